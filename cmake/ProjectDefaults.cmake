@@ -1,0 +1,19 @@
+# Flags every target of the project shares: strict warnings as errors, and the sanitizers when asked.
+add_library(wickspin_defaults INTERFACE)
+target_compile_options(wickspin_defaults INTERFACE
+  -Wall -Wextra -Wpedantic -Werror -Wshadow -Wnon-virtual-dtor -Wold-style-cast
+  -Wcast-align -Wunused -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough)
+target_include_directories(wickspin_defaults INTERFACE ${PROJECT_SOURCE_DIR})
+if(WICKSPIN_SANITIZE)
+  target_compile_options(wickspin_defaults INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(wickspin_defaults INTERFACE -fsanitize=address,undefined)
+endif()
+
+# wickspin_test(NAME SOURCES... LIBS ...): one GoogleTest executable registered with CTest.
+function(wickspin_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE wickspin_defaults GTest::gtest GTest::gmock GTest::gtest_main ${ARG_LIBS})
+  include(GoogleTest)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+endfunction()

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package the build, the tests and the game need.
+# Idempotent: packages already present are left alone, so both README commands can call it.
+set -euo pipefail
+
+packages=(
+  # toolchain and checks
+  build-essential cmake ninja-build pkg-config clang-format clang-tidy
+  # client
+  libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev fonts-dejavu-core
+  libcurl4-openssl-dev libsecret-1-dev
+  # shared
+  nlohmann-json3-dev libspdlog-dev libcli11-dev libtomlplusplus-dev libsodium-dev libssl-dev
+  # servers
+  libboost1.81-dev libsqlite3-dev libpqxx-dev postgresql
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth wrk nginx-light procps
+  # asset generation
+  sox espeak-ng
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if ((${#missing[@]})); then
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  echo "installing: ${missing[*]}"
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

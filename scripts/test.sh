@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs, builds (a release build and an address+undefined sanitizer build) and runs every test,
+# with the PostgreSQL server the backend tests need.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+
+jobs=$(nproc)
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$jobs"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWICKSPIN_SANITIZE=ON -DWICKSPIN_BENCHMARKS=OFF
+cmake --build build-asan -j "$jobs"
+
+# shellcheck source=scripts/test-services.sh
+source scripts/test-services.sh
+start_test_services
+trap stop_test_services EXIT
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+status=0
+ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300 || status=1
+ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600 || status=1
+exit $status

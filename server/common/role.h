@@ -1,0 +1,16 @@
+#pragma once
+
+namespace wickspin::server {
+
+// A running service of the server binary (the relay or the api). Its sockets live on the shared
+// io_context; stop() closes its listener and its connections so io_context::run can return.
+class Role {
+public:
+    Role() = default;
+    Role(const Role&) = delete;
+    Role& operator=(const Role&) = delete;
+    virtual ~Role() = default;
+    virtual void stop() = 0;
+};
+
+} // namespace wickspin::server
