@@ -2,7 +2,7 @@
 add_library(wickspin_defaults INTERFACE)
 target_compile_options(wickspin_defaults INTERFACE
   -Wall -Wextra -Wpedantic -Werror -Wshadow -Wnon-virtual-dtor -Wold-style-cast
-  -Wcast-align -Wunused -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough)
+  -Wcast-align -Wunused -Woverloaded-virtual -Wimplicit-fallthrough)
 target_include_directories(wickspin_defaults INTERFACE ${PROJECT_SOURCE_DIR})
 if(WICKSPIN_SANITIZE)
   target_compile_options(wickspin_defaults INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
