@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "client/engine/routine.h"
+
+namespace wickspin::engine {
+
+class Engine;
+class GameObject;
+
+// Behaviour attached to a game object. It lives exactly as long as its object. Hooks, in order:
+// Awake when added (or copied from a template), OnEnable whenever the object becomes active in the
+// hierarchy, Start before its first Update, Update every frame while active, OnDestroy last.
+class Component {
+public:
+    Component() = default;
+    Component(const Component&);
+    Component& operator=(const Component&) = delete;
+    virtual ~Component();
+
+    [[nodiscard]] GameObject& gameObject() const { return *owner_; }
+    [[nodiscard]] Engine& engine() const;
+    [[nodiscard]] std::uint64_t serial() const { return serial_; }
+
+    // Hands a timed routine to the scheduler; it runs at once up to its first wait and ends when it
+    // finishes or when this component is destroyed, whichever comes first.
+    void StartCoroutine(Routine routine);
+    void StopAllCoroutines();
+    // Calls `action` after `delay` seconds and then every `interval` seconds, until this component
+    // is destroyed or CancelInvoke is called.
+    void InvokeRepeating(std::function<void()> action, double delay, double interval);
+    void CancelInvoke();
+
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void Update(double /*delta_seconds*/) {}
+    virtual void OnDestroy() {}
+
+    // Copy for template instantiation. Components that cannot be copied return nullptr and are left
+    // out of the copy.
+    [[nodiscard]] virtual std::unique_ptr<Component> Clone() const { return nullptr; }
+
+private:
+    friend class GameObject;
+    friend class Engine;
+    GameObject* owner_ = nullptr;
+    std::uint64_t serial_ = 0;
+    bool started_ = false;
+};
+
+// Gives a copyable component its Clone.
+template <class Derived> class CloneableComponent : public Component {
+public:
+    [[nodiscard]] std::unique_ptr<Component> Clone() const override {
+        return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+    }
+};
+
+} // namespace wickspin::engine

@@ -1,0 +1,99 @@
+#include "client/engine/draw_list.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "client/engine/button.h"
+#include "client/engine/engine.h"
+#include "client/engine/image.h"
+#include "client/engine/text_input.h"
+
+namespace wickspin::engine {
+
+namespace {
+constexpr float kDegrees = std::numbers::pi_v<float> / 180.0F;
+
+// Rotates an offset counter-clockwise on a screen whose y axis points down.
+Vec2 Rotate(Vec2 offset, float degrees) {
+    const float c = std::cos(degrees * kDegrees);
+    const float s = std::sin(degrees * kDegrees);
+    return {offset.x * c + offset.y * s, -offset.x * s + offset.y * c};
+}
+
+Placement ChildPlacement(const Placement& parent, const Transform& transform) {
+    if (transform.size.x == 0 && transform.size.y == 0) {
+        return {parent.center, parent.size, parent.rotation + transform.rotation_z};
+    }
+    const Vec2 offset{transform.position.x + transform.size.x / 2 - parent.size.x / 2,
+                      transform.position.y + transform.size.y / 2 - parent.size.y / 2};
+    const Vec2 turned = Rotate(offset, parent.rotation);
+    return {{parent.center.x + turned.x, parent.center.y + turned.y}, transform.size, parent.rotation + transform.rotation_z};
+}
+
+Color Multiply(Color a, Color b) {
+    auto mul = [](std::uint8_t x, std::uint8_t y) { return static_cast<std::uint8_t>((x * y + 127) / 255); };
+    return {mul(a.r, b.r), mul(a.g, b.g), mul(a.b, b.b), mul(a.a, b.a)};
+}
+
+void Walk(const Engine& engine, const GameObject& object, const Placement& placement, std::vector<DrawItem>& out) {
+    if (!object.activeSelf()) return;
+    const auto* image = object.GetComponent<Image>();
+    if (image) {
+        DrawItem item;
+        item.kind = image->sprite.empty() ? DrawItem::Kind::Rect : DrawItem::Kind::Sprite;
+        item.object = object.id();
+        item.placement = placement;
+        item.color = image->color;
+        if (const auto* button = object.GetComponent<Button>()) item.color = Multiply(item.color, button->tint);
+        item.corner_radius = image->corner_radius;
+        item.sprite = &image->sprite;
+        out.push_back(std::move(item));
+    }
+    if (const auto* text = object.GetComponent<Text>(); text && !text->text.empty()) {
+        DrawItem item;
+        item.kind = DrawItem::Kind::Text;
+        item.object = object.id();
+        item.placement = placement;
+        item.color = text->color;
+        item.text = &text->text;
+        item.font_size = text->size;
+        item.align = text->align;
+        item.bold = text->bold;
+        out.push_back(std::move(item));
+    }
+    if (const auto* input = object.GetComponent<TextInput>()) {
+        DrawItem item;
+        item.kind = DrawItem::Kind::Text;
+        item.object = object.id();
+        item.placement = placement;
+        const bool selected = engine.selected() == &object;
+        item.owned_text = input->Shown() + (selected ? "|" : "");
+        item.color = input->text.empty() ? Color{150, 150, 150, 255} : Color{20, 20, 20, 255};
+        item.font_size = static_cast<int>(placement.size.y * 0.5F);
+        item.align = TextAlign::Left;
+        out.push_back(std::move(item));
+    }
+    for (const auto& child : object.children()) Walk(engine, *child, ChildPlacement(placement, child->transform()), out);
+}
+} // namespace
+
+void BuildDrawList(const Engine& engine, std::vector<DrawItem>& out) {
+    out.clear();
+    const Vec2 canvas = engine.canvas_size();
+    const Placement whole{{canvas.x / 2, canvas.y / 2}, canvas, 0};
+    for (const GameObject* root : {&engine.scene_root(), &engine.persistent_root()}) {
+        for (const auto& child : root->children()) Walk(engine, *child, ChildPlacement(whole, child->transform()), out);
+    }
+}
+
+Placement PlacementOf(const GameObject& object, Vec2 canvas_size) {
+    if (!object.parent()) return {{canvas_size.x / 2, canvas_size.y / 2}, canvas_size, 0};
+    return ChildPlacement(PlacementOf(*object.parent(), canvas_size), object.transform());
+}
+
+bool Contains(const Placement& placement, Vec2 point) {
+    const Vec2 local = Rotate({point.x - placement.center.x, point.y - placement.center.y}, -placement.rotation);
+    return std::abs(local.x) <= placement.size.x / 2 && std::abs(local.y) <= placement.size.y / 2;
+}
+
+} // namespace wickspin::engine

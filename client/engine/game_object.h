@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cassert>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "client/engine/component.h"
+#include "client/engine/object_id.h"
+#include "client/engine/transform.h"
+
+namespace wickspin::engine {
+
+class Engine;
+
+// A node of the object tree: a name, an active flag, a transform, components, and ordered children
+// that it owns. Made and destroyed only through Engine.
+class GameObject {
+public:
+    GameObject(const GameObject&) = delete;
+    GameObject& operator=(const GameObject&) = delete;
+    ~GameObject();
+
+    [[nodiscard]] const std::string& name() const { return name_; }
+    void set_name(std::string name) { name_ = std::move(name); }
+    [[nodiscard]] ObjectId id() const { return id_; }
+    [[nodiscard]] Engine& engine() const { return *engine_; }
+
+    [[nodiscard]] bool activeSelf() const { return active_; }
+    [[nodiscard]] bool activeInHierarchy() const;
+    // Shows or hides the object; components of objects that become active in the hierarchy get
+    // OnEnable.
+    void SetActive(bool active);
+
+    [[nodiscard]] Transform& transform() { return transform_; }
+    [[nodiscard]] const Transform& transform() const { return transform_; }
+
+    [[nodiscard]] GameObject* parent() const { return parent_; }
+    [[nodiscard]] std::size_t childCount() const { return children_.size(); }
+    // Child by position; a position out of range is a programming error.
+    [[nodiscard]] GameObject& GetChild(std::size_t index) const {
+        assert(index < children_.size() && "child index out of range");
+        return *children_[index];
+    }
+    [[nodiscard]] GameObject* FindChild(std::string_view name) const;
+
+    template <class T, class... Args> T& AddComponent(Args&&... args) {
+        auto component = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *component;
+        Attach(std::move(component));
+        return ref;
+    }
+    template <class T> [[nodiscard]] T* GetComponent() const {
+        for (const auto& component : components_) {
+            if (auto* typed = dynamic_cast<T*>(component.get())) return typed;
+        }
+        return nullptr;
+    }
+    template <class T> [[nodiscard]] T* GetComponentInChildren() const {
+        if (auto* own = GetComponent<T>()) return own;
+        for (const auto& child : children_) {
+            if (auto* found = child->GetComponentInChildren<T>()) return found;
+        }
+        return nullptr;
+    }
+    [[nodiscard]] const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    [[nodiscard]] const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
+
+private:
+    friend class Engine;
+    GameObject(Engine& engine, std::string name);
+    void Attach(std::unique_ptr<Component> component);
+    void NotifyEnabled();
+
+    Engine* engine_;
+    std::string name_;
+    ObjectId id_;
+    bool active_ = true;
+    Transform transform_;
+    GameObject* parent_ = nullptr;
+    std::vector<std::unique_ptr<Component>> components_;
+    std::vector<std::unique_ptr<GameObject>> children_;
+};
+
+} // namespace wickspin::engine

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace wickspin::engine {
+
+// A weak reference to a game object: a slot index plus the generation the slot had when the object
+// was made. A destroyed object's slot gets a new generation, so stale ids resolve to nothing.
+struct ObjectId {
+    std::uint32_t index = 0;
+    std::uint32_t generation = 0; // 0 never names a live object
+
+    [[nodiscard]] bool valid() const { return generation != 0; }
+    friend bool operator==(const ObjectId&, const ObjectId&) = default;
+};
+
+} // namespace wickspin::engine
+
+template <> struct std::hash<wickspin::engine::ObjectId> {
+    std::size_t operator()(const wickspin::engine::ObjectId& id) const noexcept {
+        return (static_cast<std::size_t>(id.generation) << 32U) ^ id.index;
+    }
+};

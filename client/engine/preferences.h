@@ -1,0 +1,48 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace wickspin::engine {
+
+class Log;
+
+// The per-device preferences store: integers and texts by key. Kept in a JSON file that is replaced
+// atomically (written beside it, synced, renamed), so a crash mid-write leaves the old file whole.
+// An unreadable or corrupt file is reported once and treated as empty. An empty path keeps the
+// store in memory only.
+class Preferences {
+public:
+    Preferences(std::filesystem::path file, Log& log);
+    Preferences(const Preferences&) = delete;
+    Preferences& operator=(const Preferences&) = delete;
+    ~Preferences();
+
+    // An absent integer reads as `fallback` (0), an absent text as `fallback` ("").
+    [[nodiscard]] int GetInt(std::string_view key, int fallback = 0) const;
+    [[nodiscard]] std::string GetString(std::string_view key, std::string_view fallback = {}) const;
+    [[nodiscard]] bool HasKey(std::string_view key) const;
+    void SetInt(std::string_view key, int value);
+    void SetString(std::string_view key, std::string_view value);
+    void DeleteKey(std::string_view key);
+    void DeleteAll();
+
+    // Writes pending changes; the engine calls it at the end of every frame that changed something.
+    void Save();
+    [[nodiscard]] bool dirty() const { return dirty_; }
+
+private:
+    void Load();
+    void ReportSaveFailure(const std::string& error);
+
+    std::filesystem::path file_;
+    Log& log_;
+    std::map<std::string, std::variant<int, std::string>, std::less<>> values_;
+    bool dirty_ = false;
+    bool save_failure_reported_ = false;
+};
+
+} // namespace wickspin::engine
