@@ -6,6 +6,7 @@
 #include "client/engine/button.h"
 #include "client/engine/engine.h"
 #include "client/engine/image.h"
+#include "client/engine/row_layout.h"
 #include "client/engine/text_input.h"
 
 namespace wickspin::engine {
@@ -73,7 +74,16 @@ void Walk(const Engine& engine, const GameObject& object, const Placement& place
         item.align = TextAlign::Left;
         out.push_back(std::move(item));
     }
-    for (const auto& child : object.children()) Walk(engine, *child, ChildPlacement(placement, child->transform()), out);
+    const auto* row = object.GetComponent<RowLayout>();
+    float next_x = 0;
+    for (const auto& child : object.children()) {
+        Transform placed = child->transform();
+        if (row && child->activeSelf()) {
+            placed.position.x = next_x;
+            next_x += placed.size.x + row->spacing;
+        }
+        Walk(engine, *child, ChildPlacement(placement, placed), out);
+    }
 }
 } // namespace
 
@@ -88,7 +98,16 @@ void BuildDrawList(const Engine& engine, std::vector<DrawItem>& out) {
 
 Placement PlacementOf(const GameObject& object, Vec2 canvas_size) {
     if (!object.parent()) return {{canvas_size.x / 2, canvas_size.y / 2}, canvas_size, 0};
-    return ChildPlacement(PlacementOf(*object.parent(), canvas_size), object.transform());
+    const GameObject& parent = *object.parent();
+    Transform placed = object.transform();
+    if (const auto* row = parent.GetComponent<RowLayout>()) {
+        placed.position.x = 0;
+        for (const auto& sibling : parent.children()) {
+            if (sibling.get() == &object) break;
+            if (sibling->activeSelf()) placed.position.x += sibling->transform().size.x + row->spacing;
+        }
+    }
+    return ChildPlacement(PlacementOf(parent, canvas_size), placed);
 }
 
 bool Contains(const Placement& placement, Vec2 point) {

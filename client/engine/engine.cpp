@@ -125,6 +125,9 @@ void Engine::Destroy(GameObject& object) { Destroy(object.id()); }
 
 void Engine::Destroy(ObjectId id) {
     if (id == scene_root_->id() || id == persistent_root_->id()) return;
+    GameObject* object = Get(id);
+    if (!object || object->pending_destroy_) return;
+    object->MarkPendingDestroy();
     destroy_queue_.push_back(id);
 }
 
@@ -161,7 +164,7 @@ GameObject* Engine::Find(std::string_view name) const {
         while (!stack.empty()) {
             const GameObject* object = stack.back();
             stack.pop_back();
-            if (object != root && object->name_ == name) return const_cast<GameObject*>(object);
+            if (object != root && object->name_ == name && !object->pending_destroy_) return const_cast<GameObject*>(object);
             for (auto it = object->children_.rbegin(); it != object->children_.rend(); ++it) stack.push_back(it->get());
         }
     }

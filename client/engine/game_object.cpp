@@ -33,6 +33,11 @@ void GameObject::NotifyEnabled() {
     }
 }
 
+void GameObject::MarkPendingDestroy() {
+    pending_destroy_ = true;
+    for (auto& child : children_) child->MarkPendingDestroy();
+}
+
 GameObject* GameObject::FindChild(std::string_view name) const {
     for (const auto& child : children_) {
         if (child->name_ == name) return child.get();

@@ -26,6 +26,8 @@ public:
     void set_name(std::string name) { name_ = std::move(name); }
     [[nodiscard]] ObjectId id() const { return id_; }
     [[nodiscard]] Engine& engine() const { return *engine_; }
+    // Destroy was called on it or on a parent; it goes at the end of the frame.
+    [[nodiscard]] bool pendingDestroy() const { return pending_destroy_; }
 
     [[nodiscard]] bool activeSelf() const { return active_; }
     [[nodiscard]] bool activeInHierarchy() const;
@@ -72,11 +74,13 @@ private:
     GameObject(Engine& engine, std::string name);
     void Attach(std::unique_ptr<Component> component);
     void NotifyEnabled();
+    void MarkPendingDestroy();
 
     Engine* engine_;
     std::string name_;
     ObjectId id_;
     bool active_ = true;
+    bool pending_destroy_ = false;
     Transform transform_;
     GameObject* parent_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;

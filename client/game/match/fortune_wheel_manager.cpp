@@ -1,0 +1,347 @@
+#include "client/game/match/fortune_wheel_manager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "client/engine/engine.h"
+#include "client/game/match/ball_outcome.h"
+#include "client/game/match/score_manager.h"
+#include "client/game/match/static_string.h"
+#include "client/game/match/ui_manager.h"
+#include "client/game/menu/sound_manager.h"
+#include "client/game/menu/start_script_controller.h"
+#include "client/game/online/game_connection.h"
+#include "client/game/online/login_manager.h"
+#include "client/game/platform/debug.h"
+#include "client/game/platform/services.h"
+#include "client/game/tournament/tournament_sheduled.h"
+
+namespace wickspin::game {
+
+thread_local engine::Ref<FortuneWheelManager> FortuneWheelManager::_instance;
+
+namespace {
+constexpr float kSpinSeconds = 4;
+constexpr engine::Color kButtonReady{255, 255, 255, 255};
+constexpr engine::Color kButtonDimmed{255, 255, 255, 180};
+
+template <class T> void SetShown(const engine::Ref<T>& ref, bool shown) {
+    if (T* target = ref.get()) {
+        if constexpr (std::is_same_v<T, engine::GameObject>) {
+            target->SetActive(shown);
+        } else {
+            target->gameObject().SetActive(shown);
+        }
+    }
+}
+
+void SetText(const engine::Ref<engine::Text>& ref, std::string text) {
+    if (auto* label = ref.get()) label->text = std::move(text);
+}
+
+std::string TextOf(const engine::Ref<engine::Text>& ref) {
+    const auto* label = ref.get();
+    return label ? label->text : std::string();
+}
+
+void ShowSpinButton(bool shown) {
+    if (auto* ui = UIManager::_instance.get()) SetShown(ui->_playbutton, shown);
+}
+
+bool AgainstComputer() { return GameConnection::computermode == computer::computer; }
+} // namespace
+
+void FortuneWheelManager::Awake() {
+    if (!_instance) {
+        _instance = this;
+        engine().DontDestroyOnLoad(gameObject());
+    }
+    StartCoroutine(CountdownToStart());
+    GamesWin = engine().prefs().GetInt("Win");
+    GamesLoss = engine().prefs().GetInt("loss");
+    Firstprize = 2 * StaticString::bidvalue;
+}
+
+// --- the spin ---
+
+void FortuneWheelManager::StartSpin(int value) {
+    engine().KeepScreenAwake();
+    SetText(awaretext, "");
+    if (auto* ui = UIManager::_instance.get()) SetShown(ui->Popuptext, false);
+    if (CurrentCoinsAmount < TurnCost) return;
+    _currentLerpRotationTime = 0;
+    _sectorsAngles.assign(kSectorAngles.begin(), kSectorAngles.end());
+    if (auto* manager = LoginManager::_instance.get()) manager->RandomValue = value;
+    _finalAngle = -(_sectorsAngles[static_cast<std::size_t>(value)] + 1800);
+    _isStarted = true;
+    StartCoroutine(UpdateCoinsAmount(0));
+}
+
+void FortuneWheelManager::Update(double delta_seconds) {
+    UIManager* ui = UIManager::_instance.get();
+    engine::Button* button = ui ? ui->_playbutton.get() : nullptr;
+    if (!_isStarted) {
+        const bool affordable = CurrentCoinsAmount >= TurnCost;
+        if (button) {
+            button->interactable = affordable;
+            button->tint = affordable ? kButtonReady : kButtonDimmed;
+        }
+        return;
+    }
+    if (button) {
+        button->interactable = false;
+        button->tint = kButtonDimmed;
+    }
+    _currentLerpRotationTime += static_cast<float>(delta_seconds);
+    if (_currentLerpRotationTime > kSpinSeconds) {
+        _isStarted = false;
+        _currentLerpRotationTime = kSpinSeconds;
+        _startAngle = std::fmod(_finalAngle, 360.0F);
+        GiveAwardByAngle();
+    }
+    const float s = _currentLerpRotationTime * 0.25F;
+    const float eased = std::clamp(s * s * s * (10 + s * (6 * s - 15)), 0.0F, 1.0F);
+    if (ui) {
+        if (auto* wheel = ui->_circle.get()) wheel->transform().rotation_z = _startAngle + (_finalAngle - _startAngle) * eased;
+    }
+}
+
+void FortuneWheelManager::GiveAwardByAngle() {
+    const int angle = static_cast<int>(_startAngle); // truncation towards zero; -0 reads as 0
+    if (const BallOutcome* ball = OutcomeAtAngle(angle)) {
+        RewardCoins(std::string(ball->popup));
+        if (ball->wicket) {
+            ScoreManager::Wickets(ScoreManager::wickets + 1);
+        } else if (ball->runs > 0) {
+            ScoreManager::Score(ScoreManager::score + ball->runs);
+        }
+        if (ball->legal) ++ScoreManager::balls;
+        UIManager* ui = UIManager::_instance.get();
+        if (ui && ui->statics && ui->Parentobject) {
+            auto& marker = engine().Instantiate(*ui->statics, *ui->Parentobject);
+            marker.SetActive(true);
+            if (auto* label = marker.GetChild(1).GetComponent<engine::Text>()) label->text = std::string(ball->marker);
+            InstantiateObjectlist.emplace_back(&marker);
+        }
+    }
+    DispatchResult();
+}
+
+void FortuneWheelManager::RewardCoins(const std::string& awardCoins) {
+    if (auto* ui = UIManager::_instance.get()) {
+        SetText(ui->Popuptext, awardCoins);
+        SetShown(ui->Popuptext, true);
+    }
+    if (auto* sound = SoundManager::instance.get()) sound->StartCoroutine(sound->_PopuplaySound(0));
+    StartCoroutine(UpdateCoinsAmount(0));
+}
+
+void FortuneWheelManager::RewardAudio(const std::string& awards) { RewardCoins(awards); }
+
+engine::Routine FortuneWheelManager::UpdateCoinsAmount(float etime) {
+    float elapsed = etime;
+    while (elapsed < 0.5F) {
+        co_await engine::NextFrame();
+        elapsed += static_cast<float>(engine().deltaTime());
+    }
+    PreviousCoinsAmount = CurrentCoinsAmount;
+}
+
+engine::Routine FortuneWheelManager::HideCoinsDelta() {
+    co_await engine::WaitForSeconds(3);
+    if (auto* ui = UIManager::_instance.get()) SetShown(ui->Popuptext, true);
+}
+
+engine::Routine FortuneWheelManager::Courutine(float /*time*/) { co_await engine::WaitForEndOfFrame(); }
+
+// --- match start and innings ---
+
+engine::Routine FortuneWheelManager::CountdownToStart() {
+    Debug::LogError(AgainstComputer() ? "opponent is  AI" : "opponent is  LocalPlayer");
+    countdownTime = 3;
+    SetText(coundownDisplay, "Match Start in " + std::to_string(countdownTime) + " Seconds");
+    co_await engine::WaitForSeconds(1);
+    for (;;) {
+        --countdownTime;
+        if (countdownTime > 0) {
+            SetText(coundownDisplay, "Match Start in " + std::to_string(countdownTime) + " Seconds");
+            co_await engine::WaitForSeconds(1);
+        } else {
+            SetText(coundownDisplay, "Go!");
+            co_await engine::WaitForSeconds(1);
+            break;
+        }
+    }
+    const auto players = Network().PlayerList();
+    auto nickname = [&](std::size_t index) { return index < players.size() ? players[index].NickName : std::string(); };
+    SetShown(countdownPanel, false);
+    if (AgainstComputer()) {
+        SetText(opponentName, "Guest User");
+        SetText(myplayername, nickname(0));
+        ShowSpinButton(false);
+        SetText(awaretext, "Your opponent player bat First");
+        isAIBatStart = true;
+        co_await engine::WaitForSeconds(6);
+        while (!isAIBatOver) {
+            Btnplayclick();
+            co_await engine::WaitForSeconds(6);
+        }
+        co_return;
+    }
+    if (Network().IsMasterClient()) {
+        ShowSpinButton(false);
+        SetText(opponentName, nickname(1));
+        SetText(myplayername, nickname(0));
+        if (auto* ui = UIManager::_instance.get()) SetShown(ui->Popuptext, false);
+        SetText(awaretext, "Your opponent player bat First");
+    } else {
+        ShowSpinButton(true);
+        SetText(myplayername, nickname(1));
+        SetText(opponentName, nickname(0));
+        SetText(awaretext, "You have to bat first!...");
+    }
+    myname = TextOf(myplayername);
+    opponame = TextOf(opponentName);
+    SetShown(awaretext, true);
+    IsFirstbattingStart = true;
+}
+
+void FortuneWheelManager::Btnplayclick() {
+    if (decided_) return;
+    if (AgainstComputer()) isSecondBatStart = true;
+    if (auto* manager = LoginManager::_instance.get()) manager->RotatingBoard();
+}
+
+engine::Routine FortuneWheelManager::AutoBid(float t) {
+    co_await engine::WaitForSeconds(t);
+    if (auto* manager = LoginManager::_instance.get()) manager->RotatingBoard();
+}
+
+void FortuneWheelManager::DestroyPopups() {
+    for (const auto& marker : InstantiateObjectlist) {
+        if (auto* object = marker.get()) engine().Destroy(*object);
+    }
+    InstantiateObjectlist.clear();
+}
+
+engine::Routine FortuneWheelManager::DestroyPopupsLater(float seconds) {
+    co_await engine::WaitForSeconds(seconds);
+    DestroyPopups();
+}
+
+void FortuneWheelManager::QuiteApp() { engine().Quit(); }
+
+bool FortuneWheelManager::ChangeInningsIfDue() {
+    if (ScoreManager::balls != 6 || !IsFirstbattingStart || IsSecondBattingStart || IsFirstBattingOver) return false;
+    DestroyPopups();
+    StaticString::OpponentScore = ScoreManager::score;
+    if (Network().IsMasterClient()) {
+        SetText(awaretext, "you need " + std::to_string(StaticString::OpponentScore + 1) + " runs  to win ");
+        ShowSpinButton(true);
+    } else {
+        SetText(awaretext, "You Score is " + std::to_string(StaticString::OpponentScore) + " run ");
+        ShowSpinButton(false);
+    }
+    SetText(targetscoretext, "Target : " + std::to_string(StaticString::OpponentScore) + "/" + std::to_string(ScoreManager::wickets));
+    ScoreManager::ResetInnings();
+    IsSecondBattingStart = true;
+    IsFirstBattingOver = true;
+    return true;
+}
+
+bool FortuneWheelManager::EndComputerInningsIfDue() {
+    if (!AgainstComputer() || ScoreManager::balls != 6 || !isAIBatStart || isAIBatOver) return false;
+    StaticString::OpponentScore = ScoreManager::score;
+    SetText(awaretext, "you need " + std::to_string(StaticString::OpponentScore + 1) + " runs  to win ");
+    SetShown(awaretext, true);
+    SetText(targetscoretext, "Target : " + std::to_string(StaticString::OpponentScore + 1) + "/" + std::to_string(ScoreManager::wickets));
+    StartCoroutine(DestroyPopupsLater(3));
+    ShowSpinButton(true);
+    ScoreManager::ResetInnings();
+    DestroyPopups();
+    isAIBatOver = true;
+    return true;
+}
+
+// --- results ---
+
+void FortuneWheelManager::DispatchResult() {
+    if (StartScriptController::gameType != GameMode::TournamentMode) {
+        ComparingScoreforRandomMatch();
+    } else if (TournamentSheduled::LeagueStage()) {
+        Debug::LogError("In Comparision Of League matches");
+        ComparingScoreForLeagueMatch();
+    } else if (TournamentSheduled::SemifinalStage()) {
+        Debug::LogError("In Comparision Of SemiFinal matches");
+        ComparingScoreForSemifinalmatch();
+    } else if (TournamentSheduled::FinalStage()) {
+        ComparingScoreForfinalmatch();
+    }
+}
+
+void FortuneWheelManager::ShowRandomResult(bool won) {
+    decided_ = true;
+    UIManager* ui = UIManager::_instance.get();
+    if (ui && ui->winlosspop) {
+        ui->winlosspop->SetActive(true);
+        ui->PopupElement(won ? UIManager::kWinPanel : UIManager::kLossPanel).SetActive(true);
+        SetShown(ui->_gotonextLevel, false);
+    }
+    ScoreManager::ResetInnings();
+    DestroyPopups();
+    // No further spin once the match is decided.
+    ShowSpinButton(false);
+}
+
+void FortuneWheelManager::ComparingScoreforRandomMatch() {
+    const int score = ScoreManager::score;
+    const int target = StaticString::OpponentScore;
+    if (AgainstComputer()) {
+        if (EndComputerInningsIfDue()) return;
+        if (ScoreManager::balls == 6 && isAIBatStart && isAIBatOver && isSecondBatStart) {
+            Debug::Log("Opponent Score is " + std::to_string(target));
+            isSecondBatOver = true;
+            ShowRandomResult(score > target);
+        } else if (ScoreManager::balls <= 5 && isAIBatStart && isSecondBatStart && isAIBatOver) {
+            Debug::Log("Opponent Score is " + std::to_string(target));
+            if (score > target) {
+                Debug::LogError("You Chase the Score before you complete 6 balls");
+                ShowRandomResult(true);
+            }
+        }
+        return;
+    }
+    if (ChangeInningsIfDue()) return;
+    const bool chasing = IsFirstbattingStart && IsSecondBattingStart && IsFirstBattingOver;
+    if (!chasing) return;
+    const bool master = Network().IsMasterClient();
+    if (ScoreManager::balls == 6) {
+        const bool chased = score > target;
+        if (chased) {
+            Debug::LogError(master ? "You Chase the Score On Last ball so You Win" : "your score chased so you loss");
+        } else {
+            Debug::LogError(master ? "You Not chase the Score so you lost this match" : "You Secure your target So you won");
+        }
+        ShowRandomResult(chased == master);
+    } else if (ScoreManager::balls <= 5 && score > target) {
+        Debug::LogError(master ? "You Chase the Score before you complete 6 balls" : "Score Chased So loss");
+        ShowRandomResult(master);
+    }
+}
+
+// Tournament stages carry out the innings changes; their decisions come with the tournament screens.
+void FortuneWheelManager::ComparingScoreForLeagueMatch() {
+    if (!EndComputerInningsIfDue()) ChangeInningsIfDue();
+}
+
+void FortuneWheelManager::ComparingScoreForSemifinalmatch() {
+    Debug::LogError("ComparingScoreForSemifinalmatch()  function");
+    if (!EndComputerInningsIfDue()) ChangeInningsIfDue();
+}
+
+void FortuneWheelManager::ComparingScoreForfinalmatch() {
+    if (!EndComputerInningsIfDue()) ChangeInningsIfDue();
+}
+
+} // namespace wickspin::game

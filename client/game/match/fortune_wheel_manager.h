@@ -1,0 +1,88 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "client/engine/component.h"
+#include "client/engine/ref.h"
+#include "client/engine/routine.h"
+#include "client/engine/text.h"
+
+namespace wickspin::game {
+
+// The wheel controller of the match scene: the spin, the scoring of each ball, the countdown, the
+// innings and the decision of the match.
+class FortuneWheelManager : public engine::Component {
+public:
+    static thread_local engine::Ref<FortuneWheelManager> _instance;
+
+    // --- the spin ---
+    bool _isStarted = false;
+    std::vector<float> _sectorsAngles;
+    float _finalAngle = 0;
+    float _startAngle = 0;
+    float _currentLerpRotationTime = 0;
+    int TurnCost = 300;
+    int CurrentCoinsAmount = 1000;
+    int PreviousCoinsAmount = 0;
+
+    // --- labels and innings, set in the scene ---
+    engine::Ref<engine::Text> myplayername;
+    engine::Ref<engine::Text> opponentName;
+    engine::Ref<engine::Text> awaretext;
+    std::vector<engine::Ref<engine::GameObject>> InstantiateObjectlist;
+    engine::Ref<engine::GameObject> countdownPanel;
+    int countdownTime = 3;
+    engine::Ref<engine::Text> coundownDisplay;
+    engine::Ref<engine::Text> targetscoretext;
+    bool IsFirstbattingStart = false;
+    bool IsSecondBattingStart = false;
+    bool IsFirstBattingOver = false;
+    int GamesWin = 0;
+    int GamesLoss = 0;
+    int Firstprize = 0;
+    bool isAIBatStart = false;
+    bool isAIBatOver = false;
+    bool isSecondBatStart = false;
+    bool isSecondBatOver = false;
+    std::string myname;
+    std::string opponame;
+
+    void Awake() override;
+    void Update(double delta_seconds) override;
+
+    // Starts this device's spin to `value` (0 to 11) as the remote call asks.
+    void StartSpin(int value);
+    void GiveAwardByAngle();
+    void RewardCoins(const std::string& awardCoins);
+    void RewardAudio(const std::string& awards);
+    engine::Routine UpdateCoinsAmount(float etime);
+    engine::Routine HideCoinsDelta();
+    engine::Routine Courutine(float time);
+
+    engine::Routine CountdownToStart();
+    void Btnplayclick();
+    engine::Routine AutoBid(float t);
+    void DestroyPopups();
+    void QuiteApp();
+
+    void ComparingScoreforRandomMatch();
+    void ComparingScoreForLeagueMatch();
+    void ComparingScoreForSemifinalmatch();
+    void ComparingScoreForfinalmatch();
+
+    // Once a result is shown no further spin is taken.
+    [[nodiscard]] bool matchDecided() const { return decided_; }
+
+private:
+    void DispatchResult();
+    // The innings changes every result check carries out first; true when one happened.
+    bool ChangeInningsIfDue();
+    bool EndComputerInningsIfDue();
+    void ShowRandomResult(bool won);
+    engine::Routine DestroyPopupsLater(float seconds);
+
+    bool decided_ = false;
+};
+
+} // namespace wickspin::game

@@ -1,0 +1,157 @@
+#include "client/game/match/game_scene.h"
+
+#include <array>
+#include <cmath>
+#include <numbers>
+
+#include "client/engine/row_layout.h"
+#include "client/engine/widgets.h"
+#include "client/game/match/fortune_wheel_manager.h"
+#include "client/game/match/match_exit.h"
+#include "client/game/match/score_manager.h"
+#include "client/game/match/ui_manager.h"
+#include "client/game/menu/sound_manager.h"
+
+namespace wickspin::game {
+
+namespace {
+using engine::Color;
+using engine::Rect;
+
+constexpr Color kWhite{255, 255, 255, 255};
+constexpr Color kGold{255, 214, 90, 255};
+constexpr Color kField{22, 92, 52, 255};
+constexpr Color kPanel{10, 40, 24, 220};
+constexpr Color kButton{214, 64, 52, 255};
+constexpr Color kCalm{52, 110, 190, 255};
+
+constexpr float kWheelSize = 440;
+constexpr Rect kWheelRect{80, 170, kWheelSize, kWheelSize};
+
+constexpr std::array<const char*, 12> kSectorLabels{"BYE", "6", "2", "1", "WIDE", "NO BALL", "6", "4", "3", "1", "0", "OUT"};
+
+// Sector i rests under the pointer when the wheel is turned to -30(i+1) degrees, so its label sits
+// 30(i+1) degrees counter-clockwise from twelve o'clock.
+void AddSectorLabels(engine::Engine& engine, engine::GameObject& wheel) {
+    constexpr float radius = kWheelSize * 0.36F;
+    constexpr float label_w = 110;
+    constexpr float label_h = 36;
+    for (std::size_t i = 0; i < kSectorLabels.size(); ++i) {
+        const float degrees = 30.0F * static_cast<float>(i + 1);
+        const float radians = degrees * std::numbers::pi_v<float> / 180.0F;
+        const float x = kWheelSize / 2 - radius * std::sin(radians) - label_w / 2;
+        const float y = kWheelSize / 2 - radius * std::cos(radians) - label_h / 2;
+        auto& label = engine::MakeLabel(engine, &wheel, std::string("Sector") + std::to_string(i), {x, y, label_w, label_h},
+                                        kSectorLabels[i], 26, kWhite);
+        label.bold = true;
+        label.gameObject().transform().rotation_z = degrees;
+    }
+}
+
+engine::GameObject& BuildMarkerTemplate(engine::Engine& engine, engine::GameObject* parent) {
+    auto& marker = engine.CreateObject("BallMarker", parent);
+    marker.transform() = {{0, 0}, {46, 46}, 0};
+    marker.AddComponent<engine::Image>(Color{0, 0, 0, 0}).raycast_target = false;
+    engine::MakePanel(engine, &marker, "Ball", {0, 0, 46, 46}, kWhite, "disc");
+    engine::MakeLabel(engine, &marker, "Label", {0, 0, 46, 46}, "", 20, Color{20, 20, 20, 255});
+    marker.SetActive(false);
+    return marker;
+}
+
+// Children at fixed positions: 0 backdrop, 1 panels (0 frame, 1 title, 2 win, 3 loss, 4 exit,
+// 5 way to the semifinal, 6 way to the final, 7 leave the match, 8 next level).
+engine::GameObject& BuildResultPopup(engine::Engine& engine, engine::GameObject* parent, MatchExit& exit) {
+    auto& popup = engine.CreateObject("winlosspop", parent);
+    engine::MakePanel(engine, &popup, "Backdrop", {0, 0, 1280, 720}, Color{0, 0, 0, 150});
+    auto& panels = engine.CreateObject("Panels", &popup);
+    panels.transform() = {{340, 150}, {600, 420}, 0};
+    engine::MakePanel(engine, &panels, "Frame", {0, 0, 600, 420}, Color{250, 246, 232, 255}, "panel");
+    engine::MakeLabel(engine, &panels, "Title", {0, 20, 600, 50}, "Match over", 34, Color{40, 40, 40, 255});
+    auto result_panel = [&](const char* name, const char* message, Color color) {
+        auto& panel = engine::MakePanel(engine, &panels, name, {40, 90, 520, 150}, color);
+        auto& holder = engine.CreateObject("Message", &panel);
+        holder.transform() = {{10, 10}, {500, 130}, 0};
+        engine::MakeLabel(engine, &holder, "Text", {0, 0, 500, 130}, message, 30, kWhite).bold = true;
+        panel.SetActive(false);
+    };
+    result_panel("WinPanel", "You won the match!", Color{40, 150, 80, 255});
+    result_panel("LossPanel", "You lost the match", Color{170, 50, 50, 255});
+    auto hidden_button = [&](const char* name, const char* label, float x) {
+        auto& button = engine::MakeButton(engine, &panels, name, {x, 330, 170, 60}, label, kCalm);
+        button.gameObject().SetActive(false);
+        return &button;
+    };
+    hidden_button("Exit", "Exit", 40);
+    hidden_button("ToSemifinal", "Semifinal", 215);
+    hidden_button("ToFinal", "Final", 390);
+    engine::MakeButton(engine, &panels, "LeaveMatch", {215, 260, 170, 56}, "Continue", kButton, [&exit] { exit.LeaveMatchScene(); })
+        .hotkey = engine::Key::Enter;
+    hidden_button("NextLevel", "Next", 390);
+    popup.SetActive(false);
+    return popup;
+}
+} // namespace
+
+const char* SectorLabel(std::size_t sector) { return kSectorLabels.at(sector); }
+
+void BuildGameScene(engine::Engine& engine) {
+    auto& root = engine.CreateObject(kMatchRootName);
+    auto& ui = root.AddComponent<UIManager>();
+    root.AddComponent<ScoreManager>();
+    auto& exit = root.AddComponent<MatchExit>();
+
+    engine::MakePanel(engine, &root, "Field", {0, 0, 1280, 720}, kField).GetComponent<engine::Image>()->corner_radius = 0;
+
+    auto& wheel_controller = engine.CreateObject("FortuneWheel", &root).AddComponent<FortuneWheelManager>();
+    wheel_controller.myplayername = &engine::MakeLabel(engine, &root, "MyName", {40, 20, 420, 44}, "", 30, kGold, engine::TextAlign::Left);
+    wheel_controller.opponentName = &engine::MakeLabel(engine, &root, "OpponentName", {820, 20, 420, 44}, "", 30, kGold, engine::TextAlign::Right);
+    engine::MakeLabel(engine, &root, "Versus", {590, 20, 100, 44}, "vs", 26, kWhite);
+
+    auto& wheel = engine::MakePanel(engine, &root, kWheelName, kWheelRect, kWhite, "wheel12");
+    wheel.GetComponent<engine::Image>()->raycast_target = false;
+    AddSectorLabels(engine, wheel);
+    engine::MakePanel(engine, &root, "Pointer", {kWheelRect.x + kWheelSize / 2 - 22, kWheelRect.y - 30, 44, 52}, kGold, "pointer");
+    ui._circle = &wheel;
+
+    ui.ScoreTextForMyPlayer = &engine::MakeLabel(engine, &root, "ScoreLine", {620, 180, 600, 70}, "Score :0/0", 54, kWhite);
+    ui.ScoreTextForMyPlayer->bold = true;
+    wheel_controller.targetscoretext = &engine::MakeLabel(engine, &root, "TargetLine", {620, 255, 600, 44}, "", 32, kGold);
+    wheel_controller.awaretext = &engine::MakeLabel(engine, &root, "StatusLine", {620, 100, 600, 60}, "", 30, kWhite);
+    ui.Popuptext = &engine::MakeLabel(engine, &root, "Popuptext", {620, 320, 600, 80}, "", 60, kGold);
+    ui.Popuptext->bold = true;
+    ui.Popuptext->gameObject().SetActive(false);
+
+    auto& spin = engine::MakeButton(engine, &root, kSpinButtonName, {770, 560, 300, 96}, "SPIN", kButton,
+                                    [&wheel_controller] { wheel_controller.Btnplayclick(); });
+    spin.hotkey = engine::Key::Space;
+    spin.gameObject().SetActive(false);
+    ui._playbutton = &spin;
+
+    auto& row = engine.CreateObject("BallRow", &root);
+    row.transform() = {{640, 430}, {600, 50}, 0};
+    row.AddComponent<engine::RowLayout>(10);
+    ui.Parentobject = &row;
+    ui.statics = &BuildMarkerTemplate(engine, &root);
+
+    auto& countdown = engine::MakePanel(engine, &root, "CountdownPanel", {340, 260, 600, 200}, kPanel, "panel");
+    wheel_controller.countdownPanel = &countdown;
+    wheel_controller.coundownDisplay = &engine::MakeLabel(engine, &countdown, "Countdown", {0, 0, 600, 200}, "", 44, kWhite);
+
+    auto& popup = BuildResultPopup(engine, &root, exit);
+    ui.winlosspop = &popup;
+    ui._gotonextLevel = popup.GetChild(UIManager::kPanels).FindChild("NextLevel")->GetComponent<engine::Button>();
+
+    ui._audioSource = &root.AddComponent<engine::AudioSource>();
+
+    if (!SoundManager::instance) {
+        auto& sound_object = engine.CreateObject("SoundManager");
+        auto& sound = sound_object.AddComponent<SoundManager>();
+        sound._audioSources = &sound_object.AddComponent<engine::AudioSource>();
+        sound._audioClips = {"runs1", "runs2", "runs3", "runs4", "runs6", "noball", "wide", "legbye", "music"};
+    }
+    engine::MakeButton(engine, &root, "MusicButton", {1140, 650, 120, 50}, "Music", kCalm, [] {
+        if (auto* sound = SoundManager::instance.get()) sound->playbackgroundMusic();
+    });
+}
+
+} // namespace wickspin::game

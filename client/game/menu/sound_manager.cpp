@@ -1,0 +1,55 @@
+#include "client/game/menu/sound_manager.h"
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+#include "client/engine/engine.h"
+#include "client/game/match/ui_manager.h"
+
+namespace wickspin::game {
+
+thread_local engine::Ref<SoundManager> SoundManager::instance;
+
+namespace {
+constexpr std::size_t kMusicClip = 8;
+constexpr std::array<std::pair<std::string_view, int>, 8> kPopupClips{{
+    {"1-Runs", 0}, {"2-Runs", 1}, {"3-Runs", 2}, {"4-Runs", 3}, {"6-Runs", 4}, {"No-ball", 5}, {"Wide-Ball", 6}, {"Leg-Bye", 7},
+}};
+} // namespace
+
+void SoundManager::Awake() {
+    if (instance) return;
+    instance = this;
+    engine().DontDestroyOnLoad(gameObject());
+}
+
+int SoundManager::ClipForPopup(const std::string& text) {
+    for (const auto& [popup, clip] : kPopupClips) {
+        if (popup == text) return clip;
+    }
+    return -1;
+}
+
+void SoundManager::playbackgroundMusic() {
+    auto* source = _audioSources.get();
+    if (!source || _audioClips.size() <= kMusicClip) return;
+    source->clip = _audioClips[kMusicClip];
+    source->loop = true;
+    source->Play();
+}
+
+engine::Routine SoundManager::_PopuplaySound(float time) {
+    co_await engine::WaitForSeconds(time);
+    UIManager* ui = UIManager::_instance.get();
+    auto* popup = ui ? ui->Popuptext.get() : nullptr;
+    auto* source = _audioSources.get();
+    if (!popup || !source) co_return;
+    const int clip = ClipForPopup(popup->text);
+    if (clip < 0 || static_cast<std::size_t>(clip) >= _audioClips.size()) co_return;
+    // The loop setting is left as it is: after the music, a popup sound loops in its place.
+    source->clip = _audioClips[static_cast<std::size_t>(clip)];
+    source->Play();
+}
+
+} // namespace wickspin::game

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "client/game/platform/multiplayer.h"
+
+namespace wickspin::game {
+
+class LocalMultiplayer;
+
+// A room service that lives inside the process: practice against the computer uses it with one
+// player, and tests join two devices (each on its own thread) through one hub.
+class LocalRoomHub {
+public:
+    LocalRoomHub() = default;
+    LocalRoomHub(const LocalRoomHub&) = delete;
+    LocalRoomHub& operator=(const LocalRoomHub&) = delete;
+
+private:
+    friend class LocalMultiplayer;
+    struct Member {
+        LocalMultiplayer* client;
+        RoomPlayer player;
+    };
+    struct BufferedCall {
+        int sender;
+        std::string method;
+        std::vector<int> arguments;
+    };
+    struct Room {
+        std::string name;
+        RoomOptions options;
+        std::vector<Member> members;
+        std::vector<BufferedCall> buffered;
+        int next_actor = 1;
+    };
+
+    // Each returns after queueing the reports of every member; called by the clients.
+    bool Join(LocalMultiplayer& client, const std::string& room_name, bool create, const RoomOptions& options);
+    bool JoinRandom(LocalMultiplayer& client);
+    void Leave(LocalMultiplayer& client);
+    void Send(LocalMultiplayer& sender, const std::string& method, RpcTarget target, const std::vector<int>& arguments);
+    void Spawn(LocalMultiplayer& owner, const std::string& prefab);
+    void Close(LocalMultiplayer& client);
+    Room* RoomOf(const LocalMultiplayer& client);
+    void AddMember(Room& room, LocalMultiplayer& client);
+
+    std::mutex mutex_;
+    std::map<std::string, Room> rooms_;
+    std::map<std::string, bool> closed_;
+};
+
+// One device's client of a LocalRoomHub. Reports are queued by the hub from any thread and handed to
+// the game when the engine pumps this client during the frame.
+class LocalMultiplayer final : public Multiplayer {
+public:
+    explicit LocalMultiplayer(std::shared_ptr<LocalRoomHub> hub) : hub_(std::move(hub)) {}
+    ~LocalMultiplayer() override;
+
+    // Delivers what arrived since the last call; the engine's inbox step calls it.
+    void Pump();
+
+    void SetCallbacks(MultiplayerCallbacks* callbacks) override { callbacks_ = callbacks; }
+    void ConnectUsingSettings(const std::string& nickname, const std::string& user_id) override;
+    void JoinRandomRoom() override;
+    void CreateRoom(const std::string& name, const RoomOptions& options) override;
+    void LeaveRoom(bool become_inactive) override;
+    void Disconnect() override;
+    void CloseRoom() override;
+    void Instantiate(const std::string& prefab) override;
+    void Rpc(std::string_view method, RpcTarget target, std::vector<int> arguments) override;
+    void RegisterRpc(std::string method, RpcHandler handler) override;
+
+    [[nodiscard]] bool IsConnected() const override { return connected_; }
+    [[nodiscard]] bool InRoom() const override { return !room_name_.empty(); }
+    [[nodiscard]] bool IsMasterClient() const override;
+    [[nodiscard]] std::string RoomName() const override { return room_name_; }
+    [[nodiscard]] std::vector<RoomPlayer> PlayerList() const override { return players_; }
+    [[nodiscard]] std::string NickName() const override { return nickname_; }
+
+private:
+    friend class LocalRoomHub;
+    // A report with the room as it stood when the hub sent it.
+    struct Event {
+        std::function<void(LocalMultiplayer&)> apply;
+    };
+    void Post(std::function<void(LocalMultiplayer&)> apply);
+
+    std::shared_ptr<LocalRoomHub> hub_;
+    MultiplayerCallbacks* callbacks_ = nullptr;
+    std::map<std::string, RpcHandler, std::less<>> handlers_;
+    std::mutex inbox_mutex_;
+    std::vector<Event> inbox_;
+
+    // The hub's view of this client, written under the hub's lock.
+    std::string hub_room_;
+    RoomPlayer self_;
+
+    // The game's view, changed only on the main thread when reports are delivered.
+    bool connected_ = false;
+    std::string nickname_;
+    std::string user_id_;
+    std::string room_name_;
+    std::vector<RoomPlayer> players_;
+};
+
+} // namespace wickspin::game

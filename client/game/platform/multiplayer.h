@@ -1,0 +1,78 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wickspin::game {
+
+// One member of the room, as every member sees it.
+struct RoomPlayer {
+    int ActorNumber = 0;
+    std::string NickName;
+    std::string UserId;
+};
+
+enum class RpcTarget {
+    All,         // every player of the room, through the server, the sender included
+    AllBuffered, // the same, and kept for players who join later while the sender stays
+};
+
+struct RoomOptions {
+    bool IsVisible = true;
+    bool IsOpen = true;
+    int MaxPlayers = 2;
+    // Seconds a player who drops stays in the room as inactive; 0 removes at once.
+    int PlayerTtl = 0;
+};
+
+// What the room service reports; every call arrives on the main thread during a frame.
+class MultiplayerCallbacks {
+public:
+    virtual ~MultiplayerCallbacks() = default;
+    virtual void OnConnectedToMaster() {}
+    virtual void OnJoinedRoom() {}
+    virtual void OnJoinRandomFailed(int /*code*/, const std::string& /*message*/) {}
+    virtual void OnCreateRoomFailed(int /*code*/, const std::string& /*message*/) {}
+    virtual void OnPlayerEnteredRoom(const RoomPlayer& /*player*/) {}
+    virtual void OnPlayerLeftRoom(const RoomPlayer& /*player*/) {}
+    virtual void OnMasterClientSwitched(const RoomPlayer& /*master*/) {}
+    virtual void OnLeftRoom() {}
+    virtual void OnDisconnected(const std::string& /*cause*/) {}
+    // A networked object of `owner` made from the template `prefab`.
+    virtual void OnSpawned(const std::string& /*prefab*/, const RoomPlayer& /*owner*/) {}
+};
+
+using RpcHandler = std::function<void(const std::vector<int>& arguments)>;
+
+// The game's seam to the realtime room service: the local room for practice, the relay client for
+// online play. All of it is used from the main thread only.
+class Multiplayer {
+public:
+    virtual ~Multiplayer() = default;
+
+    virtual void SetCallbacks(MultiplayerCallbacks* callbacks) = 0;
+    virtual void ConnectUsingSettings(const std::string& nickname, const std::string& user_id) = 0;
+    virtual void JoinRandomRoom() = 0;
+    virtual void CreateRoom(const std::string& name, const RoomOptions& options) = 0;
+    virtual void LeaveRoom(bool become_inactive) = 0;
+    virtual void Disconnect() = 0;
+    virtual void CloseRoom() = 0;
+    // Spawns the named template for this player on every device of the room, later joiners included.
+    virtual void Instantiate(const std::string& prefab) = 0;
+
+    // Sends a remote call by method name; handlers registered under that name receive it.
+    virtual void Rpc(std::string_view method, RpcTarget target, std::vector<int> arguments) = 0;
+    virtual void RegisterRpc(std::string method, RpcHandler handler) = 0;
+
+    [[nodiscard]] virtual bool IsConnected() const = 0;
+    [[nodiscard]] virtual bool InRoom() const = 0;
+    [[nodiscard]] virtual bool IsMasterClient() const = 0;
+    [[nodiscard]] virtual std::string RoomName() const = 0;
+    // The room's players in join order, the master client first.
+    [[nodiscard]] virtual std::vector<RoomPlayer> PlayerList() const = 0;
+    [[nodiscard]] virtual std::string NickName() const = 0;
+};
+
+} // namespace wickspin::game

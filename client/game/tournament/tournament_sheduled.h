@@ -1,0 +1,23 @@
+#pragma once
+
+#include "client/engine/component.h"
+
+namespace wickspin::game {
+
+// The league schedule controller. Its stage flags live for the whole run and are only ever set to
+// true, so a run passes through at most one league match, one semifinal and one final.
+class TournamentSheduled : public engine::Component {
+public:
+    static thread_local bool _isleaguematchStart;
+    static thread_local bool _isleaguematchOver;
+    static thread_local bool _IsSemifinalmatchStart; // NOLINT(bugprone-reserved-identifier)
+    static thread_local bool _IsSemifinalmatchOver;  // NOLINT(bugprone-reserved-identifier)
+    static thread_local bool IsFinalmatchStart;
+    static thread_local bool _IsFinalMatchOver;      // NOLINT(bugprone-reserved-identifier)
+
+    [[nodiscard]] static bool LeagueStage() { return _isleaguematchStart && !_isleaguematchOver && !_IsSemifinalmatchStart; }
+    [[nodiscard]] static bool SemifinalStage() { return _IsSemifinalmatchStart && _isleaguematchOver && !_IsSemifinalmatchOver; }
+    [[nodiscard]] static bool FinalStage() { return IsFinalmatchStart && _IsSemifinalmatchOver; }
+};
+
+} // namespace wickspin::game
