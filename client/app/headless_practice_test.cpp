@@ -1,0 +1,63 @@
+// The shipped binary, run headless as a script or a bot would run it.
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct Run {
+    int status;
+    std::string output;
+};
+
+Run RunClient(const std::string& arguments) {
+    const auto data = std::filesystem::temp_directory_path() / ("wickspin-headless-" + std::to_string(::getpid()));
+    const std::string command = std::string(WICKSPIN_CLIENT_BINARY) + " --headless --data " + data.string() + " " + arguments + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    Run run{-1, {}};
+    if (!pipe) return run;
+    std::array<char, 4096> buffer{};
+    while (std::fgets(buffer.data(), buffer.size(), pipe)) run.output += buffer.data();
+    const int raw = ::pclose(pipe);
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    std::filesystem::remove_all(data);
+    return run;
+}
+
+std::string LastLine(const std::string& text) {
+    auto end = text.find_last_not_of('\n');
+    auto start = text.rfind('\n', end);
+    return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+}
+
+TEST(HeadlessPractice, plays_a_whole_match_and_ends_with_the_verdict) {
+    const auto run = RunClient("--practice --seed 7 --speed 0");
+    EXPECT_EQ(run.status, 0) << run.output;
+    const auto last = LastLine(run.output);
+    EXPECT_TRUE(last == "verdict: win" || last == "verdict: loss") << last;
+    for (const char* shown : {"Match Start in 3 Seconds", "Go!", "Your opponent player bat First", "runs  to win ", "Target : "}) {
+        EXPECT_NE(run.output.find(shown), std::string::npos) << shown;
+    }
+}
+
+TEST(HeadlessPractice, the_same_seed_plays_the_same_match_and_another_seed_another) {
+    const auto first = RunClient("--practice --seed 11 --speed 0");
+    const auto again = RunClient("--practice --seed 11 --speed 0");
+    EXPECT_EQ(first.output, again.output);
+    bool any_differs = false;
+    for (const char* seed : {"12", "13", "14"}) any_differs |= RunClient(std::string("--practice --speed 0 --seed ") + seed).output != first.output;
+    EXPECT_TRUE(any_differs);
+}
+
+TEST(HeadlessPractice, a_bad_option_is_refused_with_a_message) {
+    const auto run = RunClient("--speed -3");
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.output.find("speed"), std::string::npos) << run.output;
+}
+
+} // namespace

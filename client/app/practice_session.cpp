@@ -1,0 +1,29 @@
+#include "client/app/practice_session.h"
+
+#include "client/game/match/game_scene.h"
+#include "client/game/match/static_string.h"
+#include "client/game/menu/start_script_controller.h"
+#include "client/game/online/game_connection.h"
+#include "client/game/online/login_manager.h"
+#include "client/game/platform/services.h"
+
+namespace wickspin::app {
+
+PracticeSession::PracticeSession(engine::Engine& engine, const std::string& nickname, std::optional<std::uint64_t> seed)
+    : random_(seed) {
+    game::CurrentServices() = game::Services{&network_, &random_};
+    engine.AddInboxPump([this] { network_.Pump(); });
+    engine.RegisterScene(game::kGameScene, game::BuildGameScene);
+    engine.CreateObject("LoginManager").AddComponent<game::LoginManager>();
+    game::StaticString::playername = nickname;
+    network_.ConnectUsingSettings(nickname, "");
+    network_.CreateRoom("Practice", game::RoomOptions{});
+    // Against the computer there is no stake.
+    game::StartScriptController::gameType = game::GameMode::RandomMode;
+    game::GameConnection::computermode = game::computer::computer;
+    engine.LoadScene(game::kGameScene);
+}
+
+PracticeSession::~PracticeSession() { game::CurrentServices() = game::Services{}; }
+
+} // namespace wickspin::app
