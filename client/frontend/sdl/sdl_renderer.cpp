@@ -1,0 +1,175 @@
+#include "client/frontend/sdl/sdl_renderer.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "client/frontend/sdl/png_file.h"
+#include "client/frontend/sdl/sdl_window.h"
+#include "client/frontend/sdl/shape_painter.h"
+
+namespace wickspin::frontend {
+
+namespace {
+
+// Painted once at these sizes and scaled when drawn.
+int SpritePixels(SpriteShape shape) {
+    switch (shape) {
+    case SpriteShape::Wheel12: return 512;
+    case SpriteShape::Pointer: return 128;
+    case SpriteShape::Disc: return 256;
+    case SpriteShape::Panel:
+    case SpriteShape::Plain: return 0;
+    }
+    return 0;
+}
+
+SDL_Texture* TextureFromImage(SDL_Renderer* renderer, const RgbaImage& image) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image.rgba.data()), image.width,
+                                                              image.height, 32, image.width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) return nullptr;
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
+    SDL_FreeSurface(surface);
+    if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    return texture;
+}
+
+void Tint(SDL_Texture* texture, engine::Color colour) {
+    SDL_SetTextureColorMod(texture, colour.r, colour.g, colour.b);
+    SDL_SetTextureAlphaMod(texture, colour.a);
+}
+
+// SDL turns clockwise; placements turn counter-clockwise.
+double SdlAngle(float counter_clockwise_degrees) { return -static_cast<double>(counter_clockwise_degrees); }
+
+} // namespace
+
+SdlRenderer::SdlRenderer(SdlWindow& window, engine::Log& log, RendererSettings settings)
+    : window_(window), log_(log), settings_(std::move(settings)),
+      text_(window.sdl_renderer(), settings_.font_folder, settings_.text_cache_entries) {
+    if (!text_.has_font()) log_.Error(text_.font_problem());
+}
+
+SdlRenderer::~SdlRenderer() {
+    for (SDL_Texture* texture : sprites_) SDL_DestroyTexture(texture);
+}
+
+void SdlRenderer::Render(const engine::Engine& engine) {
+    last_engine_ = &engine;
+    Draw(engine.draw_list(), engine.canvas_size());
+    SDL_RenderPresent(window_.sdl_renderer());
+}
+
+RgbaImage SdlRenderer::CaptureFrame() {
+    if (!last_engine_) return {};
+    // A fresh list: the engine's own may point at objects destroyed after it was drawn.
+    engine::BuildDrawList(*last_engine_, capture_items_);
+    Draw(capture_items_, last_engine_->canvas_size());
+    SDL_Renderer* renderer = window_.sdl_renderer();
+    int width = 0;
+    int height = 0;
+    SDL_GetRendererOutputSize(renderer, &width, &height);
+    RgbaImage image(width, height);
+    if (image.empty() || SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, image.rgba.data(), width * 4) != 0) {
+        log_.Error(std::string("cannot read the frame back (") + SDL_GetError() + ")");
+        return {};
+    }
+    SDL_RenderPresent(renderer);
+    return image;
+}
+
+bool SdlRenderer::SaveScreenshot(const std::filesystem::path& path) {
+    const RgbaImage image = CaptureFrame();
+    if (image.empty() || !SavePng(image, path)) {
+        log_.Error("cannot save a screenshot to " + path.string());
+        return false;
+    }
+    log_.Info("screenshot saved to " + path.string());
+    return true;
+}
+
+void SdlRenderer::Draw(const std::vector<engine::DrawItem>& items, engine::Vec2 canvas) {
+    SDL_Renderer* renderer = window_.sdl_renderer();
+    int width = 0;
+    int height = 0;
+    SDL_GetRendererOutputSize(renderer, &width, &height);
+    const Letterbox box = Letterbox::Fit(canvas, width, height);
+
+    SDL_RenderSetClipRect(renderer, nullptr);
+    SDL_SetRenderDrawColor(renderer, settings_.bars.r, settings_.bars.g, settings_.bars.b, 255);
+    SDL_RenderClear(renderer);
+    if (box.scale <= 0) return;
+    const engine::Rect area = box.CanvasArea();
+    const SDL_Rect clip{static_cast<int>(std::lround(area.x)), static_cast<int>(std::lround(area.y)),
+                        static_cast<int>(std::lround(area.width)), static_cast<int>(std::lround(area.height))};
+    // Nothing spills onto the bars.
+    SDL_RenderSetClipRect(renderer, &clip);
+    SDL_SetRenderDrawColor(renderer, settings_.background.r, settings_.background.g, settings_.background.b, 255);
+    SDL_RenderFillRect(renderer, &clip);
+
+    for (const auto& item : items) {
+        switch (item.kind) {
+        case engine::DrawItem::Kind::Rect: FillRoundedRect(renderer, box, item.placement, item.color, item.corner_radius); break;
+        case engine::DrawItem::Kind::Sprite: DrawSprite(item, box); break;
+        case engine::DrawItem::Kind::Text: DrawText(item, box); break;
+        }
+    }
+    SDL_RenderSetClipRect(renderer, nullptr);
+}
+
+SDL_Texture* SdlRenderer::SpriteTexture(SpriteShape shape) {
+    SDL_Texture*& texture = sprites_[static_cast<std::size_t>(shape)];
+    if (!texture) {
+        if (auto image = PaintSprite(shape, SpritePixels(shape))) texture = TextureFromImage(window_.sdl_renderer(), *image);
+    }
+    return texture;
+}
+
+void SdlRenderer::DrawSprite(const engine::DrawItem& item, const Letterbox& box) {
+    const SpriteShape shape = item.sprite ? ShapeOfSprite(*item.sprite) : SpriteShape::Plain;
+    if (shape == SpriteShape::Panel) {
+        const float shorter = std::min(item.placement.size.x, item.placement.size.y);
+        const float radius = item.corner_radius > 0 ? item.corner_radius : shorter * kPanelCornerFraction;
+        FillRoundedRect(window_.sdl_renderer(), box, item.placement, item.color, radius);
+        return;
+    }
+    SDL_Texture* texture = shape == SpriteShape::Plain ? nullptr : SpriteTexture(shape);
+    if (!texture) {
+        FillRoundedRect(window_.sdl_renderer(), box, item.placement, item.color, item.corner_radius);
+        return;
+    }
+    const engine::Vec2 centre = box.ToOutput(item.placement.center);
+    const float w = item.placement.size.x * box.scale;
+    const float h = item.placement.size.y * box.scale;
+    const SDL_FRect target{centre.x - w / 2, centre.y - h / 2, w, h};
+    Tint(texture, item.color);
+    SDL_RenderCopyExF(window_.sdl_renderer(), texture, nullptr, &target, SdlAngle(item.placement.rotation), nullptr, SDL_FLIP_NONE);
+}
+
+void SdlRenderer::DrawText(const engine::DrawItem& item, const Letterbox& box) {
+    const std::string& text = item.text ? *item.text : item.owned_text;
+    if (text.empty() || item.color.a == 0) return;
+    const float rect_w = item.placement.size.x * box.scale;
+    const int pixel_size = static_cast<int>(std::lround(static_cast<float>(item.font_size) * box.scale));
+    const TextCache::Rendered rendered =
+        text_.Get(text, pixel_size, item.bold, item.align, std::max(0, static_cast<int>(std::floor(rect_w))));
+    if (!rendered.texture) return;
+
+    // Laid out in the rectangle's own frame, then turned about the rectangle's centre.
+    const engine::Vec2 centre = box.ToOutput(item.placement.center);
+    const auto tw = static_cast<float>(rendered.width);
+    const auto th = static_cast<float>(rendered.height);
+    float x = centre.x - tw / 2;
+    if (item.align == engine::TextAlign::Left) x = centre.x - rect_w / 2;
+    if (item.align == engine::TextAlign::Right) x = centre.x + rect_w / 2 - tw;
+    const float y = centre.y - th / 2;
+    const SDL_FRect target{x, y, tw, th};
+    const SDL_FPoint pivot{centre.x - x, centre.y - y};
+    Tint(rendered.texture, item.color);
+    SDL_RenderCopyExF(window_.sdl_renderer(), rendered.texture, nullptr, &target, SdlAngle(item.placement.rotation), &pivot,
+                      SDL_FLIP_NONE);
+}
+
+} // namespace wickspin::frontend

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <filesystem>
+#include <vector>
+
+#include "client/engine/draw_list.h"
+#include "client/engine/engine.h"
+#include "client/engine/log.h"
+#include "client/frontend/sdl/letterbox.h"
+#include "client/frontend/sdl/rgba_image.h"
+#include "client/frontend/sdl/sprite_art.h"
+#include "client/frontend/sdl/text_cache.h"
+
+struct SDL_Texture;
+
+namespace wickspin::frontend {
+
+class SdlWindow;
+
+struct RendererSettings {
+    std::filesystem::path font_folder = "/usr/share/fonts/truetype/dejavu";
+    engine::Color bars{0, 0, 0, 255};           // the window outside the canvas
+    engine::Color background{18, 52, 36, 255}; // the canvas under everything drawn
+    std::size_t text_cache_entries = 512;
+};
+
+// Draws an engine's draw list into the window: the canvas scaled uniformly to fit, centred, laid
+// out afresh whenever the window's size changes.
+class SdlRenderer final : public engine::Renderer {
+public:
+    // A missing font is written to `log` once; text is then left out.
+    SdlRenderer(SdlWindow& window, engine::Log& log, RendererSettings settings = {});
+    SdlRenderer(const SdlRenderer&) = delete;
+    SdlRenderer& operator=(const SdlRenderer&) = delete;
+    ~SdlRenderer() override;
+
+    void Render(const engine::Engine& engine) override;
+
+    // Draws the last rendered engine's tree again and reads the picture back, without showing it
+    // twice. Valid while that engine lives; empty before the first Render.
+    [[nodiscard]] RgbaImage CaptureFrame();
+    // CaptureFrame written as a PNG; false, with a log line, when it cannot be.
+    bool SaveScreenshot(const std::filesystem::path& path);
+
+    [[nodiscard]] bool has_font() const { return text_.has_font(); }
+    [[nodiscard]] const TextCache& text_cache() const { return text_; }
+
+private:
+    void Draw(const std::vector<engine::DrawItem>& items, engine::Vec2 canvas);
+    void DrawSprite(const engine::DrawItem& item, const Letterbox& box);
+    void DrawText(const engine::DrawItem& item, const Letterbox& box);
+    SDL_Texture* SpriteTexture(SpriteShape shape);
+
+    SdlWindow& window_;
+    engine::Log& log_;
+    RendererSettings settings_;
+    TextCache text_;
+    std::array<SDL_Texture*, 5> sprites_{}; // by SpriteShape, made on first use
+    const engine::Engine* last_engine_ = nullptr;
+    std::vector<engine::DrawItem> capture_items_;
+};
+
+} // namespace wickspin::frontend

@@ -1,0 +1,161 @@
+#include "client/frontend/sdl/sdl_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+#include <string>
+
+#include "client/engine/button.h"
+#include "client/engine/image.h"
+#include "client/engine/text.h"
+#include "client/frontend/sdl/offscreen_fixture.h"
+#include "client/frontend/sdl/png_file.h"
+#include "client/frontend/sdl/screenshot_check.h"
+#include "client/frontend/sdl/sprite_art.h"
+
+namespace wickspin::frontend {
+namespace {
+
+using engine::Color;
+using engine::Vec2;
+
+constexpr Vec2 kWheelCentre{640, 360};
+constexpr float kWheelRadius = 250;
+constexpr float kWheelTurn = 37; // degrees counter-clockwise
+constexpr float kLabelRadius = 195;
+constexpr Vec2 kLabelSize{60, 40};
+constexpr Color kWhite{255, 255, 255, 255};
+constexpr Color kPointerColour{250, 210, 40, 255};
+constexpr Color kButtonColour{30, 160, 230, 255};
+constexpr Vec2 kButtonCentre{1100, 640};
+constexpr Vec2 kButtonSize{200, 80};
+
+// A point at `radius` from the wheel's centre, `degrees` counter-clockwise from twelve o'clock.
+Vec2 OnWheel(float degrees, float radius) {
+    const float a = degrees * std::numbers::pi_v<float> / 180;
+    return {kWheelCentre.x - radius * std::sin(a), kWheelCentre.y - radius * std::cos(a)};
+}
+
+float LabelDegrees(int wedge) { return WheelWedgeCentreDegrees(wedge); }
+
+void BuildWheelScene(engine::Engine& e) {
+    auto& wheel = e.CreateObject("Wheel");
+    wheel.transform() = {{kWheelCentre.x - kWheelRadius, kWheelCentre.y - kWheelRadius}, {2 * kWheelRadius, 2 * kWheelRadius}, kWheelTurn};
+    wheel.AddComponent<engine::Image>(kWhite, "wheel12");
+    for (int k = 0; k < kWheelWedges; ++k) {
+        // Laid out in the wheel's own frame, so the labels turn with it.
+        const float a = LabelDegrees(k) * std::numbers::pi_v<float> / 180;
+        const Vec2 centre{kWheelRadius - kLabelRadius * std::sin(a), kWheelRadius - kLabelRadius * std::cos(a)};
+        auto& label = e.CreateObject("Label" + std::to_string(k), &wheel);
+        label.transform() = {{centre.x - kLabelSize.x / 2, centre.y - kLabelSize.y / 2}, kLabelSize, LabelDegrees(k)};
+        auto& text = label.AddComponent<engine::Text>(std::to_string(k), 28, kWhite);
+        text.bold = true;
+    }
+    auto& pointer = e.CreateObject("Pointer");
+    pointer.transform() = {{kWheelCentre.x - 20, kWheelCentre.y - kWheelRadius - 30}, {40, 40}, 0};
+    pointer.AddComponent<engine::Image>(kPointerColour, "pointer");
+
+    auto& button = e.CreateObject("SpinButton");
+    button.transform() = {{kButtonCentre.x - kButtonSize.x / 2, kButtonCentre.y - kButtonSize.y / 2}, kButtonSize, 0};
+    button.AddComponent<engine::Image>(kButtonColour).corner_radius = 16;
+    button.AddComponent<engine::Button>();
+    auto& caption = e.CreateObject("Caption", &button);
+    auto& text = caption.AddComponent<engine::Text>("SPIN", 36, kWhite);
+    text.bold = true;
+}
+
+class WheelPictureTest : public OffscreenWindowTest {
+protected:
+    void SetUp() override {
+        OffscreenWindowTest::SetUp();
+        ShowScene(BuildWheelScene);
+        const auto path = std::filesystem::path(::testing::TempDir()) / "wickspin_wheel_scene.png";
+        ASSERT_TRUE(renderer->SaveScreenshot(path));
+        auto loaded = LoadPng(path);
+        ASSERT_TRUE(loaded);
+        picture = std::move(*loaded);
+        box = window->letterbox();
+    }
+    PixelRect Around(Vec2 centre, Vec2 size) const { return CanvasBox(box, centre, size); }
+
+    RgbaImage picture;
+    Letterbox box;
+};
+
+TEST_F(WheelPictureTest, every_wedge_shows_its_colour_where_the_turned_wheel_puts_it) {
+    for (int k = 0; k < kWheelWedges; ++k) {
+        const Vec2 spot = OnWheel(WheelWedgeCentreDegrees(k) + kWheelTurn, 0.45F * kWheelRadius);
+        EXPECT_GT(FractionNear(picture, Around(spot, {16, 16}), WheelWedgeColour(k), 12), 0.9) << "wedge " << k;
+    }
+}
+
+TEST_F(WheelPictureTest, the_rim_closes_the_wheel_and_the_canvas_shows_around_it) {
+    for (float degrees : {60.0F, 150.0F, 230.0F, 310.0F}) { // clear of the pointer at the top
+        EXPECT_GT(FractionNear(picture, Around(OnWheel(degrees, 0.97F * kWheelRadius), {4, 4}), kWheelRimColour, 30), 0.5);
+        EXPECT_GT(FractionNear(picture, Around(OnWheel(degrees + 10, 1.15F * kWheelRadius), {10, 10}), RendererSettings{}.background, 4), 0.95);
+    }
+}
+
+TEST_F(WheelPictureTest, each_label_is_drawn_at_its_turned_place_and_nowhere_between) {
+    for (int k = 0; k < kWheelWedges; ++k) {
+        const Vec2 at = OnWheel(LabelDegrees(k) + kWheelTurn, kLabelRadius);
+        EXPECT_TRUE(LooksLikeText(picture, Around(at, {44, 44}))) << "label " << k;
+        EXPECT_GT(FractionNear(picture, Around(at, {44, 44}), kWhite, 40), 0.03) << "label " << k;
+        // Halfway to the next label there is wedge colour and a dark separator, never white ink.
+        const Vec2 between = OnWheel(LabelDegrees(k) + 15 + kWheelTurn, kLabelRadius);
+        EXPECT_LT(FractionNear(picture, Around(between, {14, 14}), kWhite, 60), 0.01) << "between " << k << " and " << k + 1;
+    }
+}
+
+TEST_F(WheelPictureTest, the_pointer_stands_above_the_wheel_and_points_down) {
+    const Vec2 centre{kWheelCentre.x, kWheelCentre.y - kWheelRadius - 10};
+    const double top = FractionNear(picture, Around({centre.x, centre.y - 13}, {40, 12}), kPointerColour, 30);
+    const double bottom = FractionNear(picture, Around({centre.x, centre.y + 13}, {40, 12}), kPointerColour, 30);
+    EXPECT_GT(top, 0.5);
+    EXPECT_LT(bottom, top / 2);
+    EXPECT_GT(bottom, 0.0);
+}
+
+TEST_F(WheelPictureTest, the_button_is_one_patch_of_its_colour_with_its_four_letters) {
+    const PixelRect button = Around(kButtonCentre, kButtonSize);
+    EXPECT_GT(FractionNear(picture, button, kButtonColour, 20), 0.5);
+    EXPECT_EQ(CountBlobs(picture, {0, 0, picture.width, picture.height}, kButtonColour, 20, 400), 1);
+    EXPECT_TRUE(LooksLikeText(picture, button));
+    EXPECT_EQ(CountBlobs(picture, button, kWhite, 60, 6), 4) << "S, P, I and N";
+    // Rounded corners: the very corner shows the canvas, not the button.
+    EXPECT_LT(FractionNear(picture, Around({kButtonCentre.x - 98, kButtonCentre.y - 38}, {3, 3}), kButtonColour, 20), 0.2);
+}
+
+TEST_F(OffscreenWindowTest, a_missing_font_is_logged_once_and_text_is_left_out) {
+    RendererSettings settings;
+    settings.font_folder = "/nonexistent/fonts";
+    ShowScene(BuildWheelScene, settings);
+    engine->Tick(1.0 / 60);
+    EXPECT_FALSE(renderer->has_font());
+    const auto& lines = engine->log().lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const auto& line) { return line.text.starts_with("no font at"); }), 1);
+    const RgbaImage picture = renderer->CaptureFrame();
+    const PixelRect button = CanvasBox(window->letterbox(), kButtonCentre, kButtonSize);
+    EXPECT_GT(FractionNear(picture, button, kButtonColour, 20), 0.9);
+    EXPECT_EQ(CountBlobs(picture, button, kWhite, 60, 6), 0);
+}
+
+TEST_F(OffscreenWindowTest, text_turned_a_quarter_counter_clockwise_stands_upright) {
+    // A long word turned 90 degrees counter-clockwise stands upright: tall, not wide.
+    ShowScene([](engine::Engine& e) {
+        auto& label = e.CreateObject("Upright");
+        label.transform() = {{440, 340}, {400, 40}, 90};
+        label.AddComponent<engine::Text>("WICKSPIN", 32, kWhite).bold = true;
+    });
+    const RgbaImage picture = renderer->CaptureFrame();
+    const Letterbox box = window->letterbox();
+    EXPECT_GT(FractionNear(picture, CanvasBox(box, {640, 360}, {40, 160}), kWhite, 60), 0.1);
+    EXPECT_EQ(FractionNear(picture, CanvasBox(box, {540, 360}, {60, 30}), kWhite, 60), 0.0);
+    EXPECT_EQ(FractionNear(picture, CanvasBox(box, {740, 360}, {60, 30}), kWhite, 60), 0.0);
+}
+
+} // namespace
+} // namespace wickspin::frontend
