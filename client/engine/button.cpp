@@ -8,7 +8,7 @@ bool Button::Press() {
     if (!interactable || !gameObject().activeInHierarchy()) return false;
     // Copy first: a handler may add or remove handlers.
     const auto handlers = on_click_;
-    for (const auto& handler : handlers) handler();
+    for (const auto& handler : handlers) handler(*this);
     return true;
 }
 

@@ -17,7 +17,11 @@ public:
     Color tint{255, 255, 255, 255};
     Key hotkey = Key::None; // a key that presses it while it is visible and no text input is selected
 
-    void AddListener(std::function<void()> handler) { on_click_.push_back(std::move(handler)); }
+    void AddListener(std::function<void()> handler) {
+        on_click_.push_back([handler = std::move(handler)](Button&) { handler(); });
+    }
+    // A handler that is told which button was pressed: a copy of a template gets its own.
+    void AddListener(std::function<void(Button&)> handler) { on_click_.push_back(std::move(handler)); }
     void RemoveAllListeners() { on_click_.clear(); }
     [[nodiscard]] std::size_t listener_count() const { return on_click_.size(); }
 
@@ -26,7 +30,7 @@ public:
     bool Press();
 
 private:
-    std::vector<std::function<void()>> on_click_;
+    std::vector<std::function<void(Button&)>> on_click_;
 };
 
 } // namespace wickspin::engine

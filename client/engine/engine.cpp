@@ -113,6 +113,7 @@ GameObject& Engine::CopyTree(const GameObject& original, GameObject& parent) {
 GameObject& Engine::Instantiate(const GameObject& original, GameObject& parent) {
     ++building_;
     GameObject& copy = CopyTree(original, parent);
+    copy.is_copy_ = true;
     if (--building_ == 0) {
         auto waking = std::move(waiting_to_wake_);
         waiting_to_wake_.clear();

@@ -28,6 +28,8 @@ public:
     [[nodiscard]] Engine& engine() const { return *engine_; }
     // Destroy was called on it or on a parent; it goes at the end of the frame.
     [[nodiscard]] bool pendingDestroy() const { return pending_destroy_; }
+    // Made by Engine::Instantiate as the copy of a template.
+    [[nodiscard]] bool isCopy() const { return is_copy_; }
 
     [[nodiscard]] bool activeSelf() const { return active_; }
     [[nodiscard]] bool activeInHierarchy() const;
@@ -81,6 +83,7 @@ private:
     ObjectId id_;
     bool active_ = true;
     bool pending_destroy_ = false;
+    bool is_copy_ = false;
     Transform transform_;
     GameObject* parent_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;

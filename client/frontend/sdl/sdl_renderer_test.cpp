@@ -1,6 +1,7 @@
 #include "client/frontend/sdl/sdl_renderer.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -72,9 +73,11 @@ protected:
     void SetUp() override {
         OffscreenWindowTest::SetUp();
         ShowScene(BuildWheelScene);
-        const auto path = std::filesystem::path(::testing::TempDir()) / "wickspin_wheel_scene.png";
+        // Tests run as parallel processes: each its own file.
+        const auto path = std::filesystem::path(::testing::TempDir()) / ("wickspin_wheel_scene_" + std::to_string(::getpid()) + ".png");
         ASSERT_TRUE(renderer->SaveScreenshot(path));
         auto loaded = LoadPng(path);
+        std::filesystem::remove(path);
         ASSERT_TRUE(loaded);
         picture = std::move(*loaded);
         box = window->letterbox();

@@ -280,8 +280,13 @@ void FortuneWheelManager::DispatchResult() {
     }
 }
 
-void FortuneWheelManager::ShowRandomResult(bool won) {
+void FortuneWheelManager::EndMatch() {
     decided_ = true;
+    // No further spin once the match is decided.
+    ShowSpinButton(false);
+}
+
+void FortuneWheelManager::ShowRandomResult(bool won) {
     UIManager* ui = UIManager::_instance.get();
     if (ui && ui->winlosspop) {
         ui->winlosspop->SetActive(true);
@@ -290,8 +295,7 @@ void FortuneWheelManager::ShowRandomResult(bool won) {
     }
     ScoreManager::ResetInnings();
     DestroyPopups();
-    // No further spin once the match is decided.
-    ShowSpinButton(false);
+    EndMatch();
 }
 
 void FortuneWheelManager::ComparingScoreforRandomMatch() {

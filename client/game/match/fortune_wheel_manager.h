@@ -73,6 +73,7 @@ public:
 
     // Once a result is shown no further spin is taken.
     [[nodiscard]] bool matchDecided() const { return decided_; }
+    void EndMatch();
 
 private:
     void DispatchResult();

@@ -2,19 +2,18 @@
 
 #include "client/engine/engine.h"
 #include "client/game/match/game_scene.h"
+#include "client/game/online/scene_names.h"
 #include "client/game/platform/services.h"
 
 namespace wickspin::game {
 
-namespace {
-constexpr const char* kMenusScene = "LoginScene";
-} // namespace
-
 void MatchExit::LeaveMatchScene() {
-    if (auto* match = engine().Find(kMatchRootName)) engine().Destroy(*match);
-    if (engine().HasScene(kMenusScene)) {
+    for (const char* kept : {kMatchRootName, kLobbyRootName}) {
+        if (auto* object = engine().Find(kept)) engine().Destroy(*object);
+    }
+    if (engine().HasScene(kLoginScene)) {
         if (Network().InRoom()) Network().LeaveRoom(false);
-        engine().LoadScene(kMenusScene);
+        engine().LoadScene(kLoginScene);
     } else {
         // Practice without the menus: straight into the next match.
         engine().LoadScene(kGameScene);

@@ -1,7 +1,118 @@
 #include "client/game/online/game_connection.h"
 
+#include "client/engine/engine.h"
+#include "client/game/match/game_scene.h"
+#include "client/game/match/static_string.h"
+#include "client/game/menu/start_script_controller.h"
+#include "client/game/online/login_manager.h"
+#include "client/game/platform/debug.h"
+#include "client/game/platform/services.h"
+#include "client/game/tournament/tournament_sheduled.h"
+
 namespace wickspin::game {
 
+thread_local engine::Ref<GameConnection> GameConnection::instance;
 thread_local computer GameConnection::computermode = computer::None;
+
+namespace {
+constexpr int kOpponentWaitSeconds = 30;
+constexpr const char* kComputerName = "Guest User";
+
+void SetLabelOn(const engine::Ref<engine::GameObject>& holder, std::size_t child, const std::string& text) {
+    if (auto* object = holder.get(); object && child < object->childCount()) {
+        if (auto* label = object->GetChild(child).GetComponentInChildren<engine::Text>()) label->text = text;
+    }
+}
+} // namespace
+
+void GameConnection::Awake() {
+    if (instance) return;
+    instance = this;
+    engine().DontDestroyOnLoad(gameObject());
+}
+
+void GameConnection::Start() {
+    StartCoroutine(CountdownToOpponentJoinPlayer());
+    if (textontotalcoibns) textontotalcoibns->text = std::to_string(StaticString::totalCoins);
+    if (StartScriptController::gameType == GameMode::TournamentMode && ShowTournamentbanner) {
+        ShowTournamentbanner->SetActive(true);
+        SetLabelOn(ShowTournamentbanner, 2, StaticString::tounamentname);
+    }
+}
+
+std::string GameConnection::OpponentName() const {
+    auto* lobby = instance.get();
+    if (!lobby || !lobby->OpponentPanel || lobby->OpponentPanel->childCount() == 0) return {};
+    auto* label = lobby->OpponentPanel->GetChild(0).GetComponentInChildren<engine::Text>();
+    return label ? label->text : std::string();
+}
+
+void GameConnection::SetOpponentName(const std::string& name) const {
+    if (auto* lobby = instance.get()) SetLabelOn(lobby->OpponentPanel, 0, name);
+}
+
+void GameConnection::SetLoaderText(const std::string& text) const {
+    auto* lobby = instance.get();
+    if (!lobby || !lobby->loaderobject) return;
+    if (auto* label = lobby->loaderobject->GetComponentInChildren<engine::Text>()) label->text = text;
+}
+
+engine::Routine GameConnection::CountdownToOpponentJoinPlayer() {
+    countdown_running_ = true;
+    for (int counter = kOpponentWaitSeconds; counter > 0; --counter) {
+        if (TimerstojoinPlayer) TimerstojoinPlayer->SetActive(true);
+        if (timertext) timertext->text = "Estimate-time : " + std::to_string(counter) + " sec";
+        co_await engine::WaitForSeconds(1);
+    }
+    countdown_running_ = false;
+    Debug::LogError("Computer is ready to take the position of opponent");
+    SetOpponentName(kComputerName);
+    if (TimerstojoinPlayer) TimerstojoinPlayer->SetActive(false);
+    if (playButtoon) playButtoon->gameObject().SetActive(true);
+    if (auto* lobby = instance.get(); lobby && lobby->loaderobject) lobby->loaderobject->SetActive(false);
+    Network().SetRoomOpen(false);
+    computermode = computer::computer;
+}
+
+void GameConnection::StopOpponentCountdown() {
+    if (!countdown_running_) return;
+    countdown_running_ = false;
+    StopAllCoroutines();
+}
+
+void GameConnection::onbuttonConnect() {
+    StopOpponentCountdown();
+    if (OpponentName() != kComputerName) {
+        if (Network().PlayerList().size() == 2) {
+            if (auto* manager = LoginManager::_instance.get()) manager->GotoGameScene();
+        } else {
+            Debug::Log("Room is not close");
+        }
+    } else if (StartScriptController::gameType == GameMode::TournamentMode) {
+        if (TournamentSheduled::SemifinalStage()) {
+            Debug::LogError("OnPlaying With Computer in Semifinal");
+        } else if (TournamentSheduled::LeagueStage()) {
+            Debug::LogError("On PLaying With Computer in League Matches");
+            StartCoroutine(PlayMatchAPI(Network().RoomName(), StaticString::tournament_ID, StaticString::user_ID, "1"));
+        }
+    }
+    engine().LoadScene(kGameScene);
+}
+
+void GameConnection::ShowProfileInfo() {
+    if (Profileinfoobj && Parent) engine().Instantiate(*Profileinfoobj, *Parent).SetActive(true);
+}
+
+engine::Routine GameConnection::PlayMatchAPI(std::string name, std::string t_id, std::string myplayerid, std::string opponentid) {
+    Debug::Log("league match request for " + name + " (tournament " + t_id + ", players " + myplayerid + " and " + opponentid +
+               ") waits for the backend connection");
+    co_return;
+}
+
+engine::Routine GameConnection::UpdateleaguematchWinner(std::string tbl_leagueid, std::string WinnerID, std::string TournamentID) {
+    Debug::Log("league winner " + WinnerID + " of match " + tbl_leagueid + " (tournament " + TournamentID +
+               ") waits for the backend connection");
+    co_return;
+}
 
 } // namespace wickspin::game

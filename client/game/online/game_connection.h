@@ -1,15 +1,57 @@
 #pragma once
 
+#include <string>
+
+#include "client/engine/button.h"
 #include "client/engine/component.h"
+#include "client/engine/ref.h"
+#include "client/engine/routine.h"
+#include "client/engine/text.h"
 #include "client/game/match/game_mode.h"
 
 namespace wickspin::game {
 
-// The lobby controller. Whether the opponent is the computer is read by the match from its first
-// ball on, after the lobby is gone, so it is kept per device.
+// The lobby controller of "MenuScene": the wait for an opponent with its fallback to the computer,
+// the start control, and whether the opponent is a person or the computer. Kept alive into the match
+// (the match reads the opponent kind); removed when the match is left.
 class GameConnection : public engine::Component {
 public:
+    static thread_local engine::Ref<GameConnection> instance;
+    // Whether the opponent of the match is the computer; the match reads it from its first ball on.
     static thread_local computer computermode;
+
+    engine::Ref<engine::Button> playButtoon;          // start control against the computer
+    engine::Ref<engine::GameObject> MyPlayerPanel;    // child 0: own nickname
+    engine::Ref<engine::GameObject> OpponentPanel;    // child 0: opponent's nickname, or "Guest User"
+    engine::Ref<engine::GameObject> Connectbutton;    // start control of the non-master client
+    engine::Ref<engine::GameObject> loaderobject;     // loader with its own waiting message
+    engine::Ref<engine::Text> textontotalcoibns;
+    engine::Ref<engine::GameObject> Parent;           // parent of dialogs opened in the lobby
+    engine::Ref<engine::GameObject> Profileinfoobj;   // profile dialog template
+    engine::Ref<engine::GameObject> ShowTournamentbanner; // child 2: tournament name
+    engine::Ref<engine::GameObject> TimerstojoinPlayer;
+    engine::Ref<engine::Text> timertext;
+
+    void Awake() override;
+    void Start() override;
+
+    void onbuttonConnect();
+    void ShowProfileInfo();
+    engine::Routine CountdownToOpponentJoinPlayer();
+    // Stops the wait for an opponent (a second player is here, or the match is starting).
+    void StopOpponentCountdown();
+
+    // Backend requests of a match; sent once the game has its backend connection.
+    engine::Routine PlayMatchAPI(std::string name, std::string t_id, std::string myplayerid, std::string opponentid);
+    engine::Routine UpdateleaguematchWinner(std::string tbl_leagueid, std::string WinnerID, std::string TournamentID);
+
+    // Text of the opponent name label, and of the loader's message.
+    [[nodiscard]] std::string OpponentName() const;
+    void SetOpponentName(const std::string& name) const;
+    void SetLoaderText(const std::string& text) const;
+
+private:
+    bool countdown_running_ = false;
 };
 
 } // namespace wickspin::game

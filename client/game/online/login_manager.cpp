@@ -1,15 +1,36 @@
 #include "client/game/online/login_manager.h"
 
 #include "client/engine/engine.h"
+#include "client/engine/text.h"
 #include "client/game/match/fortune_wheel_manager.h"
+#include "client/game/match/game_scene.h"
+#include "client/game/match/static_string.h"
+#include "client/game/match/ui_manager.h"
+#include "client/game/menu/start_script_controller.h"
+#include "client/game/online/game_connection.h"
+#include "client/game/online/player_manager.h"
+#include "client/game/online/scene_names.h"
+#include "client/game/platform/debug.h"
 #include "client/game/platform/services.h"
+#include "client/game/tournament/tournament_sheduled.h"
 
 namespace wickspin::game {
 
 thread_local engine::Ref<LoginManager> LoginManager::_instance;
 
+namespace {
+// A failed room creation is tried again under a new name this many times before giving up.
+constexpr int kRoomCreationAttempts = 3;
+constexpr const char* kWaitingForOpponent = "Waiting for opponent Player!...";
+
+const char* TrueOrFalse(bool value) { return value ? "True" : "False"; }
+
+StartScriptController* Menus() { return StartScriptController::instance.get(); }
+} // namespace
+
 void LoginManager::Awake() {
     if (_instance) {
+        // The first controller keeps the connection; this copy from a reloaded scene goes.
         engine().Destroy(gameObject());
         return;
     }
@@ -17,13 +38,318 @@ void LoginManager::Awake() {
     engine().DontDestroyOnLoad(gameObject());
     Network().SetCallbacks(this);
     Network().RegisterRpc("RotatingWheen", [](const std::vector<int>& arguments) {
-        if (arguments.size() != 1) return;
-        if (auto* manager = _instance.get()) manager->RotatingWheen(arguments[0]);
+        if (auto* manager = _instance.get(); manager && arguments.size() == 1) manager->RotatingWheen(arguments[0]);
     });
+    Network().RegisterRpc("LoadGameScene", [](const std::vector<int>&) {
+        if (auto* manager = _instance.get()) manager->LoadGameScene();
+    });
+    Network().RegisterRpc("LoadMenuScene", [](const std::vector<int>&) {
+        if (auto* manager = _instance.get()) manager->LoadMenuScene();
+    });
+}
+
+void LoginManager::Start() {
+    if (_instance.get() != this) return;
+    ShowConnectionStatus("Connecting to server");
+    ConnectToPhoton();
+}
+
+void LoginManager::Update(double /*delta_seconds*/) {
+    // A connection lost outside the opening scene is shown once the opening scene is back.
+    if (connection_lost_ && engine().ActiveSceneName() == kLoginScene && Menus()) {
+        connection_lost_ = false;
+        ShowConnectionLost();
+    }
 }
 
 void LoginManager::OnDestroy() {
     if (_instance.get() == this && CurrentServices().multiplayer) Network().SetCallbacks(nullptr);
+}
+
+void LoginManager::ShowConnectionStatus(const std::string& text) {
+    if (auto* menus = Menus(); menus && menus->firstscreen) StartScriptController::SetChildLabel(*menus->firstscreen, 0, text);
+}
+
+void LoginManager::ConnectToPhoton() {
+    if (Network().IsConnected()) return;
+    std::string nickname = StaticString::playername;
+    if (nickname.empty()) nickname = engine().prefs().GetString("PlayerName");
+    if (nickname.empty()) nickname = "Player";
+    Network().ConnectUsingSettings(nickname, StaticString::user_ID);
+}
+
+void LoginManager::ShowGameModeScreen() {
+    auto* menus = Menus();
+    if (!menus) return;
+    if (menus->secondscreen) menus->secondscreen->SetActive(false);
+    if (menus->uppershowcoinstext) menus->uppershowcoinstext->text = std::to_string(StaticString::totalCoins);
+    if (menus->gameModeScreen) menus->gameModeScreen->SetActive(true);
+}
+
+void LoginManager::ShowConnectionLost() {
+    auto* menus = Menus();
+    if (!menus || !menus->firstscreen) return;
+    for (auto* screen : {menus->secondscreen.get(), menus->gameModeScreen.get(), menus->tournamentScreen.get()}) {
+        if (screen) screen->SetActive(false);
+    }
+    menus->firstscreen->SetActive(true);
+    StartScriptController::SetChildLabel(*menus->firstscreen, 0, "Connection lost");
+    if (auto* retry = menus->firstscreen->FindChild("TryAgain")) retry->SetActive(true);
+}
+
+void LoginManager::OnConnectedToMaster() {
+    Debug::Log("Connected to master");
+    ShowConnectionStatus("Connected Successfully");
+    IsConnected = true;
+    if (auto* menus = Menus(); menus && menus->firstscreen) {
+        if (auto* retry = menus->firstscreen->FindChild("TryAgain")) retry->SetActive(false);
+    }
+    if (CurrentServices().signed_in) {
+        ShowGameModeScreen();
+        return;
+    }
+    const std::string email = Remembered("Email");
+    const std::string password = Remembered("Password");
+    if (email.empty() && password.empty()) {
+        Debug::LogError("Not Signed In");
+        if (auto* menus = Menus(); menus && menus->secondscreen) menus->secondscreen->SetActive(true);
+        return;
+    }
+    Debug::LogError("Already Signed In");
+    if (auto* field = emailtemp.get()) field->text = email;
+    if (auto* field = passwordtemp.get()) field->text = password;
+    StartCoroutine(SignInAPI(email, password));
+}
+
+engine::Routine LoginManager::SignInAPI(std::string EmailiD, std::string /*Password*/) {
+    Debug::Log("sign-in of " + EmailiD + " waits for the backend connection");
+    co_return;
+}
+
+engine::Routine LoginManager::GetTournamentList(std::string /*Tournament_ID*/) { co_return; }
+
+void LoginManager::Onguest() {
+    logintypes = LoginTypes::Guest;
+    if (auto* menus = Menus(); menus && menus->secondscreen && menus->secondscreen->childCount() > 1) {
+        menus->secondscreen->GetChild(1).SetActive(true);
+    }
+}
+
+void LoginManager::OnGuestclick_buttonClick() {
+    logintypes = LoginTypes::Guest;
+    if (auto* menus = Menus(); menus && menus->_signincreen) menus->_signincreen->SetActive(true);
+}
+
+void LoginManager::OnFacebooklogin_buttonClick() {
+    logintypes = LoginTypes::Facebook;
+    if (auto* menus = Menus(); menus && menus->secondscreen) menus->secondscreen->SetActive(false);
+    Debug::LogError("Facebook login is not available in this version");
+    if (auto* menus = Menus(); menus && menus->secondscreen) menus->secondscreen->SetActive(true);
+}
+
+void LoginManager::RandomRoomjoined() { Matchmake(); }
+void LoginManager::RandomRoomForSemifinal() { Matchmake(); }
+void LoginManager::RandomRoomForfinal() { Matchmake(); }
+
+void LoginManager::Matchmake() {
+    if (auto* menus = Menus(); menus && menus->secondscreen && menus->secondscreen->childCount() > 1) {
+        auto& status = menus->secondscreen->GetChild(1);
+        status.SetActive(true);
+        if (auto* label = status.GetComponentInChildren<engine::Text>()) label->text = "Room joining...";
+    }
+    creation_attempts_ = 0;
+    Network().JoinRandomRoom();
+}
+
+void LoginManager::OnJoinRandomFailed(int /*code*/, const std::string& message) {
+    Debug::Log(message + "Creating a new Room");
+    CreateAndJoinRoom();
+}
+
+void LoginManager::CreateAndJoinRoom() {
+    Debug::Log("On Room is Creating....");
+    if (StartScriptController::gameType == GameMode::TournamentMode) {
+        Debug::LogError(std::string("Status of semifinal match start") + TrueOrFalse(TournamentSheduled::_IsSemifinalmatchStart));
+        Debug::LogError(std::string("Status of League match start") + TrueOrFalse(TournamentSheduled::_isleaguematchStart));
+        if (TournamentSheduled::SemifinalStage()) {
+            Debug::LogError("On Room Created in Semifinal");
+            randomRoonname = SheduledSemifinalMatches::matchName;
+        }
+        if (TournamentSheduled::LeagueStage()) {
+            Debug::LogError("On Room Created in LeagueMatch");
+            randomRoonname = TournamentSheduled::matchName;
+        }
+        if (TournamentSheduled::FinalStage()) {
+            Debug::LogError("On Room Created in FinalMatch");
+            randomRoonname = SheduledFinalMatch::matchName;
+        }
+    } else {
+        randomRoonname = "RoomforRandomOption" + std::to_string(Random().Range(0, 10000));
+    }
+    ++creation_attempts_;
+    Network().CreateRoom(randomRoonname, RoomOptions{true, true, 2, 0});
+}
+
+void LoginManager::OnCreateRoomFailed(int /*code*/, const std::string& message) {
+    Debug::LogError("room " + randomRoonname + " could not be created: " + message);
+    if (creation_attempts_ < kRoomCreationAttempts && StartScriptController::gameType != GameMode::TournamentMode) {
+        CreateAndJoinRoom();
+        return;
+    }
+    if (auto* menus = Menus(); menus && menus->secondscreen && menus->secondscreen->childCount() > 1) {
+        menus->secondscreen->SetActive(true);
+        auto& status = menus->secondscreen->GetChild(1);
+        status.SetActive(true);
+        if (auto* label = status.GetComponentInChildren<engine::Text>()) label->text = "Could not create a room. Please try again.";
+    }
+}
+
+void LoginManager::OnJoinedRoom() {
+    roomIsopen = true;
+    StartCoroutine(GetTournamentList(StaticString::tournament_ID));
+    Debug::Log("this player " + Network().NickName() + " join  this room  name is  " + Network().RoomName());
+    Debug::Log("Totol Payer Count is " + std::to_string(Network().PlayerList().size()));
+    StartCoroutine(Changetextloader(2));
+}
+
+engine::Routine LoginManager::Changetextloader(float t) {
+    Debug::Log("Room JoinSuccessfully");
+    co_await engine::WaitForSeconds(t);
+    engine().LoadScene(kMenuScene);
+    co_await engine::WaitForSeconds(1);
+    Network().Instantiate("Player");
+}
+
+void LoginManager::OnSpawned(const std::string& prefab, const RoomPlayer& owner) {
+    if (prefab != "Player") return;
+    const bool mine = owner.ActorNumber == Network().LocalActorNumber();
+    auto& object = engine().CreateObject("Player");
+    object.AddComponent<PlayerManager>(owner, mine);
+    spawned_.emplace_back(&object);
+    if (!mine) return;
+    const auto players = Network().PlayerList();
+    const int actor = Network().LocalActorNumber();
+    if ((actor == 1 || actor == 2) && players.size() >= static_cast<std::size_t>(actor)) {
+        object.set_name(players[static_cast<std::size_t>(actor - 1)].NickName);
+    }
+    playerName.push_back(object.name());
+}
+
+void LoginManager::RemovePlayerObjects(int owner_actor) {
+    for (auto& ref : spawned_) {
+        auto* object = ref.get();
+        auto* player = object ? object->GetComponent<PlayerManager>() : nullptr;
+        if (player && (owner_actor == 0 || player->owner().ActorNumber == owner_actor)) engine().Destroy(*object);
+    }
+    std::erase_if(spawned_, [](const auto& ref) { return !ref; });
+}
+
+void LoginManager::OnPlayerEnteredRoom(const RoomPlayer& player) {
+    Debug::Log(player.NickName + "joined to " + Network().RoomName());
+    StartCoroutine(GetTournamentList(StaticString::tournament_ID));
+    if (Network().PlayerList().size() == 2) {
+        roomIsopen = false;
+        if (auto* lobby = GameConnection::instance.get()) lobby->StopOpponentCountdown();
+    }
+}
+
+void LoginManager::GotoGameScene() { Network().Rpc("LoadGameScene", RpcTarget::AllBuffered, {}); }
+
+void LoginManager::LoadGameScene() {
+    if (!Network().IsMasterClient()) {
+        Debug::Log("StaticString.tournament_ID " + StaticString::tournament_ID + "MatchName is   " + Network().RoomName() + "    " +
+                   StaticString::user_ID);
+        if (auto* lobby = GameConnection::instance.get()) {
+            StartCoroutine(lobby->PlayMatchAPI(Network().RoomName(), StaticString::tournament_ID, StaticString::user_ID,
+                                               StaticString::OpponentPlayerID));
+        }
+    }
+    auto& prefs = engine().prefs();
+    // The stake comes out of the wallet the player has: the stored one, else the one signed in with.
+    StaticString::totalCoins = prefs.HasKey("Coins") ? prefs.GetInt("Coins") : StaticString::totalCoins;
+    if (auto* lobby = GameConnection::instance.get()) {
+        if (lobby->loaderobject) lobby->loaderobject->SetActive(false);
+        lobby->StopOpponentCountdown();
+    }
+    prefs.SetString("PlayerPayed", "Played");
+    // The sender has already loaded the match scene from its start control.
+    if (engine().ActiveSceneName() != kGameScene) engine().LoadScene(kGameScene);
+    prefs.SetInt("MatchPlayed", prefs.GetInt("MatchPlayed") + 1);
+    StaticString::totalCoins -= StaticString::bidvalue;
+    prefs.SetInt("Coins", StaticString::totalCoins);
+}
+
+void LoginManager::LoadMenuScene() { engine().LoadScene(kMenuScene); }
+
+void LoginManager::OnLoadGameSeen() { Network().Rpc("startupGameSceneData", RpcTarget::All, {}); }
+
+void LoginManager::OnPlayerLeftRoom(const RoomPlayer& player) {
+    Debug::Log("OnPlayerLeftRoom() " + player.NickName + "Now ! total player left in the room is " +
+               std::to_string(Network().PlayerList().size()));
+    RemovePlayerObjects(player.ActorNumber);
+    Network().SetRoomOpen(true);
+    if (engine().ActiveSceneName() != kGameScene) {
+        roomIsopen = true;
+        if (auto* lobby = GameConnection::instance.get()) {
+            lobby->SetOpponentName("");
+            lobby->SetLoaderText(kWaitingForOpponent);
+            if (lobby->Connectbutton) lobby->Connectbutton->SetActive(false);
+        }
+        return;
+    }
+    auto* wheel = FortuneWheelManager::_instance.get();
+    // A match this device has already decided stays as it was decided.
+    if (wheel && wheel->matchDecided()) return;
+    if (auto* ui = UIManager::_instance.get(); ui && ui->winlosspop) {
+        ui->winlosspop->SetActive(true);
+        if (auto* text = ui->PanelText(UIManager::kWinPanel)) text->text = "Congratulation you won the Match you ar qualify for Semifinals";
+        ui->PopupElement(UIManager::kWinPanel).SetActive(true);
+        ui->PopupElement(UIManager::kExitElement).SetActive(false);
+    }
+    if (TournamentSheduled::LeagueStage()) {
+        Debug::LogError(Network().IsMasterClient() ? "Opponent Player id " + StaticString::OpponentPlayerID + "win"
+                                                   : "User Player id " + StaticString::user_ID + "win");
+        if (auto* lobby = GameConnection::instance.get()) {
+            StartCoroutine(lobby->UpdateleaguematchWinner(StaticString::JoinleaguetableID, StaticString::user_ID, StaticString::tournament_ID));
+        }
+        TournamentSheduled::_isleaguematchOver = true;
+    }
+    if (wheel) {
+        wheel->DestroyPopups();
+        wheel->EndMatch();
+    }
+}
+
+void LoginManager::OnMasterClientSwitched(const RoomPlayer& master) {
+    Debug::Log("MasterClient Switch the game " + master.NickName + " (actor " + std::to_string(master.ActorNumber) +
+               ")total player now in the room is " + std::to_string(Network().PlayerList().size()));
+    if (engine().ActiveSceneName() != kMenuScene) return;
+    if (auto* lobby = GameConnection::instance.get()) {
+        if (lobby->Connectbutton) lobby->Connectbutton->SetActive(false);
+        if (lobby->loaderobject) lobby->loaderobject->SetActive(true);
+        lobby->SetLoaderText(kWaitingForOpponent);
+    }
+}
+
+void LoginManager::OnLeftRoom() {
+    Debug::Log("player left rule");
+    RemovePlayerObjects(0);
+}
+
+void LoginManager::OnDisconnected(const std::string& cause) {
+    Debug::LogError("disconnected from the room service: " + cause);
+    IsConnected = false;
+    RemovePlayerObjects(0);
+    if (engine().ActiveSceneName() == kLoginScene) {
+        ShowConnectionLost();
+        return;
+    }
+    // Out of the menus: back to the opening screen, which then says the connection was lost.
+    for (const char* kept : {kMatchRootName, kLobbyRootName}) {
+        if (auto* object = engine().Find(kept)) engine().Destroy(*object);
+    }
+    connection_lost_ = true;
+    if (engine().HasScene(kLoginScene)) engine().LoadScene(kLoginScene);
 }
 
 void LoginManager::RotatingBoard() { Network().Rpc("RotatingWheen", RpcTarget::All, {Random().Range(0, 12)}); }

@@ -1,27 +1,81 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "client/engine/component.h"
 #include "client/engine/ref.h"
+#include "client/engine/routine.h"
+#include "client/engine/text_input.h"
+#include "client/game/match/game_mode.h"
 #include "client/game/platform/multiplayer.h"
 
 namespace wickspin::game {
 
-// The network controller: made once, kept alive for the whole run, and the owner of the room's
-// remote calls. A second one (its scene loaded again) removes itself and the first keeps working.
+// The network controller: made in "LoginScene", kept alive for the whole run, the owner of the
+// connection to the room service, of matchmaking and of the room's remote calls. A second one (its
+// scene loaded again) removes itself and the first keeps working.
 class LoginManager : public engine::Component, public MultiplayerCallbacks {
 public:
     static thread_local engine::Ref<LoginManager> _instance;
 
-    // Sector index of the last spin received on this device.
-    int RandomValue = 0;
+    engine::Ref<engine::TextInput> emailtemp, passwordtemp;
+    std::vector<std::string> playerName; // names given to the player objects spawned here
+    LoginTypes logintypes = LoginTypes::None;
+    bool roomIsopen = false;
+    int lengthofdata = 0;
+    int RandomValue = 0; // sector index of the last spin received on this device
+    bool IsConnected = false;
 
     void Awake() override;
+    void Start() override;
+    void Update(double delta_seconds) override;
     void OnDestroy() override;
+
+    void ConnectToPhoton();
+    void Onguest();
+    void OnGuestclick_buttonClick();
+    void OnFacebooklogin_buttonClick();
+    void RandomRoomjoined();
+    void RandomRoomForSemifinal();
+    void RandomRoomForfinal();
+    engine::Routine Changetextloader(float t);
+    void GotoGameScene();
+    void LoadGameScene();
+    void LoadMenuScene();
+    void OnLoadGameSeen();
+    engine::Routine SignInAPI(std::string EmailiD, std::string Password);
+    engine::Routine GetTournamentList(std::string Tournament_ID);
 
     // Draws a sector index and sends it to every player of the room.
     void RotatingBoard();
     // Receiver of "RotatingWheen": turns this device's wheel to the sector.
     void RotatingWheen(int value);
+
+    // Reports of the room service.
+    void OnConnectedToMaster() override;
+    void OnJoinedRoom() override;
+    void OnJoinRandomFailed(int code, const std::string& message) override;
+    void OnCreateRoomFailed(int code, const std::string& message) override;
+    void OnPlayerEnteredRoom(const RoomPlayer& player) override;
+    void OnPlayerLeftRoom(const RoomPlayer& player) override;
+    void OnMasterClientSwitched(const RoomPlayer& master) override;
+    void OnLeftRoom() override;
+    void OnDisconnected(const std::string& cause) override;
+    void OnSpawned(const std::string& prefab, const RoomPlayer& owner) override;
+
+private:
+    void Matchmake();
+    void CreateAndJoinRoom();
+    void ShowConnectionStatus(const std::string& text);
+    void ShowConnectionLost();
+    void ShowGameModeScreen();
+    void RemovePlayerObjects(int owner_actor);
+
+    std::string randomRoonname;
+    int creation_attempts_ = 0;
+    bool connection_lost_ = false;
+    std::vector<engine::Ref<engine::GameObject>> spawned_;
 };
 
 } // namespace wickspin::game

@@ -125,9 +125,9 @@ void LocalRoomHub::Spawn(LocalMultiplayer& owner, const std::string& prefab) {
     }
 }
 
-void LocalRoomHub::Close(LocalMultiplayer& client) {
+void LocalRoomHub::SetOpen(LocalMultiplayer& client, bool open) {
     std::lock_guard lock(mutex_);
-    if (Room* room = RoomOf(client)) room->options.IsOpen = false;
+    if (Room* room = RoomOf(client)) room->options.IsOpen = open;
 }
 
 // --- client ---
@@ -185,7 +185,7 @@ void LocalMultiplayer::Disconnect() {
     });
 }
 
-void LocalMultiplayer::CloseRoom() { hub_->Close(*this); }
+void LocalMultiplayer::SetRoomOpen(bool open) { hub_->SetOpen(*this, open); }
 
 void LocalMultiplayer::Instantiate(const std::string& prefab) { hub_->Spawn(*this, prefab); }
 

@@ -46,13 +46,12 @@ private:
     void Leave(LocalMultiplayer& client);
     void Send(LocalMultiplayer& sender, const std::string& method, RpcTarget target, const std::vector<int>& arguments);
     void Spawn(LocalMultiplayer& owner, const std::string& prefab);
-    void Close(LocalMultiplayer& client);
+    void SetOpen(LocalMultiplayer& client, bool open);
     Room* RoomOf(const LocalMultiplayer& client);
     void AddMember(Room& room, LocalMultiplayer& client);
 
     std::mutex mutex_;
     std::map<std::string, Room> rooms_;
-    std::map<std::string, bool> closed_;
 };
 
 // One device's client of a LocalRoomHub. Reports are queued by the hub from any thread and handed to
@@ -71,7 +70,7 @@ public:
     void CreateRoom(const std::string& name, const RoomOptions& options) override;
     void LeaveRoom(bool become_inactive) override;
     void Disconnect() override;
-    void CloseRoom() override;
+    void SetRoomOpen(bool open) override;
     void Instantiate(const std::string& prefab) override;
     void Rpc(std::string_view method, RpcTarget target, std::vector<int> arguments) override;
     void RegisterRpc(std::string method, RpcHandler handler) override;
@@ -82,6 +81,7 @@ public:
     [[nodiscard]] std::string RoomName() const override { return room_name_; }
     [[nodiscard]] std::vector<RoomPlayer> PlayerList() const override { return players_; }
     [[nodiscard]] std::string NickName() const override { return nickname_; }
+    [[nodiscard]] int LocalActorNumber() const override { return InRoom() ? self_.ActorNumber : 0; }
 
 private:
     friend class LocalRoomHub;

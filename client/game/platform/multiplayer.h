@@ -58,7 +58,8 @@ public:
     virtual void CreateRoom(const std::string& name, const RoomOptions& options) = 0;
     virtual void LeaveRoom(bool become_inactive) = 0;
     virtual void Disconnect() = 0;
-    virtual void CloseRoom() = 0;
+    // Opens or closes the room for joining.
+    virtual void SetRoomOpen(bool open) = 0;
     // Spawns the named template for this player on every device of the room, later joiners included.
     virtual void Instantiate(const std::string& prefab) = 0;
 
@@ -73,6 +74,8 @@ public:
     // The room's players in join order, the master client first.
     [[nodiscard]] virtual std::vector<RoomPlayer> PlayerList() const = 0;
     [[nodiscard]] virtual std::string NickName() const = 0;
+    // This device's actor number in its room (0 outside a room).
+    [[nodiscard]] virtual int LocalActorNumber() const = 0;
 };
 
 } // namespace wickspin::game

@@ -2,6 +2,9 @@
 
 #include <cassert>
 
+#include <string>
+
+#include "client/game/platform/credential_store.h"
 #include "client/game/platform/multiplayer.h"
 #include "client/game/platform/random_source.h"
 
@@ -12,6 +15,9 @@ namespace wickspin::game {
 struct Services {
     Multiplayer* multiplayer = nullptr;
     RandomSource* random = nullptr;
+    CredentialStore* credentials = nullptr; // none: nothing is remembered
+    // A player named on the command line is signed in from the start: no login choices.
+    bool signed_in = false;
 };
 
 Services& CurrentServices();
@@ -19,6 +25,11 @@ Services& CurrentServices();
 inline Multiplayer& Network() {
     assert(CurrentServices().multiplayer && "no multiplayer service set for this device");
     return *CurrentServices().multiplayer;
+}
+
+// A remembered credential, or empty when there is none.
+inline std::string Remembered(const std::string& key) {
+    return CurrentServices().credentials ? CurrentServices().credentials->Get(key) : std::string();
 }
 
 inline RandomSource& Random() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "client/engine/component.h"
 
 namespace wickspin::game {
@@ -14,10 +16,23 @@ public:
     static thread_local bool _IsSemifinalmatchOver;  // NOLINT(bugprone-reserved-identifier)
     static thread_local bool IsFinalmatchStart;
     static thread_local bool _IsFinalMatchOver;      // NOLINT(bugprone-reserved-identifier)
+    // Room name of the league match being played ("FirstLeagueMatch" ...).
+    static thread_local std::string matchName;
 
     [[nodiscard]] static bool LeagueStage() { return _isleaguematchStart && !_isleaguematchOver && !_IsSemifinalmatchStart; }
     [[nodiscard]] static bool SemifinalStage() { return _IsSemifinalmatchStart && _isleaguematchOver && !_IsSemifinalmatchOver; }
     [[nodiscard]] static bool FinalStage() { return IsFinalmatchStart && _IsSemifinalmatchOver; }
+};
+
+// The semifinal and final schedules: the room names of their matches.
+class SheduledSemifinalMatches : public engine::Component {
+public:
+    static thread_local std::string matchName; // "FirstSemifinal" or "SecondSemifinal"
+};
+
+class SheduledFinalMatch : public engine::Component {
+public:
+    static thread_local std::string matchName; // "thefinalMatch"
 };
 
 } // namespace wickspin::game

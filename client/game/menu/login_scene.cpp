@@ -1,0 +1,148 @@
+#include "client/game/menu/login_scene.h"
+
+#include "client/engine/widgets.h"
+#include "client/game/match/static_string.h"
+#include "client/game/menu/coins_purchase.h"
+#include "client/game/menu/dialogs.h"
+#include "client/game/menu/menu_holders.h"
+#include "client/game/menu/start_second_screen.h"
+#include "client/game/menu/start_script_controller.h"
+#include "client/game/online/login_manager.h"
+
+namespace wickspin::game {
+
+namespace {
+using engine::Color;
+using engine::GameObject;
+using engine::MakeButton;
+using engine::MakeLabel;
+using engine::MakePanel;
+
+constexpr Color kBackdrop{16, 58, 38, 255};
+constexpr Color kCard{250, 246, 232, 255};
+constexpr Color kInk{40, 40, 40, 255};
+constexpr Color kWhite{255, 255, 255, 255};
+constexpr Color kGold{255, 214, 90, 255};
+constexpr Color kRed{214, 64, 52, 255};
+constexpr Color kBlue{52, 110, 190, 255};
+constexpr Color kGrey{120, 120, 120, 255};
+
+GameObject& Screen(engine::Engine& engine, GameObject& parent, const char* name, bool shown) {
+    auto& screen = MakePanel(engine, &parent, name, {0, 0, 1280, 720}, kBackdrop);
+    screen.GetComponent<engine::Image>()->corner_radius = 0;
+    screen.SetActive(shown);
+    return screen;
+}
+
+// A form card with labelled inputs, a warning line and a loading bar, hidden until shown.
+GameObject& Form(engine::Engine& engine, GameObject& parent, const char* name, const char* title) {
+    auto& form = Screen(engine, parent, name, false);
+    MakePanel(engine, &form, "Card", {340, 90, 600, 540}, kCard, "panel");
+    MakeLabel(engine, &form, "Title", {340, 110, 600, 50}, title, 36, kInk).bold = true;
+    MakeButton(engine, &form, "Back", {370, 560, 160, 52}, "Back", kGrey, [&form] { form.SetActive(false); });
+    return form;
+}
+} // namespace
+
+void BuildLoginScene(engine::Engine& engine) {
+    auto& root = engine.CreateObject("LoginCanvas");
+    auto& menus = root.AddComponent<StartScriptController>();
+    root.AddComponent<AdsManager>();
+    auto& shop = root.AddComponent<CoinsPurchase>();
+
+    // Opening screen: child 0 the connection status, then a control to try again.
+    auto& first = Screen(engine, root, "FirstScreen", true);
+    MakeLabel(engine, &first, "Status", {0, 420, 1280, 60}, "", 34, kWhite);
+    MakeLabel(engine, &first, "Logo", {0, 200, 1280, 120}, "WICKSPIN", 96, kGold).bold = true;
+    MakeButton(engine, &first, kTryAgainButton, {540, 520, 200, 64}, "Try again", kRed, [] {
+        if (auto* manager = LoginManager::_instance.get()) manager->ConnectToPhoton();
+    }).gameObject().SetActive(false);
+    menus.firstscreen = &first;
+
+    // Login screen: child 0 the login choices, child 1 a status panel.
+    auto& second = Screen(engine, root, "SecondScreen", false);
+    second.AddComponent<StartSecondScreen>();
+    auto& choices = engine.CreateObject("LoginChoices", &second);
+    MakeLabel(engine, &choices, "Title", {0, 120, 1280, 80}, "Welcome to Wickspin", 54, kGold).bold = true;
+    MakeButton(engine, &choices, "GuestButton", {490, 260, 300, 70}, "Play as guest", kBlue, [] {
+        if (auto* manager = LoginManager::_instance.get()) manager->Onguest();
+    });
+    MakeButton(engine, &choices, "SignInButton", {490, 350, 300, 70}, "Sign in", kRed, [] {
+        if (auto* manager = LoginManager::_instance.get()) manager->OnGuestclick_buttonClick();
+    });
+    MakeButton(engine, &choices, "FacebookButton", {490, 440, 300, 70}, "Facebook", kGrey, [] {
+        if (auto* manager = LoginManager::_instance.get()) manager->OnFacebooklogin_buttonClick();
+    });
+    auto& status = MakePanel(engine, &second, "StatusPanel", {390, 560, 500, 110}, Color{0, 0, 0, 160});
+    MakeLabel(engine, &status, "Text", {10, 5, 480, 50}, "", 28, kWhite);
+    MakeButton(engine, &status, "StatusBack", {190, 58, 120, 44}, "Back", kGrey, [&status, &menus] {
+        status.SetActive(false);
+        if (menus.gameModeScreen && StaticString::playername.size() > 0) menus.gameModeScreen->SetActive(true);
+    });
+    status.SetActive(false);
+    menus.secondscreen = &second;
+
+    // Game mode screen.
+    auto& modes = Screen(engine, root, "GameModeScreen", false);
+    MakeLabel(engine, &modes, "Title", {0, 80, 1280, 80}, "Choose a game", 54, kGold).bold = true;
+    menus.uppershowcoinstext = &MakeLabel(engine, &modes, "Coins", {980, 24, 180, 44}, "0", 30, kGold, engine::TextAlign::Right);
+    MakeLabel(engine, &modes, "CoinsCaption", {880, 24, 100, 44}, "Coins", 24, kWhite, engine::TextAlign::Right);
+    MakeButton(engine, &modes, "PlusButton", {1170, 24, 48, 44}, "+", kBlue, [&shop] { shop.OnClickPlusButton(); });
+    MakeButton(engine, &modes, "ProfileButton", {40, 24, 160, 48}, "Profile", kBlue, [&menus] { menus.ShowProfileDiagOnGameModeScreen(); });
+    MakeButton(engine, &modes, kRandomMatchButton, {340, 260, 280, 200}, "Random match", kRed, [&menus] { menus.SelectMode(0); });
+    MakeButton(engine, &modes, "TournamentButton", {660, 260, 280, 200}, "Tournament", kBlue, [&menus] { menus.SelectMode(1); });
+    MakeLabel(engine, &modes, "Stake", {340, 480, 600, 40}, "A random match needs 50 coins and costs 100", 24, kWhite);
+    menus.gameModeScreen = &modes;
+    menus._parents = &modes;
+
+    // Tournament screen: the tournaments come with the backend's tournament list.
+    auto& tournaments = Screen(engine, root, "TournamentScreen", false);
+    MakeLabel(engine, &tournaments, "Title", {0, 80, 1280, 80}, "Tournaments", 54, kGold).bold = true;
+    MakeLabel(engine, &tournaments, "Message", {190, 260, 900, 120}, "Tournaments are not open yet in this version.", 30, kWhite);
+    menus.tscreencoins = &MakeLabel(engine, &tournaments, "Coins", {980, 24, 180, 44}, "0", 30, kGold, engine::TextAlign::Right);
+    menus.tournamentLoadBar = &MakePanel(engine, &tournaments, "LoadBar", {390, 420, 500, 16}, kGold);
+    menus.tournamentLoadBar->SetActive(false);
+    MakeButton(engine, &tournaments, "Back", {540, 560, 200, 60}, "Back", kGrey, [&tournaments] { tournaments.SetActive(false); });
+    menus.tournamentScreen = &tournaments;
+    menus.SheduledmatchScreen = &Screen(engine, root, "ScheduleScreen", false);
+
+    // Forms of the accounts.
+    auto& sign_in = Form(engine, root, "SignInScreen", "Sign in");
+    menus._emailisignin = &engine::MakeInput(engine, &sign_in, "Email", {420, 200, 440, 56}, "E-mail");
+    menus._passwordsignin = &engine::MakeInput(engine, &sign_in, "Password", {420, 280, 440, 56}, "Password", true);
+    menus._signinwarning = &MakeLabel(engine, &sign_in, "Warning", {380, 350, 520, 40}, "", 24, kRed).gameObject();
+    menus._signloadbar = &MakePanel(engine, &sign_in, "LoadBar", {420, 400, 440, 14}, kGold);
+    menus._signloadbar->SetActive(false);
+    menus._signincreen = &sign_in;
+
+    auto& sign_up = Form(engine, root, "SignUpScreen", "Create an account");
+    menus._nameInput = &engine::MakeInput(engine, &sign_up, "Name", {420, 180, 440, 56}, "Name");
+    menus._email = &engine::MakeInput(engine, &sign_up, "Email", {420, 250, 440, 56}, "E-mail");
+    menus._Password = &engine::MakeInput(engine, &sign_up, "Password", {420, 320, 440, 56}, "Password", true);
+    menus._warningDiag = &MakeLabel(engine, &sign_up, "Warning", {380, 390, 520, 40}, "", 24, kRed).gameObject();
+    menus._loadbarDiag = &MakePanel(engine, &sign_up, "LoadBar", {420, 440, 440, 14}, kGold);
+    menus._loadbarDiag->SetActive(false);
+    menus._signupScreen = &sign_up;
+
+    auto& reset = Form(engine, root, "ResetPasswordScreen", "Reset the password");
+    menus._nameInputfield = &engine::MakeInput(engine, &reset, "Email", {420, 200, 440, 56}, "E-mail");
+    menus._passwordfield = &engine::MakeInput(engine, &reset, "Password", {420, 280, 440, 56}, "New password", true);
+    menus._fgwarningDiag = &MakeLabel(engine, &reset, "Warning", {380, 350, 520, 40}, "", 24, kRed).gameObject();
+    menus._fgloadbarDiag = &MakePanel(engine, &reset, "LoadBar", {420, 400, 440, 14}, kGold);
+    menus._fgloadbarDiag->SetActive(false);
+    menus._forpasswordscreen = &reset;
+
+    // Dialogs.
+    menus.insufficiantcoindiag = &MakeDialog(engine, root, "InsufficientCoins", "Not enough coins",
+                                         "A random match needs at least 50 coins.");
+    shop._shopdiag = &MakeDialog(engine, root, "ShopDialog", "Shop", "Coin packs are not on sale yet.");
+    auto& profile = MakeDialog(engine, root, "ProfileDialog", "Profile", "");
+    if (auto* message = profile.GetChild(1).FindChild("Message")) {
+        message->GetComponent<engine::Text>()->text = StaticString::playername.empty() ? "Not signed in" : StaticString::playername;
+    }
+    menus._showProfilediag = &profile;
+
+    if (!LoginManager::_instance) engine.CreateObject("LoginManager").AddComponent<LoginManager>();
+}
+
+} // namespace wickspin::game
