@@ -156,7 +156,8 @@ std::optional<int> RawSocket::read_until_closed(std::chrono::milliseconds within
         ws_.read(buffer, error);
         if (error == boost::beast::websocket::error::closed) return static_cast<int>(ws_.reason().code);
         if (error == asio::error::would_block || error == asio::error::try_again) return std::nullopt;
-        if (error) return 0;
+        // The relay's close frame may have come before the socket went.
+        if (error) return static_cast<int>(ws_.reason().code);
     }
     return std::nullopt;
 }
