@@ -309,6 +309,7 @@ TEST(RelayInactivePlayers, an_inactive_player_keeps_its_place_and_comes_back_unt
     alice.client().leave_room(true);
     const auto left = bob.expect(RelayEventKind::PlayerLeft);
     EXPECT_TRUE(left.inactive);
+    bob.expect(RelayEventKind::MasterClientSwitched);
     EXPECT_TRUE(bob.client().is_master_client());
     alice.expect(RelayEventKind::LeftRoom);
     alice.client().join_room("room");

@@ -27,7 +27,9 @@ namespace {
 
 constexpr std::size_t max_request_header_bytes = 4096;
 // A read buffer grown by a large frame is given back, so idle connections stay small.
-constexpr std::size_t kept_read_buffer_bytes = 2048;
+constexpr std::size_t kept_read_buffer_bytes = 1024;
+// Reads ask for this much at a time: most frames fit, and an idle connection holds no more.
+constexpr std::size_t read_step_bytes = 256;
 
 bool is_ordinary_end(const boost::system::error_code& error) {
     return error == websocket::error::closed || error == net::error::eof || error == net::error::operation_aborted ||
@@ -132,13 +134,15 @@ void Session::on_accepted(const boost::system::error_code& error) {
 }
 
 void Session::read_frame() {
-    ws_.async_read(read_buffer_, [self = shared_from_this()](const boost::system::error_code& error, std::size_t bytes) {
-        self->on_frame(error, bytes);
-    });
+    ws_.async_read_some(read_buffer_, read_step_bytes,
+                        [self = shared_from_this()](const boost::system::error_code& error, std::size_t bytes) {
+                            self->on_frame(error, bytes);
+                        });
 }
 
 void Session::on_frame(const boost::system::error_code& error, std::size_t /*bytes*/) {
     if (error) return fail(error, "read");
+    if (!ws_.is_message_done()) return read_frame();
     const auto text = beast::buffers_to_string(read_buffer_.data());
     read_buffer_.consume(read_buffer_.size());
     if (read_buffer_.capacity() > kept_read_buffer_bytes) read_buffer_.shrink_to_fit();
