@@ -1,7 +1,10 @@
 // wickspin-server: the relay and the api roles, together (the embedded default) or apart,
 // plus the operator's admin commands.
 #include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -12,11 +15,25 @@
 #include <CLI/CLI.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <spdlog/spdlog.h>
+#include <sys/resource.h>
 
 #include "server/api/api_role.h"
 #include "server/common/server_config.h"
 #include "server/relay/relay_role.h"
+
+namespace {
+
+// Every connection costs a descriptor: take as many as the system lets this process have.
+void raise_descriptor_limit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     using namespace wickspin;
@@ -29,6 +46,8 @@ int main(int argc, char** argv) {
     app.add_option("--relay-listen", relay_listen, "relay address, HOST:PORT");
     app.add_option("--api-listen", api_listen, "api address, HOST:PORT");
     app.add_option("--data", data_dir, "data folder");
+    std::optional<std::string> ready_file;
+    app.add_option("--ready-file", ready_file, "once listening, write the relay's bound HOST:PORT to this file");
     auto* relay_only = app.add_subcommand("relay", "run the relay only");
     auto* api_only = app.add_subcommand("api", "run the api only");
     auto* admin = app.add_subcommand("admin", "operator commands (admin help lists them)");
@@ -55,10 +74,22 @@ int main(int argc, char** argv) {
         return api::run_admin(config, admin_args);
     }
 
+    raise_descriptor_limit();
     boost::asio::io_context io;
     std::vector<std::unique_ptr<server::Role>> roles;
     try {
-        if (!api_only->parsed()) roles.push_back(relay::start_relay(io, config));
+        if (!api_only->parsed()) {
+            auto relay_role = relay::start_relay(io, config);
+            const auto bound = relay_role->local_endpoint();
+            std::cout << "relay listening on " << bound.address().to_string() << ":" << bound.port() << std::endl;
+            if (ready_file) {
+                // Written to a side name and renamed, so a reader never sees half a line.
+                const std::string partial = *ready_file + ".partial";
+                std::ofstream(partial) << bound.address().to_string() << ":" << bound.port() << "\n";
+                std::filesystem::rename(partial, *ready_file);
+            }
+            roles.push_back(std::move(relay_role));
+        }
         if (!relay_only->parsed()) roles.push_back(api::start_api(io, config));
     } catch (const std::exception& error) {
         spdlog::error("cannot start: {}", error.what());
@@ -66,11 +97,16 @@ int main(int argc, char** argv) {
     }
 
     boost::asio::signal_set signals(io, SIGINT, SIGTERM);
-    signals.async_wait([&](const boost::system::error_code&, int signal) {
+    boost::asio::steady_timer grace(io);
+    signals.async_wait([&](const boost::system::error_code& error, int signal) {
+        if (error) return;
         spdlog::info("stopping on signal {}", signal);
         for (auto& role : roles) role->stop();
         // Roles close their sockets; whatever is still queued after a grace period is dropped.
-        io.stop();
+        grace.expires_after(std::chrono::seconds(1));
+        grace.async_wait([&io](const boost::system::error_code& wait_error) {
+            if (!wait_error) io.stop();
+        });
     });
 
     const unsigned threads = config.threads ? config.threads : std::max(1U, std::thread::hardware_concurrency());

@@ -1,0 +1,195 @@
+// wickspin-relay-load: holds N WebSocket players against a running relay in rooms of two that spin
+// as players do, and prints what it measured of the relay. Every phase is bounded in time.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+
+#include "bench/relay/load_bot.h"
+#include "bench/relay/process_usage.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace wickspin::bench;
+namespace asio = boost::asio;
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+    std::string host = "127.0.0.1";
+    unsigned short port = 7350;
+    int connections = 1000;
+    int sources = 16;
+    int threads = 4;
+    int max_in_flight = 512;
+    double spin_seconds = 20;
+    double spin_interval_seconds = 4;
+    double setup_limit_seconds = 180;
+    int server_pid = 0;
+};
+
+bool raise_descriptor_limit(rlim_t wanted) {
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_cur >= wanted) return true;
+    rlimit raised{wanted, std::max(wanted, limit.rlim_max)};
+    if (setrlimit(RLIMIT_NOFILE, &raised) == 0) return true;
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+    return limit.rlim_cur >= wanted;
+}
+
+// Waits until `done` holds or `limit` passes, printing progress every second.
+bool wait_for(const char* what, const std::function<bool()>& done, const std::function<std::string()>& progress,
+              std::chrono::duration<double> limit) {
+    const auto deadline = Clock::now() + limit;
+    auto next_report = Clock::now() + 1s;
+    while (!done()) {
+        if (Clock::now() > deadline) {
+            std::cerr << what << ": gave up after " << limit.count() << " s (" << progress() << ")\n";
+            return false;
+        }
+        if (Clock::now() > next_report) {
+            std::cerr << what << ": " << progress() << "\n";
+            next_report += 1s;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+std::optional<ProcessUsage> usage_of(int pid) {
+    return pid > 0 ? read_process_usage(static_cast<pid_t>(pid)) : std::nullopt;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    CLI::App app{"Load for the Wickspin relay: rooms of two bots that spin every few seconds"};
+    app.add_option("--host", options.host, "relay address (127.0.0.1)");
+    app.add_option("--port", options.port, "relay port");
+    app.add_option("-n,--connections", options.connections, "players to hold (rounded down to even)")->check(CLI::Range(2, 1'000'000));
+    app.add_option("--sources", options.sources, "loopback source addresses 127.0.0.2... to spread ports over")->check(CLI::Range(1, 250));
+    app.add_option("--threads", options.threads, "I/O threads of this tool")->check(CLI::Range(1, 64));
+    app.add_option("--in-flight", options.max_in_flight, "connections being opened at once")->check(CLI::Range(1, 100'000));
+    app.add_option("--spin-seconds", options.spin_seconds, "length of the spinning phase")->check(CLI::Range(1.0, 600.0));
+    app.add_option("--spin-interval", options.spin_interval_seconds, "seconds between spins of a room")->check(CLI::Range(0.05, 60.0));
+    app.add_option("--setup-limit", options.setup_limit_seconds, "longest wait for connecting and pairing")->check(CLI::Range(1.0, 3600.0));
+    app.add_option("--server-pid", options.server_pid, "relay process to read memory and CPU of (/proc)");
+    CLI11_PARSE(app, argc, argv);
+
+    const int rooms = options.connections / 2;
+    const int players = rooms * 2;
+    if (!raise_descriptor_limit(static_cast<rlim_t>(players) + 32)) {
+        std::cerr << "cannot raise the descriptor limit to " << players + 32 << "\n";
+        return 1;
+    }
+
+    asio::io_context io;
+    auto work = asio::make_work_guard(io);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < options.threads; ++i) threads.emplace_back([&io] { io.run(); });
+
+    LoadTotals totals;
+    const asio::ip::tcp::endpoint server(asio::ip::make_address(options.host), options.port);
+    const auto interval = std::chrono::milliseconds(static_cast<long long>(options.spin_interval_seconds * 1000));
+    const auto before = usage_of(options.server_pid);
+
+    // Connect, say hello, and pair into rooms, a bounded number of connections in flight at a time.
+    std::vector<std::shared_ptr<LoadBot>> creators;
+    std::vector<std::shared_ptr<LoadBot>> bots;
+    bots.reserve(static_cast<std::size_t>(players));
+    const auto connect_start = Clock::now();
+    const auto setup_deadline = connect_start + std::chrono::duration<double>(options.setup_limit_seconds);
+    for (int room_index = 0; room_index < rooms && Clock::now() < setup_deadline; ++room_index) {
+        auto room = std::make_shared<LoadRoom>();
+        room->name = "load-" + std::to_string(room_index);
+        std::shared_ptr<LoadBot> pair[2];
+        for (int member = 0; member < 2; ++member) {
+            const int index = room_index * 2 + member;
+            const auto source = asio::ip::make_address_v4(0x7F000002U + static_cast<unsigned>(index % options.sources));
+            pair[member] = std::make_shared<LoadBot>(io, totals, room, member == 0, server, source, interval);
+        }
+        pair[0]->set_partner(pair[1]);
+        for (auto& bot : pair) {
+            while (totals.connecting >= options.max_in_flight && Clock::now() < setup_deadline) std::this_thread::sleep_for(1ms);
+            ++totals.connecting;
+            bot->start();
+            bots.push_back(bot);
+        }
+        creators.push_back(pair[0]);
+    }
+    const auto progress = [&] {
+        return std::to_string(totals.connected) + " connected, " + std::to_string(totals.in_room) + " in rooms, " +
+               std::to_string(totals.failed) + " failed, " + std::to_string(totals.lost) + " lost";
+    };
+    wait_for("connecting", [&] { return totals.connected + totals.failed >= players; }, progress,
+             setup_deadline - Clock::now());
+    const double connect_seconds = std::chrono::duration<double>(Clock::now() - connect_start).count();
+    wait_for("pairing", [&] { return totals.in_room + totals.failed + totals.lost >= players; }, progress,
+             std::chrono::duration<double>(std::max(std::chrono::duration<double>(setup_deadline - Clock::now()).count(), 1.0)));
+    std::this_thread::sleep_for(1s); // let the relay settle before reading its idle memory
+    const auto idle_start = usage_of(options.server_pid);
+    std::this_thread::sleep_for(5s);
+    const auto idle = usage_of(options.server_pid);
+    const int held_idle = totals.connected - totals.lost;
+
+    // Spin: every room asks once per interval, starting at a random point of the first interval.
+    totals.spinning = true;
+    std::mt19937 spread(12345);
+    std::uniform_int_distribution<long long> offset(0, interval.count() - 1);
+    for (auto& creator : creators) creator->start_spinning(std::chrono::milliseconds(offset(spread)));
+    const auto spin_start = Clock::now();
+    const auto cpu_start = usage_of(options.server_pid);
+    const auto received_start = totals.spins_received.load();
+    std::this_thread::sleep_for(std::chrono::duration<double>(options.spin_seconds));
+    const auto active = usage_of(options.server_pid);
+    const auto received = totals.spins_received.load() - received_start;
+    const double spin_elapsed = std::chrono::duration<double>(Clock::now() - spin_start).count();
+    totals.spinning = false;
+    std::this_thread::sleep_for(500ms);
+    const int held_active = totals.connected - totals.lost;
+
+    for (auto& bot : bots) bot->stop();
+    work.reset();
+    std::this_thread::sleep_for(500ms);
+    io.stop();
+    for (auto& thread : threads) thread.join();
+
+    const auto latencies = totals.both_players.sorted();
+    std::printf("players asked            %d (%d rooms)\n", players, rooms);
+    std::printf("connections held         %d idle, %d after spinning (%d failed to connect)\n", held_idle, held_active,
+                totals.failed.load());
+    std::printf("new connections / s      %.0f (connect + upgrade + hello, %d in flight)\n",
+                static_cast<double>(totals.connected) / connect_seconds, options.max_in_flight);
+    std::printf("spins asked              %lld in %.1f s\n", totals.spins_sent.load(), spin_elapsed);
+    std::printf("relayed calls / s        %.0f deliveries (%.0f spins, each to both players)\n",
+                static_cast<double>(received) / spin_elapsed, static_cast<double>(received) / spin_elapsed / 2);
+    std::printf("latency to both players  p50 %.3f ms  p99 %.3f ms  p999 %.3f ms  max %.3f ms (%zu spins)\n",
+                LatencyRecord::percentile_ms(latencies, 0.50), LatencyRecord::percentile_ms(latencies, 0.99),
+                LatencyRecord::percentile_ms(latencies, 0.999), latencies.empty() ? 0.0 : static_cast<double>(latencies.back()) / 1000,
+                latencies.size());
+    if (before && idle_start && idle && active && cpu_start && held_idle > 0) {
+        std::printf("server resident          %ld KiB before, %ld KiB idle, %ld KiB spinning\n", before->resident_kib,
+                    idle->resident_kib, active->resident_kib);
+        std::printf("resident per connection  %.2f KiB idle, %.2f KiB spinning\n",
+                    static_cast<double>(idle->resident_kib - before->resident_kib) / held_idle,
+                    static_cast<double>(active->resident_kib - before->resident_kib) / std::max(1, held_active));
+        std::printf("server CPU idle          %.0f%% of one core while holding the connections quiet\n",
+                    100.0 * (idle->cpu_seconds - idle_start->cpu_seconds) / 5.0);
+        const double cpu = active->cpu_seconds - cpu_start->cpu_seconds;
+        std::printf("server CPU               %.2f s over the spin phase, %.1f ms per 1,000 relayed calls (%.0f%% of one core)\n",
+                    cpu, received ? cpu * 1000.0 / (static_cast<double>(received) / 1000.0) : 0.0, 100.0 * cpu / spin_elapsed);
+    }
+    return totals.failed == 0 && totals.lost == 0 ? 0 : 3;
+}

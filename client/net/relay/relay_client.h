@@ -1,0 +1,117 @@
+#pragma once
+// The game's connection to the relay (the realtime room service).
+//
+// RelayClient runs its network I/O on a thread of its own and never blocks the caller: every
+// operation only queues a request, and everything the relay reports waits in a queue until the
+// main thread calls poll() during its frame. The room mirror (room(), players(), is_master_client())
+// changes only inside poll(), so the game reads a state that matches the events it has seen.
+//
+// A typical frame:
+//     relay.poll([&](const RelayEvent& event) { switch (event.kind) { ... } });
+//
+// Operation                          Answered by
+//   connect(nickname, user_id)       ConnectedToMaster, or ConnectFailed
+//   join_random_room()               JoinedRoom, or JoinRandomFailed (code "no_room")
+//   join_room(name)                  JoinedRoom, or JoinRoomFailed
+//   create_room(name, options)       JoinedRoom (as master client), or CreateRoomFailed ("name_in_use")
+//   leave_room(become_inactive)      LeftRoom, then ConnectedToMaster
+//   disconnect()                     Disconnected (at once)
+//   rpc(method, target, args)        RpcReceived on every player of the room, the sender included
+//   request_spin()                   RpcReceived "RotatingWheen" with the relay's sector 0..11, on every player
+//   instantiate(template_name)       ObjectSpawned on every player, and on players who join later
+//   set_room_open(open)              RoomChanged on every player
+// Others' doings arrive as PlayerEntered, PlayerLeft, MasterClientSwitched, ObjectRemoved (its owner
+// left); a lost connection as Disconnected; a refused request as Error. Heartbeats are automatic.
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client/net/relay/event_queue.h"
+#include "client/net/relay/relay_event.h"
+#include "protocol/relay_messages.h"
+
+namespace wickspin::net {
+
+struct RelayClientSettings {
+    std::string url = "ws://127.0.0.1:7350/relay"; // ws://HOST:PORT/PATH
+    std::string app_id = "wickspin";
+    std::string app_version = "1";                 // players meet only players of the same version
+    std::chrono::milliseconds connect_timeout{10'000};
+    std::chrono::milliseconds heartbeat_timeout{10'000}; // a relay silent this long counts as lost
+};
+
+struct RoomOptions {
+    bool visible = true;
+    bool open = true;
+    int max_players = 2;
+};
+
+enum class RpcTarget { All, AllBuffered };
+
+class RelayConnection;
+
+class RelayClient {
+public:
+    explicit RelayClient(RelayClientSettings settings);
+    // Says goodbye to the relay (bounded to half a second) and joins the I/O thread.
+    ~RelayClient();
+    RelayClient(const RelayClient&) = delete;
+    RelayClient& operator=(const RelayClient&) = delete;
+
+    // Opens a new connection (closing any current one) and says hello with these names; the token,
+    // when given, lets the relay verify the user id.
+    void connect(std::string nickname, std::string user_id, std::string token = {});
+    void join_random_room();
+    void join_room(std::string name);
+    void create_room(std::string name, RoomOptions options = {});
+    void leave_room(bool become_inactive = false);
+    void disconnect();
+    void rpc(std::string method, RpcTarget target, std::vector<int> args = {});
+    void request_spin();
+    void instantiate(std::string template_name);
+    void set_room_open(bool open);
+
+    // Takes every event that arrived since the last poll, after applying it to the room mirror.
+    std::vector<RelayEvent> poll();
+    // The same, handing each event to `handler` in order; returns how many there were.
+    template <class Handler>
+    std::size_t poll(Handler&& handler) {
+        auto events = poll();
+        for (const auto& event : events) handler(event);
+        return events.size();
+    }
+
+    // The mirror, as of the last poll.
+    bool connected() const { return connected_; }
+    bool in_room() const { return room_.has_value(); }
+    // The room while in one; empty name and no players otherwise.
+    const protocol::RoomInfo& room() const;
+    const std::string& room_name() const { return room().name; }
+    const std::vector<protocol::PlayerInfo>& players() const { return room().players; }
+    int local_actor() const { return room_ ? local_actor_ : 0; }
+    bool is_master_client() const { return room_ && room_->master_actor == local_actor_; }
+    const std::string& nickname() const { return nickname_; }
+    const std::string& user_id() const { return user_id_; }
+
+private:
+    void send(std::string frame);
+    void apply(RelayEvent& event);
+
+    struct IoThread;
+    RelayClientSettings settings_;
+    std::unique_ptr<IoThread> io_;
+    std::shared_ptr<EventQueue<RelayEvent>> inbox_;
+    // Main-thread mirror.
+    bool connected_ = false;
+    std::optional<protocol::RoomInfo> room_;
+    int local_actor_ = 0;
+    std::string nickname_;
+    std::string user_id_;
+};
+
+} // namespace wickspin::net

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "protocol/relay_messages.h"
+
+namespace wickspin::net {
+
+// What the relay client reports. Each kind names the members of RelayEvent it fills.
+enum class RelayEventKind {
+    ConnectedToMaster,    // hello accepted, or back out of a room: matchmaking may start
+    ConnectFailed,        // no connection or hello refused: code, message
+    Disconnected,         // an accepted connection ended (asked for, closed by the relay, or lost): code, message
+    JoinedRoom,           // the local player is in `room`, as `actor`
+    JoinRandomFailed,     // code ("no_room" when no room is free), message
+    JoinRoomFailed,       // code, message
+    CreateRoomFailed,     // code ("name_in_use" when the name is taken), message
+    PlayerEntered,        // player
+    PlayerLeft,           // player, inactive (true: it keeps its place for the room's time-to-live)
+    MasterClientSwitched, // player: the new master client
+    LeftRoom,             // the local player is out of its room (a ConnectedToMaster follows)
+    RoomChanged,          // open: whether the room takes new players
+    RpcReceived,          // method, args, actor (the sender; the relay itself for a spin's sector)
+    ObjectSpawned,        // object_id, template_name, actor (the owner)
+    ObjectRemoved,        // object_id
+    Error,                // the relay refused a request: code, message
+};
+
+struct RelayEvent {
+    RelayEventKind kind = RelayEventKind::Error;
+    std::string code;    // a protocol error name, or "connection" for transport failures
+    std::string message; // readable text for the log
+    protocol::RoomInfo room;
+    protocol::PlayerInfo player;
+    int actor = 0;
+    bool inactive = false;
+    bool open = false;
+    std::string method;
+    std::vector<int> args;
+    int object_id = 0;
+    std::string template_name;
+};
+
+inline RelayEvent make_event(RelayEventKind kind, std::string code = {}, std::string message = {}) {
+    RelayEvent event;
+    event.kind = kind;
+    event.code = std::move(code);
+    event.message = std::move(message);
+    return event;
+}
+
+} // namespace wickspin::net

@@ -1,0 +1,85 @@
+#include "client/net/relay/relay_frame.h"
+
+#include <nlohmann/json.hpp>
+
+namespace wickspin::net {
+
+namespace {
+
+using nlohmann::json;
+namespace op = protocol::server_op;
+
+RelayEvent failure(RelayEventKind kind, const json& message) {
+    auto event = make_event(kind);
+    event.code = message.value("code", "");
+    event.message = message.value("message", "");
+    return event;
+}
+
+} // namespace
+
+std::optional<RelayEvent> event_from_frame(std::string_view text) {
+    const auto message = json::parse(text, nullptr, false);
+    if (message.is_discarded() || !message.is_object() || !message.contains("op") || !message["op"].is_string()) {
+        return make_event(RelayEventKind::Error, "bad_frame", "the relay sent a frame that is not the protocol");
+    }
+    const auto kind = message["op"].get<std::string>();
+    try {
+        if (kind == op::welcome) return make_event(RelayEventKind::ConnectedToMaster);
+        if (kind == op::joined) {
+            auto event = make_event(RelayEventKind::JoinedRoom);
+            message.at("room").get_to(event.room);
+            message.at("actor").get_to(event.actor);
+            return event;
+        }
+        if (kind == op::join_failed) {
+            // The relay answers join_random and join_room alike; "no_room" only comes from a random join.
+            const bool random = message.value("code", "") == protocol::error_name(protocol::RelayError::no_room);
+            return failure(random ? RelayEventKind::JoinRandomFailed : RelayEventKind::JoinRoomFailed, message);
+        }
+        if (kind == op::create_failed) return failure(RelayEventKind::CreateRoomFailed, message);
+        if (kind == op::player_entered || kind == op::player_left) {
+            auto event = make_event(kind == op::player_entered ? RelayEventKind::PlayerEntered : RelayEventKind::PlayerLeft);
+            message.at("player").get_to(event.player);
+            event.actor = event.player.actor;
+            event.inactive = message.value("inactive", false);
+            return event;
+        }
+        if (kind == op::master_changed) {
+            auto event = make_event(RelayEventKind::MasterClientSwitched);
+            message.at("master").get_to(event.actor);
+            return event;
+        }
+        if (kind == op::left_room) return make_event(RelayEventKind::LeftRoom);
+        if (kind == op::room_changed) {
+            auto event = make_event(RelayEventKind::RoomChanged);
+            message.at("open").get_to(event.open);
+            return event;
+        }
+        if (kind == op::rpc) {
+            auto event = make_event(RelayEventKind::RpcReceived);
+            message.at("method").get_to(event.method);
+            message.at("args").get_to(event.args);
+            message.at("sender").get_to(event.actor);
+            return event;
+        }
+        if (kind == op::spawned) {
+            auto event = make_event(RelayEventKind::ObjectSpawned);
+            message.at("id").get_to(event.object_id);
+            message.at("template").get_to(event.template_name);
+            message.at("owner").get_to(event.actor);
+            return event;
+        }
+        if (kind == op::despawned) {
+            auto event = make_event(RelayEventKind::ObjectRemoved);
+            message.at("id").get_to(event.object_id);
+            return event;
+        }
+        if (kind == op::error) return failure(RelayEventKind::Error, message);
+    } catch (const json::exception& error) {
+        return make_event(RelayEventKind::Error, "bad_frame", "the relay sent a malformed '" + kind + "': " + error.what());
+    }
+    return std::nullopt;
+}
+
+} // namespace wickspin::net

@@ -1,0 +1,106 @@
+#pragma once
+// Shapes the relay and its clients both read and write, and the client's requests as JSON text.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "protocol/relay_protocol.h"
+
+namespace wickspin::protocol {
+
+// A member of a room as every player of the room sees it.
+struct PlayerInfo {
+    int actor = 0; // 1, 2, 3... in join order, never reused within a room
+    std::string nickname;
+    std::string user_id;
+    bool operator==(const PlayerInfo&) const = default;
+};
+
+// A room as its players see it; players are in join order.
+struct RoomInfo {
+    std::string name;
+    bool open = true;
+    bool visible = true;
+    int max_players = 2;
+    int master_actor = 0;
+    std::vector<PlayerInfo> players;
+};
+
+inline void to_json(nlohmann::json& out, const PlayerInfo& player) {
+    out = {{"actor", player.actor}, {"nickname", player.nickname}, {"user_id", player.user_id}};
+}
+
+inline void from_json(const nlohmann::json& in, PlayerInfo& player) {
+    in.at("actor").get_to(player.actor);
+    in.at("nickname").get_to(player.nickname);
+    in.at("user_id").get_to(player.user_id);
+}
+
+inline void to_json(nlohmann::json& out, const RoomInfo& room) {
+    out = {{"name", room.name},          {"open", room.open},           {"visible", room.visible},
+           {"max_players", room.max_players}, {"master", room.master_actor}, {"players", room.players}};
+}
+
+inline void from_json(const nlohmann::json& in, RoomInfo& room) {
+    in.at("name").get_to(room.name);
+    in.at("open").get_to(room.open);
+    in.at("visible").get_to(room.visible);
+    in.at("max_players").get_to(room.max_players);
+    in.at("master").get_to(room.master_actor);
+    in.at("players").get_to(room.players);
+}
+
+// Requests, serialised exactly as the relay expects them.
+namespace request {
+
+inline std::string hello(std::string_view app_id, std::string_view app_version, std::string_view nickname,
+                         std::string_view user_id, std::string_view token = {}) {
+    nlohmann::json message{{"op", client_op::hello},   {"protocol", relay_protocol_version},
+                           {"app_id", app_id},         {"app_version", app_version},
+                           {"nickname", nickname},     {"user_id", user_id}};
+    if (!token.empty()) message["token"] = token;
+    return message.dump();
+}
+
+inline std::string join_random() { return nlohmann::json{{"op", client_op::join_random}}.dump(); }
+
+inline std::string join_room(std::string_view name) {
+    return nlohmann::json{{"op", client_op::join_room}, {"name", name}}.dump();
+}
+
+inline std::string create_room(std::string_view name, bool visible, bool open, int max_players) {
+    return nlohmann::json{{"op", client_op::create_room}, {"name", name}, {"visible", visible},
+                          {"open", open},                 {"max_players", max_players}}
+        .dump();
+}
+
+inline std::string leave_room(bool become_inactive) {
+    return nlohmann::json{{"op", client_op::leave_room}, {"become_inactive", become_inactive}}.dump();
+}
+
+inline std::string set_room_open(bool open) {
+    return nlohmann::json{{"op", client_op::set_room_open}, {"open", open}}.dump();
+}
+
+inline std::string rpc(std::string_view method, bool buffered, const std::vector<int>& args) {
+    return nlohmann::json{{"op", client_op::rpc},
+                          {"method", method},
+                          {"target", buffered ? rpc_target::all_buffered : rpc_target::all},
+                          {"args", args}}
+        .dump();
+}
+
+inline std::string spin() { return nlohmann::json{{"op", client_op::spin}}.dump(); }
+
+inline std::string instantiate(std::string_view template_name) {
+    return nlohmann::json{{"op", client_op::instantiate}, {"template", template_name}}.dump();
+}
+
+inline std::string ping(long long id) { return nlohmann::json{{"op", client_op::ping}, {"id", id}}.dump(); }
+
+} // namespace request
+
+} // namespace wickspin::protocol

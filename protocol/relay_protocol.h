@@ -1,0 +1,94 @@
+#pragma once
+// The relay's wire protocol: names, version and error codes shared by the relay and its clients.
+// Every frame is one JSON object in a WebSocket text frame with an "op" member; docs/protocol.md
+// describes each message.
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+namespace wickspin::protocol {
+
+// Bumped whenever a message changes shape; the relay refuses a hello with another version.
+inline constexpr int relay_protocol_version = 1;
+
+// The remote call whose single int argument (the wheel's sector) only the relay may choose.
+inline constexpr std::string_view spin_method = "RotatingWheen";
+inline constexpr int wheel_sector_count = 12;
+
+// Operations a client sends.
+namespace client_op {
+inline constexpr std::string_view hello = "hello";
+inline constexpr std::string_view join_random = "join_random";
+inline constexpr std::string_view join_room = "join_room";
+inline constexpr std::string_view create_room = "create_room";
+inline constexpr std::string_view leave_room = "leave_room";
+inline constexpr std::string_view set_room_open = "set_room_open";
+inline constexpr std::string_view rpc = "rpc";
+inline constexpr std::string_view spin = "spin";
+inline constexpr std::string_view instantiate = "instantiate";
+inline constexpr std::string_view ping = "ping";
+} // namespace client_op
+
+// Messages the relay sends.
+namespace server_op {
+inline constexpr std::string_view welcome = "welcome";
+inline constexpr std::string_view joined = "joined";
+inline constexpr std::string_view join_failed = "join_failed";
+inline constexpr std::string_view create_failed = "create_failed";
+inline constexpr std::string_view player_entered = "player_entered";
+inline constexpr std::string_view player_left = "player_left";
+inline constexpr std::string_view master_changed = "master_changed";
+inline constexpr std::string_view left_room = "left_room";
+inline constexpr std::string_view room_changed = "room_changed";
+inline constexpr std::string_view rpc = "rpc";
+inline constexpr std::string_view spawned = "spawned";
+inline constexpr std::string_view despawned = "despawned";
+inline constexpr std::string_view pong = "pong";
+inline constexpr std::string_view error = "error";
+} // namespace server_op
+
+// Where a remote call goes: to every player now, or also kept for players who join later.
+namespace rpc_target {
+inline constexpr std::string_view all = "all";
+inline constexpr std::string_view all_buffered = "all_buffered";
+} // namespace rpc_target
+
+// Why the relay refused something; sent as the "code" text of error, join_failed and create_failed.
+enum class RelayError {
+    bad_frame,        // not a JSON object with a text "op"
+    unknown_op,       // an "op" this protocol version does not have
+    bad_field,        // a member is missing, of the wrong type or out of range
+    out_of_order,     // the operation is not allowed in the connection's state (e.g. rpc before joining)
+    version_mismatch, // hello with another protocol version; the connection is closed
+    wrong_app,        // hello with an app id this relay does not serve; the connection is closed
+    user_refused,     // the user id could not be verified; the connection is closed
+    not_in_room,      // a room operation outside a room
+    already_in_room,  // join or create while in a room
+    no_room,          // join_random found no open visible room with a free place
+    name_in_use,      // create_room with the name of an existing room
+    room_not_found,   // join_room with a name no room has
+    room_full,        // the room has no free place
+    room_closed,      // the room is closed for joining
+    reserved_method,  // a client-sent call that only the relay may make (the spin)
+    too_many_errors,  // the connection kept sending bad frames and is closed
+};
+
+inline constexpr std::array<std::string_view, 16> relay_error_names{
+    "bad_frame",     "unknown_op",      "bad_field", "out_of_order",   "version_mismatch", "wrong_app",
+    "user_refused",  "not_in_room",     "already_in_room", "no_room", "name_in_use",      "room_not_found",
+    "room_full",     "room_closed",     "reserved_method", "too_many_errors",
+};
+
+constexpr std::string_view error_name(RelayError error) {
+    return relay_error_names[static_cast<std::size_t>(error)];
+}
+
+constexpr std::optional<RelayError> error_from_name(std::string_view name) {
+    for (std::size_t i = 0; i < relay_error_names.size(); ++i) {
+        if (relay_error_names[i] == name) return static_cast<RelayError>(i);
+    }
+    return std::nullopt;
+}
+
+} // namespace wickspin::protocol

@@ -1,0 +1,61 @@
+#include "server/relay/outgoing.h"
+
+namespace wickspin::relay::outgoing {
+
+namespace {
+
+using nlohmann::json;
+namespace op = protocol::server_op;
+
+Payload seal(const json& message) { return std::make_shared<const std::string>(message.dump()); }
+
+Payload failure(std::string_view kind, protocol::RelayError code, std::string_view message) {
+    return seal({{"op", kind}, {"code", protocol::error_name(code)}, {"message", message}});
+}
+
+} // namespace
+
+Payload welcome(std::string_view nickname, std::string_view user_id) {
+    return seal({{"op", op::welcome},
+                 {"protocol", protocol::relay_protocol_version},
+                 {"nickname", nickname},
+                 {"user_id", user_id}});
+}
+
+Payload joined(const protocol::RoomInfo& room, int own_actor, bool created) {
+    return seal({{"op", op::joined}, {"room", room}, {"actor", own_actor}, {"created", created}});
+}
+
+Payload join_failed(protocol::RelayError code, std::string_view message) { return failure(op::join_failed, code, message); }
+
+Payload create_failed(protocol::RelayError code, std::string_view message) {
+    return failure(op::create_failed, code, message);
+}
+
+Payload player_entered(const protocol::PlayerInfo& player) { return seal({{"op", op::player_entered}, {"player", player}}); }
+
+Payload player_left(const protocol::PlayerInfo& player, bool inactive) {
+    return seal({{"op", op::player_left}, {"player", player}, {"inactive", inactive}});
+}
+
+Payload master_changed(int master_actor) { return seal({{"op", op::master_changed}, {"master", master_actor}}); }
+
+Payload left_room() { return seal({{"op", op::left_room}}); }
+
+Payload room_changed(bool open) { return seal({{"op", op::room_changed}, {"open", open}}); }
+
+Payload rpc(std::string_view method, const std::vector<int>& args, int sender_actor) {
+    return seal({{"op", op::rpc}, {"method", method}, {"args", args}, {"sender", sender_actor}});
+}
+
+Payload spawned(int object_id, std::string_view template_name, int owner_actor) {
+    return seal({{"op", op::spawned}, {"id", object_id}, {"template", template_name}, {"owner", owner_actor}});
+}
+
+Payload despawned(int object_id) { return seal({{"op", op::despawned}, {"id", object_id}}); }
+
+Payload pong(long long id) { return seal({{"op", op::pong}, {"id", id}}); }
+
+Payload error(protocol::RelayError code, std::string_view message) { return failure(op::error, code, message); }
+
+} // namespace wickspin::relay::outgoing

@@ -1,0 +1,34 @@
+#pragma once
+// The messages the relay sends, each serialised once and shared by every receiver.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "protocol/relay_messages.h"
+
+namespace wickspin::relay {
+
+using Payload = std::shared_ptr<const std::string>;
+
+namespace outgoing {
+
+Payload welcome(std::string_view nickname, std::string_view user_id);
+Payload joined(const protocol::RoomInfo& room, int own_actor, bool created);
+Payload join_failed(protocol::RelayError code, std::string_view message);
+Payload create_failed(protocol::RelayError code, std::string_view message);
+Payload player_entered(const protocol::PlayerInfo& player);
+Payload player_left(const protocol::PlayerInfo& player, bool inactive);
+Payload master_changed(int master_actor);
+Payload left_room();
+Payload room_changed(bool open);
+Payload rpc(std::string_view method, const std::vector<int>& args, int sender_actor);
+Payload spawned(int object_id, std::string_view template_name, int owner_actor);
+Payload despawned(int object_id);
+Payload pong(long long id);
+Payload error(protocol::RelayError code, std::string_view message);
+
+} // namespace outgoing
+
+} // namespace wickspin::relay

@@ -1,0 +1,34 @@
+#include "server/relay/relay_server.h"
+
+#include <spdlog/spdlog.h>
+
+#include "server/relay/listener.h"
+
+namespace wickspin::relay {
+
+RelayServer::RelayServer(boost::asio::io_context& io, const boost::asio::ip::tcp::endpoint& endpoint,
+                         RelaySettings settings, std::unique_ptr<UserVerifier> verifier)
+    : context_(std::make_shared<RelayContext>()) {
+    context_->directory = std::make_shared<RoomDirectory>(io, settings.player_ttl);
+    context_->settings = std::move(settings);
+    context_->verifier = std::move(verifier);
+    listener_ = std::make_shared<Listener>(io, endpoint, context_);
+    listener_->start();
+    const auto bound = listener_->local_endpoint();
+    spdlog::info("relay event=listening address={} port={}", bound.address().to_string(), bound.port());
+}
+
+RelayServer::~RelayServer() { stop(); }
+
+boost::asio::ip::tcp::endpoint RelayServer::local_endpoint() const { return listener_->local_endpoint(); }
+
+void RelayServer::stop() {
+    if (stopped_) return;
+    stopped_ = true;
+    spdlog::info("relay event=stopping connections={}", context_->registry.size());
+    listener_->stop();
+    context_->directory->stop();
+    context_->registry.close_all();
+}
+
+} // namespace wickspin::relay

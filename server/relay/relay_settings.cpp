@@ -1,0 +1,45 @@
+#include "server/relay/relay_settings.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace wickspin::relay {
+
+namespace {
+
+long long positive_integer(const toml::table& table, std::string_view key, long long fallback, bool zero_allowed) {
+    const auto* node = table.get(key);
+    if (node == nullptr) return fallback;
+    const auto value = node->value<long long>();
+    if (!value || *value < 0 || (*value == 0 && !zero_allowed)) {
+        throw std::runtime_error("[relay] " + std::string(key) + " must be a " +
+                                 (zero_allowed ? "non-negative" : "positive") + " integer");
+    }
+    return *value;
+}
+
+std::chrono::milliseconds milliseconds(const toml::table& table, std::string_view key,
+                                       std::chrono::milliseconds fallback, bool zero_allowed = false) {
+    return std::chrono::milliseconds(positive_integer(table, key, fallback.count(), zero_allowed));
+}
+
+std::size_t size(const toml::table& table, std::string_view key, std::size_t fallback) {
+    return static_cast<std::size_t>(positive_integer(table, key, static_cast<long long>(fallback), false));
+}
+
+} // namespace
+
+RelaySettings read_relay_settings(const toml::table& table) {
+    RelaySettings settings;
+    settings.app_id = table["app_id"].value_or(settings.app_id);
+    settings.heartbeat_timeout = milliseconds(table, "heartbeat_timeout_ms", settings.heartbeat_timeout);
+    settings.hello_timeout = milliseconds(table, "hello_timeout_ms", settings.hello_timeout);
+    settings.player_ttl = milliseconds(table, "player_ttl_ms", settings.player_ttl, true);
+    settings.max_frame_bytes = size(table, "max_frame_bytes", settings.max_frame_bytes);
+    settings.max_queued_bytes = size(table, "max_queued_bytes", settings.max_queued_bytes);
+    settings.max_bad_frames = static_cast<int>(positive_integer(table, "max_bad_frames", settings.max_bad_frames, false));
+    settings.max_connections = size(table, "max_connections", settings.max_connections);
+    return settings;
+}
+
+} // namespace wickspin::relay

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "protocol/relay_protocol.h"
+
+namespace wickspin::relay {
+
+struct HelloRequest {
+    int protocol = 0;
+    std::string app_id;
+    std::string app_version;
+    std::string nickname;
+    std::string user_id;
+    std::string token; // never logged
+};
+struct JoinRandomRequest {};
+struct JoinRoomRequest {
+    std::string name;
+};
+struct CreateRoomRequest {
+    std::string name;
+    bool visible = true;
+    bool open = true;
+    int max_players = 2;
+};
+struct LeaveRoomRequest {
+    bool become_inactive = false;
+};
+struct SetRoomOpenRequest {
+    bool open = true;
+};
+struct RpcRequest {
+    std::string method;
+    bool buffered = false;
+    std::vector<int> args;
+};
+struct SpinRequest {};
+struct InstantiateRequest {
+    std::string template_name;
+};
+struct PingRequest {
+    long long id = 0;
+};
+
+using Request = std::variant<HelloRequest, JoinRandomRequest, JoinRoomRequest, CreateRoomRequest, LeaveRoomRequest,
+                             SetRoomOpenRequest, RpcRequest, SpinRequest, InstantiateRequest, PingRequest>;
+
+// A frame the relay refuses, with the text the peer reads.
+struct RequestError {
+    protocol::RelayError code;
+    std::string message;
+};
+
+// Upper bounds of the texts and lists a request may carry.
+inline constexpr std::size_t max_name_bytes = 64;
+inline constexpr std::size_t max_user_id_bytes = 128;
+inline constexpr std::size_t max_token_bytes = 2048;
+inline constexpr std::size_t max_rpc_args = 16;
+inline constexpr int max_room_players = 16;
+
+// Reads one client frame. Checks shape and ranges only; whether the request fits the connection's
+// state is the session's business.
+std::variant<Request, RequestError> parse_request(std::string_view text);
+
+} // namespace wickspin::relay

@@ -1,0 +1,143 @@
+#include "server/relay/room.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace wickspin::relay {
+
+namespace {
+
+void send(const std::weak_ptr<RoomPeer>& peer, const Payload& payload) {
+    if (auto live = peer.lock()) live->deliver(payload);
+}
+
+} // namespace
+
+Room::Room(Options options, std::uint64_t sequence) : options_(std::move(options)), sequence_(sequence) {}
+
+bool Room::full() const { return static_cast<int>(members_.size()) >= options_.max_players; }
+
+bool Room::joinable() const { return options_.open && !full(); }
+
+protocol::RoomInfo Room::info() const {
+    protocol::RoomInfo room{options_.name, options_.open, options_.visible, options_.max_players, master_actor_, {}};
+    for (const auto& member : members_) {
+        if (!member.inactive) room.players.push_back(member.info);
+    }
+    return room;
+}
+
+int Room::add(std::weak_ptr<RoomPeer> peer, std::string nickname, std::string user_id, bool created) {
+    assert(!full() && "the directory admits players only to rooms with a free place");
+    Member member{{next_actor_++, std::move(nickname), std::move(user_id)}, std::move(peer), false};
+    send_to_all(outgoing::player_entered(member.info));
+    members_.push_back(std::move(member));
+    const auto& added = members_.back();
+    if (master_actor_ == 0) master_actor_ = added.info.actor;
+    send(added.peer, outgoing::joined(info(), added.info.actor, created));
+    send_replays(added);
+    return added.info.actor;
+}
+
+std::optional<int> Room::inactive_actor_of(const std::string& user_id) const {
+    if (user_id.empty()) return std::nullopt;
+    for (const auto& member : members_) {
+        if (member.inactive && member.info.user_id == user_id) return member.info.actor;
+    }
+    return std::nullopt;
+}
+
+void Room::reactivate(int actor, std::weak_ptr<RoomPeer> peer) {
+    auto* member = find(actor);
+    assert(member && member->inactive && "only an inactive player can come back");
+    send_to_all(outgoing::player_entered(member->info));
+    member->inactive = false;
+    member->peer = std::move(peer);
+    elect_master_if_needed();
+    send(member->peer, outgoing::joined(info(), actor, false));
+    send_replays(*member);
+}
+
+void Room::remove(int actor, bool keep_inactive) {
+    auto* member = find(actor);
+    if (member == nullptr || member->inactive) return;
+    const auto info_of_leaver = member->info;
+    if (keep_inactive) {
+        member->inactive = true;
+        member->peer.reset();
+    } else {
+        drop_replays_of(actor);
+        std::erase_if(members_, [actor](const Member& m) { return m.info.actor == actor; });
+    }
+    send_to_all(outgoing::player_left(info_of_leaver, keep_inactive));
+    if (master_actor_ == actor) {
+        master_actor_ = 0;
+        elect_master_if_needed();
+        if (master_actor_ != 0) send_to_all(outgoing::master_changed(master_actor_));
+    }
+}
+
+void Room::expire(int actor) {
+    const auto* member = find(actor);
+    if (member == nullptr || !member->inactive) return;
+    drop_replays_of(actor);
+    std::erase_if(members_, [actor](const Member& m) { return m.info.actor == actor; });
+}
+
+void Room::set_open(bool open) {
+    if (options_.open == open) return;
+    options_.open = open;
+    send_to_all(outgoing::room_changed(open));
+}
+
+void Room::call(int sender, const std::string& method, const std::vector<int>& args, bool buffered) {
+    auto payload = outgoing::rpc(method, args, sender);
+    send_to_all(payload);
+    if (buffered) replays_.push_back({sender, 0, std::move(payload)});
+}
+
+void Room::spawn(int owner, const std::string& template_name) {
+    const int object_id = next_object_id_++;
+    auto payload = outgoing::spawned(object_id, template_name, owner);
+    send_to_all(payload);
+    replays_.push_back({owner, object_id, std::move(payload)});
+}
+
+Room::Member* Room::find(int actor) {
+    const auto found = std::find_if(members_.begin(), members_.end(), [actor](const Member& m) { return m.info.actor == actor; });
+    return found == members_.end() ? nullptr : &*found;
+}
+
+const Room::Member* Room::find(int actor) const { return const_cast<Room*>(this)->find(actor); }
+
+void Room::send_to_all(const Payload& payload, int except_actor) const {
+    for (const auto& member : members_) {
+        if (!member.inactive && member.info.actor != except_actor) send(member.peer, payload);
+    }
+}
+
+void Room::send_replays(const Member& member) const {
+    for (const auto& replay : replays_) send(member.peer, replay.payload);
+}
+
+void Room::drop_replays_of(int actor) {
+    std::vector<int> removed_objects;
+    std::erase_if(replays_, [&](const Replay& replay) {
+        if (replay.owner != actor) return false;
+        if (replay.object_id != 0) removed_objects.push_back(replay.object_id);
+        return true;
+    });
+    for (const int object_id : removed_objects) send_to_all(outgoing::despawned(object_id), actor);
+}
+
+void Room::elect_master_if_needed() {
+    if (master_actor_ != 0) return;
+    for (const auto& member : members_) {
+        if (!member.inactive) {
+            master_actor_ = member.info.actor;
+            return;
+        }
+    }
+}
+
+} // namespace wickspin::relay

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "protocol/relay_messages.h"
+#include "server/relay/outgoing.h"
+#include "server/relay/room_peer.h"
+
+namespace wickspin::relay {
+
+// One room: its players in join order, its master client and the calls and spawns it replays to
+// players who join later. Not thread-safe: the room directory's lock guards every call.
+class Room {
+public:
+    struct Options {
+        std::string name;
+        std::string app_version;
+        bool visible = true;
+        bool open = true;
+        int max_players = 2;
+    };
+
+    Room(Options options, std::uint64_t sequence);
+
+    const std::string& name() const { return options_.name; }
+    const std::string& app_version() const { return options_.app_version; }
+    std::uint64_t sequence() const { return sequence_; }
+    bool visible() const { return options_.visible; }
+    // Open, and a place free (inactive players keep theirs).
+    bool joinable() const;
+    bool full() const;
+    bool open() const { return options_.open; }
+    // No player left, active or inactive: the room goes.
+    bool empty() const { return members_.empty(); }
+    protocol::RoomInfo info() const;
+
+    // Adds a player (the next actor number), tells the others, and sends the newcomer the room
+    // followed by what the room replays. Returns the actor number.
+    int add(std::weak_ptr<RoomPeer> peer, std::string nickname, std::string user_id, bool created);
+    // The actor of an inactive player with this user id, if any.
+    std::optional<int> inactive_actor_of(const std::string& user_id) const;
+    // Brings an inactive player back under its old actor number.
+    void reactivate(int actor, std::weak_ptr<RoomPeer> peer);
+    // Takes a player out; with `keep_inactive` its place, calls and spawns stay until expire().
+    void remove(int actor, bool keep_inactive);
+    // Removes an inactive player whose time-to-live is over (nothing when it came back).
+    void expire(int actor);
+
+    void set_open(bool open);
+    void call(int sender, const std::string& method, const std::vector<int>& args, bool buffered);
+    void spawn(int owner, const std::string& template_name);
+
+private:
+    struct Member {
+        protocol::PlayerInfo info;
+        std::weak_ptr<RoomPeer> peer;
+        bool inactive = false;
+    };
+    // A call or spawn kept for players who join later, in the order it happened.
+    struct Replay {
+        int owner = 0;
+        int object_id = 0; // 0 for a buffered call
+        Payload payload;
+    };
+
+    Member* find(int actor);
+    const Member* find(int actor) const;
+    int active_count() const;
+    void send_to_all(const Payload& payload, int except_actor = 0) const;
+    void send_replays(const Member& member) const;
+    void drop_replays_of(int actor);
+    void elect_master_if_needed();
+
+    Options options_;
+    std::uint64_t sequence_;
+    std::vector<Member> members_; // join order
+    std::vector<Replay> replays_;
+    int next_actor_ = 1;
+    int next_object_id_ = 1;
+    int master_actor_ = 0;
+};
+
+} // namespace wickspin::relay

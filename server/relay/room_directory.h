@@ -1,0 +1,77 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include "server/relay/request.h"
+#include "server/relay/room.h"
+#include "server/relay/room_peer.h"
+
+namespace wickspin::relay {
+
+// Who a connection is once its hello is accepted.
+struct PlayerIdentity {
+    std::string nickname;
+    std::string user_id; // as verified at hello
+    std::string app_version;
+};
+
+// Where a join put a player.
+struct Placement {
+    std::shared_ptr<Room> room;
+    int actor = 0;
+};
+
+// Every room of the relay, by name, and the matchmaking over them. One lock guards the directory and
+// all its rooms; messages go out through RoomPeer::deliver, which only queues them.
+class RoomDirectory : public std::enable_shared_from_this<RoomDirectory> {
+public:
+    RoomDirectory(boost::asio::io_context& io, std::chrono::milliseconds player_ttl);
+
+    // Any open, visible room of the same app version with a free place, oldest first.
+    std::variant<Placement, RequestError> join_random(std::weak_ptr<RoomPeer> peer, const PlayerIdentity& player);
+    // A room by name; an inactive player of that room with the same user id comes back instead.
+    std::variant<Placement, RequestError> join_named(std::weak_ptr<RoomPeer> peer, const PlayerIdentity& player,
+                                                     const std::string& name);
+    std::variant<Placement, RequestError> create(std::weak_ptr<RoomPeer> peer, const PlayerIdentity& player,
+                                                 const CreateRoomRequest& request);
+
+    void leave(const Placement& placement, bool become_inactive);
+    void set_open(const Placement& placement, bool open);
+    void call(const Placement& placement, const std::string& method, const std::vector<int>& args, bool buffered);
+    void spin(const Placement& placement);
+    void spawn(const Placement& placement, const std::string& template_name);
+
+    std::size_t room_count() const;
+    // Cancels the time-to-live timers of inactive players.
+    void stop();
+
+private:
+    using JoinableKey = std::pair<std::string, std::uint64_t>; // app version, creation order
+    void refresh_index(const Room& room);
+    void forget_if_empty(const std::shared_ptr<Room>& room);
+    void start_ttl(const std::shared_ptr<Room>& room, int actor);
+
+    boost::asio::io_context& io_;
+    std::chrono::milliseconds player_ttl_;
+    mutable std::mutex mutex_;
+    std::unordered_map<std::string, std::shared_ptr<Room>> rooms_;
+    std::map<JoinableKey, std::shared_ptr<Room>> joinable_;
+    std::list<std::shared_ptr<boost::asio::steady_timer>> ttl_timers_;
+    std::uint64_t next_sequence_ = 1;
+    bool stopped_ = false;
+};
+
+} // namespace wickspin::relay

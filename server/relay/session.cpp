@@ -1,0 +1,361 @@
+#include "server/relay/session.h"
+
+#include <utility>
+
+#include <boost/asio/bind_executor.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <nlohmann/json.hpp>
+#include <spdlog/spdlog.h>
+
+namespace wickspin::relay {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using protocol::RelayError;
+
+// The HTTP request before the upgrade, and the answer of a plain request.
+struct Session::HttpPhase {
+    beast::flat_buffer buffer{4096};
+    http::request_parser<http::empty_body> parser;
+    http::response<http::string_body> response;
+};
+
+namespace {
+
+constexpr std::size_t max_request_header_bytes = 4096;
+// A read buffer grown by a large frame is given back, so idle connections stay small.
+constexpr std::size_t kept_read_buffer_bytes = 1024;
+// Reads ask for this much at a time: most frames fit, and an idle connection holds no more.
+constexpr std::size_t read_step_bytes = 256;
+
+bool is_ordinary_end(const boost::system::error_code& error) {
+    return error == websocket::error::closed || error == net::error::eof || error == net::error::operation_aborted ||
+           error == net::error::connection_reset || error == net::error::broken_pipe;
+}
+
+} // namespace
+
+Session::Session(Socket socket, std::shared_ptr<RelayContext> context)
+    : ws_(std::move(socket)), context_(std::move(context)), http_(std::make_unique<HttpPhase>()) {}
+
+Session::~Session() {
+    // A connection that ends in a room leaves it, so the others are told.
+    leave_room(true);
+    context_->registry.remove(id_);
+}
+
+void Session::start() {
+    id_ = context_->registry.add(shared_from_this());
+    net::dispatch(ws_.get_executor(), [self = shared_from_this()] {
+        self->hello_timer_ = std::make_unique<net::steady_timer>(self->ws_.get_executor(), self->context_->settings.hello_timeout);
+        self->hello_timer_->async_wait([self](const boost::system::error_code& error) { self->on_hello_deadline(error); });
+        self->read_request();
+    });
+}
+
+void Session::deliver(Payload payload) {
+    net::post(ws_.get_executor(), [self = shared_from_this(), payload = std::move(payload)] { self->enqueue(payload); });
+}
+
+void Session::close_going_away() {
+    net::post(ws_.get_executor(), [self = shared_from_this()] {
+        if (!self->upgraded_) {
+            self->abort_connection();
+            return;
+        }
+        // Anything still queued is dropped: the relay is stopping.
+        if (self->queue_.size() > 1) self->queue_.resize(self->writing_ ? 1 : 0);
+        self->close_after_flush({websocket::close_code::going_away, "relay stopping"});
+    });
+}
+
+void Session::on_hello_deadline(const boost::system::error_code& error) {
+    if (error || identity_ || failed_) return;
+    spdlog::info("relay event=hello_timeout connection={}", id_);
+    if (upgraded_) {
+        close_after_flush({websocket::close_code::policy_error, "no hello in time"});
+    } else {
+        abort_connection();
+    }
+}
+
+void Session::read_request() {
+    http_->parser.header_limit(max_request_header_bytes);
+    http::async_read(ws_.next_layer(), http_->buffer, http_->parser,
+                     [self = shared_from_this()](const boost::system::error_code& error, std::size_t) {
+                         self->on_request(error);
+                     });
+}
+
+void Session::on_request(const boost::system::error_code& error) {
+    if (error) return fail(error, "http read");
+    auto request = http_->parser.release();
+    if (websocket::is_upgrade(request)) {
+        const auto& settings = context_->settings;
+        ws_.set_option(websocket::stream_base::timeout{settings.hello_timeout, settings.heartbeat_timeout, true});
+        ws_.read_message_max(settings.max_frame_bytes);
+        ws_.auto_fragment(false);
+        ws_.async_accept(request, [self = shared_from_this()](const boost::system::error_code& accept_error) {
+            self->on_accepted(accept_error);
+        });
+        return;
+    }
+    const auto target = std::string_view(request.target());
+    if (request.method() == http::verb::get && target.substr(0, target.find('?')) == "/healthz") {
+        const nlohmann::json health{{"status", "ok"},
+                                    {"connections", context_->registry.size()},
+                                    {"rooms", context_->directory->room_count()}};
+        return answer_http(200, health.dump());
+    }
+    answer_http(404, R"({"status":"not found"})");
+}
+
+void Session::answer_http(unsigned status, std::string body) {
+    auto& response = http_->response;
+    response.result(status);
+    response.version(11);
+    response.set(http::field::content_type, "application/json");
+    response.keep_alive(false);
+    response.body() = std::move(body);
+    response.prepare_payload();
+    http::async_write(ws_.next_layer(), response, [self = shared_from_this()](const boost::system::error_code&, std::size_t) {
+        self->abort_connection();
+    });
+}
+
+void Session::on_accepted(const boost::system::error_code& error) {
+    if (error) return fail(error, "websocket accept");
+    upgraded_ = true;
+    http_.reset();
+    read_frame();
+}
+
+void Session::read_frame() {
+    ws_.async_read_some(read_buffer_, read_step_bytes,
+                        [self = shared_from_this()](const boost::system::error_code& error, std::size_t bytes) {
+                            self->on_frame(error, bytes);
+                        });
+}
+
+void Session::on_frame(const boost::system::error_code& error, std::size_t /*bytes*/) {
+    if (error) return fail(error, "read");
+    if (!ws_.is_message_done()) return read_frame();
+    const auto text = beast::buffers_to_string(read_buffer_.data());
+    read_buffer_.consume(read_buffer_.size());
+    if (read_buffer_.capacity() > kept_read_buffer_bytes) read_buffer_.shrink_to_fit();
+    if (closing_) return read_frame();
+    if (!ws_.got_text()) {
+        refuse({RelayError::bad_frame, "frames must be text"});
+    } else {
+        auto parsed = parse_request(text);
+        if (auto* refused = std::get_if<RequestError>(&parsed)) {
+            refuse(*refused);
+        } else {
+            std::visit([this](const auto& request) { handle(request); }, std::get<Request>(parsed));
+        }
+    }
+    read_frame();
+}
+
+void Session::handle(const HelloRequest& hello) {
+    if (identity_ || verifying_) return refuse({RelayError::out_of_order, "hello was already said"});
+    if (hello.protocol != protocol::relay_protocol_version) {
+        enqueue(outgoing::error(RelayError::version_mismatch,
+                                "this relay speaks protocol " + std::to_string(protocol::relay_protocol_version)));
+        return close_after_flush({websocket::close_code::policy_error, "protocol version"});
+    }
+    if (hello.app_id != context_->settings.app_id) {
+        enqueue(outgoing::error(RelayError::wrong_app, "this relay does not serve app '" + hello.app_id + "'"));
+        return close_after_flush({websocket::close_code::policy_error, "app id"});
+    }
+    verifying_ = true;
+    context_->verifier->verify(hello, [self = shared_from_this(), nickname = hello.nickname,
+                                       app_version = hello.app_version](std::optional<std::string> user_id) mutable {
+        net::post(self->ws_.get_executor(), [self, user_id = std::move(user_id), nickname = std::move(nickname),
+                                             app_version = std::move(app_version)]() mutable {
+            self->on_verified(std::move(user_id), std::move(nickname), std::move(app_version));
+        });
+    });
+}
+
+void Session::on_verified(std::optional<std::string> user_id, std::string nickname, std::string app_version) {
+    verifying_ = false;
+    if (failed_ || closing_) return;
+    if (!user_id) {
+        spdlog::info("relay event=hello_refused connection={}", id_);
+        enqueue(outgoing::error(RelayError::user_refused, "the user could not be verified"));
+        return close_after_flush({websocket::close_code::policy_error, "user refused"});
+    }
+    hello_timer_.reset();
+    identity_ = PlayerIdentity{std::move(nickname), std::move(*user_id), std::move(app_version)};
+    spdlog::info("relay event=hello connection={} user={} app_version={}", id_, identity_->user_id, identity_->app_version);
+    enqueue(outgoing::welcome(identity_->nickname, identity_->user_id));
+}
+
+void Session::handle(const JoinRandomRequest&) {
+    if (!said_hello()) return;
+    if (placement_.room) return refuse({RelayError::already_in_room, "leave the room first"});
+    take_placement(context_->directory->join_random(weak_from_this(), *identity_), false);
+}
+
+void Session::handle(const JoinRoomRequest& request) {
+    if (!said_hello()) return;
+    if (placement_.room) return refuse({RelayError::already_in_room, "leave the room first"});
+    take_placement(context_->directory->join_named(weak_from_this(), *identity_, request.name), false);
+}
+
+void Session::handle(const CreateRoomRequest& request) {
+    if (!said_hello()) return;
+    if (placement_.room) return refuse({RelayError::already_in_room, "leave the room first"});
+    take_placement(context_->directory->create(weak_from_this(), *identity_, request), true);
+}
+
+void Session::handle(const LeaveRoomRequest& request) {
+    if (!in_room()) return;
+    leave_room(request.become_inactive);
+    enqueue(outgoing::left_room());
+}
+
+void Session::handle(const SetRoomOpenRequest& request) {
+    if (!in_room()) return;
+    context_->directory->set_open(placement_, request.open);
+}
+
+void Session::handle(const RpcRequest& request) {
+    if (!in_room()) return;
+    if (request.method == protocol::spin_method) {
+        return refuse({RelayError::reserved_method, "the relay draws the spin: send op \"spin\""});
+    }
+    context_->directory->call(placement_, request.method, request.args, request.buffered);
+}
+
+void Session::handle(const SpinRequest&) {
+    if (!in_room()) return;
+    context_->directory->spin(placement_);
+}
+
+void Session::handle(const InstantiateRequest& request) {
+    if (!in_room()) return;
+    context_->directory->spawn(placement_, request.template_name);
+}
+
+void Session::handle(const PingRequest& request) { enqueue(outgoing::pong(request.id)); }
+
+bool Session::said_hello() {
+    if (identity_) return true;
+    refuse({RelayError::out_of_order, "say hello first"});
+    return false;
+}
+
+bool Session::in_room() {
+    if (!said_hello()) return false;
+    if (placement_.room) return true;
+    refuse({RelayError::not_in_room, "join a room first"});
+    return false;
+}
+
+void Session::take_placement(std::variant<Placement, RequestError> result, bool creating) {
+    if (auto* placed = std::get_if<Placement>(&result)) {
+        placement_ = std::move(*placed);
+        return;
+    }
+    const auto& refused = std::get<RequestError>(result);
+    enqueue(creating ? outgoing::create_failed(refused.code, refused.message)
+                     : outgoing::join_failed(refused.code, refused.message));
+}
+
+void Session::refuse(const RequestError& error) {
+    spdlog::info("relay event=refused connection={} code={}", id_, protocol::error_name(error.code));
+    enqueue(outgoing::error(error.code, error.message));
+    if (++bad_frames_ >= context_->settings.max_bad_frames) {
+        enqueue(outgoing::error(RelayError::too_many_errors, "too many refused frames"));
+        close_after_flush({websocket::close_code::policy_error, "too many refused frames"});
+    }
+}
+
+void Session::enqueue(const Payload& payload) {
+    if (closing_ || failed_ || !upgraded_) return;
+    queued_bytes_ += payload->size();
+    if (queued_bytes_ > context_->settings.max_queued_bytes) {
+        // A reader this slow would make the relay hold its output without end.
+        spdlog::warn("relay event=slow_reader connection={} queued_bytes={}", id_, queued_bytes_);
+        return abort_connection();
+    }
+    queue_.push_back(payload);
+    if (!writing_) write_next();
+}
+
+void Session::write_next() {
+    if (queue_.empty()) {
+        if (close_reason_) {
+            writing_ = true; // the close frame is the last write
+            ws_.async_close(*close_reason_, [self = shared_from_this()](const boost::system::error_code& error) {
+                self->on_closed(error);
+            });
+        }
+        return;
+    }
+    writing_ = true;
+    ws_.text(true);
+    ws_.async_write(net::buffer(*queue_.front()),
+                    [self = shared_from_this()](const boost::system::error_code& error, std::size_t bytes) {
+                        self->on_written(error, bytes);
+                    });
+}
+
+void Session::on_written(const boost::system::error_code& error, std::size_t /*bytes*/) {
+    writing_ = false;
+    if (error) return fail(error, "write");
+    queued_bytes_ -= queue_.front()->size();
+    queue_.erase(queue_.begin());
+    if (queue_.empty() && queue_.capacity() > 8) queue_.shrink_to_fit();
+    write_next();
+}
+
+void Session::close_after_flush(websocket::close_reason reason) {
+    if (closing_ || failed_) return;
+    close_reason_ = std::move(reason);
+    closing_ = true;
+    if (!writing_) write_next();
+}
+
+void Session::on_closed(const boost::system::error_code& error) {
+    writing_ = false;
+    if (error) return fail(error, "close");
+    // The peer's close frame ends the read loop; the socket goes with the last handler.
+}
+
+void Session::abort_connection() {
+    if (failed_) return;
+    failed_ = true;
+    closing_ = true;
+    leave_room(true);
+    hello_timer_.reset();
+    boost::system::error_code ignored;
+    auto& socket = ws_.next_layer();
+    socket.shutdown(net::ip::tcp::socket::shutdown_both, ignored);
+    socket.close(ignored);
+}
+
+void Session::leave_room(bool become_inactive) {
+    if (!placement_.room) return;
+    context_->directory->leave(placement_, become_inactive);
+    placement_ = {};
+}
+
+void Session::fail(const boost::system::error_code& error, const char* what) {
+    if (failed_) return;
+    if (error == beast::error::timeout) {
+        spdlog::info("relay event=heartbeat_timeout connection={} during={}", id_, what);
+    } else if (error == websocket::error::message_too_big) {
+        spdlog::info("relay event=refused connection={} code=frame_too_large", id_);
+    } else if (!is_ordinary_end(error)) {
+        spdlog::info("relay event=connection_error connection={} during={} error=\"{}\"", id_, what, error.message());
+    }
+    abort_connection();
+}
+
+} // namespace wickspin::relay

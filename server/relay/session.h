@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include "server/relay/relay_context.h"
+#include "server/relay/request.h"
+#include "server/relay/room_directory.h"
+#include "server/relay/room_peer.h"
+
+namespace wickspin::relay {
+
+// One client connection: the HTTP request (an upgrade or /healthz), then the WebSocket frames of
+// the protocol. Everything runs on the socket's strand; deliver() and close_going_away() may be
+// called from any thread. One write is in flight at a time; the queue behind it is bounded.
+class Session final : public RoomPeer, public std::enable_shared_from_this<Session> {
+public:
+    using Socket = boost::asio::basic_stream_socket<boost::asio::ip::tcp, boost::asio::strand<boost::asio::io_context::executor_type>>;
+
+    Session(Socket socket, std::shared_ptr<RelayContext> context);
+    ~Session() override;
+
+    void start();
+    // Queues a message; always goes through the strand, so callers may hold the directory's lock.
+    void deliver(Payload payload) override;
+    void close_going_away();
+
+private:
+    struct HttpPhase;
+
+    void on_hello_deadline(const boost::system::error_code& error);
+    void read_request();
+    void on_request(const boost::system::error_code& error);
+    void answer_http(unsigned status, std::string body);
+    void on_accepted(const boost::system::error_code& error);
+    void read_frame();
+    void on_frame(const boost::system::error_code& error, std::size_t bytes);
+
+    void handle(const HelloRequest& hello);
+    void handle(const JoinRandomRequest& request);
+    void handle(const JoinRoomRequest& request);
+    void handle(const CreateRoomRequest& request);
+    void handle(const LeaveRoomRequest& request);
+    void handle(const SetRoomOpenRequest& request);
+    void handle(const RpcRequest& request);
+    void handle(const SpinRequest& request);
+    void handle(const InstantiateRequest& request);
+    void handle(const PingRequest& request);
+    void on_verified(std::optional<std::string> user_id, std::string nickname, std::string app_version);
+    bool said_hello();
+    bool in_room();
+    void take_placement(std::variant<Placement, RequestError> result, bool creating);
+    void refuse(const RequestError& error);
+
+    void enqueue(const Payload& payload);
+    void write_next();
+    void on_written(const boost::system::error_code& error, std::size_t bytes);
+    void close_after_flush(boost::beast::websocket::close_reason reason);
+    void on_closed(const boost::system::error_code& error);
+    void abort_connection();
+    void leave_room(bool become_inactive);
+    void fail(const boost::system::error_code& error, const char* what);
+
+    boost::beast::websocket::stream<Socket> ws_;
+    std::shared_ptr<RelayContext> context_;
+    std::unique_ptr<HttpPhase> http_;                                  // freed once upgraded
+    std::unique_ptr<boost::asio::steady_timer> hello_timer_;           // freed once hello is accepted
+    boost::beast::flat_buffer read_buffer_;
+    std::vector<Payload> queue_;                                       // front is the write in flight
+    std::size_t queued_bytes_ = 0;
+    std::optional<boost::beast::websocket::close_reason> close_reason_; // set: close once flushed
+    std::optional<PlayerIdentity> identity_;
+    Placement placement_;
+    std::uint64_t id_ = 0;
+    int bad_frames_ = 0;
+    bool upgraded_ = false;
+    bool writing_ = false;
+    bool closing_ = false;
+    bool verifying_ = false;
+    bool failed_ = false;
+};
+
+} // namespace wickspin::relay
