@@ -48,6 +48,8 @@ int main(int argc, char** argv) {
     app.add_option("--data", data_dir, "data folder");
     std::optional<std::string> ready_file;
     app.add_option("--ready-file", ready_file, "once listening, write the relay's bound HOST:PORT to this file");
+    // Options of the server may stand before or after the role.
+    app.fallthrough();
     auto* relay_only = app.add_subcommand("relay", "run the relay only");
     auto* api_only = app.add_subcommand("api", "run the api only");
     auto* admin = app.add_subcommand("admin", "operator commands (admin help lists them)");

@@ -18,7 +18,7 @@ std::uint64_t PlayOneMatch(std::uint64_t seed) {
         engine::Engine engine;
         engine.log().set_console(false);
         app::PracticeSession session(engine, "Bench", seed);
-        app::AutoPlayer player(engine);
+        app::AutoPlayer player(engine, {"SpinButton"});
         while (!player.Verdict()) {
             engine.Tick(1.0 / 60);
             player.Act();

@@ -1,28 +1,24 @@
 #include "client/app/auto_player.h"
 
 #include "client/engine/button.h"
-#include "client/game/match/fortune_wheel_manager.h"
-#include "client/game/match/game_scene.h"
 #include "client/game/match/ui_manager.h"
 
 namespace wickspin::app {
 
-namespace {
-// A press whose spin has not come back by then is given up, and the player presses again.
-constexpr double kSpinReplySeconds = 2;
-} // namespace
-
 void AutoPlayer::Act() {
-    auto* ui = game::UIManager::_instance.get();
-    auto* wheel = game::FortuneWheelManager::_instance.get();
-    if (!ui || !wheel) return;
-    if (wheel->_isStarted) {
-        pressed_at_ = -1;
-        return;
+    for (const auto& name : controls_) {
+        auto* object = engine_.Find(name);
+        auto* button = object ? object->GetComponent<engine::Button>() : nullptr;
+        const bool offered = button && object->activeInHierarchy() && button->interactable;
+        if (!offered) {
+            offers_.erase(name);
+            continue;
+        }
+        auto offer = offers_.try_emplace(name, Offer{engine_.time(), false}).first;
+        if (!offer->second.pressed && engine_.time() - offer->second.since >= reaction_seconds_) {
+            offer->second.pressed = button->Press();
+        }
     }
-    if (pressed_at_ >= 0 && engine_.time() - pressed_at_ < kSpinReplySeconds) return;
-    auto* spin = ui->_playbutton.get();
-    if (spin && spin->gameObject().activeInHierarchy() && spin->interactable && spin->Press()) pressed_at_ = engine_.time();
 }
 
 std::optional<std::string> AutoPlayer::Verdict() const {

@@ -1,26 +1,35 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "client/engine/engine.h"
 
 namespace wickspin::app {
 
-// A player that presses every control it is offered in turn (the spin button when it bats), and
-// reads the verdict off the result popup. Used headless by bots and tests.
+// A player that presses every control it is offered, in the order given, once each time it is
+// offered and after a moment's look (so a spin is not asked for before the last one has settled on
+// the other device), and reads the verdict off the result popup. Used headless by bots and tests.
 class AutoPlayer {
 public:
-    explicit AutoPlayer(engine::Engine& engine) : engine_(engine) {}
+    AutoPlayer(engine::Engine& engine, std::vector<std::string> controls, double reaction_seconds = 1.0)
+        : engine_(engine), controls_(std::move(controls)), reaction_seconds_(reaction_seconds) {}
     // Looks at the screen once; call after every frame.
     void Act();
     // "win" or "loss" once the result popup shows one.
     [[nodiscard]] std::optional<std::string> Verdict() const;
 
 private:
+    struct Offer {
+        double since = 0;
+        bool pressed = false;
+    };
     engine::Engine& engine_;
-    // Game time of the last press, until the spin it asked for has started.
-    double pressed_at_ = -1;
+    std::vector<std::string> controls_;
+    double reaction_seconds_;
+    std::map<std::string, Offer, std::less<>> offers_; // controls on offer now
 };
 
 } // namespace wickspin::app

@@ -2,12 +2,33 @@
 
 #include <cstdlib>
 
+#include <toml++/toml.h>
+
 namespace wickspin::app {
 
-std::filesystem::path DefaultDataDir() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "wickspin";
-    if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".local/share/wickspin";
+namespace {
+std::filesystem::path XdgFolder(const char* variable, const char* fallback_under_home) {
+    if (const char* xdg = std::getenv(variable); xdg && *xdg) return std::filesystem::path(xdg) / "wickspin";
+    if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / fallback_under_home / "wickspin";
     return ".wickspin";
+}
+} // namespace
+
+std::filesystem::path DefaultDataDir() { return XdgFolder("XDG_DATA_HOME", ".local/share"); }
+
+std::filesystem::path DefaultConfigFile() { return XdgFolder("XDG_CONFIG_HOME", ".config") / "client.toml"; }
+
+std::optional<std::string> ReadConfigFile(const std::filesystem::path& file, ClientOptions& options) {
+    std::error_code error;
+    if (!std::filesystem::exists(file, error)) return std::nullopt;
+    try {
+        const auto table = toml::parse_file(file.string());
+        options.relay_url = table["relay_url"].value_or(options.relay_url);
+        options.starting_wallet = table["starting_wallet"].value_or(options.starting_wallet);
+    } catch (const toml::parse_error& parse) {
+        return "cannot read " + file.string() + ": " + std::string(parse.description());
+    }
+    return std::nullopt;
 }
 
 } // namespace wickspin::app

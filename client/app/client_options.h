@@ -7,18 +7,27 @@
 
 namespace wickspin::app {
 
-// What the player (or a script) asked for on the command line.
+// What the player (or a script) asked for, from the command line over the client's config file.
 struct ClientOptions {
     bool headless = false;
-    bool practice = true;
+    bool practice = false;       // a match against the computer inside the client, no servers
+    std::string mode;            // headless: "random" presses the random match on the game mode screen
     std::optional<std::uint64_t> seed;
     double speed = 1;
-    std::string name = "Player";
+    std::string name;            // a player named here is signed in from the start
     std::filesystem::path data_dir;
+    std::filesystem::path config_file;
+    std::string relay_url = "ws://127.0.0.1:7350/relay";
+    int starting_wallet = 1000;  // the wallet of a player named on the command line, until one is stored
     bool music = false;
 };
 
 // The folder for this device's preferences: $XDG_DATA_HOME/wickspin, else ~/.local/share/wickspin.
 std::filesystem::path DefaultDataDir();
+// The client's config file: $XDG_CONFIG_HOME/wickspin/client.toml, else ~/.config/wickspin/client.toml.
+std::filesystem::path DefaultConfigFile();
+// Reads relay_url and starting_wallet from the config file into `options` where the file has them.
+// A missing file is fine; a malformed one returns its error.
+std::optional<std::string> ReadConfigFile(const std::filesystem::path& file, ClientOptions& options);
 
 } // namespace wickspin::app

@@ -2,20 +2,34 @@
 // prints what the screens show.
 #include <iostream>
 #include <memory>
+#include <variant>
 
 #include <CLI/CLI.hpp>
 
 #include "client/app/auto_player.h"
 #include "client/app/client_options.h"
+#include "client/app/online_session.h"
 #include "client/app/practice_session.h"
 #include "client/app/window_loop.h"
 #include "client/engine/engine.h"
 #include "client/frontend/headless/headless_driver.h"
+#include "client/game/match/game_scene.h"
+#include "client/game/menu/login_scene.h"
 #include "client/game/menu/sound_manager.h"
+#include "client/game/online/menu_scene.h"
 
 namespace {
 
 using namespace wickspin;
+
+// The controls a headless player presses, in order, whenever they are offered.
+std::vector<std::string> ControlsFor(const app::ClientOptions& options) {
+    if (options.practice) return {game::kSpinButtonName};
+    std::vector<std::string> controls;
+    if (options.mode == "random") controls.emplace_back(game::kRandomMatchButton);
+    for (const char* name : {game::kStartMatchButton, game::kPlayComputerButton, game::kSpinButtonName}) controls.emplace_back(name);
+    return controls;
+}
 
 int RunHeadless(engine::Engine& engine, const app::ClientOptions& options) {
     engine.log().set_console(false);
@@ -23,7 +37,7 @@ int RunHeadless(engine::Engine& engine, const app::ClientOptions& options) {
         if (line.level == engine::Log::Level::Error) std::cout << "log: " << line.text << '\n';
     });
     frontend::HeadlessDriver driver(engine, std::cout, {1.0 / 60, options.speed, 3600});
-    app::AutoPlayer player(engine);
+    app::AutoPlayer player(engine, ControlsFor(options));
     const bool finished = driver.RunUntil([&] {
         player.Act();
         return player.Verdict().has_value();
@@ -41,19 +55,39 @@ int RunHeadless(engine::Engine& engine, const app::ClientOptions& options) {
 int main(int argc, char** argv) {
     app::ClientOptions options;
     CLI::App cli{"Wickspin: one-over cricket decided by a spinning wheel"};
-    cli.add_flag("--headless", options.headless, "no window: print what the screens show");
-    cli.add_flag("--practice", options.practice, "a match against the computer");
-    cli.add_option("--seed", options.seed, "seed for repeatable spins");
+    cli.add_flag("--headless", options.headless, "no window: print what the screens show, press what is offered");
+    cli.add_flag("--practice", options.practice, "a match against the computer, without servers");
+    cli.add_option("--mode", options.mode, "headless: the game mode to choose")->check(CLI::IsMember({"random"}));
+    cli.add_option("--relay", options.relay_url, "the relay, ws://HOST:PORT/PATH");
+    cli.add_option("--name", options.name, "the player's display name and nickname (signed in from the start)");
+    cli.add_option("--seed", options.seed, "seed for repeatable draws");
     cli.add_option("--speed", options.speed, "clock speed relative to real time, headless (0: as fast as possible)")
         ->check(CLI::NonNegativeNumber);
-    cli.add_option("--name", options.name, "the player's display name");
     cli.add_option("--data", options.data_dir, "folder for this device's preferences");
+    cli.add_option("--config", options.config_file, "the client's config file (TOML)");
     cli.add_flag("--music", options.music, "start the background music");
+    // The config file gives defaults; what the command line says wins.
+    cli.parse_complete_callback([&] {
+        const auto file = options.config_file.empty() ? app::DefaultConfigFile() : options.config_file;
+        app::ClientOptions from_file;
+        if (auto error = app::ReadConfigFile(file, from_file)) throw CLI::ValidationError("--config", *error);
+        if (cli.count("--relay") == 0) options.relay_url = from_file.relay_url;
+        options.starting_wallet = from_file.starting_wallet;
+    });
     CLI11_PARSE(cli, argc, argv);
     if (options.data_dir.empty()) options.data_dir = app::DefaultDataDir();
+    if (options.headless && !options.practice && options.mode.empty()) {
+        std::cerr << "wickspin: headless play needs --practice or --mode random\n";
+        return 2;
+    }
 
     engine::Engine engine(engine::EngineSettings{"wickspin", options.data_dir / "preferences.json", {1280, 720}});
-    auto session = std::make_unique<app::PracticeSession>(engine, options.name, options.seed);
+    std::variant<std::monostate, std::unique_ptr<app::PracticeSession>, std::unique_ptr<app::OnlineSession>> session;
+    if (options.practice) {
+        session = std::make_unique<app::PracticeSession>(engine, options.name.empty() ? "Player" : options.name, options.seed);
+    } else {
+        session = std::make_unique<app::OnlineSession>(engine, options);
+    }
     if (options.music) {
         engine.Tick(0);
         if (auto* sound = game::SoundManager::instance.get()) sound->playbackgroundMusic();
@@ -63,12 +97,13 @@ int main(int argc, char** argv) {
     if (!options.headless) {
         std::string error;
         if (app::RunWindow(engine, options, error)) {
-            session.reset();
+            session = std::monostate{};
             return 0;
         }
         std::cerr << "wickspin: cannot open a window (" << error << "); running headless\n";
+        if (!options.practice && options.mode.empty()) options.mode = "random";
     }
     status = RunHeadless(engine, options);
-    session.reset();
+    session = std::monostate{};
     return status;
 }

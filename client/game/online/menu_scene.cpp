@@ -29,7 +29,7 @@ void BuildMenuScene(engine::Engine& engine) {
     MakePanel(engine, &root, "Backdrop", {0, 0, 1280, 720}, kBackdrop).GetComponent<engine::Image>()->corner_radius = 0;
     MakeLabel(engine, &root, "Title", {0, 40, 1280, 70}, "Match lobby", 50, kGold).bold = true;
 
-    lobby.textontotalcoibns = &MakeLabel(engine, &root, "Coins", {980, 24, 180, 44}, "0", 30, kGold, engine::TextAlign::Right);
+    lobby.textontotalcoibns = &MakeLabel(engine, &root, "Coins", {980, 24, 180, 44}, "", 30, kGold, engine::TextAlign::Right);
     MakeButton(engine, &root, "PlusButton", {1170, 24, 48, 44}, "+", kBlue, [&shop] { shop.OnClickPlusButton(); });
 
     auto& banner = MakePanel(engine, &root, "TournamentBanner", {440, 120, 400, 60}, kPanel);

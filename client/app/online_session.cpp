@@ -1,0 +1,29 @@
+#include "client/app/online_session.h"
+
+#include "client/game/match/game_scene.h"
+#include "client/game/match/static_string.h"
+#include "client/game/menu/login_scene.h"
+#include "client/game/online/menu_scene.h"
+#include "client/game/online/scene_names.h"
+#include "client/game/platform/services.h"
+
+namespace wickspin::app {
+
+OnlineSession::OnlineSession(engine::Engine& engine, const ClientOptions& options)
+    : network_(net::RelayClientSettings{options.relay_url}), random_(options.seed) {
+    game::CurrentServices() = game::Services{&network_, &random_, nullptr, !options.name.empty()};
+    if (!options.name.empty()) {
+        game::StaticString::playername = options.name;
+        const auto& prefs = engine.prefs();
+        game::StaticString::totalCoins = prefs.HasKey("Coins") ? prefs.GetInt("Coins") : options.starting_wallet;
+    }
+    engine.AddInboxPump([this] { network_.Pump(); });
+    engine.RegisterScene(game::kLoginScene, game::BuildLoginScene);
+    engine.RegisterScene(game::kMenuScene, game::BuildMenuScene);
+    engine.RegisterScene(game::kGameScene, game::BuildGameScene);
+    engine.LoadScene(game::kLoginScene);
+}
+
+OnlineSession::~OnlineSession() { game::CurrentServices() = game::Services{}; }
+
+} // namespace wickspin::app

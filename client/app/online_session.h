@@ -1,0 +1,26 @@
+#pragma once
+
+#include <memory>
+
+#include "client/app/client_options.h"
+#include "client/app/relay_multiplayer.h"
+#include "client/engine/engine.h"
+#include "client/game/platform/random_source.h"
+
+namespace wickspin::app {
+
+// The game as players play it: the opening scene, the lobby and the match, with the room service on
+// the relay.
+class OnlineSession {
+public:
+    OnlineSession(engine::Engine& engine, const ClientOptions& options);
+    ~OnlineSession();
+    OnlineSession(const OnlineSession&) = delete;
+    OnlineSession& operator=(const OnlineSession&) = delete;
+
+private:
+    RelayMultiplayer network_;
+    game::SystemRandom random_;
+};
+
+} // namespace wickspin::app

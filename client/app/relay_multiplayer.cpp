@@ -1,0 +1,90 @@
+#include "client/app/relay_multiplayer.h"
+
+#include "client/engine/engine.h"
+
+namespace wickspin::app {
+
+namespace {
+// Return codes the game's reports carry for the two failures it tells apart.
+constexpr int kNoRoomCode = 32760;
+constexpr int kRoomNameTakenCode = 32766;
+constexpr int kOtherFailureCode = 32767;
+
+game::RoomPlayer ToGame(const protocol::PlayerInfo& player) { return {player.actor, player.nickname, player.user_id}; }
+} // namespace
+
+void RelayMultiplayer::ConnectUsingSettings(const std::string& nickname, const std::string& user_id) {
+    client_.connect(nickname, user_id);
+}
+
+void RelayMultiplayer::CreateRoom(const std::string& name, const game::RoomOptions& options) {
+    client_.create_room(name, net::RoomOptions{options.IsVisible, options.IsOpen, options.MaxPlayers});
+}
+
+void RelayMultiplayer::Rpc(std::string_view method, game::RpcTarget target, std::vector<int> arguments) {
+    if (method == "RotatingWheen") {
+        client_.request_spin();
+        return;
+    }
+    client_.rpc(std::string(method), target == game::RpcTarget::AllBuffered ? net::RpcTarget::AllBuffered : net::RpcTarget::All,
+                std::move(arguments));
+}
+
+void RelayMultiplayer::RegisterRpc(std::string method, game::RpcHandler handler) {
+    handlers_.insert_or_assign(std::move(method), std::move(handler));
+}
+
+std::vector<game::RoomPlayer> RelayMultiplayer::PlayerList() const {
+    std::vector<game::RoomPlayer> players;
+    if (!client_.in_room()) return players;
+    for (const auto& player : client_.players()) players.push_back(ToGame(player));
+    return players;
+}
+
+game::RoomPlayer RelayMultiplayer::PlayerOf(int actor) const {
+    if (client_.in_room()) {
+        for (const auto& player : client_.players()) {
+            if (player.actor == actor) return ToGame(player);
+        }
+    }
+    return {actor, {}, {}};
+}
+
+void RelayMultiplayer::Pump() {
+    client_.poll([this](const net::RelayEvent& event) { Deliver(event); });
+}
+
+void RelayMultiplayer::Deliver(const net::RelayEvent& event) {
+    using Kind = net::RelayEventKind;
+    if (event.kind == Kind::RpcReceived) {
+        if (const auto it = handlers_.find(event.method); it != handlers_.end()) it->second(event.args);
+        return;
+    }
+    if (!callbacks_) return;
+    switch (event.kind) {
+    case Kind::ConnectedToMaster: callbacks_->OnConnectedToMaster(); break;
+    case Kind::ConnectFailed:
+    case Kind::Disconnected: callbacks_->OnDisconnected(event.message.empty() ? event.code : event.message); break;
+    case Kind::JoinedRoom: callbacks_->OnJoinedRoom(); break;
+    case Kind::JoinRandomFailed:
+        callbacks_->OnJoinRandomFailed(event.code == "no_room" ? kNoRoomCode : kOtherFailureCode, event.message);
+        break;
+    case Kind::JoinRoomFailed:
+    case Kind::CreateRoomFailed:
+        callbacks_->OnCreateRoomFailed(event.code == "name_in_use" ? kRoomNameTakenCode : kOtherFailureCode, event.message);
+        break;
+    case Kind::PlayerEntered: callbacks_->OnPlayerEnteredRoom(ToGame(event.player)); break;
+    case Kind::PlayerLeft: callbacks_->OnPlayerLeftRoom(ToGame(event.player)); break;
+    case Kind::MasterClientSwitched: callbacks_->OnMasterClientSwitched(ToGame(event.player)); break;
+    case Kind::LeftRoom: callbacks_->OnLeftRoom(); break;
+    case Kind::ObjectSpawned: callbacks_->OnSpawned(event.template_name, PlayerOf(event.actor)); break;
+    case Kind::Error:
+        if (auto* engine = engine::Engine::CurrentOrNull()) engine->log().Error("the relay refused a request: " + event.code + " " + event.message);
+        break;
+    case Kind::ObjectRemoved:
+    case Kind::RoomChanged:
+    case Kind::RpcReceived: break;
+    }
+}
+
+} // namespace wickspin::app

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "client/game/platform/multiplayer.h"
+#include "client/net/relay/relay_client.h"
+
+namespace wickspin::app {
+
+// The room service over the relay: the game's multiplayer seam on the relay client. Reports are
+// handed to the game when the engine pumps it during the frame. The sector of a spin is drawn by
+// the relay, so a spin call asks the relay for one rather than sending its own.
+class RelayMultiplayer final : public game::Multiplayer {
+public:
+    explicit RelayMultiplayer(net::RelayClientSettings settings) : client_(std::move(settings)) {}
+
+    // Delivers what arrived since the last call; the engine's inbox step calls it.
+    void Pump();
+
+    void SetCallbacks(game::MultiplayerCallbacks* callbacks) override { callbacks_ = callbacks; }
+    void ConnectUsingSettings(const std::string& nickname, const std::string& user_id) override;
+    void JoinRandomRoom() override { client_.join_random_room(); }
+    void CreateRoom(const std::string& name, const game::RoomOptions& options) override;
+    void LeaveRoom(bool become_inactive) override { client_.leave_room(become_inactive); }
+    void Disconnect() override { client_.disconnect(); }
+    void SetRoomOpen(bool open) override { client_.set_room_open(open); }
+    void Instantiate(const std::string& prefab) override { client_.instantiate(prefab); }
+    void Rpc(std::string_view method, game::RpcTarget target, std::vector<int> arguments) override;
+    void RegisterRpc(std::string method, game::RpcHandler handler) override;
+
+    [[nodiscard]] bool IsConnected() const override { return client_.connected(); }
+    [[nodiscard]] bool InRoom() const override { return client_.in_room(); }
+    [[nodiscard]] bool IsMasterClient() const override { return client_.is_master_client(); }
+    [[nodiscard]] std::string RoomName() const override { return client_.in_room() ? client_.room_name() : std::string(); }
+    [[nodiscard]] std::vector<game::RoomPlayer> PlayerList() const override;
+    [[nodiscard]] std::string NickName() const override { return client_.nickname(); }
+    [[nodiscard]] int LocalActorNumber() const override { return client_.local_actor(); }
+
+private:
+    void Deliver(const net::RelayEvent& event);
+    [[nodiscard]] game::RoomPlayer PlayerOf(int actor) const;
+
+    net::RelayClient client_;
+    game::MultiplayerCallbacks* callbacks_ = nullptr;
+    std::map<std::string, game::RpcHandler, std::less<>> handlers_;
+};
+
+} // namespace wickspin::app
