@@ -8,7 +8,7 @@
 
 namespace wickspin::game::testing {
 
-Device::Device(std::shared_ptr<LocalRoomHub> hub, std::string nickname) : thread_([this] { Loop(); }) {
+Device::Device(std::shared_ptr<LocalRoomHub> hub, std::string nickname) {
     Run([&] {
         engine_ = std::make_unique<engine::Engine>(engine::EngineSettings{nickname, {}, {1280, 720}});
         engine_->log().set_console(false);
@@ -29,31 +29,6 @@ Device::~Device() {
         network_.reset();
         CurrentServices() = Services{};
     });
-    Post({});
-    thread_.join();
-}
-
-void Device::Post(std::function<void()> task) {
-    {
-        std::lock_guard lock(mutex_);
-        if (!task) stopping_ = true;
-        tasks_.push_back(std::move(task));
-    }
-    wake_.notify_one();
-}
-
-void Device::Loop() {
-    for (;;) {
-        std::function<void()> task;
-        {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return !tasks_.empty(); });
-            task = std::move(tasks_.front());
-            tasks_.pop_front();
-        }
-        if (!task) return;
-        task();
-    }
 }
 
 void Device::Tick(double seconds, double frame) {

@@ -1,19 +1,15 @@
 #pragma once
 
-#include <condition_variable>
 #include <deque>
-#include <functional>
-#include <future>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "client/engine/engine.h"
 #include "client/game/match/game_mode.h"
 #include "client/game/platform/local_room.h"
 #include "client/game/platform/random_source.h"
+#include "client/testsupport/device_thread.h"
 
 namespace wickspin::game::testing {
 
@@ -38,13 +34,7 @@ public:
     Device(const Device&) = delete;
     Device& operator=(const Device&) = delete;
 
-    template <class F> auto Run(F&& task) -> decltype(task()) {
-        using Result = decltype(task());
-        std::packaged_task<Result()> job(std::forward<F>(task));
-        auto result = job.get_future();
-        Post([&job] { job(); });
-        return result.get();
-    }
+    template <class F> auto Run(F&& task) -> decltype(task()) { return thread_.Run(std::forward<F>(task)); }
     void Tick(double seconds, double frame = kFrame);
 
     engine::Engine& engine() { return *engine_; }
@@ -54,17 +44,10 @@ public:
     static constexpr double kFrame = 0.05;
 
 private:
-    void Post(std::function<void()> task);
-    void Loop();
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> tasks_;
-    bool stopping_ = false;
+    testsupport::DeviceThread thread_;
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<LocalMultiplayer> network_;
     std::unique_ptr<ScriptedRandom> random_;
-    std::thread thread_;
 };
 
 // A match scene on one or two devices joined by a local room, with helpers to bowl chosen balls.

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+#include "client/app/client_options.h"
+#include "client/app/online_session.h"
+#include "client/engine/engine.h"
+#include "client/testsupport/device_thread.h"
+
+namespace wickspin::app::testing {
+
+// The real relay binary on a free loopback port, with short heartbeats so a silent client is gone
+// within a second.
+class RelayProcess {
+public:
+    RelayProcess();
+    ~RelayProcess();
+    RelayProcess(const RelayProcess&) = delete;
+    RelayProcess& operator=(const RelayProcess&) = delete;
+
+    [[nodiscard]] std::string url() const { return "ws://" + address_ + "/relay"; }
+    void Stop();    // SIGTERM, and wait
+    void Restart(); // on the same address
+
+private:
+    void Start(const std::string& listen);
+    std::filesystem::path dir_;
+    std::string address_;
+    pid_t pid_ = -1;
+};
+
+// A game client process (the shipped binary, headless) that a test can kill without a goodbye.
+class ClientProcess {
+public:
+    ClientProcess(const std::vector<std::string>& arguments);
+    ~ClientProcess();
+    void Kill(); // SIGKILL
+    ClientProcess(const ClientProcess&) = delete;
+    ClientProcess& operator=(const ClientProcess&) = delete;
+
+private:
+    pid_t pid_ = -1;
+    std::filesystem::path dir_;
+};
+
+// One device playing online: its own thread, engine, preferences in memory and relay connection.
+class OnlineDevice {
+public:
+    OnlineDevice(const std::string& relay_url, const std::string& name);
+    ~OnlineDevice();
+    OnlineDevice(const OnlineDevice&) = delete;
+    OnlineDevice& operator=(const OnlineDevice&) = delete;
+
+    template <class F> auto Run(F&& task) -> decltype(task()) { return thread_.Run(std::forward<F>(task)); }
+    void Tick(double frame);
+
+    // What the device shows, read on its thread.
+    std::string Scene();
+    std::string Label(const std::string& object_name);   // text of the first label at or under the object
+    bool Shown(const std::string& object_name);          // active in the hierarchy
+    void Press(const std::string& button_name);
+
+    // Sector of every spin this device has started, in order.
+    std::vector<int> spins;
+    std::string verdict;
+
+private:
+    testsupport::DeviceThread thread_;
+    std::unique_ptr<engine::Engine> engine_;
+    std::unique_ptr<OnlineSession> session_;
+    bool spinning_ = false;
+};
+
+// Advances every device frame by frame in lock-step, pacing game time (by default at about fifty
+// times real time, so the relay's replies keep up) until `done` holds or `max_seconds` of game time
+// pass.
+bool AdvanceUntil(const std::vector<OnlineDevice*>& devices, const std::function<bool()>& done, double max_seconds,
+                  std::chrono::milliseconds real_time_per_frame = std::chrono::milliseconds(1));
+void Advance(const std::vector<OnlineDevice*>& devices, double seconds);
+
+} // namespace wickspin::app::testing
