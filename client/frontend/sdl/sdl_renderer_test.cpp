@@ -72,9 +72,12 @@ protected:
     void SetUp() override {
         OffscreenWindowTest::SetUp();
         ShowScene(BuildWheelScene);
-        const auto path = std::filesystem::path(::testing::TempDir()) / "wickspin_wheel_scene.png";
+        // One file per test, since ctest runs them side by side.
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        const auto path = std::filesystem::path(::testing::TempDir()) / (std::string("wickspin_") + test->name() + ".png");
         ASSERT_TRUE(renderer->SaveScreenshot(path));
         auto loaded = LoadPng(path);
+        std::filesystem::remove(path);
         ASSERT_TRUE(loaded);
         picture = std::move(*loaded);
         box = window->letterbox();
@@ -155,6 +158,23 @@ TEST_F(OffscreenWindowTest, text_turned_a_quarter_counter_clockwise_stands_uprig
     EXPECT_GT(FractionNear(picture, CanvasBox(box, {640, 360}, {40, 160}), kWhite, 60), 0.1);
     EXPECT_EQ(FractionNear(picture, CanvasBox(box, {540, 360}, {60, 30}), kWhite, 60), 0.0);
     EXPECT_EQ(FractionNear(picture, CanvasBox(box, {740, 360}, {60, 30}), kWhite, 60), 0.0);
+}
+
+TEST_F(OffscreenWindowTest, aligned_text_turns_with_its_rectangle_about_the_rectangle_centre) {
+    // Left-aligned text sits at the rectangle's left end; a quarter turn counter-clockwise takes
+    // that end below the centre.
+    ShowScene([](engine::Engine& e) {
+        auto& label = e.CreateObject("Left");
+        label.transform() = {{440, 340}, {400, 40}, 90};
+        auto& own = label.AddComponent<engine::Text>("WICK", 32, kWhite);
+        own.bold = true;
+        own.align = engine::TextAlign::Left;
+    });
+    const RgbaImage picture = renderer->CaptureFrame();
+    const Letterbox box = window->letterbox();
+    EXPECT_TRUE(LooksLikeText(picture, CanvasBox(box, {640, 515}, {44, 100})));
+    EXPECT_EQ(FractionNear(picture, CanvasBox(box, {640, 205}, {44, 100}), kWhite, 60), 0.0);
+    EXPECT_EQ(FractionNear(picture, CanvasBox(box, {480, 360}, {100, 44}), kWhite, 60), 0.0);
 }
 
 } // namespace
