@@ -5,12 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <numbers>
 #include <string>
 
-#include "client/engine/button.h"
-#include "client/engine/image.h"
 #include "client/engine/text.h"
+#include "client/frontend/sdl/demo_scene.h"
 #include "client/frontend/sdl/offscreen_fixture.h"
 #include "client/frontend/sdl/png_file.h"
 #include "client/frontend/sdl/screenshot_check.h"
@@ -21,51 +19,13 @@ namespace {
 
 using engine::Color;
 using engine::Vec2;
+using namespace demo;
 
-constexpr Vec2 kWheelCentre{640, 360};
-constexpr float kWheelRadius = 250;
 constexpr float kWheelTurn = 37; // degrees counter-clockwise
-constexpr float kLabelRadius = 195;
-constexpr Vec2 kLabelSize{60, 40};
-constexpr Color kWhite{255, 255, 255, 255};
-constexpr Color kPointerColour{250, 210, 40, 255};
-constexpr Color kButtonColour{30, 160, 230, 255};
-constexpr Vec2 kButtonCentre{1100, 640};
-constexpr Vec2 kButtonSize{200, 80};
-
-// A point at `radius` from the wheel's centre, `degrees` counter-clockwise from twelve o'clock.
-Vec2 OnWheel(float degrees, float radius) {
-    const float a = degrees * std::numbers::pi_v<float> / 180;
-    return {kWheelCentre.x - radius * std::sin(a), kWheelCentre.y - radius * std::cos(a)};
-}
 
 float LabelDegrees(int wedge) { return WheelWedgeCentreDegrees(wedge); }
 
-void BuildWheelScene(engine::Engine& e) {
-    auto& wheel = e.CreateObject("Wheel");
-    wheel.transform() = {{kWheelCentre.x - kWheelRadius, kWheelCentre.y - kWheelRadius}, {2 * kWheelRadius, 2 * kWheelRadius}, kWheelTurn};
-    wheel.AddComponent<engine::Image>(kWhite, "wheel12");
-    for (int k = 0; k < kWheelWedges; ++k) {
-        // Laid out in the wheel's own frame, so the labels turn with it.
-        const float a = LabelDegrees(k) * std::numbers::pi_v<float> / 180;
-        const Vec2 centre{kWheelRadius - kLabelRadius * std::sin(a), kWheelRadius - kLabelRadius * std::cos(a)};
-        auto& label = e.CreateObject("Label" + std::to_string(k), &wheel);
-        label.transform() = {{centre.x - kLabelSize.x / 2, centre.y - kLabelSize.y / 2}, kLabelSize, LabelDegrees(k)};
-        auto& text = label.AddComponent<engine::Text>(std::to_string(k), 28, kWhite);
-        text.bold = true;
-    }
-    auto& pointer = e.CreateObject("Pointer");
-    pointer.transform() = {{kWheelCentre.x - 20, kWheelCentre.y - kWheelRadius - 30}, {40, 40}, 0};
-    pointer.AddComponent<engine::Image>(kPointerColour, "pointer");
-
-    auto& button = e.CreateObject("SpinButton");
-    button.transform() = {{kButtonCentre.x - kButtonSize.x / 2, kButtonCentre.y - kButtonSize.y / 2}, kButtonSize, 0};
-    button.AddComponent<engine::Image>(kButtonColour).corner_radius = 16;
-    button.AddComponent<engine::Button>();
-    auto& caption = e.CreateObject("Caption", &button);
-    auto& text = caption.AddComponent<engine::Text>("SPIN", 36, kWhite);
-    text.bold = true;
-}
+void BuildWheelScene(engine::Engine& e) { demo::BuildWheelScene(e, kWheelTurn); }
 
 class WheelPictureTest : public OffscreenWindowTest {
 protected:
