@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <vector>
 
 namespace wickspin::frontend {
@@ -25,6 +26,14 @@ PixelRect CanvasBox(const Letterbox& box, engine::Vec2 centre, engine::Vec2 size
     const engine::Vec2 top_left = box.ToOutput({centre.x - size.x / 2, centre.y - size.y / 2});
     return {static_cast<int>(std::lround(top_left.x)), static_cast<int>(std::lround(top_left.y)),
             static_cast<int>(std::lround(size.x * box.scale)), static_cast<int>(std::lround(size.y * box.scale))};
+}
+
+PixelRect BoundsOf(const Letterbox& box, const engine::Placement& placement) {
+    const float a = placement.rotation * std::numbers::pi_v<float> / 180;
+    const float c = std::abs(std::cos(a));
+    const float s = std::abs(std::sin(a));
+    const engine::Vec2 size{placement.size.x * c + placement.size.y * s, placement.size.x * s + placement.size.y * c};
+    return CanvasBox(box, placement.center, size);
 }
 
 bool IsNear(engine::Color a, engine::Color b, int tolerance) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/engine/draw_list.h"
 #include "client/engine/geometry.h"
 #include "client/frontend/sdl/letterbox.h"
 #include "client/frontend/sdl/rgba_image.h"
@@ -18,6 +19,10 @@ struct PixelRect {
 
 // The output pixels of a canvas box of `size` centred on `centre` (clipped to the picture later).
 [[nodiscard]] PixelRect CanvasBox(const Letterbox& box, engine::Vec2 centre, engine::Vec2 size);
+
+// The output pixels covering a placed (possibly turned) rectangle: where an object of the tree is
+// drawn, from engine::PlacementOf.
+[[nodiscard]] PixelRect BoundsOf(const Letterbox& box, const engine::Placement& placement);
 
 // Whether two colours differ by at most `tolerance` in each of red, green and blue.
 [[nodiscard]] bool IsNear(engine::Color a, engine::Color b, int tolerance);

@@ -94,6 +94,12 @@ TEST(ScreenshotCheck, canvas_boxes_follow_the_letterbox) {
     EXPECT_EQ(r.y, 348);
     EXPECT_EQ(r.width, 50);
     EXPECT_EQ(r.height, 25);
+    // A turned rectangle is covered by its turned corners' bounds.
+    const PixelRect turned = BoundsOf(box, {{640, 360}, {100, 50}, 90});
+    EXPECT_EQ(turned.width, 25);
+    EXPECT_EQ(turned.height, 50);
+    const PixelRect diagonal = BoundsOf(box, {{640, 360}, {100, 100}, 45});
+    EXPECT_NEAR(diagonal.width, 71, 1);
 }
 
 TEST(ScreenshotCheck, a_picture_survives_a_png_round_trip) {

@@ -83,7 +83,8 @@ TEST_F(WheelPictureTest, the_pointer_stands_above_the_wheel_and_points_down) {
 }
 
 TEST_F(WheelPictureTest, the_button_is_one_patch_of_its_colour_with_its_four_letters) {
-    const PixelRect button = Around(kButtonCentre, kButtonSize);
+    // Found the way scene tests find things: by the object's placement in the tree.
+    const PixelRect button = BoundsOf(box, engine::PlacementOf(*engine->Find("SpinButton"), engine->canvas_size()));
     EXPECT_GT(FractionNear(picture, button, kButtonColour, 20), 0.5);
     EXPECT_EQ(CountBlobs(picture, {0, 0, picture.width, picture.height}, kButtonColour, 20, 400), 1);
     EXPECT_TRUE(LooksLikeText(picture, button));
