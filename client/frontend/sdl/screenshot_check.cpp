@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <vector>
 
 namespace wickspin::frontend {
@@ -25,6 +26,14 @@ PixelRect CanvasBox(const Letterbox& box, engine::Vec2 centre, engine::Vec2 size
     const engine::Vec2 top_left = box.ToOutput({centre.x - size.x / 2, centre.y - size.y / 2});
     return {static_cast<int>(std::lround(top_left.x)), static_cast<int>(std::lround(top_left.y)),
             static_cast<int>(std::lround(size.x * box.scale)), static_cast<int>(std::lround(size.y * box.scale))};
+}
+
+PixelRect BoundsOf(const Letterbox& box, const engine::Placement& placement) {
+    const float a = placement.rotation * std::numbers::pi_v<float> / 180;
+    const float c = std::abs(std::cos(a));
+    const float s = std::abs(std::sin(a));
+    const engine::Vec2 size{placement.size.x * c + placement.size.y * s, placement.size.x * s + placement.size.y * c};
+    return CanvasBox(box, placement.center, size);
 }
 
 bool IsNear(engine::Color a, engine::Color b, int tolerance) {
@@ -79,24 +88,27 @@ TextContrast MeasureTextContrast(const RgbaImage& image, PixelRect region, int t
     for (int y = 0; y < r.height; ++y) {
         for (int x = 0; x < r.width; ++x) light[static_cast<std::size_t>(y * r.width + x)] = Brightness(image.At(r.x + x, r.y + y));
     }
-    const auto at = [&](int x, int y) { return light[static_cast<std::size_t>(y * r.width + x)]; };
+    // Ink is what stands out from the region's middle brightness; smoothed glyph edges do not
+    // hide a stroke, since the stroke's core still stands out.
+    std::vector<int> sorted = light;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+    const int middle = sorted[sorted.size() / 2];
+    std::vector<char> ink(light.size());
+    for (std::size_t i = 0; i < light.size(); ++i) ink[i] = std::abs(light[i] - middle) >= threshold ? 1 : 0;
+    const auto at = [&](int x, int y) { return ink[static_cast<std::size_t>(y * r.width + x)]; };
     for (int y = 0; y < r.height; ++y) {
         int in_row = 0;
-        for (int x = 1; x < r.width; ++x) in_row += std::abs(at(x, y) - at(x - 1, y)) >= threshold ? 1 : 0;
+        for (int x = 1; x < r.width; ++x) in_row += at(x, y) != at(x - 1, y) ? 1 : 0;
         result.transitions += in_row;
         result.crossed_rows += in_row >= 2 ? 1 : 0;
     }
     for (int x = 0; x < r.width; ++x) {
         int in_column = 0;
-        for (int y = 1; y < r.height; ++y) in_column += std::abs(at(x, y) - at(x, y - 1)) >= threshold ? 1 : 0;
+        for (int y = 1; y < r.height; ++y) in_column += at(x, y) != at(x, y - 1) ? 1 : 0;
         result.transitions += in_column;
         result.crossed_columns += in_column >= 2 ? 1 : 0;
     }
-    std::vector<int> sorted = light;
-    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
-    const int middle = sorted[sorted.size() / 2];
-    const auto ink = std::count_if(light.begin(), light.end(), [&](int v) { return std::abs(v - middle) >= threshold; });
-    result.ink_fraction = static_cast<double>(ink) / static_cast<double>(light.size());
+    result.ink_fraction = static_cast<double>(std::count(ink.begin(), ink.end(), 1)) / static_cast<double>(ink.size());
     return result;
 }
 

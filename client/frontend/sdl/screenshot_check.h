@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/engine/draw_list.h"
 #include "client/engine/geometry.h"
 #include "client/frontend/sdl/letterbox.h"
 #include "client/frontend/sdl/rgba_image.h"
@@ -19,6 +20,10 @@ struct PixelRect {
 // The output pixels of a canvas box of `size` centred on `centre` (clipped to the picture later).
 [[nodiscard]] PixelRect CanvasBox(const Letterbox& box, engine::Vec2 centre, engine::Vec2 size);
 
+// The output pixels covering a placed (possibly turned) rectangle: where an object of the tree is
+// drawn, from engine::PlacementOf.
+[[nodiscard]] PixelRect BoundsOf(const Letterbox& box, const engine::Placement& placement);
+
 // Whether two colours differ by at most `tolerance` in each of red, green and blue.
 [[nodiscard]] bool IsNear(engine::Color a, engine::Color b, int tolerance);
 
@@ -29,13 +34,14 @@ struct PixelRect {
 // at least `min_pixels`.
 [[nodiscard]] int CountBlobs(const RgbaImage& image, PixelRect region, engine::Color colour, int tolerance, int min_pixels);
 
+// Ink: pixels at least `threshold` brighter or darker than the region's median brightness.
 struct TextContrast {
-    int transitions = 0;        // neighbouring pixels whose brightness differs sharply
-    int crossed_rows = 0;       // rows crossed by two or more such transitions
-    int crossed_columns = 0;    // columns crossed by two or more
-    double ink_fraction = 0;    // share of pixels far from the region's middle brightness
+    int transitions = 0;     // neighbouring pixels of which one is ink and the other not
+    int crossed_rows = 0;    // rows that go in and out of ink (two or more transitions)
+    int crossed_columns = 0; // columns that do
+    double ink_fraction = 0; // share of the region that is ink
 };
-[[nodiscard]] TextContrast MeasureTextContrast(const RgbaImage& image, PixelRect region, int threshold = 100);
+[[nodiscard]] TextContrast MeasureTextContrast(const RgbaImage& image, PixelRect region, int threshold = 80);
 
 // Whether a region holds text-like marks: sharp light-dark strokes crossing several rows and
 // several columns, covering some but not most of it. Flat colour or a single edge is not text.

@@ -32,17 +32,13 @@ SDL_Texture* TextureFromImage(SDL_Renderer* renderer, const RgbaImage& image) {
     if (!surface) return nullptr;
     SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
     SDL_FreeSurface(surface);
-    if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    if (texture) {
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        // Scaled and turned every frame: smooth, not blocky.
+        SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    }
     return texture;
 }
-
-void Tint(SDL_Texture* texture, engine::Color colour) {
-    SDL_SetTextureColorMod(texture, colour.r, colour.g, colour.b);
-    SDL_SetTextureAlphaMod(texture, colour.a);
-}
-
-// SDL turns clockwise; placements turn counter-clockwise.
-double SdlAngle(float counter_clockwise_degrees) { return -static_cast<double>(counter_clockwise_degrees); }
 
 } // namespace
 
@@ -143,9 +139,8 @@ void SdlRenderer::DrawSprite(const engine::DrawItem& item, const Letterbox& box)
     const engine::Vec2 centre = box.ToOutput(item.placement.center);
     const float w = item.placement.size.x * box.scale;
     const float h = item.placement.size.y * box.scale;
-    const SDL_FRect target{centre.x - w / 2, centre.y - h / 2, w, h};
-    Tint(texture, item.color);
-    SDL_RenderCopyExF(window_.sdl_renderer(), texture, nullptr, &target, SdlAngle(item.placement.rotation), nullptr, SDL_FLIP_NONE);
+    DrawTurnedTexture(window_.sdl_renderer(), texture, {centre.x - w / 2, centre.y - h / 2, w, h}, centre, item.placement.rotation,
+                      item.color);
 }
 
 void SdlRenderer::DrawText(const engine::DrawItem& item, const Letterbox& box) {
@@ -165,11 +160,7 @@ void SdlRenderer::DrawText(const engine::DrawItem& item, const Letterbox& box) {
     if (item.align == engine::TextAlign::Left) x = centre.x - rect_w / 2;
     if (item.align == engine::TextAlign::Right) x = centre.x + rect_w / 2 - tw;
     const float y = centre.y - th / 2;
-    const SDL_FRect target{x, y, tw, th};
-    const SDL_FPoint pivot{centre.x - x, centre.y - y};
-    Tint(rendered.texture, item.color);
-    SDL_RenderCopyExF(window_.sdl_renderer(), rendered.texture, nullptr, &target, SdlAngle(item.placement.rotation), &pivot,
-                      SDL_FLIP_NONE);
+    DrawTurnedTexture(window_.sdl_renderer(), rendered.texture, {x, y, tw, th}, centre, item.placement.rotation, item.color);
 }
 
 } // namespace wickspin::frontend

@@ -1,17 +1,14 @@
 #include "client/frontend/sdl/sdl_renderer.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <numbers>
 #include <string>
 
-#include "client/engine/button.h"
-#include "client/engine/image.h"
 #include "client/engine/text.h"
+#include "client/frontend/sdl/demo_scene.h"
 #include "client/frontend/sdl/offscreen_fixture.h"
 #include "client/frontend/sdl/png_file.h"
 #include "client/frontend/sdl/screenshot_check.h"
@@ -22,59 +19,22 @@ namespace {
 
 using engine::Color;
 using engine::Vec2;
+using namespace demo;
 
-constexpr Vec2 kWheelCentre{640, 360};
-constexpr float kWheelRadius = 250;
 constexpr float kWheelTurn = 37; // degrees counter-clockwise
-constexpr float kLabelRadius = 195;
-constexpr Vec2 kLabelSize{60, 40};
-constexpr Color kWhite{255, 255, 255, 255};
-constexpr Color kPointerColour{250, 210, 40, 255};
-constexpr Color kButtonColour{30, 160, 230, 255};
-constexpr Vec2 kButtonCentre{1100, 640};
-constexpr Vec2 kButtonSize{200, 80};
-
-// A point at `radius` from the wheel's centre, `degrees` counter-clockwise from twelve o'clock.
-Vec2 OnWheel(float degrees, float radius) {
-    const float a = degrees * std::numbers::pi_v<float> / 180;
-    return {kWheelCentre.x - radius * std::sin(a), kWheelCentre.y - radius * std::cos(a)};
-}
 
 float LabelDegrees(int wedge) { return WheelWedgeCentreDegrees(wedge); }
 
-void BuildWheelScene(engine::Engine& e) {
-    auto& wheel = e.CreateObject("Wheel");
-    wheel.transform() = {{kWheelCentre.x - kWheelRadius, kWheelCentre.y - kWheelRadius}, {2 * kWheelRadius, 2 * kWheelRadius}, kWheelTurn};
-    wheel.AddComponent<engine::Image>(kWhite, "wheel12");
-    for (int k = 0; k < kWheelWedges; ++k) {
-        // Laid out in the wheel's own frame, so the labels turn with it.
-        const float a = LabelDegrees(k) * std::numbers::pi_v<float> / 180;
-        const Vec2 centre{kWheelRadius - kLabelRadius * std::sin(a), kWheelRadius - kLabelRadius * std::cos(a)};
-        auto& label = e.CreateObject("Label" + std::to_string(k), &wheel);
-        label.transform() = {{centre.x - kLabelSize.x / 2, centre.y - kLabelSize.y / 2}, kLabelSize, LabelDegrees(k)};
-        auto& text = label.AddComponent<engine::Text>(std::to_string(k), 28, kWhite);
-        text.bold = true;
-    }
-    auto& pointer = e.CreateObject("Pointer");
-    pointer.transform() = {{kWheelCentre.x - 20, kWheelCentre.y - kWheelRadius - 30}, {40, 40}, 0};
-    pointer.AddComponent<engine::Image>(kPointerColour, "pointer");
-
-    auto& button = e.CreateObject("SpinButton");
-    button.transform() = {{kButtonCentre.x - kButtonSize.x / 2, kButtonCentre.y - kButtonSize.y / 2}, kButtonSize, 0};
-    button.AddComponent<engine::Image>(kButtonColour).corner_radius = 16;
-    button.AddComponent<engine::Button>();
-    auto& caption = e.CreateObject("Caption", &button);
-    auto& text = caption.AddComponent<engine::Text>("SPIN", 36, kWhite);
-    text.bold = true;
-}
+void BuildWheelScene(engine::Engine& e) { demo::BuildWheelScene(e, kWheelTurn); }
 
 class WheelPictureTest : public OffscreenWindowTest {
 protected:
     void SetUp() override {
         OffscreenWindowTest::SetUp();
         ShowScene(BuildWheelScene);
-        // Tests run as parallel processes: each its own file.
-        const auto path = std::filesystem::path(::testing::TempDir()) / ("wickspin_wheel_scene_" + std::to_string(::getpid()) + ".png");
+        // One file per test, since ctest runs them side by side.
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        const auto path = std::filesystem::path(::testing::TempDir()) / (std::string("wickspin_") + test->name() + ".png");
         ASSERT_TRUE(renderer->SaveScreenshot(path));
         auto loaded = LoadPng(path);
         std::filesystem::remove(path);
@@ -123,7 +83,8 @@ TEST_F(WheelPictureTest, the_pointer_stands_above_the_wheel_and_points_down) {
 }
 
 TEST_F(WheelPictureTest, the_button_is_one_patch_of_its_colour_with_its_four_letters) {
-    const PixelRect button = Around(kButtonCentre, kButtonSize);
+    // Found the way scene tests find things: by the object's placement in the tree.
+    const PixelRect button = BoundsOf(box, engine::PlacementOf(*engine->Find("SpinButton"), engine->canvas_size()));
     EXPECT_GT(FractionNear(picture, button, kButtonColour, 20), 0.5);
     EXPECT_EQ(CountBlobs(picture, {0, 0, picture.width, picture.height}, kButtonColour, 20, 400), 1);
     EXPECT_TRUE(LooksLikeText(picture, button));
@@ -158,6 +119,23 @@ TEST_F(OffscreenWindowTest, text_turned_a_quarter_counter_clockwise_stands_uprig
     EXPECT_GT(FractionNear(picture, CanvasBox(box, {640, 360}, {40, 160}), kWhite, 60), 0.1);
     EXPECT_EQ(FractionNear(picture, CanvasBox(box, {540, 360}, {60, 30}), kWhite, 60), 0.0);
     EXPECT_EQ(FractionNear(picture, CanvasBox(box, {740, 360}, {60, 30}), kWhite, 60), 0.0);
+}
+
+TEST_F(OffscreenWindowTest, aligned_text_turns_with_its_rectangle_about_the_rectangle_centre) {
+    // Left-aligned text sits at the rectangle's left end; a quarter turn counter-clockwise takes
+    // that end below the centre.
+    ShowScene([](engine::Engine& e) {
+        auto& label = e.CreateObject("Left");
+        label.transform() = {{440, 340}, {400, 40}, 90};
+        auto& own = label.AddComponent<engine::Text>("WICK", 32, kWhite);
+        own.bold = true;
+        own.align = engine::TextAlign::Left;
+    });
+    const RgbaImage picture = renderer->CaptureFrame();
+    const Letterbox box = window->letterbox();
+    EXPECT_TRUE(LooksLikeText(picture, CanvasBox(box, {640, 515}, {44, 100})));
+    EXPECT_EQ(FractionNear(picture, CanvasBox(box, {640, 205}, {44, 100}), kWhite, 60), 0.0);
+    EXPECT_EQ(FractionNear(picture, CanvasBox(box, {480, 360}, {100, 44}), kWhite, 60), 0.0);
 }
 
 } // namespace

@@ -12,6 +12,13 @@ namespace wickspin::frontend {
 
 namespace {
 constexpr float kRadians = std::numbers::pi_v<float> / 180.0F;
+
+// Turns an offset counter-clockwise on a screen whose y axis points down.
+engine::Vec2 Turn(engine::Vec2 offset, float degrees) {
+    const float c = std::cos(degrees * kRadians);
+    const float s = std::sin(degrees * kRadians);
+    return {offset.x * c + offset.y * s, -offset.x * s + offset.y * c};
+}
 } // namespace
 
 void FillRoundedRect(SDL_Renderer* renderer, const Letterbox& box, const engine::Placement& placement,
@@ -39,12 +46,10 @@ void FillRoundedRect(SDL_Renderer* renderer, const Letterbox& box, const engine:
     }
 
     // Turned counter-clockwise on screen, then placed and scaled into output pixels.
-    const float c = std::cos(placement.rotation * kRadians);
-    const float s = std::sin(placement.rotation * kRadians);
     const SDL_Color tint{colour.r, colour.g, colour.b, colour.a};
     auto vertex = [&](engine::Vec2 local) {
-        const engine::Vec2 canvas_point{placement.center.x + local.x * c + local.y * s, placement.center.y - local.x * s + local.y * c};
-        const engine::Vec2 pixel = box.ToOutput(canvas_point);
+        const engine::Vec2 turned = Turn(local, placement.rotation);
+        const engine::Vec2 pixel = box.ToOutput({placement.center.x + turned.x, placement.center.y + turned.y});
         return SDL_Vertex{{pixel.x, pixel.y}, tint, {0, 0}};
     };
     std::vector<SDL_Vertex> vertices;
@@ -60,6 +65,34 @@ void FillRoundedRect(SDL_Renderer* renderer, const Letterbox& box, const engine:
         indices.push_back(1 + (i + 1) % rim);
     }
     SDL_RenderGeometry(renderer, nullptr, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
+                       static_cast<int>(indices.size()));
+}
+
+void DrawTurnedTexture(SDL_Renderer* renderer, SDL_Texture* texture, const engine::Rect& target, engine::Vec2 pivot,
+                       float degrees, engine::Color tint) {
+    if (degrees == 0) {
+        // Upright (most text): a plain scaled copy, the quickest path on every renderer.
+        SDL_SetTextureColorMod(texture, tint.r, tint.g, tint.b);
+        SDL_SetTextureAlphaMod(texture, tint.a);
+        const SDL_FRect rect{target.x, target.y, target.width, target.height};
+        SDL_RenderCopyF(renderer, texture, nullptr, &rect);
+        return;
+    }
+    // Two textured triangles: the software renderer fills these faster than it rotates a surface
+    // for SDL_RenderCopyEx.
+    const SDL_Color colour{tint.r, tint.g, tint.b, tint.a};
+    const std::array<engine::Vec2, 4> corners{{{target.x, target.y},
+                                               {target.x + target.width, target.y},
+                                               {target.x + target.width, target.y + target.height},
+                                               {target.x, target.y + target.height}}};
+    const std::array<SDL_FPoint, 4> uv{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
+    std::array<SDL_Vertex, 4> vertices{};
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        const engine::Vec2 turned = Turn({corners[i].x - pivot.x, corners[i].y - pivot.y}, degrees);
+        vertices[i] = SDL_Vertex{{pivot.x + turned.x, pivot.y + turned.y}, colour, uv[i]};
+    }
+    const std::array<int, 6> indices{0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(renderer, texture, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
                        static_cast<int>(indices.size()));
 }
 

@@ -77,6 +77,7 @@ TextCache::Rendered TextCache::Get(const std::string& text, int pixel_size, bool
     SDL_FreeSurface(surface);
     if (!rendered.texture) return {};
     SDL_SetTextureBlendMode(rendered.texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(rendered.texture, SDL_ScaleModeLinear); // smooth when turned
 
     if (entries_.size() >= max_entries_) {
         SDL_DestroyTexture(entries_.back().rendered.texture);
