@@ -239,6 +239,8 @@ void Engine::Tick(double delta_seconds) {
     if (renderer_) {
         BuildDrawList(*this, draw_list_);
         renderer_->Render(*this);
+        // Its text pointers would dangle once this frame's deletions are flushed.
+        draw_list_.clear();
     }
     // 8. Flush last, so objects destroyed by this frame's routines are gone before the next frame.
     FlushDestroyed();
@@ -333,6 +335,7 @@ void Engine::ProcessInput() {
                 input->Backspace();
             } else if (input && event.key == Key::Tab) {
                 // Move to the next visible text input of the screen, wrapping round.
+                BuildDrawList(*this, draw_list_);
                 std::vector<GameObject*> inputs;
                 for (const auto& item : draw_list_) {
                     auto* candidate = Get(item.object);
