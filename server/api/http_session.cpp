@@ -21,14 +21,14 @@ std::optional<std::string> bearer_token(const http::request<http::string_body>& 
 } // namespace
 
 HttpSession::HttpSession(boost::asio::ip::tcp::socket socket, Router& router, SessionLimits limits)
-    : stream_(std::move(socket)), router_(router), limits_(limits) {
+    : stream_(std::move(socket)), router_(router), metrics_(router.shared_metrics()), limits_(limits) {
     boost::system::error_code error;
     const auto peer = stream_.socket().remote_endpoint(error);
     client_address_ = error ? "unknown" : peer.address().to_string();
-    router_.metrics().connection_opened();
+    metrics_->connection_opened();
 }
 
-HttpSession::~HttpSession() { router_.metrics().connection_closed(); }
+HttpSession::~HttpSession() { metrics_->connection_closed(); }
 
 void HttpSession::start() {
     boost::asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->read_next(); });

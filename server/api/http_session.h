@@ -41,6 +41,7 @@ private:
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
     std::shared_ptr<boost::beast::http::response<boost::beast::http::string_body>> response_;
     Router& router_;
+    std::shared_ptr<Metrics> metrics_;
     SessionLimits limits_;
     std::string client_address_;
 };

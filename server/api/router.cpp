@@ -90,7 +90,7 @@ std::vector<std::string> Router::metric_names(const std::vector<Route>& routes) 
 Router::Router(AccountService& accounts, TournamentService& tournaments, SessionTokens& sessions, store::Store& store,
                boost::asio::thread_pool& workers)
     : sessions_(sessions), store_(store), tournaments_(tournaments), workers_(workers),
-      routes_(build_routes(accounts, tournaments, store)), metrics_(metric_names(routes_)) {}
+      routes_(build_routes(accounts, tournaments, store)), metrics_(std::make_shared<Metrics>(metric_names(routes_))) {}
 
 const Router::Route* Router::find(std::string_view path, std::string_view method, bool& path_known) const {
     path_known = false;
@@ -111,7 +111,7 @@ void Router::dispatch(ApiRequest request, Done done) {
     bool path_known = false;
     const Route* route = find(request.path, request.method, path_known);
     const auto finish = [this, start, index = metric_index(route), done = std::move(done)](ApiResponse response) {
-        metrics_.count(index, response.status, micros_since(start));
+        metrics_->count(index, response.status, micros_since(start));
         done(std::move(response));
     };
     if (!route) {
@@ -120,7 +120,7 @@ void Router::dispatch(ApiRequest request, Done done) {
         return;
     }
     if (route->path == metrics_path) {
-        finish(ApiResponse{200, "text/plain; version=0.0.4", metrics_.render(), std::nullopt});
+        finish(ApiResponse{200, "text/plain; version=0.0.4", metrics_->render(), std::nullopt});
         return;
     }
     if (route->path == tournament_list_path) {
@@ -148,7 +148,7 @@ void Router::dispatch(ApiRequest request, Done done) {
         }
         form = std::move(*parsed);
     }
-    metrics_.job_started();
+    metrics_->job_started();
     boost::asio::post(workers_, [this, route, form = std::move(form), request = std::move(request),
                                  finish = std::move(finish)]() mutable {
         ApiResponse response;
@@ -163,7 +163,7 @@ void Router::dispatch(ApiRequest request, Done done) {
             spdlog::error("http event=failed path={} reason=\"{}\"", route->path, error.what());
             response = refusal(500, "The request could not be completed");
         }
-        metrics_.job_finished();
+        metrics_->job_finished();
         finish(std::move(response));
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +27,9 @@ public:
 
     // Calls `done` exactly once, on a network thread (inline answers) or a worker thread.
     void dispatch(ApiRequest request, Done done);
-    Metrics& metrics() { return metrics_; }
+    Metrics& metrics() { return *metrics_; }
+    // Shared so that connections outliving the router (queued on a stopped io_context) can still count.
+    std::shared_ptr<Metrics> shared_metrics() const { return metrics_; }
 
 private:
     enum class Body { none, form };
@@ -50,7 +53,7 @@ private:
     TournamentService& tournaments_;
     boost::asio::thread_pool& workers_;
     std::vector<Route> routes_;
-    Metrics metrics_;
+    std::shared_ptr<Metrics> metrics_;
 };
 
 } // namespace wickspin::api
