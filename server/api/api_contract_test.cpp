@@ -1,7 +1,12 @@
 // The backend's wire contract, over real HTTP on loopback, against SQLite and PostgreSQL alike.
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <regex>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 
 #include <gtest/gtest.h>
 
@@ -456,6 +461,50 @@ TEST_P(ApiContract, data_survives_a_restart) {
     start(settings_);
     EXPECT_EQ(login("ann@x.io", "pw").json()["data"]["tbl_users_id"], ann.user_id);
     EXPECT_EQ(post("/api/joined_tournament_list_api.php", {{"user_id", ann.user_id}}, ann.token).json()["data"].size(), 1u);
+}
+
+// Writers race; the unique constraints, not luck, keep one account per e-mail and eight entries.
+TEST_P(ApiContract, racing_requests_never_duplicate_an_account_or_overfill_a_tournament) {
+    std::vector<SignedIn> players;
+    for (int i = 0; i < 12; ++i) {
+        players.push_back(sign_up_and_in(port(), "R" + std::to_string(i), "r" + std::to_string(i) + "@x.io", "pw"));
+    }
+    std::atomic<int> created{0};
+    std::vector<std::thread> racers;
+    for (int i = 0; i < 12; ++i) {
+        racers.emplace_back([&, i] {
+            const auto email = i % 2 ? "Same@x.io" : "same@X.io";
+            if (post("/api/signup_api.php", {{"name", "S"}, {"email", email}, {"password", "pw"}, {"type", "NORMAL"}})
+                    .json()["data"]["status"] == "1") {
+                ++created;
+            }
+            post("/api/joined_tournament_api.php",
+                 {{"tournament_id", "1"}, {"user_id", players[i].user_id}, {"name", "R"}}, players[i].token);
+        });
+    }
+    for (auto& racer : racers) racer.join();
+    EXPECT_EQ(created.load(), 1);
+    const auto league = post("/api/joined_tournament_user_list_api.php", {{"tournament_id", "1"}}).json()["data"];
+    EXPECT_EQ(league.size(), 8u);
+    EXPECT_EQ(http_get(port(), "/api/tournament_list_api.php").json()["data"][0]["tournament_status"], "2");
+}
+
+TEST_P(ApiContract, one_connection_carries_several_requests) {
+    boost::asio::io_context io;
+    boost::beast::tcp_stream stream(io);
+    stream.connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port()));
+    for (int i = 0; i < 3; ++i) {
+        namespace http = boost::beast::http;
+        http::request<http::string_body> request(http::verb::get, "/api/tournament_list_api.php", 11);
+        request.set(http::field::host, "127.0.0.1");
+        request.keep_alive(true);
+        http::write(stream, request);
+        boost::beast::flat_buffer buffer;
+        http::response<http::string_body> response;
+        http::read(stream, buffer, response);
+        EXPECT_EQ(response.result_int(), 200u);
+        EXPECT_TRUE(response.keep_alive());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ApiContract, ::testing::Values(Engine::sqlite, Engine::postgres),

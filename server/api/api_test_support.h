@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -56,6 +57,7 @@ private:
 
 enum class Engine { sqlite, postgres };
 std::string engine_name(Engine engine);
+inline void PrintTo(Engine engine, std::ostream* out) { *out << engine_name(engine); }
 
 // The PostgreSQL server the tests use (WICKSPIN_TEST_PG_URL), or nullopt when none is set.
 std::optional<std::string> test_postgres_url();
