@@ -10,6 +10,7 @@
 #include "server/api/clock.h"
 #include "server/api/http_listener.h"
 #include "server/api/identity_verifier.h"
+#include "server/api/io_pool.h"
 #include "server/api/mailer.h"
 #include "server/api/router.h"
 #include "server/api/session_tokens.h"
@@ -51,6 +52,7 @@ private:
     AccountService accounts_;
     TournamentService tournaments_;
     Router router_;
+    IoPool connections_;
     std::shared_ptr<HttpListener> listener_;
 };
 

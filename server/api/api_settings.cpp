@@ -35,6 +35,8 @@ ApiSettings read_api_settings(const server::ServerConfig& config) {
     read(api, "database_url", settings.database_url);
     read(api, "sqlite_file", settings.sqlite_file);
     read(api, "db_connections", settings.db_connections);
+    read(api, "workers", settings.workers);
+    read(api, "io_threads", settings.io_threads);
     read(api, "max_body_bytes", settings.max_body_bytes);
     read(api, "idle_timeout_ms", settings.idle_timeout_ms);
     read(api, "argon2_opslimit", settings.argon2_opslimit);

@@ -15,7 +15,9 @@ struct ApiSettings {
     std::filesystem::path data_dir = "data";
     std::string database_url;         // postgresql://...; empty: SQLite in data_dir
     std::string sqlite_file = "wickspin.db";
-    std::size_t db_connections = 4;   // also the size of the worker pool that runs blocking calls
+    std::size_t db_connections = 4;
+    std::size_t io_threads = 0;       // threads for HTTP connections; 0: one per core
+    std::size_t workers = 0;          // threads for blocking work (database, argon2id); 0: one per core
     std::size_t max_body_bytes = 16 * 1024;
     std::int64_t idle_timeout_ms = 30'000;
 

@@ -132,6 +132,8 @@ ApiSettings test_settings(const std::filesystem::path& data_dir) {
     settings.argon2_opslimit = 1;
     settings.argon2_memlimit_bytes = 64 * 1024;
     settings.db_connections = 3;
+    settings.workers = 4;
+    settings.io_threads = 2;
     settings.tournament_list_cache_ms = 0;
     return settings;
 }

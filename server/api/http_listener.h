@@ -8,14 +8,16 @@
 #include <boost/asio/ip/tcp.hpp>
 
 #include "server/api/http_session.h"
+#include "server/api/io_pool.h"
 
 namespace wickspin::api {
 
 // Accepts connections and starts a session for each; stop() closes the acceptor and every session.
 class HttpListener : public std::enable_shared_from_this<HttpListener> {
 public:
-    HttpListener(boost::asio::io_context& io, const boost::asio::ip::tcp::endpoint& endpoint, Router& router,
-                 SessionLimits limits);
+    // Accepts on `io`; each connection then lives on one io_context of `connections`.
+    HttpListener(boost::asio::io_context& io, IoPool& connections, const boost::asio::ip::tcp::endpoint& endpoint,
+                 Router& router, SessionLimits limits);
     void start();
     void stop();
     unsigned short port() const { return port_; }
@@ -23,7 +25,7 @@ public:
 private:
     void accept_next();
 
-    boost::asio::io_context& io_;
+    IoPool& connections_;
     boost::asio::ip::tcp::acceptor acceptor_;
     Router& router_;
     SessionLimits limits_;
