@@ -21,6 +21,7 @@ void argon2id_hash(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(out);
     }
+    state.SetItemsProcessed(state.iterations());
     state.SetLabel("m=19MiB t=2 p=1");
 }
 
@@ -35,6 +36,7 @@ void argon2id_verify(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(crypto_pwhash_str_verify(hash.data(), password.data(), password.size()));
     }
+    state.SetItemsProcessed(state.iterations());
     state.SetLabel("m=19MiB t=2 p=1");
 }
 

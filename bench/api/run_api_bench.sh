@@ -5,7 +5,8 @@
 #
 #   bench/api/run_api_bench.sh [BUILD_DIR]      (default: build)
 #
-# Settings through the environment: BENCH_SECONDS (10), BENCH_CONNECTIONS (64), BENCH_THREADS (4).
+# Settings through the environment: BENCH_SECONDS (10), BENCH_CONNECTIONS (64), BENCH_THREADS (wrk's, 4),
+# BENCH_SERVER_THREADS (4: the api's connection threads and nginx's worker processes alike).
 # PostgreSQL: WICKSPIN_TEST_PG_URL when set, else a private cluster from scripts/test-services.sh.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -15,6 +16,7 @@ hash_bench="$build/bench/api/password_hash_bench"
 seconds=${BENCH_SECONDS:-10}
 connections=${BENCH_CONNECTIONS:-64}
 threads=${BENCH_THREADS:-4}
+server_threads=${BENCH_SERVER_THREADS:-4}
 for tool in wrk nginx curl python3; do command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 1; }; done
 [ -x "$server_bin" ] || { echo "build first: $server_bin missing" >&2; exit 1; }
 
@@ -60,6 +62,7 @@ start_server() { # engine database_url
     echo "log_level = \"warn\""
     echo "[api]"
     echo "port_file = \"$work/port\""
+    echo "io_threads = $server_threads"
     [ -n "$url" ] && echo "database_url = \"$url\""
   } >"$work/$engine.toml"
   "$server_bin" --config "$work/$engine.toml" api >"$work/$engine.log" 2>&1 &
@@ -98,7 +101,7 @@ nginx_port=$(free_port)
 mkdir -p "$work/nginx/html/api" "$work/nginx/logs"
 cp "$work/tournament_list_api.php" "$work/nginx/html/api/"
 cat >"$work/nginx/nginx.conf" <<CONF
-worker_processes auto;
+worker_processes $server_threads;
 pid $work/nginx/nginx.pid;
 error_log $work/nginx/logs/error.log warn;
 events { worker_connections 4096; }
@@ -119,7 +122,8 @@ read -r rps p99 < <(run_wrk "http://127.0.0.1:$nginx_port/api/tournament_list_ap
 results+=("nginx static tournament list|$rps|$p99")
 
 echo
-echo "wrk: $threads threads, $connections connections, ${seconds}s each, loopback, $(nproc) cores"
+echo "wrk: $threads threads, $connections connections, ${seconds}s each, loopback, $(nproc) cores;" \
+  "api connection threads = nginx workers = $server_threads"
 printf '%-42s %14s %10s\n' "case" "requests/s" "p99"
 for row in "${results[@]}"; do
   IFS='|' read -r name rps p99 <<<"$row"
