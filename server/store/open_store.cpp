@@ -1,18 +1,17 @@
 #include "server/store/open_store.h"
 
-#include "server/store/postgres_connection.h"
-#include "server/store/sql_store.h"
-#include "server/store/sqlite_connection.h"
+#include "server/store/postgres_store.h"
+#include "server/store/sqlite_store.h"
 
 namespace wickspin::store {
 
 std::unique_ptr<Store> open_sqlite_store(const std::filesystem::path& file, std::size_t connections) {
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
-    return std::make_unique<SqlStore>([file] { return std::make_unique<SqliteConnection>(file); }, connections);
+    return std::make_unique<SqliteStore>(file, connections);
 }
 
 std::unique_ptr<Store> open_postgres_store(const std::string& url, std::size_t connections) {
-    return std::make_unique<SqlStore>([url] { return std::make_unique<PostgresConnection>(url); }, connections);
+    return std::make_unique<PostgresStore>(url, connections);
 }
 
 std::unique_ptr<Store> open_store(const StoreLocation& location) {

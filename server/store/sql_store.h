@@ -7,8 +7,8 @@
 
 namespace wickspin::store {
 
-// The backend's rules over SQL, written once for both engines: the engines differ only in the
-// connections the pool opens. Migrations run when the store is constructed.
+// The backend's rules over SQL, written once for both engines (SqliteStore, PostgresStore): they
+// differ only in the connections the pool opens. Migrations run when the store is constructed.
 class SqlStore : public Store {
 public:
     SqlStore(ConnectionPool::Factory factory, std::size_t connections);

@@ -7,6 +7,10 @@
 #include <thread>
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <gtest/gtest.h>
@@ -173,6 +177,58 @@ TEST(HttpClient, tls_failure_is_a_network_error) {
     client.get(url, [&](const HttpResult& r) { result = r; });
     poll_until_delivered(client);
     EXPECT_TRUE(result.network_error);
+}
+
+// A fresh self-signed certificate for 127.0.0.1, as PEM texts: no trust store knows it.
+std::pair<std::string, std::string> self_signed_certificate() {
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* certificate = X509_new();
+    ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1);
+    X509_gmtime_adj(X509_getm_notBefore(certificate), 0);
+    X509_gmtime_adj(X509_getm_notAfter(certificate), 3600);
+    X509_set_pubkey(certificate, key);
+    X509_NAME* name = X509_get_subject_name(certificate);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_set_issuer_name(certificate, name);
+    X509_sign(certificate, key, EVP_sha256());
+    const auto pem = [](auto write) {
+        BIO* bio = BIO_new(BIO_s_mem());
+        write(bio);
+        char* data = nullptr;
+        const long size = BIO_get_mem_data(bio, &data);
+        std::string text(data, static_cast<std::size_t>(size));
+        BIO_free(bio);
+        return text;
+    };
+    auto certificate_pem = pem([&](BIO* bio) { PEM_write_bio_X509(bio, certificate); });
+    auto key_pem = pem([&](BIO* bio) { PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr); });
+    X509_free(certificate);
+    EVP_PKEY_free(key);
+    return {certificate_pem, key_pem};
+}
+
+TEST(HttpClient, a_certificate_no_authority_signed_is_a_network_error) {
+    namespace ssl = boost::asio::ssl;
+    const auto [certificate, key] = self_signed_certificate();
+    ssl::context tls(ssl::context::tls_server);
+    tls.use_certificate_chain(boost::asio::buffer(certificate));
+    tls.use_private_key(boost::asio::buffer(key), ssl::context::pem);
+    boost::asio::io_context io;
+    tcp::acceptor acceptor(io, tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0));
+    std::thread server([&] {
+        ssl::stream<tcp::socket> stream(io, tls);
+        boost::system::error_code error;
+        acceptor.accept(stream.next_layer(), error);
+        stream.handshake(ssl::stream_base::server, error); // the client refuses here
+    });
+    HttpClient client;
+    HttpResult result;
+    client.get("https://127.0.0.1:" + std::to_string(acceptor.local_endpoint().port()) + "/",
+               [&](const HttpResult& r) { result = r; });
+    poll_until_delivered(client);
+    server.join();
+    EXPECT_TRUE(result.network_error);
+    EXPECT_NE(result.error_message.find("certificate"), std::string::npos) << result.error_message;
 }
 
 TEST(HttpClient, completions_run_only_inside_poll_on_the_polling_thread) {
