@@ -17,7 +17,7 @@ protected:
         config_.data_dir = scratch_.path();
         if (GetParam() == Engine::postgres) {
             const auto url = test_postgres_url();
-            if (!url) GTEST_SKIP() << "WICKSPIN_TEST_PG_URL is not set: PostgreSQL cases skipped (scripts/test.sh sets it)";
+            if (!url) GTEST_SKIP() << no_postgres_message;
             schema_ = std::make_unique<ScratchSchema>(*url);
             config_.file.insert("api", toml::table{{"database_url", schema_->url()}});
         }

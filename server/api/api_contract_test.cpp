@@ -1,8 +1,6 @@
 // The backend's wire contract, over real HTTP on loopback, against SQLite and PostgreSQL alike.
 #include <algorithm>
 #include <atomic>
-#include <fstream>
-#include <regex>
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
@@ -34,7 +32,7 @@ protected:
         backend_.reset();
         if (GetParam() == Engine::postgres) {
             const auto url = test_postgres_url();
-            if (!url) GTEST_SKIP() << "WICKSPIN_TEST_PG_URL is not set: PostgreSQL cases skipped (scripts/test.sh sets it)";
+            if (!url) GTEST_SKIP() << no_postgres_message;
             if (!schema_) schema_ = std::make_unique<ScratchSchema>(*url);
             settings.database_url = schema_->url();
         }
@@ -55,26 +53,10 @@ protected:
         return post("/api/login_api.php", {{"email", email}, {"password", password}});
     }
 
-    // Waits for the outbox mail (written off the request's path) and answers the link in it.
     std::string reset_link_from_outbox() {
-        const auto outbox = settings_.outbox();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (std::filesystem::exists(outbox)) {
-                for (const auto& file : std::filesystem::directory_iterator(outbox)) {
-                    std::ifstream in(file.path());
-                    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-                    std::smatch match;
-                    if (std::regex_search(text, match, std::regex("secret=([A-Za-z0-9_-]+)"))) {
-                        std::filesystem::remove(file.path());
-                        return match[1];
-                    }
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        ADD_FAILURE() << "no reset mail in " << outbox;
-        return {};
+        auto secret = wait_for_reset_secret(settings_.outbox());
+        EXPECT_FALSE(secret.empty()) << "no reset mail in " << settings_.outbox();
+        return secret;
     }
 
     ScratchDir scratch_;

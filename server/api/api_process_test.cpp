@@ -7,7 +7,6 @@
 #include <atomic>
 #include <fstream>
 #include <mutex>
-#include <regex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -80,7 +79,7 @@ protected:
         std::string database_line;
         if (GetParam() == Engine::postgres) {
             const auto url = test_postgres_url();
-            if (!url) GTEST_SKIP() << "WICKSPIN_TEST_PG_URL is not set: PostgreSQL cases skipped (scripts/test.sh sets it)";
+            if (!url) GTEST_SKIP() << no_postgres_message;
             schema_ = std::make_unique<ScratchSchema>(*url);
             database_line = "database_url = \"" + schema_->url() + "\"\n";
         }
@@ -160,18 +159,7 @@ TEST_P(ServerBinary, no_password_token_hash_or_link_secret_reaches_the_log) {
         post_form(port, "/api/joined_tournament_api.php",
                   {{"tournament_id", "1"}, {"user_id", account.user_id}, {"name", "Logan"}}, token);
         post_form(port, "/api/reset_password_api.php", {{"email", "logan@x.io"}, {"password", new_password}});
-        const auto outbox = scratch_.path() / "data" / "outbox";
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (link_secret.empty() && std::chrono::steady_clock::now() < deadline) {
-            if (std::filesystem::exists(outbox)) {
-                for (const auto& file : std::filesystem::directory_iterator(outbox)) {
-                    std::smatch match;
-                    const auto text = read_file(file.path());
-                    if (std::regex_search(text, match, std::regex("secret=([A-Za-z0-9_-]+)"))) link_secret = match[1];
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        link_secret = wait_for_reset_secret(scratch_.path() / "data" / "outbox");
         ASSERT_FALSE(link_secret.empty());
         http_get(port, "/api/confirm_password_reset?secret=" + link_secret);
         EXPECT_EQ(post_form(port, "/api/confirm_password_reset", {{"secret", link_secret}}).json()["status"], "1");

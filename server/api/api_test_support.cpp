@@ -1,6 +1,8 @@
 #include "server/api/api_test_support.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <regex>
 #include <random>
 #include <stdexcept>
 
@@ -148,6 +150,25 @@ RunningBackend::~RunningBackend() {
     io_.stop();
     for (auto& thread : threads_) thread.join();
     server_.reset();
+}
+
+std::string wait_for_reset_secret(const std::filesystem::path& outbox) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (std::filesystem::exists(outbox)) {
+            for (const auto& file : std::filesystem::directory_iterator(outbox)) {
+                std::ifstream in(file.path());
+                const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                std::smatch match;
+                if (std::regex_search(text, match, std::regex("secret=([A-Za-z0-9_-]+)"))) {
+                    std::filesystem::remove(file.path());
+                    return match[1];
+                }
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return {};
 }
 
 SignedIn sign_up_and_in(unsigned short port, const std::string& name, const std::string& email,

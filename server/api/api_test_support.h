@@ -61,6 +61,8 @@ inline void PrintTo(Engine engine, std::ostream* out) { *out << engine_name(engi
 
 // The PostgreSQL server the tests use (WICKSPIN_TEST_PG_URL), or nullopt when none is set.
 std::optional<std::string> test_postgres_url();
+constexpr const char* no_postgres_message =
+    "WICKSPIN_TEST_PG_URL is not set: PostgreSQL cases skipped (scripts/test.sh sets it)";
 
 // A schema of its own on the test server, so tests running at once never see each other's rows.
 class ScratchSchema {
@@ -96,6 +98,10 @@ private:
     std::unique_ptr<ApiServer> server_;
     std::vector<std::thread> threads_;
 };
+
+// Waits (generously) for a reset mail in `outbox`, removes it, and answers the link's secret;
+// empty when none came.
+std::string wait_for_reset_secret(const std::filesystem::path& outbox);
 
 // Signs up and signs in; answers the user id and the session token.
 struct SignedIn {

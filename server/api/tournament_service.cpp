@@ -106,7 +106,7 @@ ApiResponse TournamentService::league_players(const Form& form, const CallContex
 }
 
 ApiResponse TournamentService::join_league(const Form& form, const CallContext& context) {
-    if (!context.caller) return refusal(401, "Sign in first: send the session token as Authorization: Bearer");
+    if (!context.caller) return sign_in_first();
     const auto player1 = parse_id(form.get("player1_id").value_or(""));
     const auto player2 = parse_id(form.get("player2_id").value_or(""));
     if (context.caller != player1 && context.caller != player2) {
@@ -144,7 +144,7 @@ namespace {
 // The three winner reports share their checks; only the store call differs.
 template <class Report>
 ApiResponse report_winner(const Form& form, const CallContext& context, const char* match_field, Report&& report) {
-    if (!context.caller) return refusal(401, "Sign in first: send the session token as Authorization: Bearer");
+    if (!context.caller) return sign_in_first();
     const auto tournament = parse_id(form.get("tournament_id").value_or(""));
     const auto match = parse_id(form.get(match_field).value_or(""));
     const auto winner = parse_id(form.get("winner_id").value_or(""));
