@@ -1,24 +1,22 @@
 #include "server/api/api_role.h"
 
-#include <spdlog/spdlog.h>
+#include "server/api/api_server.h"
 
 namespace wickspin::api {
 
 namespace {
-class PendingApi final : public server::Role {
+class ApiRole final : public server::Role {
 public:
-    void stop() override {}
+    ApiRole(boost::asio::io_context& io, ApiSettings settings) : server_(io, std::move(settings)) {}
+    void stop() override { server_.stop(); }
+
+private:
+    ApiServer server_;
 };
 } // namespace
 
-std::unique_ptr<server::Role> start_api(boost::asio::io_context& /*io*/, const server::ServerConfig& /*config*/) {
-    spdlog::warn("api role not built yet");
-    return std::make_unique<PendingApi>();
-}
-
-int run_admin(const server::ServerConfig& /*config*/, const std::vector<std::string>& /*args*/) {
-    spdlog::error("admin commands not built yet");
-    return 2;
+std::unique_ptr<server::Role> start_api(boost::asio::io_context& io, const server::ServerConfig& config) {
+    return std::make_unique<ApiRole>(io, read_api_settings(config));
 }
 
 } // namespace wickspin::api

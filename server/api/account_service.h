@@ -1,0 +1,53 @@
+#pragma once
+
+#include <functional>
+
+#include "server/api/api_message.h"
+#include "server/api/api_settings.h"
+#include "server/api/call_context.h"
+#include "server/api/clock.h"
+#include "server/api/form.h"
+#include "server/api/identity_verifier.h"
+#include "server/api/mailer.h"
+#include "server/api/rate_limiter.h"
+#include "server/api/secrets.h"
+#include "server/api/session_tokens.h"
+#include "server/store/store.h"
+
+namespace wickspin::api {
+
+// Lower-cased, trimmed e-mail: the key accounts are unique by.
+std::string email_key(std::string_view email);
+
+// Sign-in, sign-up, social sign-up and the confirmed password reset. Every call blocks on the
+// store and on argon2id; the router runs them on the worker pool.
+class AccountService {
+public:
+    // `post_mail` runs a mail job off the request's path, so a reset answers as fast for every e-mail.
+    AccountService(const ApiSettings& settings, store::Store& store, const Clock& clock, SessionTokens& sessions,
+                   Mailer& mailer, IdentityVerifier& verifier, std::function<void(std::function<void()>)> post_mail);
+
+    ApiResponse login(const Form& form, const CallContext& context);
+    ApiResponse signup(const Form& form, const CallContext& context);
+    ApiResponse social_signup(const Form& form, const CallContext& context);
+    ApiResponse request_reset(const Form& form, const CallContext& context);
+    ApiResponse confirm_page(const CallContext& context);
+    ApiResponse confirm_reset(const Form& form, const CallContext& context);
+
+    static constexpr const char* confirm_path = "/api/confirm_password_reset";
+
+private:
+    const ApiSettings& settings_;
+    store::Store& store_;
+    const Clock& clock_;
+    SessionTokens& sessions_;
+    Mailer& mailer_;
+    IdentityVerifier& verifier_;
+    std::function<void(std::function<void()>)> post_mail_;
+    PasswordHasher hasher_;
+    RateLimiter failed_by_account_;
+    RateLimiter failed_by_address_;
+    RateLimiter resets_by_account_;
+};
+
+} // namespace wickspin::api

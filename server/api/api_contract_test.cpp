@@ -1,0 +1,496 @@
+// The backend's wire contract, over real HTTP on loopback, against SQLite and PostgreSQL alike.
+#include <algorithm>
+#include <atomic>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <gtest/gtest.h>
+
+#include "server/api/api_test_support.h"
+
+namespace wickspin::api::testing {
+namespace {
+
+constexpr std::int64_t start_ms = 1'800'000'000'000;
+
+// Accepts every access token whose text is "valid-for-" + the social id: the provider's stand-in.
+class FakeIdentityProvider final : public IdentityVerifier {
+public:
+    std::optional<VerifiedIdentity> verify(const std::string& social_id, const std::string& token) override {
+        if (token != "valid-for-" + social_id) return std::nullopt;
+        return VerifiedIdentity{social_id, "Provider Name"};
+    }
+};
+
+class ApiContract : public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override { start(test_settings(scratch_.path())); }
+
+    void start(ApiSettings settings) {
+        backend_.reset();
+        if (GetParam() == Engine::postgres) {
+            const auto url = test_postgres_url();
+            if (!url) GTEST_SKIP() << no_postgres_message;
+            if (!schema_) schema_ = std::make_unique<ScratchSchema>(*url);
+            settings.database_url = schema_->url();
+        }
+        settings_ = settings;
+        auto clock = std::make_unique<ManualClock>(start_ms);
+        clock_ = clock.get();
+        ApiDependencies dependencies;
+        dependencies.clock = std::move(clock);
+        dependencies.verifier = std::make_unique<FakeIdentityProvider>();
+        backend_ = std::make_unique<RunningBackend>(settings, std::move(dependencies));
+    }
+
+    unsigned short port() const { return backend_->port(); }
+    HttpAnswer post(const std::string& path, const Fields& fields, const std::optional<std::string>& bearer = {}) {
+        return post_form(port(), path, fields, bearer);
+    }
+    HttpAnswer login(const std::string& email, const std::string& password) {
+        return post("/api/login_api.php", {{"email", email}, {"password", password}});
+    }
+
+    std::string reset_link_from_outbox() {
+        auto secret = wait_for_reset_secret(settings_.outbox());
+        EXPECT_FALSE(secret.empty()) << "no reset mail in " << settings_.outbox();
+        return secret;
+    }
+
+    ScratchDir scratch_;
+    std::unique_ptr<ScratchSchema> schema_;
+    ApiSettings settings_;
+    ManualClock* clock_ = nullptr;
+    std::unique_ptr<RunningBackend> backend_;
+};
+
+TEST_P(ApiContract, sign_up_answers_in_data_status_and_sign_in_returns_the_account) {
+    const auto signup = post("/api/signup_api.php",
+                             {{"name", "Asha"}, {"email", "Asha@Example.com"}, {"password", "pw1"}, {"type", "NORMAL"}});
+    ASSERT_EQ(signup.status, 200u);
+    EXPECT_EQ(signup.json()["data"]["status"], "1");
+
+    const auto answer = login("  asha@EXAMPLE.com", "pw1");
+    ASSERT_EQ(answer.status, 200u);
+    const auto json = answer.json();
+    EXPECT_EQ(json["status"], "1");
+    EXPECT_EQ(json["data"]["name"], "Asha");
+    EXPECT_EQ(json["data"]["wallet_coins"], settings_.starting_wallet);
+    ASSERT_TRUE(json["data"]["tbl_users_id"].is_string()); // ids travel as text
+    EXPECT_NE(json["data"]["tbl_users_id"], "1");           // "1" is the computer opponent
+    EXPECT_FALSE(json["data"]["session_token"].get<std::string>().empty());
+}
+
+TEST_P(ApiContract, sign_up_refusals_answer_data_status_zero) {
+    post("/api/signup_api.php", {{"name", "Ben"}, {"email", "ben@x.io"}, {"password", "pw"}, {"type", "NORMAL"}});
+    const std::vector<Fields> refused{
+        {{"name", "Ben2"}, {"email", "BEN@X.IO"}, {"password", "pw"}, {"type", "NORMAL"}}, // same e-mail, other case
+        {{"name", "Cy"}, {"email", ""}, {"password", ""}, {"type", "NORMAL"}},             // only a name
+        {{"name", "Cy"}, {"email", "cy@x.io"}, {"password", "pw"}, {"type", "SOCIAL"}},
+        {{"name", ""}, {"email", "cy@x.io"}, {"password", "pw"}, {"type", "NORMAL"}},
+    };
+    for (const auto& fields : refused) {
+        const auto answer = post("/api/signup_api.php", fields);
+        EXPECT_EQ(answer.status, 200u) << answer.body;
+        EXPECT_EQ(answer.json()["data"]["status"], "0") << answer.body;
+    }
+}
+
+TEST_P(ApiContract, failed_sign_in_answers_status_zero_without_data) {
+    sign_up_and_in(port(), "Dee", "dee@x.io", "right");
+    for (const auto& [email, password] : std::vector<std::pair<std::string, std::string>>{
+             {"dee@x.io", "wrong"}, {"nobody@x.io", "right"}, {"", ""}, {"dee@x.io", ""}}) {
+        const auto answer = login(email, password);
+        EXPECT_EQ(answer.status, 200u);
+        EXPECT_EQ(answer.json()["status"], "0");
+        EXPECT_FALSE(answer.json().contains("data"));
+    }
+}
+
+TEST_P(ApiContract, malformed_requests_get_a_readable_4xx) {
+    struct Case {
+        const char* what;
+        HttpCall call;
+        unsigned status;
+    };
+    const std::vector<Case> cases{
+        {"wrong method", {"GET", "/api/login_api.php", "", "", {}}, 405},
+        {"list by POST", {"POST", "/api/tournament_list_api.php", "", "application/x-www-form-urlencoded", {}}, 405},
+        {"missing field", {"POST", "/api/login_api.php", "email=a%40b.c", "application/x-www-form-urlencoded", {}}, 400},
+        {"json body", {"POST", "/api/login_api.php", R"({"email":"a"})", "application/json", {}}, 415},
+        {"multipart body", {"POST", "/api/login_api.php", "--x\r\n", "multipart/form-data; boundary=x", {}}, 415},
+        {"broken escape", {"POST", "/api/login_api.php", "email=%zz&password=1", "application/x-www-form-urlencoded", {}},
+         400},
+        {"unknown endpoint", {"POST", "/api/nothing.php", "a=1", "application/x-www-form-urlencoded", {}}, 404},
+        {"oversized body",
+         {"POST", "/api/login_api.php", "email=" + std::string(settings_.max_body_bytes + 10, 'a') + "&password=1",
+          "application/x-www-form-urlencoded", {}},
+         413},
+    };
+    for (const auto& c : cases) {
+        const auto answer = http_call(port(), c.call);
+        EXPECT_EQ(answer.status, c.status) << c.what;
+        const auto json = answer.json();
+        EXPECT_EQ(json["status"], "0") << c.what;
+        EXPECT_TRUE(json["message"].is_string()) << c.what;
+    }
+    EXPECT_EQ(http_get(port(), "/healthz").status, 200u); // the server still answers
+}
+
+TEST_P(ApiContract, health_and_metrics_answer) {
+    EXPECT_EQ(http_get(port(), "/healthz").json()["status"], "1");
+    http_get(port(), "/api/tournament_list_api.php");
+    const auto metrics = http_get(port(), "/metrics");
+    EXPECT_EQ(metrics.status, 200u);
+    EXPECT_NE(metrics.body.find("wickspin_api_requests_total{endpoint=\"GET /api/tournament_list_api.php\",code=\"200\"} 1"),
+              std::string::npos)
+        << metrics.body;
+}
+
+TEST_P(ApiContract, tournament_list_shows_the_two_tournaments_and_marks_a_full_one) {
+    auto list = http_get(port(), "/api/tournament_list_api.php").json();
+    ASSERT_EQ(list["data"].size(), 2u);
+    EXPECT_EQ(list["data"][0]["tbl_tournament_id"], "1");
+    EXPECT_EQ(list["data"][0]["tournament_name"], "Asia Cup");
+    EXPECT_EQ(list["data"][1]["tbl_tournament_id"], "2");
+    EXPECT_EQ(list["data"][1]["tournament_name"], "Champion League");
+    for (const auto& element : list["data"]) {
+        for (const char* key : {"entry_fees", "start_date", "tournament_status"}) {
+            EXPECT_TRUE(element[key].is_string()) << key;
+        }
+        EXPECT_EQ(element["tournament_status"], "1");
+    }
+
+    std::vector<SignedIn> players;
+    for (int i = 0; i < 9; ++i) {
+        players.push_back(sign_up_and_in(port(), "P" + std::to_string(i), "p" + std::to_string(i) + "@x.io", "pw"));
+    }
+    for (int i = 0; i < 9; ++i) {
+        const auto answer = post("/api/joined_tournament_api.php",
+                                 {{"tournament_id", "2"}, {"user_id", players[i].user_id}, {"name", "P"}},
+                                 players[i].token);
+        EXPECT_EQ(answer.status, 200u);
+        EXPECT_EQ(answer.json()["status"], i < 8 ? "1" : "0") << answer.body;
+        EXPECT_TRUE(answer.json()["message"].is_string());
+    }
+    list = http_get(port(), "/api/tournament_list_api.php").json();
+    EXPECT_EQ(list["data"][0]["tournament_status"], "1");
+    EXPECT_EQ(list["data"][1]["tournament_status"], "2");
+
+    const auto league = post("/api/joined_tournament_user_list_api.php", {{"tournament_id", "2"}}).json();
+    ASSERT_EQ(league["data"].size(), 8u);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(league["data"][i]["user_id"], players[i].user_id);
+        EXPECT_EQ(league["data"][i]["name"], "P" + std::to_string(i));
+    }
+
+    const auto mine = post("/api/joined_tournament_list_api.php", {{"user_id", players[0].user_id}}, players[0].token);
+    EXPECT_EQ(mine.json()["data"].size(), 1u);
+    const auto none = post("/api/joined_tournament_list_api.php", {{"user_id", players[8].user_id}}, players[8].token);
+    EXPECT_EQ(none.json()["data"].size(), 0u);
+}
+
+TEST_P(ApiContract, joining_twice_keeps_one_entry) {
+    const auto player = sign_up_and_in(port(), "Eve", "eve@x.io", "pw");
+    for (int i = 0; i < 3; ++i) {
+        post("/api/joined_tournament_api.php", {{"tournament_id", "1"}, {"user_id", player.user_id}, {"name", "Eve"}},
+             player.token);
+    }
+    EXPECT_EQ(post("/api/joined_tournament_user_list_api.php", {{"tournament_id", "1"}}).json()["data"].size(), 1u);
+}
+
+// Eight players join; the league, semifinal and final rows fill as winners are reported.
+TEST_P(ApiContract, winners_advance_from_league_to_final) {
+    std::vector<SignedIn> p;
+    for (int i = 0; i < 8; ++i) {
+        p.push_back(sign_up_and_in(port(), "L" + std::to_string(i), "l" + std::to_string(i) + "@x.io", "pw"));
+        post("/api/joined_tournament_api.php", {{"tournament_id", "1"}, {"user_id", p[i].user_id}, {"name", "L"}},
+             p[i].token);
+    }
+    const auto join_league = [&](int me, const std::string& opponent, const char* room) {
+        return post("/api/joined_league_api.php",
+                    {{"league_name", room}, {"tournament_id", "1"}, {"player1_id", p[me].user_id}, {"player2_id", opponent}},
+                    p[me].token);
+    };
+    const auto report_league = [&](int reporter, const std::string& league_id, const std::string& winner) {
+        return post("/api/update_league_winner_in_semifinal_match_api.php",
+                    {{"tbl_league_id", league_id}, {"winner_id", winner}, {"tournament_id", "1"}}, p[reporter].token);
+    };
+
+    // League match 1 (places 0, 1): both report the pair and get the same row; the id is top-level.
+    const auto first = join_league(1, p[0].user_id, "FirstLeagueMatch").json();
+    ASSERT_EQ(first["status"], "1");
+    ASSERT_TRUE(first["tbl_league_id"].is_string());
+    EXPECT_FALSE(first.contains("data") && first["data"].contains("tbl_league_id"));
+    EXPECT_EQ(join_league(0, p[1].user_id, "FirstLeagueMatch").json()["tbl_league_id"], first["tbl_league_id"]);
+    const std::string league1 = first["tbl_league_id"];
+
+    EXPECT_EQ(report_league(2, league1, p[0].user_id).status, 403u);           // not a player of that match
+    EXPECT_EQ(report_league(0, league1, p[2].user_id).json()["status"], "0");  // winner not in the match
+    EXPECT_EQ(report_league(0, league1, p[0].user_id).json()["status"], "1");
+    EXPECT_EQ(report_league(1, league1, p[1].user_id).json()["status"], "0");  // once
+
+    // League match 2 (places 2, 3) goes to place 3; league match 3 is lost to the computer.
+    const std::string league2 = join_league(2, p[3].user_id, "SecondLeaguematch").json()["tbl_league_id"];
+    EXPECT_EQ(report_league(2, league2, p[3].user_id).json()["status"], "1");
+    const std::string league3 = join_league(4, "1", "ThirdLeaguematch").json()["tbl_league_id"];
+    EXPECT_EQ(report_league(4, league3, "1").json()["status"], "1");
+    const std::string league4 = join_league(7, p[6].user_id, "FourthLeaguematch").json()["tbl_league_id"];
+    EXPECT_EQ(report_league(6, league4, p[7].user_id).json()["status"], "1");
+
+    // Semifinal places 0..3 by league match; place 2 stays empty after the computer's win.
+    const auto semis = post("/api/semi_final_player_list_api.php", {{"tournament_id", "1"}}).json()["data"];
+    ASSERT_EQ(semis.size(), 4u);
+    EXPECT_EQ(semis[0]["player_id"], p[0].user_id);
+    EXPECT_EQ(semis[1]["player_id"], p[3].user_id);
+    EXPECT_EQ(semis[2]["player_id"], "");
+    EXPECT_EQ(semis[3]["player_id"], p[7].user_id);
+    EXPECT_EQ(semis[3]["name"], "L7");
+    EXPECT_EQ(semis[0]["tbl_semii_final_match_id"], semis[1]["tbl_semii_final_match_id"]);
+    EXPECT_NE(semis[0]["tbl_semii_final_match_id"], semis[3]["tbl_semii_final_match_id"]);
+    EXPECT_TRUE(semis[0]["id"].is_string());
+
+    const auto report_semi = [&](int reporter, const std::string& match, const std::string& winner) {
+        return post("/api/update_semi_final_winner_in_final_match_api.php",
+                    {{"tournament_id", "1"}, {"tbl_semii_final_match_id", match}, {"winner_id", winner}}, p[reporter].token);
+    };
+    const std::string semi1 = semis[0]["tbl_semii_final_match_id"];
+    const std::string semi2 = semis[3]["tbl_semii_final_match_id"];
+    EXPECT_EQ(report_semi(7, semi1, p[7].user_id).status, 403u);
+    EXPECT_EQ(report_semi(3, semi1, p[3].user_id).json()["status"], "1");
+    EXPECT_EQ(report_semi(0, semi1, p[0].user_id).json()["status"], "0");
+    EXPECT_EQ(report_semi(7, semi2, p[7].user_id).json()["status"], "1");
+
+    const auto finals = post("/api/final_player_list_api.php", {{"tournament_id", "1"}}).json()["data"];
+    ASSERT_EQ(finals.size(), 2u);
+    EXPECT_EQ(finals[0]["player_id"], p[3].user_id);
+    EXPECT_EQ(finals[1]["player_id"], p[7].user_id);
+    EXPECT_EQ(finals[0]["tbl_final_match_id"], finals[1]["tbl_final_match_id"]);
+    const std::string final_id = finals[0]["tbl_final_match_id"];
+    const auto report_final = [&](int reporter, const std::string& winner) {
+        return post("/api/update_winner_in_final_match_api.php",
+                    {{"tbl_final_match_id", final_id}, {"winner_id", winner}, {"tournament_id", "1"}}, p[reporter].token);
+    };
+    EXPECT_EQ(report_final(0, p[0].user_id).status, 403u);
+    EXPECT_EQ(report_final(7, p[0].user_id).json()["status"], "0");
+    EXPECT_EQ(report_final(7, p[7].user_id).json()["status"], "1");
+    EXPECT_EQ(report_final(3, p[3].user_id).json()["status"], "0");
+}
+
+TEST_P(ApiContract, requests_naming_a_player_need_that_players_token) {
+    const auto ann = sign_up_and_in(port(), "Ann", "ann@x.io", "pw");
+    const auto bob = sign_up_and_in(port(), "Bob", "bob@x.io", "pw");
+    for (const auto& who : {ann, bob}) {
+        post("/api/joined_tournament_api.php", {{"tournament_id", "1"}, {"user_id", who.user_id}, {"name", "x"}}, who.token);
+    }
+    const std::string league =
+        post("/api/joined_league_api.php",
+             {{"league_name", "r"}, {"tournament_id", "1"}, {"player1_id", ann.user_id}, {"player2_id", bob.user_id}},
+             ann.token)
+            .json()["tbl_league_id"];
+    const auto carol = sign_up_and_in(port(), "Carol", "carol@x.io", "pw");
+    struct Case {
+        const char* path;
+        Fields fields;
+    };
+    const std::vector<Case> cases{
+        {"/api/joined_tournament_api.php", {{"tournament_id", "1"}, {"user_id", ann.user_id}, {"name", "Ann"}}},
+        {"/api/joined_tournament_list_api.php", {{"user_id", ann.user_id}}},
+        {"/api/joined_league_api.php",
+         {{"league_name", "r"}, {"tournament_id", "1"}, {"player1_id", ann.user_id}, {"player2_id", bob.user_id}}},
+        {"/api/update_league_winner_in_semifinal_match_api.php",
+         {{"tbl_league_id", league}, {"winner_id", carol.user_id}, {"tournament_id", "1"}}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(post(c.path, c.fields).status, 401u) << c.path << " without a token";
+        EXPECT_EQ(post(c.path, c.fields, "not-a-token").status, 401u) << c.path << " with a forged token";
+        EXPECT_EQ(post(c.path, c.fields, carol.token).status, 403u) << c.path << " with another player's token";
+    }
+    // Nothing changed: no winner recorded, so a real player can still report.
+    EXPECT_EQ(post("/api/update_league_winner_in_semifinal_match_api.php",
+                   {{"tbl_league_id", league}, {"winner_id", bob.user_id}, {"tournament_id", "1"}}, bob.token)
+                  .json()["status"],
+              "1");
+}
+
+TEST_P(ApiContract, injection_strings_in_every_field_leave_the_data_intact) {
+    const auto ann = sign_up_and_in(port(), "Ann", "ann@x.io", "pw");
+    post("/api/joined_tournament_api.php", {{"tournament_id", "1"}, {"user_id", ann.user_id}, {"name", "Ann"}}, ann.token);
+    const std::vector<std::string> attacks{"' OR '1'='1", "1; DROP TABLE accounts; --", "1' UNION SELECT * FROM sessions --",
+                                           "\"); DELETE FROM entries; --", "%00\\'", "1 OR 1=1"};
+    const std::vector<std::pair<std::string, std::vector<std::string>>> endpoints{
+        {"/api/login_api.php", {"email", "password"}},
+        {"/api/signup_api.php", {"name", "email", "password", "type"}},
+        {"/spinwicket/api/signup_api.php", {"name", "type", "soacial_id", "access_token"}},
+        {"/api/reset_password_api.php", {"email", "password"}},
+        {"/api/confirm_password_reset", {"secret"}},
+        {"/api/joined_tournament_api.php", {"tournament_id", "user_id", "name"}},
+        {"/api/joined_tournament_list_api.php", {"user_id"}},
+        {"/api/joined_tournament_user_list_api.php", {"tournament_id"}},
+        {"/api/joined_league_api.php", {"league_name", "tournament_id", "player1_id", "player2_id"}},
+        {"/api/semi_final_player_list_api.php", {"tournament_id"}},
+        {"/api/final_player_list_api.php", {"tournament_id"}},
+        {"/api/update_league_winner_in_semifinal_match_api.php", {"tbl_league_id", "winner_id", "tournament_id"}},
+        {"/api/update_semi_final_winner_in_final_match_api.php", {"tournament_id", "tbl_semii_final_match_id", "winner_id"}},
+        {"/api/update_winner_in_final_match_api.php", {"tbl_final_match_id", "winner_id", "tournament_id"}},
+    };
+    for (const auto& [path, names] : endpoints) {
+        for (const auto& attack : attacks) {
+            Fields fields;
+            for (const auto& name : names) fields.emplace_back(name, attack);
+            const auto answer = post(path, fields, ann.token);
+            EXPECT_LT(answer.status, 500u) << path << " " << attack;
+        }
+    }
+    EXPECT_EQ(login("ann@x.io", "pw").json()["status"], "1");
+    const auto league = post("/api/joined_tournament_user_list_api.php", {{"tournament_id", "1"}}).json()["data"];
+    ASSERT_EQ(league.size(), 1u);
+    EXPECT_EQ(league[0]["user_id"], ann.user_id);
+    EXPECT_EQ(http_get(port(), "/api/tournament_list_api.php").json()["data"].size(), 2u);
+}
+
+TEST_P(ApiContract, password_reset_waits_for_the_single_use_link) {
+    const auto before = sign_up_and_in(port(), "Ria", "ria@x.io", "old");
+    const auto reset = post("/api/reset_password_api.php", {{"email", "RIA@x.io"}, {"password", "new"}});
+    ASSERT_EQ(reset.status, 200u);
+    EXPECT_EQ(reset.json()["status"], "1");
+    EXPECT_EQ(login("ria@x.io", "old").json()["status"], "1"); // nothing changed yet
+    EXPECT_EQ(login("ria@x.io", "new").json()["status"], "0");
+
+    const auto secret = reset_link_from_outbox();
+    ASSERT_FALSE(secret.empty());
+    const auto page = http_get(port(), "/api/confirm_password_reset?secret=" + secret);
+    EXPECT_EQ(page.status, 200u);
+    EXPECT_EQ(login("ria@x.io", "new").json()["status"], "0"); // opening the page changes nothing
+
+    EXPECT_EQ(post("/api/confirm_password_reset", {{"secret", secret}}).json()["status"], "1");
+    EXPECT_EQ(login("ria@x.io", "new").json()["status"], "1");
+    EXPECT_EQ(login("ria@x.io", "old").json()["status"], "0");
+    EXPECT_EQ(post("/api/confirm_password_reset", {{"secret", secret}}).json()["status"], "0"); // single use
+    // The sessions from before the reset are over.
+    EXPECT_EQ(post("/api/joined_tournament_list_api.php", {{"user_id", before.user_id}}, before.token).status, 401u);
+}
+
+TEST_P(ApiContract, reset_link_expires) {
+    sign_up_and_in(port(), "Sol", "sol@x.io", "old");
+    post("/api/reset_password_api.php", {{"email", "sol@x.io"}, {"password", "new"}});
+    const auto secret = reset_link_from_outbox();
+    clock_->advance_ms(settings_.reset_link_ttl_ms + 1);
+    EXPECT_EQ(post("/api/confirm_password_reset", {{"secret", secret}}).json()["status"], "0");
+    EXPECT_EQ(login("sol@x.io", "old").json()["status"], "1");
+}
+
+TEST_P(ApiContract, reset_for_an_unknown_email_answers_alike_and_sends_nothing) {
+    const auto unknown = post("/api/reset_password_api.php", {{"email", "ghost@x.io"}, {"password", "new"}});
+    EXPECT_EQ(unknown.status, 200u);
+    EXPECT_EQ(unknown.json()["status"], "1");
+    EXPECT_FALSE(std::filesystem::exists(settings_.outbox()) && !std::filesystem::is_empty(settings_.outbox()));
+}
+
+TEST_P(ApiContract, reset_requests_are_limited_per_account) {
+    sign_up_and_in(port(), "Tia", "tia@x.io", "pw");
+    for (int i = 0; i < settings_.resets_per_account; ++i) {
+        EXPECT_EQ(post("/api/reset_password_api.php", {{"email", "tia@x.io"}, {"password", "n"}}).status, 200u);
+    }
+    const auto limited = post("/api/reset_password_api.php", {{"email", "TIA@x.io"}, {"password", "n"}});
+    EXPECT_EQ(limited.status, 429u);
+    EXPECT_FALSE(limited.retry_after.empty());
+    clock_->advance_ms(settings_.reset_window_ms);
+    EXPECT_EQ(post("/api/reset_password_api.php", {{"email", "tia@x.io"}, {"password", "n"}}).status, 200u);
+}
+
+TEST_P(ApiContract, repeated_failed_sign_ins_are_limited_per_account_and_per_address) {
+    sign_up_and_in(port(), "Uma", "uma@x.io", "pw");
+    for (int i = 0; i < settings_.signin_failures_per_account; ++i) {
+        EXPECT_EQ(login("uma@x.io", "bad").status, 200u);
+    }
+    EXPECT_EQ(login("uma@x.io", "pw").status, 429u); // even the right password waits
+    clock_->advance_ms(settings_.signin_failure_window_ms);
+    EXPECT_EQ(login("uma@x.io", "pw").json()["status"], "1");
+
+    for (int i = 0; i < settings_.signin_failures_per_address; ++i) login("spray" + std::to_string(i) + "@x.io", "x");
+    EXPECT_EQ(login("uma@x.io", "pw").status, 429u); // same address, other account
+}
+
+TEST_P(ApiContract, social_sign_up_needs_a_verified_access_token) {
+    const auto refused = post("/spinwicket/api/signup_api.php",
+                              {{"name", "Fay"}, {"type", "SOCIAL"}, {"soacial_id", "fb42"}, {"access_token", "forged"}});
+    ASSERT_EQ(refused.status, 200u);
+    auto json = refused.json();
+    EXPECT_EQ(json["Status"], "0");
+    EXPECT_TRUE(json["Message"].is_string());
+    EXPECT_FALSE(json["data"].contains("tbl_users_id"));
+    EXPECT_FALSE(json["data"].contains("session_token"));
+
+    const auto accepted = post("/spinwicket/api/signup_api.php",
+                               {{"name", "Fay"}, {"type", "SOCIAL"}, {"soacial_id", "fb42"}, {"access_token", "valid-for-fb42"}});
+    json = accepted.json();
+    EXPECT_EQ(json["Status"], "1");
+    EXPECT_EQ(json["data"]["soacial_id"], "fb42");
+    ASSERT_TRUE(json["data"]["tbl_users_id"].is_string());
+    const std::string id = json["data"]["tbl_users_id"];
+    // The same social id signs in to the same account.
+    const auto again = post("/spinwicket/api/signup_api.php",
+                            {{"name", "Fay"}, {"type", "SOCIAL"}, {"soacial_id", "fb42"}, {"access_token", "valid-for-fb42"}});
+    EXPECT_EQ(again.json()["data"]["tbl_users_id"], id);
+}
+
+TEST_P(ApiContract, data_survives_a_restart) {
+    const auto ann = sign_up_and_in(port(), "Ann", "ann@x.io", "pw");
+    post("/api/joined_tournament_api.php", {{"tournament_id", "1"}, {"user_id", ann.user_id}, {"name", "Ann"}}, ann.token);
+    start(settings_);
+    EXPECT_EQ(login("ann@x.io", "pw").json()["data"]["tbl_users_id"], ann.user_id);
+    EXPECT_EQ(post("/api/joined_tournament_list_api.php", {{"user_id", ann.user_id}}, ann.token).json()["data"].size(), 1u);
+}
+
+// Writers race; the unique constraints, not luck, keep one account per e-mail and eight entries.
+TEST_P(ApiContract, racing_requests_never_duplicate_an_account_or_overfill_a_tournament) {
+    std::vector<SignedIn> players;
+    for (int i = 0; i < 12; ++i) {
+        players.push_back(sign_up_and_in(port(), "R" + std::to_string(i), "r" + std::to_string(i) + "@x.io", "pw"));
+    }
+    std::atomic<int> created{0};
+    std::vector<std::thread> racers;
+    for (int i = 0; i < 12; ++i) {
+        racers.emplace_back([&, i] {
+            const auto email = i % 2 ? "Same@x.io" : "same@X.io";
+            if (post("/api/signup_api.php", {{"name", "S"}, {"email", email}, {"password", "pw"}, {"type", "NORMAL"}})
+                    .json()["data"]["status"] == "1") {
+                ++created;
+            }
+            post("/api/joined_tournament_api.php",
+                 {{"tournament_id", "1"}, {"user_id", players[i].user_id}, {"name", "R"}}, players[i].token);
+        });
+    }
+    for (auto& racer : racers) racer.join();
+    EXPECT_EQ(created.load(), 1);
+    const auto league = post("/api/joined_tournament_user_list_api.php", {{"tournament_id", "1"}}).json()["data"];
+    EXPECT_EQ(league.size(), 8u);
+    EXPECT_EQ(http_get(port(), "/api/tournament_list_api.php").json()["data"][0]["tournament_status"], "2");
+}
+
+TEST_P(ApiContract, one_connection_carries_several_requests) {
+    boost::asio::io_context io;
+    boost::beast::tcp_stream stream(io);
+    stream.connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port()));
+    for (int i = 0; i < 3; ++i) {
+        namespace http = boost::beast::http;
+        http::request<http::string_body> request(http::verb::get, "/api/tournament_list_api.php", 11);
+        request.set(http::field::host, "127.0.0.1");
+        request.keep_alive(true);
+        http::write(stream, request);
+        boost::beast::flat_buffer buffer;
+        http::response<http::string_body> response;
+        http::read(stream, buffer, response);
+        EXPECT_EQ(response.result_int(), 200u);
+        EXPECT_TRUE(response.keep_alive());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ApiContract, ::testing::Values(Engine::sqlite, Engine::postgres),
+                         [](const auto& engine) { return engine_name(engine.param); });
+
+} // namespace
+} // namespace wickspin::api::testing

@@ -1,0 +1,184 @@
+// The real wickspin-server binary: durability across SIGKILL, and logs free of secrets.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "server/api/api_test_support.h"
+#include "server/api/secrets.h"
+
+extern char** environ;
+
+namespace wickspin::api::testing {
+namespace {
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// wickspin-server in its api role, with stdout and stderr in `log`, killed at the end of the scope.
+class ServerProcess {
+public:
+    ServerProcess(const std::filesystem::path& config, const std::filesystem::path& log, std::filesystem::path port_file)
+        : port_file_(std::move(port_file)) {
+        std::filesystem::remove(port_file_);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        const std::string binary = WICKSPIN_SERVER_BINARY;
+        const std::string config_text = config.string();
+        std::vector<char*> argv{const_cast<char*>(binary.c_str()), const_cast<char*>("--config"),
+                                const_cast<char*>(config_text.c_str()), const_cast<char*>("api"), nullptr};
+        const int rc = posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0) throw std::runtime_error("cannot start " + binary);
+    }
+    ~ServerProcess() {
+        if (pid_ > 0) signal_and_wait(SIGKILL);
+    }
+
+    // Waits (generously) until the server wrote its port.
+    unsigned short port() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (std::filesystem::exists(port_file_)) return static_cast<unsigned short>(std::stoi(read_file(port_file_)));
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                throw std::runtime_error("the server exited before listening");
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        throw std::runtime_error("the server did not start listening");
+    }
+
+    void signal_and_wait(int signal) {
+        kill(pid_, signal);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+
+private:
+    std::filesystem::path port_file_;
+    pid_t pid_ = -1;
+};
+
+class ServerBinary : public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override {
+        std::string database_line;
+        if (GetParam() == Engine::postgres) {
+            const auto url = test_postgres_url();
+            if (!url) GTEST_SKIP() << no_postgres_message;
+            schema_ = std::make_unique<ScratchSchema>(*url);
+            database_line = "database_url = \"" + schema_->url() + "\"\n";
+        }
+        config_ = scratch_.path() / "server.toml";
+        std::ofstream(config_) << "[server]\napi_listen = \"127.0.0.1:0\"\ndata = \"" << (scratch_.path() / "data").string()
+                               << "\"\n[api]\nargon2_opslimit = 1\nargon2_memlimit_kib = 64\nport_file = \""
+                               << port_file().string() << "\"\n"
+                               << database_line;
+    }
+    std::filesystem::path port_file() const { return scratch_.path() / "port"; }
+    std::filesystem::path log() const { return scratch_.path() / "server.log"; }
+    ServerProcess start() { return ServerProcess(config_, log(), port_file()); }
+
+    ScratchDir scratch_;
+    std::unique_ptr<ScratchSchema> schema_;
+    std::filesystem::path config_;
+};
+
+TEST_P(ServerBinary, no_account_whose_answer_was_sent_is_lost_to_sigkill) {
+    std::mutex mutex;
+    std::vector<std::string> answered;
+    {
+        auto server = start();
+        const auto port = server.port();
+        std::atomic<bool> killed{false};
+        std::vector<std::thread> writers;
+        for (int w = 0; w < 4; ++w) {
+            writers.emplace_back([&, w] {
+                for (int i = 0; i < 500 && !killed; ++i) {
+                    const std::string email = "burst" + std::to_string(w) + "-" + std::to_string(i) + "@x.io";
+                    try {
+                        const auto answer = post_form(port, "/api/signup_api.php",
+                                                      {{"name", "B"}, {"email", email}, {"password", "pw"}, {"type", "NORMAL"}});
+                        if (answer.json()["data"]["status"] == "1") {
+                            std::lock_guard lock(mutex);
+                            answered.push_back(email);
+                        }
+                    } catch (const std::exception&) {
+                        return; // the server is gone
+                    }
+                }
+            });
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        for (;;) {
+            {
+                std::lock_guard lock(mutex);
+                if (answered.size() >= 40 || std::chrono::steady_clock::now() > deadline) break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        server.signal_and_wait(SIGKILL); // in the middle of the burst
+        killed = true;
+        for (auto& writer : writers) writer.join();
+    }
+    ASSERT_GE(answered.size(), 40u);
+    auto server = start();
+    const auto port = server.port();
+    for (const auto& email : answered) {
+        const auto login = post_form(port, "/api/login_api.php", {{"email", email}, {"password", "pw"}});
+        EXPECT_EQ(login.json()["status"], "1") << email << " was answered but is gone";
+    }
+}
+
+TEST_P(ServerBinary, no_password_token_hash_or_link_secret_reaches_the_log) {
+    const std::string password = "First-Secret-Pw-731";
+    const std::string new_password = "Second-Secret-Pw-942";
+    const std::string wrong_password = "Wrong-Secret-Pw-118";
+    std::string token;
+    std::string link_secret;
+    {
+        auto server = start();
+        const auto port = server.port();
+        const auto account = sign_up_and_in(port, "Logan", "logan@x.io", password);
+        token = account.token;
+        post_form(port, "/api/login_api.php", {{"email", "logan@x.io"}, {"password", wrong_password}});
+        post_form(port, "/api/joined_tournament_api.php",
+                  {{"tournament_id", "1"}, {"user_id", account.user_id}, {"name", "Logan"}}, token);
+        post_form(port, "/api/reset_password_api.php", {{"email", "logan@x.io"}, {"password", new_password}});
+        link_secret = wait_for_reset_secret(scratch_.path() / "data" / "outbox");
+        ASSERT_FALSE(link_secret.empty());
+        http_get(port, "/api/confirm_password_reset?secret=" + link_secret);
+        EXPECT_EQ(post_form(port, "/api/confirm_password_reset", {{"secret", link_secret}}).json()["status"], "1");
+        EXPECT_EQ(post_form(port, "/api/login_api.php", {{"email", "logan@x.io"}, {"password", new_password}})
+                      .json()["status"],
+                  "1");
+        server.signal_and_wait(SIGTERM);
+    }
+    const auto text = read_file(log());
+    ASSERT_NE(text.find("signin event=ok"), std::string::npos) << "the log is not where the test looks";
+    EXPECT_NE(text.find("outbox_written"), std::string::npos) << "the log names the mail file";
+    for (const auto& secret : {password, new_password, wrong_password, token, link_secret, secret_digest(token),
+                               secret_digest(link_secret), std::string("$argon2id$")}) {
+        EXPECT_EQ(text.find(secret), std::string::npos) << "the log holds a secret";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ServerBinary, ::testing::Values(Engine::sqlite, Engine::postgres),
+                         [](const auto& engine) { return engine_name(engine.param); });
+
+} // namespace
+} // namespace wickspin::api::testing

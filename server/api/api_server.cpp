@@ -1,0 +1,70 @@
+#include "server/api/api_server.h"
+
+#include <algorithm>
+#include <fstream>
+#include <thread>
+
+#include <boost/asio/post.hpp>
+#include <spdlog/spdlog.h>
+
+#include "server/common/listen_address.h"
+#include "server/store/open_store.h"
+
+namespace wickspin::api {
+
+namespace {
+std::unique_ptr<store::Store> open_configured_store(const ApiSettings& settings) {
+    store::StoreLocation location{settings.database_url, settings.sqlite_path(), settings.db_connections};
+    return store::open_store(location);
+}
+
+template <class T, class Make>
+std::unique_ptr<T> or_default(std::unique_ptr<T> given, Make&& make) {
+    return given ? std::move(given) : make();
+}
+} // namespace
+
+std::unique_ptr<Mailer> make_mailer(const ApiSettings& settings) {
+    if (!settings.smtp_url.empty()) {
+        return std::make_unique<SmtpMailer>(settings.smtp_url, settings.mail_from, settings.smtp_user,
+                                            settings.smtp_password);
+    }
+    return std::make_unique<OutboxMailer>(settings.outbox(), settings.mail_from);
+}
+
+ApiServer::ApiServer(boost::asio::io_context& io, ApiSettings settings, ApiDependencies dependencies)
+    : settings_(std::move(settings)),
+      store_(or_default(std::move(dependencies.store), [this] { return open_configured_store(settings_); })),
+      clock_(or_default(std::move(dependencies.clock), [] { return std::make_unique<SystemClock>(); })),
+      mailer_(or_default(std::move(dependencies.mailer), [this] { return make_mailer(settings_); })),
+      verifier_(or_default(std::move(dependencies.verifier), [] { return std::make_unique<RefusingIdentityVerifier>(); })),
+      workers_(settings_.workers ? settings_.workers : std::max(2U, std::thread::hardware_concurrency())), mail_worker_(1), sessions_(*store_, *clock_, settings_.session_ttl_ms),
+      accounts_(settings_, *store_, *clock_, sessions_, *mailer_, *verifier_,
+                [this](std::function<void()> job) { boost::asio::post(mail_worker_, std::move(job)); }),
+      tournaments_(*store_, *clock_, settings_.tournament_list_cache_ms),
+      router_(accounts_, tournaments_, sessions_, *store_, workers_),
+      connections_(settings_.io_threads ? settings_.io_threads : std::max(1U, std::thread::hardware_concurrency())) {
+    store_->ensure_tournaments(settings_.default_start_date, clock_->now_ms());
+    SessionLimits limits{settings_.max_body_bytes, std::chrono::milliseconds(settings_.idle_timeout_ms)};
+    listener_ = std::make_shared<HttpListener>(io, connections_, server::parse_listen_address(settings_.listen), router_, limits);
+    listener_->start();
+    spdlog::info("api event=listening address={} port={} storage={}", settings_.listen, listener_->port(),
+                 settings_.database_url.empty() ? "sqlite" : "postgresql");
+    if (!settings_.port_file.empty()) {
+        const auto partial = settings_.port_file.string() + ".partial";
+        std::ofstream(partial) << listener_->port() << "\n";
+        std::filesystem::rename(partial, settings_.port_file); // readers never see a half-written file
+    }
+}
+
+ApiServer::~ApiServer() {
+    stop();
+    // Requests already on the pools finish before the services they use go away.
+    workers_.join();
+    mail_worker_.join();
+    connections_.stop(); // after the workers: their answers are posted to these io_contexts
+}
+
+void ApiServer::stop() { listener_->stop(); }
+
+} // namespace wickspin::api

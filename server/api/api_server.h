@@ -1,0 +1,62 @@
+#pragma once
+
+#include <memory>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/thread_pool.hpp>
+
+#include "server/api/account_service.h"
+#include "server/api/api_settings.h"
+#include "server/api/clock.h"
+#include "server/api/http_listener.h"
+#include "server/api/identity_verifier.h"
+#include "server/api/io_pool.h"
+#include "server/api/mailer.h"
+#include "server/api/router.h"
+#include "server/api/session_tokens.h"
+#include "server/api/tournament_service.h"
+#include "server/store/store.h"
+
+namespace wickspin::api {
+
+// What the backend talks to; each one left empty gets the production default from the settings.
+struct ApiDependencies {
+    std::unique_ptr<store::Store> store;
+    std::unique_ptr<Clock> clock;
+    std::unique_ptr<Mailer> mailer;
+    std::unique_ptr<IdentityVerifier> verifier;
+};
+
+// The game backend: storage (migrated and with both tournaments present), services, router and
+// the HTTP listener on settings.listen, serving on `io`'s threads with its own worker pool.
+class ApiServer {
+public:
+    ApiServer(boost::asio::io_context& io, ApiSettings settings, ApiDependencies dependencies = {});
+    ~ApiServer();
+    ApiServer(const ApiServer&) = delete;
+    ApiServer& operator=(const ApiServer&) = delete;
+
+    unsigned short port() const { return listener_->port(); }
+    store::Store& store() { return *store_; }
+    void stop();
+
+private:
+    ApiSettings settings_;
+    std::unique_ptr<store::Store> store_;
+    std::unique_ptr<Clock> clock_;
+    std::unique_ptr<Mailer> mailer_;
+    std::unique_ptr<IdentityVerifier> verifier_;
+    boost::asio::thread_pool workers_;
+    boost::asio::thread_pool mail_worker_;
+    SessionTokens sessions_;
+    AccountService accounts_;
+    TournamentService tournaments_;
+    Router router_;
+    IoPool connections_;
+    std::shared_ptr<HttpListener> listener_;
+};
+
+// The production mailer for `settings`: SMTP when smtp_url is set, else the outbox folder.
+std::unique_ptr<Mailer> make_mailer(const ApiSettings& settings);
+
+} // namespace wickspin::api

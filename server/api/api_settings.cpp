@@ -1,0 +1,67 @@
+#include "server/api/api_settings.h"
+
+#include <stdexcept>
+
+namespace wickspin::api {
+
+namespace {
+
+template <class T>
+void read(const toml::node_view<const toml::node>& table, const char* key, T& target) {
+    const auto node = table[key];
+    if (!node) return;
+    if constexpr (std::is_same_v<T, std::string>) {
+        const auto value = node.value<std::string>();
+        if (!value) throw std::runtime_error(std::string("[api] ") + key + " must be text");
+        target = *value;
+    } else if constexpr (std::is_same_v<T, std::filesystem::path>) {
+        const auto value = node.value<std::string>();
+        if (!value) throw std::runtime_error(std::string("[api] ") + key + " must be text");
+        target = *value;
+    } else {
+        const auto value = node.value<std::int64_t>();
+        if (!value || *value < 0) throw std::runtime_error(std::string("[api] ") + key + " must be a whole number >= 0");
+        target = static_cast<T>(*value);
+    }
+}
+
+} // namespace
+
+ApiSettings read_api_settings(const server::ServerConfig& config) {
+    ApiSettings settings;
+    settings.listen = config.api_listen;
+    settings.data_dir = config.data_dir;
+    const toml::node_view<const toml::node> api = config.file["api"];
+    read(api, "database_url", settings.database_url);
+    read(api, "sqlite_file", settings.sqlite_file);
+    read(api, "db_connections", settings.db_connections);
+    read(api, "workers", settings.workers);
+    read(api, "io_threads", settings.io_threads);
+    read(api, "max_body_bytes", settings.max_body_bytes);
+    read(api, "idle_timeout_ms", settings.idle_timeout_ms);
+    read(api, "argon2_opslimit", settings.argon2_opslimit);
+    std::size_t memlimit_kib = settings.argon2_memlimit_bytes / 1024;
+    read(api, "argon2_memlimit_kib", memlimit_kib);
+    settings.argon2_memlimit_bytes = memlimit_kib * 1024;
+    read(api, "starting_wallet", settings.starting_wallet);
+    read(api, "session_ttl_ms", settings.session_ttl_ms);
+    read(api, "signin_failure_window_ms", settings.signin_failure_window_ms);
+    read(api, "signin_failures_per_account", settings.signin_failures_per_account);
+    read(api, "signin_failures_per_address", settings.signin_failures_per_address);
+    read(api, "reset_link_ttl_ms", settings.reset_link_ttl_ms);
+    read(api, "reset_window_ms", settings.reset_window_ms);
+    read(api, "resets_per_account", settings.resets_per_account);
+    read(api, "public_url", settings.public_url);
+    read(api, "mail_from", settings.mail_from);
+    read(api, "smtp_url", settings.smtp_url);
+    read(api, "smtp_user", settings.smtp_user);
+    read(api, "smtp_password", settings.smtp_password);
+    read(api, "outbox_dir", settings.outbox_dir);
+    read(api, "tournament_list_cache_ms", settings.tournament_list_cache_ms);
+    read(api, "default_start_date", settings.default_start_date);
+    read(api, "port_file", settings.port_file);
+    if (settings.db_connections == 0) throw std::runtime_error("[api] db_connections must be at least 1");
+    return settings;
+}
+
+} // namespace wickspin::api

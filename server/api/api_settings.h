@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "server/common/server_config.h"
+
+namespace wickspin::api {
+
+// Settings of the [api] table of the server config; every duration is a setting so tests can shorten it.
+struct ApiSettings {
+    std::string listen = "127.0.0.1:8080";
+    std::filesystem::path data_dir = "data";
+    std::string database_url;         // postgresql://...; empty: SQLite in data_dir
+    std::string sqlite_file = "wickspin.db";
+    std::size_t db_connections = 4;
+    std::size_t io_threads = 0;       // threads for HTTP connections; 0: one per core
+    std::size_t workers = 0;          // threads for blocking work (database, argon2id); 0: one per core
+    std::size_t max_body_bytes = 16 * 1024;
+    std::int64_t idle_timeout_ms = 30'000;
+
+    // argon2id cost; the default is the OWASP minimum (m=19 MiB, t=2, p=1).
+    std::uint64_t argon2_opslimit = 2;
+    std::size_t argon2_memlimit_bytes = 19 * 1024 * 1024;
+
+    std::int64_t starting_wallet = 1000;
+    std::int64_t session_ttl_ms = 30LL * 24 * 3600 * 1000;
+
+    std::int64_t signin_failure_window_ms = 15 * 60 * 1000;
+    int signin_failures_per_account = 5;
+    int signin_failures_per_address = 20;
+
+    std::int64_t reset_link_ttl_ms = 60 * 60 * 1000;
+    std::int64_t reset_window_ms = 60 * 60 * 1000;
+    int resets_per_account = 3;
+
+    std::string public_url;  // base of the links in e-mails; empty: http://<listen>
+    std::string mail_from = "Wickspin <no-reply@wickspin.invalid>";
+    std::string smtp_url;    // smtp:// or smtps://; empty: write mails to the outbox folder
+    std::string smtp_user;
+    std::string smtp_password;
+    std::filesystem::path outbox_dir;  // empty: data_dir/outbox
+
+    std::int64_t tournament_list_cache_ms = 1000;
+    std::string default_start_date = "2026-12-31";
+    std::filesystem::path port_file;   // when set, the bound port is written there once listening
+
+    std::filesystem::path sqlite_path() const { return data_dir / sqlite_file; }
+    std::filesystem::path outbox() const { return outbox_dir.empty() ? data_dir / "outbox" : outbox_dir; }
+    std::string link_base() const { return public_url.empty() ? "http://" + listen : public_url; }
+};
+
+// Reads [api] of `config` over the defaults; throws std::runtime_error for a value of the wrong kind.
+ApiSettings read_api_settings(const server::ServerConfig& config);
+
+} // namespace wickspin::api

@@ -1,0 +1,133 @@
+#include "server/api/http_session.h"
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
+#include <spdlog/spdlog.h>
+
+namespace wickspin::api {
+
+namespace beast = boost::beast;
+namespace http = boost::beast::http;
+
+namespace {
+std::optional<std::string> bearer_token(const http::request<http::string_body>& request) {
+    const auto found = request.find(http::field::authorization);
+    if (found == request.end()) return std::nullopt;
+    const std::string_view value(found->value().data(), found->value().size());
+    constexpr std::string_view scheme = "Bearer ";
+    if (value.size() <= scheme.size() || !beast::iequals(value.substr(0, scheme.size()), scheme)) return std::nullopt;
+    return std::string(value.substr(scheme.size()));
+}
+} // namespace
+
+HttpSession::HttpSession(boost::asio::ip::tcp::socket socket, Router& router, SessionLimits limits)
+    : stream_(std::move(socket)), router_(router), metrics_(router.shared_metrics()), limits_(limits) {
+    boost::system::error_code error;
+    const auto peer = stream_.socket().remote_endpoint(error);
+    client_address_ = error ? "unknown" : peer.address().to_string();
+    metrics_->connection_opened();
+}
+
+HttpSession::~HttpSession() { metrics_->connection_closed(); }
+
+void HttpSession::start() {
+    boost::asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->read_next(); });
+}
+
+void HttpSession::close() {
+    boost::asio::post(stream_.get_executor(), [self = shared_from_this()] {
+        beast::error_code ignored;
+        self->stream_.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
+        self->stream_.close();
+    });
+}
+
+void HttpSession::read_next() {
+    parser_.emplace();
+    parser_->body_limit(limits_.max_body_bytes);
+    parser_->header_limit(8 * 1024);
+    stream_.expires_after(limits_.idle_timeout);
+    http::async_read(stream_, buffer_, *parser_,
+                     [self = shared_from_this()](beast::error_code error, std::size_t bytes) {
+                         self->on_read(error, bytes);
+                     });
+}
+
+void HttpSession::on_read(beast::error_code error, std::size_t /*bytes*/) {
+    if (error == http::error::end_of_stream || error == beast::error::timeout ||
+        error == boost::asio::error::operation_aborted || error == boost::asio::error::connection_reset) {
+        finish();
+        return;
+    }
+    if (error == http::error::body_limit) {
+        answer(refusal(413, "The body is larger than " + std::to_string(limits_.max_body_bytes) + " bytes"), false);
+        return;
+    }
+    if (error) {
+        // Not HTTP, or a header too large: say so once and close, since the stream cannot be resynchronised.
+        answer(refusal(400, "Malformed HTTP request"), false);
+        return;
+    }
+    auto message = parser_->release();
+    ApiRequest request;
+    request.method = std::string(message.method_string());
+    const std::string_view target(message.target().data(), message.target().size());
+    const auto question = target.find('?');
+    request.path = std::string(target.substr(0, question));
+    if (question != std::string_view::npos) request.query = std::string(target.substr(question + 1));
+    if (const auto type = message.find(http::field::content_type); type != message.end()) {
+        request.content_type = std::string(type->value());
+    }
+    request.bearer_token = bearer_token(message);
+    request.body = std::move(message.body());
+    request.client_address = client_address_;
+    const bool keep_alive = message.keep_alive();
+    stream_.expires_never();
+    router_.dispatch(std::move(request), [self = shared_from_this(), keep_alive](ApiResponse response) {
+        boost::asio::post(self->stream_.get_executor(), [self, keep_alive, response = std::move(response)]() mutable {
+            self->answer(std::move(response), keep_alive);
+        });
+    });
+}
+
+void HttpSession::answer(ApiResponse response, bool keep_alive) {
+    response_ = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(response.status), 11);
+    response_->set(http::field::server, "wickspin-api");
+    response_->set(http::field::content_type, response.content_type);
+    response_->set(http::field::cache_control, "no-store");
+    if (response.retry_after_s) response_->set(http::field::retry_after, std::to_string(*response.retry_after_s));
+    response_->keep_alive(keep_alive);
+    response_->body() = std::move(response.body);
+    response_->prepare_payload();
+    stream_.expires_after(limits_.idle_timeout);
+    http::async_write(stream_, *response_, [self = shared_from_this(), keep_alive](beast::error_code error, std::size_t) {
+        self->on_write(keep_alive, error);
+    });
+}
+
+void HttpSession::on_write(bool keep_alive, beast::error_code error) {
+    response_.reset();
+    if (error || !keep_alive) {
+        finish();
+        return;
+    }
+    read_next();
+}
+
+// Half-closes, then reads what the peer still sends (an oversized body) until it closes too, so the
+// answer is not lost to a reset caused by unread bytes.
+void HttpSession::finish() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_send, ignored);
+    stream_.expires_after(std::chrono::seconds(2));
+    drain();
+}
+
+void HttpSession::drain() {
+    buffer_.clear();
+    stream_.async_read_some(buffer_.prepare(16 * 1024), [self = shared_from_this()](beast::error_code error, std::size_t) {
+        if (!error) self->drain();
+    });
+}
+
+} // namespace wickspin::api

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <optional>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include "server/api/router.h"
+
+namespace wickspin::api {
+
+struct SessionLimits {
+    std::size_t max_body_bytes = 16 * 1024;
+    std::chrono::milliseconds idle_timeout{30'000};
+};
+
+// One HTTP/1.1 connection with keep-alive: reads a request, hands it to the router, writes the
+// answer, reads the next. Handlers hold shared_from_this(), so the session lives while I/O is pending.
+class HttpSession : public std::enable_shared_from_this<HttpSession> {
+public:
+    HttpSession(boost::asio::ip::tcp::socket socket, Router& router, SessionLimits limits);
+    ~HttpSession();
+    void start();
+    // Closes the socket from any thread; pending handlers then end the session.
+    void close();
+
+private:
+    void read_next();
+    void on_read(boost::beast::error_code error, std::size_t bytes);
+    void answer(ApiResponse response, bool keep_alive);
+    void on_write(bool keep_alive, boost::beast::error_code error);
+    void finish();
+    void drain();
+
+    boost::beast::tcp_stream stream_;
+    boost::beast::flat_buffer buffer_;
+    std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
+    std::shared_ptr<boost::beast::http::response<boost::beast::http::string_body>> response_;
+    Router& router_;
+    std::shared_ptr<Metrics> metrics_;
+    SessionLimits limits_;
+    std::string client_address_;
+};
+
+} // namespace wickspin::api

@@ -1,0 +1,51 @@
+#include "server/api/metrics.h"
+
+#include <cassert>
+
+#include <fmt/format.h>
+
+namespace wickspin::api {
+
+Metrics::Metrics(std::vector<std::string> endpoint_names)
+    : names_(std::move(endpoint_names)), endpoints_(std::make_unique<PerEndpoint[]>(names_.size())) {}
+
+void Metrics::count(std::size_t endpoint, unsigned status, std::int64_t micros) {
+    assert(endpoint < names_.size() && "endpoint index out of the registered range");
+    auto& slot = endpoints_[endpoint];
+    std::size_t index = tracked_statuses.size() - 1; // the last slot counts every other status
+    for (std::size_t i = 0; i + 1 < tracked_statuses.size(); ++i) {
+        if (tracked_statuses[i] == status) index = i;
+    }
+    slot.by_status[index].fetch_add(1, std::memory_order_relaxed);
+    slot.micros_sum.fetch_add(static_cast<std::uint64_t>(micros), std::memory_order_relaxed);
+}
+
+std::string Metrics::render() const {
+    std::string out;
+    out += "# HELP wickspin_api_requests_total Requests answered, by endpoint and HTTP status.\n";
+    out += "# TYPE wickspin_api_requests_total counter\n";
+    for (std::size_t e = 0; e < names_.size(); ++e) {
+        for (std::size_t s = 0; s < tracked_statuses.size(); ++s) {
+            const auto value = endpoints_[e].by_status[s].load(std::memory_order_relaxed);
+            if (value == 0) continue;
+            const std::string code = tracked_statuses[s] ? std::to_string(tracked_statuses[s]) : "other";
+            out += fmt::format("wickspin_api_requests_total{{endpoint=\"{}\",code=\"{}\"}} {}\n", names_[e], code, value);
+        }
+    }
+    out += "# HELP wickspin_api_request_seconds_total Time spent answering, by endpoint.\n";
+    out += "# TYPE wickspin_api_request_seconds_total counter\n";
+    for (std::size_t e = 0; e < names_.size(); ++e) {
+        const auto micros = endpoints_[e].micros_sum.load(std::memory_order_relaxed);
+        out += fmt::format("wickspin_api_request_seconds_total{{endpoint=\"{}\"}} {:.6f}\n", names_[e],
+                           static_cast<double>(micros) / 1e6);
+    }
+    out += "# HELP wickspin_api_db_jobs_in_flight Requests waiting for or using a database connection.\n";
+    out += "# TYPE wickspin_api_db_jobs_in_flight gauge\n";
+    out += fmt::format("wickspin_api_db_jobs_in_flight {}\n", jobs_in_flight_.load());
+    out += "# HELP wickspin_api_open_connections Open HTTP connections.\n";
+    out += "# TYPE wickspin_api_open_connections gauge\n";
+    out += fmt::format("wickspin_api_open_connections {}\n", connections_.load());
+    return out;
+}
+
+} // namespace wickspin::api

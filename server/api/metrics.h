@@ -1,0 +1,39 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace wickspin::api {
+
+// Request counters and latency sums per endpoint and status, shown at /metrics in Prometheus text.
+// Lock-free: counting is on every request's path.
+class Metrics {
+public:
+    explicit Metrics(std::vector<std::string> endpoint_names);
+
+    void count(std::size_t endpoint, unsigned status, std::int64_t micros);
+    void job_started() { ++jobs_in_flight_; }
+    void job_finished() { --jobs_in_flight_; }
+    void connection_opened() { ++connections_; }
+    void connection_closed() { --connections_; }
+    std::string render() const;
+
+private:
+    static constexpr std::array<unsigned, 12> tracked_statuses{200, 400, 401, 403, 404, 405, 413, 415, 429, 500, 503, 0};
+    struct PerEndpoint {
+        std::array<std::atomic<std::uint64_t>, tracked_statuses.size()> by_status{};
+        std::atomic<std::uint64_t> micros_sum{0};
+    };
+
+    std::vector<std::string> names_;
+    std::unique_ptr<PerEndpoint[]> endpoints_;
+    std::atomic<std::int64_t> jobs_in_flight_{0};
+    std::atomic<std::int64_t> connections_{0};
+};
+
+} // namespace wickspin::api

@@ -1,0 +1,171 @@
+#include "server/api/router.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+#include <boost/asio/post.hpp>
+#include <spdlog/spdlog.h>
+
+#include "server/store/sql_connection.h"
+
+namespace wickspin::api {
+
+namespace {
+
+constexpr std::string_view tournament_list_path = "/api/tournament_list_api.php";
+constexpr std::string_view metrics_path = "/metrics";
+
+bool is_form(std::string_view content_type) {
+    std::string lowered(content_type.substr(0, content_type.find(';')));
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    while (!lowered.empty() && lowered.back() == ' ') lowered.pop_back();
+    return lowered == "application/x-www-form-urlencoded";
+}
+
+std::int64_t micros_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+std::vector<Router::Route> Router::build_routes(AccountService& accounts, TournamentService& tournaments,
+                                                store::Store& store) {
+    const auto form = Body::form;
+    const auto account = [&accounts](auto method) {
+        return [&accounts, method](const Form& f, const CallContext& c) { return (accounts.*method)(f, c); };
+    };
+    const auto tournament = [&tournaments](auto method) {
+        return [&tournaments, method](const Form& f, const CallContext& c) { return (tournaments.*method)(f, c); };
+    };
+    return {
+        {"/api/login_api.php", "POST", form, {"email", "password"}, false, account(&AccountService::login)},
+        {"/api/signup_api.php", "POST", form, {"name", "email", "password", "type"}, false,
+         account(&AccountService::signup)},
+        {"/spinwicket/api/signup_api.php", "POST", form, {"name", "type", "soacial_id", "access_token"}, false,
+         account(&AccountService::social_signup)},
+        {"/api/reset_password_api.php", "POST", form, {"email", "password"}, false,
+         account(&AccountService::request_reset)},
+        {AccountService::confirm_path, "GET", Body::none, {}, false,
+         [&accounts](const Form&, const CallContext& c) { return accounts.confirm_page(c); }},
+        {AccountService::confirm_path, "POST", form, {"secret"}, false, account(&AccountService::confirm_reset)},
+        {std::string(tournament_list_path), "GET", Body::none, {}, false,
+         [&tournaments](const Form&, const CallContext&) { return tournaments.list(); }},
+        {"/api/joined_tournament_api.php", "POST", form, {"tournament_id", "user_id", "name"}, true,
+         tournament(&TournamentService::join)},
+        {"/api/joined_tournament_list_api.php", "POST", form, {"user_id"}, true,
+         tournament(&TournamentService::my_contests)},
+        {"/api/joined_tournament_user_list_api.php", "POST", form, {"tournament_id"}, false,
+         tournament(&TournamentService::league_players)},
+        {"/api/joined_league_api.php", "POST", form, {"league_name", "tournament_id", "player1_id", "player2_id"}, true,
+         tournament(&TournamentService::join_league)},
+        {"/api/semi_final_player_list_api.php", "POST", form, {"tournament_id"}, false,
+         tournament(&TournamentService::semifinal_players)},
+        {"/api/final_player_list_api.php", "POST", form, {"tournament_id"}, false,
+         tournament(&TournamentService::final_players)},
+        {"/api/update_league_winner_in_semifinal_match_api.php", "POST", form,
+         {"tbl_league_id", "winner_id", "tournament_id"}, true, tournament(&TournamentService::league_winner)},
+        {"/api/update_semi_final_winner_in_final_match_api.php", "POST", form,
+         {"tournament_id", "tbl_semii_final_match_id", "winner_id"}, true,
+         tournament(&TournamentService::semifinal_winner)},
+        {"/api/update_winner_in_final_match_api.php", "POST", form, {"tbl_final_match_id", "winner_id", "tournament_id"},
+         true, tournament(&TournamentService::final_winner)},
+        {"/healthz", "GET", Body::none, {}, false,
+         [&store](const Form&, const CallContext&) {
+             return store.healthy() ? json_response(Json{{"status", "1"}, {"message", "ok"}})
+                                    : refusal(503, "The database does not answer");
+         }},
+        {std::string(metrics_path), "GET", Body::none, {}, false, nullptr},
+    };
+}
+
+std::vector<std::string> Router::metric_names(const std::vector<Route>& routes) {
+    std::vector<std::string> names;
+    for (const auto& route : routes) names.push_back(route.method + " " + route.path);
+    names.emplace_back("unknown");
+    return names;
+}
+
+Router::Router(AccountService& accounts, TournamentService& tournaments, SessionTokens& sessions, store::Store& store,
+               boost::asio::thread_pool& workers)
+    : sessions_(sessions), store_(store), tournaments_(tournaments), workers_(workers),
+      routes_(build_routes(accounts, tournaments, store)), metrics_(std::make_shared<Metrics>(metric_names(routes_))) {}
+
+const Router::Route* Router::find(std::string_view path, std::string_view method, bool& path_known) const {
+    path_known = false;
+    for (const auto& route : routes_) {
+        if (route.path != path) continue;
+        path_known = true;
+        if (route.method == method) return &route;
+    }
+    return nullptr;
+}
+
+std::size_t Router::metric_index(const Route* route) const {
+    return route ? static_cast<std::size_t>(route - routes_.data()) : routes_.size();
+}
+
+void Router::dispatch(ApiRequest request, Done done) {
+    const auto start = std::chrono::steady_clock::now();
+    bool path_known = false;
+    const Route* route = find(request.path, request.method, path_known);
+    const auto finish = [this, start, index = metric_index(route), done = std::move(done)](ApiResponse response) {
+        metrics_->count(index, response.status, micros_since(start));
+        done(std::move(response));
+    };
+    if (!route) {
+        finish(path_known ? refusal(405, "Method " + request.method + " is not allowed here")
+                          : refusal(404, "No such endpoint"));
+        return;
+    }
+    if (route->path == metrics_path) {
+        finish(ApiResponse{200, "text/plain; version=0.0.4", metrics_->render(), std::nullopt});
+        return;
+    }
+    if (route->path == tournament_list_path) {
+        if (auto cached = tournaments_.cached_list()) {
+            finish(std::move(*cached));
+            return;
+        }
+    }
+    Form form;
+    if (route->body == Body::form) {
+        if (!is_form(request.content_type)) {
+            finish(refusal(415, "The body must be a form (application/x-www-form-urlencoded)"));
+            return;
+        }
+        auto parsed = Form::parse(request.body);
+        if (!parsed) {
+            finish(refusal(400, "The body is not a well-formed form"));
+            return;
+        }
+        for (const auto& field : route->fields) {
+            if (!parsed->get(field)) {
+                finish(refusal(400, "Missing form field \"" + field + "\""));
+                return;
+            }
+        }
+        form = std::move(*parsed);
+    }
+    metrics_->job_started();
+    boost::asio::post(workers_, [this, route, form = std::move(form), request = std::move(request),
+                                 finish = std::move(finish)]() mutable {
+        ApiResponse response;
+        try {
+            CallContext context{std::nullopt, request.client_address, request.query};
+            if (route->needs_caller && request.bearer_token) context.caller = sessions_.account_of(*request.bearer_token);
+            response = route->run(form, context);
+        } catch (const store::StoreError& error) {
+            spdlog::error("http event=store_failed path={} reason=\"{}\"", route->path, error.what());
+            response = refusal(503, "The database is unavailable; try again later");
+        } catch (const std::exception& error) {
+            spdlog::error("http event=failed path={} reason=\"{}\"", route->path, error.what());
+            response = refusal(500, "The request could not be completed");
+        }
+        metrics_->job_finished();
+        finish(std::move(response));
+    });
+}
+
+} // namespace wickspin::api

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <boost/asio/thread_pool.hpp>
+
+#include "server/api/account_service.h"
+#include "server/api/api_message.h"
+#include "server/api/metrics.h"
+#include "server/api/session_tokens.h"
+#include "server/api/tournament_service.h"
+
+namespace wickspin::api {
+
+// Maps a request to its endpoint, refuses malformed ones with a readable 4xx, and runs the
+// endpoint's blocking work on the worker pool so the network threads never wait for the database.
+class Router {
+public:
+    using Done = std::function<void(ApiResponse)>;
+
+    Router(AccountService& accounts, TournamentService& tournaments, SessionTokens& sessions, store::Store& store,
+           boost::asio::thread_pool& workers);
+
+    // Calls `done` exactly once, on a network thread (inline answers) or a worker thread.
+    void dispatch(ApiRequest request, Done done);
+    Metrics& metrics() { return *metrics_; }
+    // Shared so that connections outliving the router (queued on a stopped io_context) can still count.
+    std::shared_ptr<Metrics> shared_metrics() const { return metrics_; }
+
+private:
+    enum class Body { none, form };
+    struct Route {
+        std::string path;
+        std::string method;
+        Body body;
+        std::vector<std::string> fields; // every one must be present (it may be empty)
+        bool needs_caller;               // resolve the bearer token before running
+        std::function<ApiResponse(const Form&, const CallContext&)> run;
+    };
+
+    static std::vector<Route> build_routes(AccountService& accounts, TournamentService& tournaments,
+                                           store::Store& store);
+    static std::vector<std::string> metric_names(const std::vector<Route>& routes);
+    const Route* find(std::string_view path, std::string_view method, bool& path_known) const;
+    std::size_t metric_index(const Route* route) const;
+
+    SessionTokens& sessions_;
+    store::Store& store_;
+    TournamentService& tournaments_;
+    boost::asio::thread_pool& workers_;
+    std::vector<Route> routes_;
+    std::shared_ptr<Metrics> metrics_;
+};
+
+} // namespace wickspin::api

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "server/api/api_message.h"
+#include "server/api/call_context.h"
+#include "server/api/clock.h"
+#include "server/api/form.h"
+#include "server/store/store.h"
+
+namespace wickspin::api {
+
+// The ten tournament endpoints over the store's rows. Calls block on the store, except
+// cached_list(), which the router answers on the network thread.
+class TournamentService {
+public:
+    TournamentService(store::Store& store, const Clock& clock, std::int64_t list_cache_ms)
+        : store_(store), clock_(clock), list_cache_ms_(list_cache_ms) {}
+
+    // The tournament list while the cached copy is fresh; nullopt when it must be read again.
+    std::optional<ApiResponse> cached_list();
+    ApiResponse list();
+    ApiResponse join(const Form& form, const CallContext& context);
+    ApiResponse my_contests(const Form& form, const CallContext& context);
+    ApiResponse league_players(const Form& form, const CallContext& context);
+    ApiResponse join_league(const Form& form, const CallContext& context);
+    ApiResponse semifinal_players(const Form& form, const CallContext& context);
+    ApiResponse final_players(const Form& form, const CallContext& context);
+    ApiResponse league_winner(const Form& form, const CallContext& context);
+    ApiResponse semifinal_winner(const Form& form, const CallContext& context);
+    ApiResponse final_winner(const Form& form, const CallContext& context);
+
+    // A change of entries makes the cached list stale at once on this node.
+    void forget_cached_list();
+
+private:
+    store::Store& store_;
+    const Clock& clock_;
+    std::int64_t list_cache_ms_;
+    std::mutex cache_mutex_;
+    std::string cached_body_;
+    std::int64_t cached_until_ms_ = 0;
+};
+
+} // namespace wickspin::api

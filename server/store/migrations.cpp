@@ -1,0 +1,152 @@
+#include "server/store/migrations.h"
+
+#include <array>
+#include <string>
+
+#include "server/store/sql_text.h"
+
+namespace wickspin::store {
+
+namespace {
+
+struct Migration {
+    int version;
+    const char* schema;          // both engines; "{id}" is the auto-numbered key
+    const char* postgres_extra;  // PostgreSQL only, after `schema`
+};
+
+// Account 1 is the computer opponent: the game sends the user id "1" for it, so no player may get it.
+constexpr std::array migrations{
+    Migration{1, R"sql(
+CREATE TABLE accounts (
+  id {id},
+  name TEXT NOT NULL,
+  email TEXT NOT NULL,
+  email_key TEXT UNIQUE,
+  password_hash TEXT,
+  login_type TEXT NOT NULL,
+  social_id TEXT UNIQUE,
+  wallet_coins BIGINT NOT NULL,
+  disabled INTEGER NOT NULL DEFAULT 0,
+  created_at_ms BIGINT NOT NULL
+);
+INSERT INTO accounts (id, name, email, login_type, wallet_coins, disabled, created_at_ms)
+  VALUES (1, 'Guest User', '', 'COMPUTER', 0, 1, 0);
+CREATE TABLE sessions (
+  token_hash TEXT PRIMARY KEY,
+  account_id BIGINT NOT NULL REFERENCES accounts(id),
+  created_at_ms BIGINT NOT NULL,
+  expires_at_ms BIGINT NOT NULL
+);
+CREATE INDEX sessions_by_account ON sessions(account_id);
+CREATE TABLE password_resets (
+  id {id},
+  account_id BIGINT NOT NULL REFERENCES accounts(id),
+  secret_hash TEXT NOT NULL UNIQUE,
+  new_password_hash TEXT NOT NULL,
+  created_at_ms BIGINT NOT NULL,
+  expires_at_ms BIGINT NOT NULL,
+  used INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX password_resets_by_account ON password_resets(account_id);
+CREATE TABLE tournaments (
+  id BIGINT PRIMARY KEY,
+  name TEXT NOT NULL UNIQUE,
+  entry_fees BIGINT NOT NULL,
+  capacity INTEGER NOT NULL
+);
+CREATE TABLE editions (
+  id {id},
+  tournament_id BIGINT NOT NULL REFERENCES tournaments(id),
+  number INTEGER NOT NULL,
+  start_date TEXT NOT NULL,
+  created_at_ms BIGINT NOT NULL,
+  UNIQUE (tournament_id, number)
+);
+CREATE TABLE entries (
+  id {id},
+  edition_id BIGINT NOT NULL REFERENCES editions(id),
+  account_id BIGINT NOT NULL REFERENCES accounts(id),
+  place INTEGER NOT NULL,
+  joined_at_ms BIGINT NOT NULL,
+  UNIQUE (edition_id, account_id),
+  UNIQUE (edition_id, place)
+);
+CREATE INDEX entries_by_account ON entries(account_id);
+CREATE TABLE league_matches (
+  id {id},
+  edition_id BIGINT NOT NULL REFERENCES editions(id),
+  league_name TEXT NOT NULL,
+  player1_id BIGINT NOT NULL REFERENCES accounts(id),
+  player2_id BIGINT NOT NULL REFERENCES accounts(id),
+  pair_key TEXT NOT NULL,
+  winner_id BIGINT REFERENCES accounts(id),
+  created_at_ms BIGINT NOT NULL,
+  UNIQUE (edition_id, pair_key)
+);
+CREATE TABLE semifinal_matches (
+  id {id},
+  edition_id BIGINT NOT NULL REFERENCES editions(id),
+  slot INTEGER NOT NULL,
+  winner_id BIGINT REFERENCES accounts(id),
+  UNIQUE (edition_id, slot)
+);
+CREATE TABLE semifinalists (
+  id {id},
+  edition_id BIGINT NOT NULL REFERENCES editions(id),
+  semifinal_match_id BIGINT NOT NULL REFERENCES semifinal_matches(id),
+  account_id BIGINT NOT NULL REFERENCES accounts(id),
+  place INTEGER NOT NULL,
+  UNIQUE (edition_id, place),
+  UNIQUE (edition_id, account_id)
+);
+CREATE TABLE final_matches (
+  id {id},
+  edition_id BIGINT NOT NULL UNIQUE REFERENCES editions(id),
+  winner_id BIGINT REFERENCES accounts(id)
+);
+CREATE TABLE finalists (
+  id {id},
+  edition_id BIGINT NOT NULL REFERENCES editions(id),
+  final_match_id BIGINT NOT NULL REFERENCES final_matches(id),
+  account_id BIGINT NOT NULL REFERENCES accounts(id),
+  place INTEGER NOT NULL,
+  UNIQUE (edition_id, place),
+  UNIQUE (edition_id, account_id)
+);
+)sql",
+              "SELECT setval(pg_get_serial_sequence('accounts', 'id'), 1);"},
+};
+
+constexpr SqlStatement create_version_table{
+    "create_version_table", "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER PRIMARY KEY)"};
+constexpr SqlStatement claim_version{
+    "claim_version", "INSERT INTO schema_version (version) VALUES ($1) ON CONFLICT DO NOTHING RETURNING version"};
+
+} // namespace
+
+int latest_schema_version() { return migrations.back().version; }
+
+void apply_migrations(SqlConnection& connection) {
+    connection.run_script(create_version_table.text);
+    for (const auto& migration : migrations) {
+        connection.begin(true);
+        try {
+            // Claiming the version row first makes a second process wait here, then skip the version.
+            if (connection.run(claim_version, {sql_int(migration.version)}).empty()) {
+                connection.rollback();
+                continue;
+            }
+            connection.run_script(schema_for(connection.dialect(), migration.schema));
+            if (connection.dialect() == SqlDialect::postgres && migration.postgres_extra) {
+                connection.run_script(migration.postgres_extra);
+            }
+            connection.commit();
+        } catch (...) {
+            connection.rollback();
+            throw;
+        }
+    }
+}
+
+} // namespace wickspin::store

@@ -1,0 +1,109 @@
+#include "server/store/postgres_connection.h"
+
+#include <pqxx/pqxx>
+
+namespace wickspin::store {
+
+namespace {
+// libpqxx's messages can quote the connection string; keep only the first line, without the URL.
+std::string describe(const std::exception& error) {
+    std::string message = error.what();
+    if (const auto newline = message.find('\n'); newline != std::string::npos) message.resize(newline);
+    return "postgresql: " + message;
+}
+} // namespace
+
+struct PostgresConnection::Handles {
+    std::unique_ptr<pqxx::connection> connection;
+    std::unique_ptr<pqxx::work> transaction;
+};
+
+PostgresConnection::PostgresConnection(const std::string& url) {
+    try {
+        handles_ = std::make_unique<Handles>();
+        handles_->connection = std::make_unique<pqxx::connection>(url);
+    } catch (const std::exception& error) {
+        throw StoreError(describe(error));
+    }
+}
+
+PostgresConnection::~PostgresConnection() {
+    if (handles_) handles_->transaction.reset();
+}
+
+void PostgresConnection::begin(bool /*write*/) {
+    try {
+        handles_->transaction = std::make_unique<pqxx::work>(*handles_->connection);
+    } catch (const std::exception& error) {
+        throw StoreError(describe(error));
+    }
+}
+
+void PostgresConnection::commit() {
+    try {
+        handles_->transaction->commit();
+        handles_->transaction.reset();
+    } catch (const std::exception& error) {
+        handles_->transaction.reset();
+        throw StoreError(describe(error));
+    }
+}
+
+void PostgresConnection::rollback() noexcept {
+    try {
+        if (handles_->transaction) handles_->transaction->abort();
+    } catch (...) {
+        // The connection is gone; dropping the transaction object is all that is left to do.
+    }
+    handles_->transaction.reset();
+}
+
+std::vector<SqlRow> PostgresConnection::run(const SqlStatement& statement, const std::vector<SqlValue>& params) {
+    try {
+        if (!prepared_.contains(statement.name)) {
+            handles_->connection->prepare(statement.name, statement.text);
+            prepared_.insert(statement.name);
+        }
+        std::vector<const char*> values;
+        values.reserve(params.size());
+        for (const auto& param : params) values.push_back(param ? param->c_str() : nullptr);
+        const auto run_in = [&](pqxx::transaction_base& transaction) {
+            return transaction.exec_prepared(statement.name, pqxx::prepare::make_dynamic_params(values));
+        };
+        pqxx::result result;
+        if (handles_->transaction) {
+            result = run_in(*handles_->transaction);
+        } else {
+            pqxx::nontransaction once(*handles_->connection);
+            result = run_in(once);
+        }
+        std::vector<SqlRow> rows;
+        rows.reserve(result.size());
+        for (const auto& source : result) {
+            SqlRow row;
+            row.reserve(source.size());
+            for (const auto& field : source) {
+                row.emplace_back(field.is_null() ? SqlValue{} : SqlValue{std::string(field.c_str(), field.size())});
+            }
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    } catch (const std::exception& error) {
+        throw StoreError(describe(error));
+    }
+}
+
+void PostgresConnection::run_script(const std::string& script) {
+    try {
+        if (handles_->transaction) {
+            handles_->transaction->exec(script);
+        } else {
+            pqxx::nontransaction once(*handles_->connection);
+            once.exec(script);
+        }
+    } catch (const std::exception& error) {
+        throw StoreError(describe(error));
+    }
+}
+
+} // namespace wickspin::store

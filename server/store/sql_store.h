@@ -1,0 +1,58 @@
+#pragma once
+
+#include <memory>
+
+#include "server/store/connection_pool.h"
+#include "server/store/store.h"
+
+namespace wickspin::store {
+
+// The backend's rules over SQL, written once for both engines (SqliteStore, PostgresStore): they
+// differ only in the connections the pool opens. Migrations run when the store is constructed.
+class SqlStore : public Store {
+public:
+    SqlStore(ConnectionPool::Factory factory, std::size_t connections);
+
+    bool healthy() override;
+
+    std::optional<AccountId> create_account(const NewAccount& account) override;
+    std::optional<Account> find_account(AccountId id) override;
+    std::optional<Account> find_account_by_email_key(const std::string& email_key) override;
+    std::optional<Account> find_account_by_social_id(const std::string& social_id) override;
+    std::vector<Account> list_accounts(int limit, int offset) override;
+    bool set_wallet(AccountId id, std::int64_t coins) override;
+    bool set_disabled(AccountId id, bool disabled) override;
+
+    void add_session(const std::string& token_hash, AccountId account, TimeMs now, TimeMs expires) override;
+    std::optional<AccountId> session_account(const std::string& token_hash, TimeMs now) override;
+
+    void add_password_reset(AccountId account, const std::string& secret_hash, const std::string& new_password_hash,
+                            TimeMs now, TimeMs expires) override;
+    ResetOutcome confirm_password_reset(const std::string& secret_hash, TimeMs now) override;
+
+    void ensure_tournaments(const std::string& start_date, TimeMs now) override;
+    std::optional<int> open_edition(std::int64_t tournament_id, const std::string& start_date, TimeMs now) override;
+    std::vector<TournamentSummary> list_tournaments() override;
+    JoinOutcome join_tournament(std::int64_t tournament_id, AccountId account, TimeMs now) override;
+    std::vector<TournamentSummary> joined_tournaments(AccountId account) override;
+    std::vector<Entry> entries(std::int64_t tournament_id) override;
+
+    LeagueJoin join_league_match(std::int64_t tournament_id, const std::string& league_name, AccountId player1,
+                                 AccountId player2, TimeMs now) override;
+    WinnerOutcome report_league_winner(std::int64_t tournament_id, std::int64_t league_match_id, AccountId winner,
+                                       AccountId reporter) override;
+    std::vector<StagePlayer> semifinalists(std::int64_t tournament_id) override;
+    WinnerOutcome report_semifinal_winner(std::int64_t tournament_id, std::int64_t semifinal_match_id,
+                                          AccountId winner, AccountId reporter) override;
+    std::vector<StagePlayer> finalists(std::int64_t tournament_id) override;
+    WinnerOutcome report_final_winner(std::int64_t tournament_id, std::int64_t final_match_id, AccountId winner,
+                                      AccountId reporter) override;
+
+private:
+    template <class Work>
+    auto in_transaction(bool write, Work&& work);
+
+    ConnectionPool pool_;
+};
+
+} // namespace wickspin::store

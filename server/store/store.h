@@ -1,0 +1,126 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace wickspin::store {
+
+using AccountId = std::int64_t;
+using TimeMs = std::int64_t; // milliseconds since the Unix epoch
+
+// The user id the game sends for the computer opponent; a reserved account that cannot sign in.
+constexpr AccountId computer_account_id = 1;
+
+struct Account {
+    AccountId id = 0;
+    std::string name;
+    std::string email;
+    std::string login_type; // "NORMAL", "SOCIAL" or "COMPUTER"
+    std::optional<std::string> password_hash;
+    std::optional<std::string> social_id;
+    std::int64_t wallet_coins = 0;
+    bool disabled = false;
+    TimeMs created_at_ms = 0;
+};
+
+struct NewAccount {
+    std::string name;
+    std::string email;
+    std::optional<std::string> email_key; // lower-cased e-mail, unique; none for social accounts
+    std::optional<std::string> password_hash;
+    std::string login_type;
+    std::optional<std::string> social_id;
+    std::int64_t wallet_coins = 0;
+    TimeMs created_at_ms = 0;
+};
+
+struct TournamentSummary {
+    std::int64_t id = 0;
+    std::string name;
+    std::int64_t entry_fees = 0;
+    std::string start_date;
+    int entries = 0;
+    int capacity = 0;
+    int edition = 0;
+};
+
+struct Entry {
+    AccountId account_id = 0;
+    std::string name;
+    int place = 0;
+};
+
+// A player placed in a semifinal or the final; `place` orders the list, `match_id` is the stage row.
+struct StagePlayer {
+    std::int64_t id = 0;
+    AccountId account_id = 0;
+    std::string name;
+    int place = 0;
+    std::int64_t match_id = 0;
+};
+
+enum class JoinOutcome { joined, already_joined, full, no_such_tournament };
+enum class LeagueJoinOutcome { ok, no_such_tournament, not_entrants };
+enum class WinnerOutcome { recorded, no_such_match, reporter_not_in_match, winner_not_in_match, already_decided };
+enum class ResetOutcome { changed, unknown_or_used, expired };
+
+struct LeagueJoin {
+    LeagueJoinOutcome outcome = LeagueJoinOutcome::ok;
+    std::int64_t league_match_id = 0;
+};
+
+// Everything the backend keeps. Each call is one transaction; implementations are safe to call
+// from several threads at once and block the calling thread while the database works.
+class Store {
+public:
+    Store() = default;
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+    virtual ~Store() = default;
+
+    virtual bool healthy() = 0;
+
+    // Accounts. create_account answers nullopt when the e-mail key or the social id is taken.
+    virtual std::optional<AccountId> create_account(const NewAccount& account) = 0;
+    virtual std::optional<Account> find_account(AccountId id) = 0;
+    virtual std::optional<Account> find_account_by_email_key(const std::string& email_key) = 0;
+    virtual std::optional<Account> find_account_by_social_id(const std::string& social_id) = 0;
+    virtual std::vector<Account> list_accounts(int limit, int offset) = 0;
+    virtual bool set_wallet(AccountId id, std::int64_t coins) = 0;
+    virtual bool set_disabled(AccountId id, bool disabled) = 0;
+
+    // Sessions, keyed by a hash of the token; only enabled accounts have valid sessions.
+    virtual void add_session(const std::string& token_hash, AccountId account, TimeMs now, TimeMs expires) = 0;
+    virtual std::optional<AccountId> session_account(const std::string& token_hash, TimeMs now) = 0;
+
+    // Password resets: recorded first, applied only when the link's secret comes back in time.
+    virtual void add_password_reset(AccountId account, const std::string& secret_hash,
+                                    const std::string& new_password_hash, TimeMs now, TimeMs expires) = 0;
+    // Applies the reset once, ends every session of the account and voids its other pending resets.
+    virtual ResetOutcome confirm_password_reset(const std::string& secret_hash, TimeMs now) = 0;
+
+    // Tournaments: ids "1" and "2" are the two the game knows; each runs in editions.
+    virtual void ensure_tournaments(const std::string& start_date, TimeMs now) = 0;
+    // Opens a new edition of a tournament; answers its number, or nullopt for an unknown tournament.
+    virtual std::optional<int> open_edition(std::int64_t tournament_id, const std::string& start_date, TimeMs now) = 0;
+    virtual std::vector<TournamentSummary> list_tournaments() = 0;
+    virtual JoinOutcome join_tournament(std::int64_t tournament_id, AccountId account, TimeMs now) = 0;
+    virtual std::vector<TournamentSummary> joined_tournaments(AccountId account) = 0;
+    virtual std::vector<Entry> entries(std::int64_t tournament_id) = 0;
+
+    // League, semifinal and final rows of a tournament's current edition.
+    virtual LeagueJoin join_league_match(std::int64_t tournament_id, const std::string& league_name,
+                                         AccountId player1, AccountId player2, TimeMs now) = 0;
+    virtual WinnerOutcome report_league_winner(std::int64_t tournament_id, std::int64_t league_match_id,
+                                               AccountId winner, AccountId reporter) = 0;
+    virtual std::vector<StagePlayer> semifinalists(std::int64_t tournament_id) = 0;
+    virtual WinnerOutcome report_semifinal_winner(std::int64_t tournament_id, std::int64_t semifinal_match_id,
+                                                  AccountId winner, AccountId reporter) = 0;
+    virtual std::vector<StagePlayer> finalists(std::int64_t tournament_id) = 0;
+    virtual WinnerOutcome report_final_winner(std::int64_t tournament_id, std::int64_t final_match_id,
+                                              AccountId winner, AccountId reporter) = 0;
+};
+
+} // namespace wickspin::store
