@@ -1,11 +1,36 @@
 #include "client/app/auto_player.h"
 
 #include "client/engine/button.h"
+#include "client/engine/text_input.h"
 #include "client/game/match/ui_manager.h"
 
 namespace wickspin::app {
 
 void AutoPlayer::Act() {
+    if (next_form_ < forms_.size()) {
+        const auto& step = forms_[next_form_];
+        auto* screen = engine_.Find(step.screen);
+        auto* cover = step.waits_for_hidden.empty() ? nullptr : engine_.Find(step.waits_for_hidden);
+        if (!screen || !screen->activeInHierarchy() || (cover && cover->activeInHierarchy())) {
+            form_seen_since_ = -1;
+            return;
+        }
+        if (form_seen_since_ < 0) form_seen_since_ = engine_.time();
+        if (engine_.time() - form_seen_since_ < reaction_seconds_) return;
+        for (const auto& [field, text] : step.fields) {
+            auto* object = screen->FindChild(field);
+            if (auto* input = object ? object->GetComponent<engine::TextInput>() : nullptr) {
+                input->text.clear();
+                input->Type(text);
+            }
+        }
+        auto* object = screen->FindChild(step.press);
+        if (auto* button = object ? object->GetComponent<engine::Button>() : nullptr; button && button->Press()) {
+            ++next_form_;
+            form_seen_since_ = -1;
+        }
+        return;
+    }
     for (const auto& name : controls_) {
         auto* object = engine_.Find(name);
         auto* button = object ? object->GetComponent<engine::Button>() : nullptr;

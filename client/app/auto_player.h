@@ -14,8 +14,19 @@ namespace wickspin::app {
 // the other device), and reads the verdict off the result popup. Used headless by bots and tests.
 class AutoPlayer {
 public:
+    // One form a player fills once, in order: when `screen` shows, type into its fields and press.
+    struct FormStep {
+        std::string screen;
+        std::vector<std::pair<std::string, std::string>> fields; // child name, text
+        std::string press;                                       // child name of the button
+        std::string waits_for_hidden;                            // a form over the screen that must close first
+    };
+
     AutoPlayer(engine::Engine& engine, std::vector<std::string> controls, double reaction_seconds = 1.0)
         : engine_(engine), controls_(std::move(controls)), reaction_seconds_(reaction_seconds) {}
+    // Forms to fill first, in order, before the controls are pressed.
+    void set_forms(std::vector<FormStep> forms) { forms_ = std::move(forms); }
+    [[nodiscard]] bool FormsDone() const { return next_form_ >= forms_.size(); }
     // Looks at the screen once; call after every frame.
     void Act();
     // "win" or "loss" once the result popup shows one.
@@ -30,6 +41,9 @@ private:
     std::vector<std::string> controls_;
     double reaction_seconds_;
     std::map<std::string, Offer, std::less<>> offers_; // controls on offer now
+    std::vector<FormStep> forms_;
+    std::size_t next_form_ = 0;
+    double form_seen_since_ = -1;
 };
 
 } // namespace wickspin::app

@@ -25,6 +25,8 @@ std::optional<std::string> ReadConfigFile(const std::filesystem::path& file, Cli
         const auto table = toml::parse_file(file.string());
         options.relay_url = table["relay_url"].value_or(options.relay_url);
         options.starting_wallet = table["starting_wallet"].value_or(options.starting_wallet);
+        options.api_base_url = table["ApiBaseUrl"].value_or(options.api_base_url);
+        options.social_signup_url = table["SocialSignupUrl"].value_or(options.social_signup_url);
     } catch (const toml::parse_error& parse) {
         return "cannot read " + file.string() + ": " + std::string(parse.description());
     }

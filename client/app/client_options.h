@@ -18,6 +18,12 @@ struct ClientOptions {
     std::filesystem::path data_dir;
     std::filesystem::path config_file;
     std::string relay_url = "ws://127.0.0.1:7350/relay";
+    std::string api_base_url = "http://127.0.0.1:8080/api/";
+    std::string social_signup_url = "http://127.0.0.1:8080/spinwicket/api/signup_api.php";
+    // Headless: the account forms to fill, as a player would.
+    std::string sign_up_name;
+    std::string email;
+    std::string password;
     int starting_wallet = 1000;  // the wallet of a player named on the command line, until one is stored
     bool music = false;
 };
@@ -26,7 +32,7 @@ struct ClientOptions {
 std::filesystem::path DefaultDataDir();
 // The client's config file: $XDG_CONFIG_HOME/wickspin/client.toml, else ~/.config/wickspin/client.toml.
 std::filesystem::path DefaultConfigFile();
-// Reads relay_url and starting_wallet from the config file into `options` where the file has them.
+// Reads relay_url, ApiBaseUrl, SocialSignupUrl and starting_wallet from the config file into `options` where the file has them.
 // A missing file is fine; a malformed one returns its error.
 std::optional<std::string> ReadConfigFile(const std::filesystem::path& file, ClientOptions& options);
 

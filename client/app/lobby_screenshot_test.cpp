@@ -30,7 +30,7 @@ struct LobbyDevice {
         engine = std::make_unique<engine::Engine>();
         engine->log().set_console(false);
         network = std::make_unique<game::LocalMultiplayer>(std::move(hub));
-        game::CurrentServices() = game::Services{network.get(), &random, nullptr, true};
+        game::CurrentServices() = game::Services{.multiplayer = network.get(), .random = &random, .signed_in = true};
         engine->AddInboxPump([this] { network->Pump(); });
         engine->RegisterScene(game::kLoginScene, game::BuildLoginScene);
         engine->RegisterScene(game::kMenuScene, game::BuildMenuScene);

@@ -14,6 +14,7 @@
 #include "client/engine/engine.h"
 #include "client/frontend/headless/headless_driver.h"
 #include "client/game/match/game_scene.h"
+#include "client/game/match/static_string.h"
 #include "client/game/menu/login_scene.h"
 #include "client/game/menu/sound_manager.h"
 #include "client/game/online/menu_scene.h"
@@ -38,6 +39,34 @@ int RunHeadless(engine::Engine& engine, const app::ClientOptions& options) {
     });
     frontend::HeadlessDriver driver(engine, std::cout, {1.0 / 60, options.speed, 3600});
     app::AutoPlayer player(engine, ControlsFor(options));
+    std::vector<app::AutoPlayer::FormStep> forms;
+    if (!options.sign_up_name.empty()) {
+        forms.push_back({"LoginChoices", {}, "CreateAccountButton", {}});
+        forms.push_back(
+            {"SignUpScreen", {{"Name", options.sign_up_name}, {"Email", options.email}, {"Password", options.password}}, "Submit", {}});
+    }
+    if (!options.email.empty()) {
+        forms.push_back({"LoginChoices", {}, "SignInButton", "SignUpScreen"});
+        forms.push_back({"SignInScreen", {{"Email", options.email}, {"Password", options.password}}, "Submit", {}});
+    }
+    player.set_forms(std::move(forms));
+    if (!options.practice && options.mode.empty()) {
+        // No game to play: sign in (from the forms, or with what this device remembers) and say who.
+        auto shown = [&](const char* name) {
+            auto* object = engine.Find(name);
+            return object && object->activeInHierarchy();
+        };
+        const bool settled = driver.RunUntil([&] {
+            player.Act();
+            return player.FormsDone() && (shown("GameModeScreen") || (shown("LoginChoices") && !shown("SignInScreen")));
+        });
+        if (settled && shown("GameModeScreen")) {
+            std::cout << "signed in: " << game::StaticString::playername << '\n';
+            return 0;
+        }
+        std::cout << "signed in: nobody\n";
+        return 1;
+    }
     const bool finished = driver.RunUntil([&] {
         player.Act();
         return player.Verdict().has_value();
@@ -60,6 +89,10 @@ int main(int argc, char** argv) {
     cli.add_option("--mode", options.mode, "headless: the game mode to choose")->check(CLI::IsMember({"random"}));
     cli.add_option("--relay", options.relay_url, "the relay, ws://HOST:PORT/PATH");
     cli.add_option("--name", options.name, "the player's display name and nickname (signed in from the start)");
+    cli.add_option("--sign-up", options.sign_up_name, "headless: create an account with this name first");
+    cli.add_option("--email", options.email, "headless: sign in with this e-mail");
+    cli.add_option("--password", options.password, "headless: and this password");
+    cli.add_option("--api", options.api_base_url, "the backend's script folder, http(s)://HOST:PORT/api/");
     cli.add_option("--seed", options.seed, "seed for repeatable draws");
     cli.add_option("--speed", options.speed, "clock speed relative to real time, headless (0: as fast as possible)")
         ->check(CLI::NonNegativeNumber);
@@ -72,12 +105,14 @@ int main(int argc, char** argv) {
         app::ClientOptions from_file;
         if (auto error = app::ReadConfigFile(file, from_file)) throw CLI::ValidationError("--config", *error);
         if (cli.count("--relay") == 0) options.relay_url = from_file.relay_url;
+        if (cli.count("--api") == 0) options.api_base_url = from_file.api_base_url;
+        options.social_signup_url = from_file.social_signup_url;
         options.starting_wallet = from_file.starting_wallet;
     });
     CLI11_PARSE(cli, argc, argv);
     if (options.data_dir.empty()) options.data_dir = app::DefaultDataDir();
-    if (options.headless && !options.practice && options.mode.empty()) {
-        std::cerr << "wickspin: headless play needs --practice or --mode random\n";
+    if (!options.sign_up_name.empty() && (options.email.empty() || options.password.empty())) {
+        std::cerr << "wickspin: --sign-up needs --email and --password\n";
         return 2;
     }
 

@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "client/app/client_options.h"
+#include "client/app/http_web_client.h"
+#include "client/game/platform/credential_store.h"
 #include "client/app/relay_multiplayer.h"
 #include "client/engine/engine.h"
 #include "client/game/platform/random_source.h"
@@ -21,6 +23,8 @@ public:
 private:
     RelayMultiplayer network_;
     game::SystemRandom random_;
+    HttpWebClient web_;
+    std::unique_ptr<game::CredentialStore> credentials_;
 };
 
 } // namespace wickspin::app

@@ -11,7 +11,7 @@ namespace wickspin::app {
 
 PracticeSession::PracticeSession(engine::Engine& engine, const std::string& nickname, std::optional<std::uint64_t> seed)
     : random_(seed) {
-    game::CurrentServices() = game::Services{&network_, &random_};
+    game::CurrentServices() = game::Services{.multiplayer = &network_, .random = &random_};
     engine.AddInboxPump([this] { network_.Pump(); });
     engine.RegisterScene(game::kGameScene, game::BuildGameScene);
     engine.CreateObject("LoginManager").AddComponent<game::LoginManager>();

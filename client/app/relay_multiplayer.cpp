@@ -14,7 +14,17 @@ game::RoomPlayer ToGame(const protocol::PlayerInfo& player) { return {player.act
 } // namespace
 
 void RelayMultiplayer::ConnectUsingSettings(const std::string& nickname, const std::string& user_id) {
+    user_id_ = user_id;
     client_.connect(nickname, user_id);
+}
+
+void RelayMultiplayer::SetNickName(const std::string& nickname) {
+    if (nickname == client_.nickname()) return;
+    // The relay takes a nickname at hello: outside a room, say hello again under the new one.
+    if (client_.connected() && !client_.in_room()) {
+        quiet_reconnect_ = true;
+        client_.connect(nickname, user_id_);
+    }
 }
 
 void RelayMultiplayer::CreateRoom(const std::string& name, const game::RoomOptions& options) {
@@ -62,9 +72,18 @@ void RelayMultiplayer::Deliver(const net::RelayEvent& event) {
     }
     if (!callbacks_) return;
     switch (event.kind) {
-    case Kind::ConnectedToMaster: callbacks_->OnConnectedToMaster(); break;
+    case Kind::ConnectedToMaster:
+        if (quiet_reconnect_) {
+            quiet_reconnect_ = false;
+            break;
+        }
+        callbacks_->OnConnectedToMaster();
+        break;
     case Kind::ConnectFailed:
-    case Kind::Disconnected: callbacks_->OnDisconnected(event.message.empty() ? event.code : event.message); break;
+    case Kind::Disconnected:
+        if (quiet_reconnect_ && event.kind == Kind::Disconnected) break; // the old connection closing
+        callbacks_->OnDisconnected(event.message.empty() ? event.code : event.message);
+        break;
     case Kind::JoinedRoom: callbacks_->OnJoinedRoom(); break;
     case Kind::JoinRandomFailed:
         callbacks_->OnJoinRandomFailed(event.code == "no_room" ? kNoRoomCode : kOtherFailureCode, event.message);

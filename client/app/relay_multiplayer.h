@@ -20,6 +20,7 @@ public:
 
     void SetCallbacks(game::MultiplayerCallbacks* callbacks) override { callbacks_ = callbacks; }
     void ConnectUsingSettings(const std::string& nickname, const std::string& user_id) override;
+    void SetNickName(const std::string& nickname) override;
     void JoinRandomRoom() override { client_.join_random_room(); }
     void CreateRoom(const std::string& name, const game::RoomOptions& options) override;
     void LeaveRoom(bool become_inactive) override { client_.leave_room(become_inactive); }
@@ -42,6 +43,9 @@ private:
     [[nodiscard]] game::RoomPlayer PlayerOf(int actor) const;
 
     net::RelayClient client_;
+    std::string user_id_;
+    // A reconnection made only to show a new nickname is not reported as a new connection.
+    bool quiet_reconnect_ = false;
     game::MultiplayerCallbacks* callbacks_ = nullptr;
     std::map<std::string, game::RpcHandler, std::less<>> handlers_;
 };

@@ -13,22 +13,26 @@ std::size_t CodePoints(std::string_view text) {
 } // namespace
 
 void TextInput::Type(std::string_view utf8) {
+    const std::string before = text;
     for (std::size_t i = 0; i < utf8.size();) {
         std::size_t next = i + 1;
         while (next < utf8.size() && IsContinuation(utf8[next])) ++next;
-        if (CodePoints(text) >= max_length) return;
+        if (CodePoints(text) >= max_length) break;
         const auto c = static_cast<unsigned char>(utf8[i]);
         if (c >= 0x20 && c != 0x7F) text.append(utf8.substr(i, next - i));
         i = next;
     }
+    if (text != before && on_value_changed) on_value_changed();
 }
 
 void TextInput::Backspace() {
+    if (text.empty()) return;
     while (!text.empty()) {
         const char last = text.back();
         text.pop_back();
         if (!IsContinuation(last)) break;
     }
+    if (on_value_changed) on_value_changed();
 }
 
 std::string TextInput::Shown() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,8 @@ public:
     std::string placeholder;
     bool password = false;
     std::size_t max_length = 128;
+    // Called after each change the player makes to the text.
+    std::function<void()> on_value_changed;
 
     void Type(std::string_view utf8);
     void Backspace();

@@ -14,7 +14,7 @@ Device::Device(std::shared_ptr<LocalRoomHub> hub, std::string nickname) {
         engine_->log().set_console(false);
         network_ = std::make_unique<LocalMultiplayer>(hub);
         random_ = std::make_unique<ScriptedRandom>();
-        CurrentServices() = Services{network_.get(), random_.get()};
+        CurrentServices() = Services{.multiplayer = network_.get(), .random = random_.get()};
         engine_->AddInboxPump([this] { network_->Pump(); });
         engine_->RegisterScene(kGameScene, BuildGameScene);
         engine_->CreateObject("LoginManager").AddComponent<LoginManager>();

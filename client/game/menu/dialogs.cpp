@@ -1,6 +1,9 @@
 #include "client/game/menu/dialogs.h"
 
+#include <array>
+
 #include "client/engine/widgets.h"
+#include "client/game/account/show_profile_info.h"
 
 namespace wickspin::game {
 
@@ -23,6 +26,37 @@ engine::GameObject& MakeDialog(engine::Engine& engine, engine::GameObject& paren
         }
     });
     dialog.SetActive(false);
+    return dialog;
+}
+
+engine::GameObject& MakeProfileDialog(engine::Engine& engine, engine::GameObject& parent) {
+    constexpr engine::Color kInk{40, 40, 40, 255};
+    constexpr engine::Color kRed{214, 64, 52, 255};
+    auto& dialog = MakeDialog(engine, parent, "ProfileDialog", "Profile", "");
+    auto& card = dialog.GetChild(1);
+    card.transform() = {{390, 120}, {500, 480}, 0};
+    card.FindChild("Close")->transform().position = {60, 400};
+    const std::array<std::pair<const char*, const char*>, 6> rows{{{"Name", "NameValue"},
+                                                                   {"Matches played", "PlayedValue"},
+                                                                   {"Wins", "WinsValue"},
+                                                                   {"Losses", "LossesValue"},
+                                                                   {"Coins", "CoinsValue"},
+                                                                   {"Earnings", "EarningsValue"}}};
+    float y = 80;
+    for (const auto& [caption, value] : rows) {
+        engine::MakeLabel(engine, &card, caption, {40, y, 200, 40}, caption, 24, kInk, engine::TextAlign::Left);
+        engine::MakeLabel(engine, &card, value, {240, y, 220, 40}, "", 24, kInk, engine::TextAlign::Right).bold = true;
+        y += 50;
+    }
+    engine::MakeButton(engine, &card, "LogoutButton", {290, 400, 150, 56}, "Log out", kRed).AddListener([](engine::Button& logout) {
+        for (auto* up = logout.gameObject().parent(); up; up = up->parent()) {
+            if (auto* panel = up->GetComponent<ShowProfileInfo>()) {
+                panel->LogOut();
+                return;
+            }
+        }
+    });
+    dialog.AddComponent<ShowProfileInfo>();
     return dialog;
 }
 

@@ -9,4 +9,7 @@ namespace wickspin::game {
 engine::GameObject& MakeDialog(engine::Engine& engine, engine::GameObject& parent, const char* name, const char* title,
                                const char* message);
 
+// The profile panel template: name, matches played, wins, losses, coins, earnings, and the logout.
+engine::GameObject& MakeProfileDialog(engine::Engine& engine, engine::GameObject& parent);
+
 } // namespace wickspin::game

@@ -3,6 +3,7 @@
 #include "client/engine/widgets.h"
 #include "client/game/match/static_string.h"
 #include "client/game/menu/coins_purchase.h"
+#include "client/game/account/sign_in_user.h"
 #include "client/game/menu/dialogs.h"
 #include "client/game/menu/menu_holders.h"
 #include "client/game/menu/start_second_screen.h"
@@ -64,6 +65,9 @@ void BuildLoginScene(engine::Engine& engine) {
     second.AddComponent<StartSecondScreen>();
     auto& choices = engine.CreateObject("LoginChoices", &second);
     MakeLabel(engine, &choices, "Title", {0, 120, 1280, 80}, "Welcome to Wickspin", 54, kGold).bold = true;
+    MakeButton(engine, &choices, "CreateAccountButton", {490, 530, 300, 60}, "Create an account", kGrey, [&menus] {
+        if (menus._signupScreen) menus._signupScreen->SetActive(true);
+    });
     MakeButton(engine, &choices, "GuestButton", {490, 260, 300, 70}, "Play as guest", kBlue, [] {
         if (auto* manager = LoginManager::_instance.get()) manager->Onguest();
     });
@@ -106,41 +110,66 @@ void BuildLoginScene(engine::Engine& engine) {
     menus.tournamentScreen = &tournaments;
     menus.SheduledmatchScreen = &Screen(engine, root, "ScheduleScreen", false);
 
-    // Forms of the accounts.
+    // Forms of the accounts. A loader carries its text on child 0, a warning its message on child 1.
+    auto loader = [&](GameObject& form, float y) -> GameObject& {
+        auto& bar = MakePanel(engine, &form, "Loader", {390, y, 500, 56}, Color{10, 40, 24, 235});
+        MakeLabel(engine, &bar, "Text", {0, 0, 500, 56}, "", 26, kGold);
+        bar.SetActive(false);
+        return bar;
+    };
+    auto warning = [&](GameObject& form, float y) -> GameObject& {
+        auto& box = MakePanel(engine, &form, "Warning", {390, y, 500, 50}, Color{170, 50, 50, 255});
+        engine.CreateObject("Icon", &box);
+        MakeLabel(engine, &box, "Message", {0, 0, 500, 50}, "", 22, kWhite);
+        box.SetActive(false);
+        return box;
+    };
+
     auto& sign_in = Form(engine, root, "SignInScreen", "Sign in");
-    menus._emailisignin = &engine::MakeInput(engine, &sign_in, "Email", {420, 200, 440, 56}, "E-mail");
-    menus._passwordsignin = &engine::MakeInput(engine, &sign_in, "Password", {420, 280, 440, 56}, "Password", true);
-    menus._signinwarning = &MakeLabel(engine, &sign_in, "Warning", {380, 350, 520, 40}, "", 24, kRed).gameObject();
-    menus._signloadbar = &MakePanel(engine, &sign_in, "LoadBar", {420, 400, 440, 14}, kGold);
-    menus._signloadbar->SetActive(false);
+    auto& sign_in_user = sign_in.AddComponent<SignInUser>();
+    menus._emailisignin = &engine::MakeInput(engine, &sign_in, "Email", {420, 190, 440, 56}, "E-mail");
+    menus._passwordsignin = &engine::MakeInput(engine, &sign_in, "Password", {420, 266, 440, 56}, "Password", true);
+    menus._signinwarning = &warning(sign_in, 336);
+    menus._signloadbar = &loader(sign_in, 336);
+    MakeButton(engine, &sign_in, "Submit", {540, 400, 200, 60}, "Sign in", kRed, [&sign_in_user] { sign_in_user.ClickLoginButton(); })
+        .hotkey = engine::Key::Enter;
+    MakeButton(engine, &sign_in, "ToSignUp", {560, 560, 180, 52}, "New account", kBlue, [&menus] {
+        if (menus._signupScreen) menus._signupScreen->SetActive(true);
+    });
+    MakeButton(engine, &sign_in, "ToReset", {750, 560, 170, 52}, "Forgot?", kGrey, [&menus] {
+        if (menus._forpasswordscreen) menus._forpasswordscreen->SetActive(true);
+    });
     menus._signincreen = &sign_in;
 
     auto& sign_up = Form(engine, root, "SignUpScreen", "Create an account");
+    auto& sigh_up_user = sign_up.AddComponent<SighUpUser>();
     menus._nameInput = &engine::MakeInput(engine, &sign_up, "Name", {420, 180, 440, 56}, "Name");
     menus._email = &engine::MakeInput(engine, &sign_up, "Email", {420, 250, 440, 56}, "E-mail");
     menus._Password = &engine::MakeInput(engine, &sign_up, "Password", {420, 320, 440, 56}, "Password", true);
-    menus._warningDiag = &MakeLabel(engine, &sign_up, "Warning", {380, 390, 520, 40}, "", 24, kRed).gameObject();
-    menus._loadbarDiag = &MakePanel(engine, &sign_up, "LoadBar", {420, 440, 440, 14}, kGold);
-    menus._loadbarDiag->SetActive(false);
+    menus._nameInput->on_value_changed = [&sigh_up_user] { sigh_up_user.OnvalueChangedNameField(); };
+    menus._email->on_value_changed = [&sigh_up_user] { sigh_up_user.OnvalueChangedEmailField(); };
+    menus._Password->on_value_changed = [&sigh_up_user] { sigh_up_user.OnvalueChangedPasswordFiels(); };
+    menus._warningDiag = &warning(sign_up, 390);
+    menus._loadbarDiag = &loader(sign_up, 390);
+    MakeButton(engine, &sign_up, "Submit", {540, 460, 200, 60}, "Create", kRed, [&sigh_up_user] { sigh_up_user.CreateButton(); })
+        .hotkey = engine::Key::Enter;
     menus._signupScreen = &sign_up;
 
     auto& reset = Form(engine, root, "ResetPasswordScreen", "Reset the password");
-    menus._nameInputfield = &engine::MakeInput(engine, &reset, "Email", {420, 200, 440, 56}, "E-mail");
-    menus._passwordfield = &engine::MakeInput(engine, &reset, "Password", {420, 280, 440, 56}, "New password", true);
-    menus._fgwarningDiag = &MakeLabel(engine, &reset, "Warning", {380, 350, 520, 40}, "", 24, kRed).gameObject();
-    menus._fgloadbarDiag = &MakePanel(engine, &reset, "LoadBar", {420, 400, 440, 14}, kGold);
-    menus._fgloadbarDiag->SetActive(false);
+    auto& forget = reset.AddComponent<ForgetPassword>();
+    menus._nameInputfield = &engine::MakeInput(engine, &reset, "Email", {420, 190, 440, 56}, "E-mail");
+    menus._passwordfield = &engine::MakeInput(engine, &reset, "Password", {420, 266, 440, 56}, "New password", true);
+    menus._fgwarningDiag = &warning(reset, 336);
+    menus._fgloadbarDiag = &loader(reset, 336);
+    MakeButton(engine, &reset, "Submit", {540, 400, 200, 60}, "Reset", kRed, [&forget] { forget.Forgotpassword(); })
+        .hotkey = engine::Key::Enter;
     menus._forpasswordscreen = &reset;
 
     // Dialogs.
     menus.insufficiantcoindiag = &MakeDialog(engine, root, "InsufficientCoins", "Not enough coins",
                                          "A random match needs at least 50 coins.");
     shop._shopdiag = &MakeDialog(engine, root, "ShopDialog", "Shop", "Coin packs are not on sale yet.");
-    auto& profile = MakeDialog(engine, root, "ProfileDialog", "Profile", "");
-    if (auto* message = profile.GetChild(1).FindChild("Message")) {
-        message->GetComponent<engine::Text>()->text = StaticString::playername.empty() ? "Not signed in" : StaticString::playername;
-    }
-    menus._showProfilediag = &profile;
+    menus._showProfilediag = &MakeProfileDialog(engine, root);
 
     if (!LoginManager::_instance) engine.CreateObject("LoginManager").AddComponent<LoginManager>();
 }

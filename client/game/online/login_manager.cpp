@@ -2,6 +2,7 @@
 
 #include "client/engine/engine.h"
 #include "client/engine/text.h"
+#include "client/game/account/sign_in_flow.h"
 #include "client/game/match/fortune_wheel_manager.h"
 #include "client/game/match/game_scene.h"
 #include "client/game/match/static_string.h"
@@ -17,6 +18,7 @@
 namespace wickspin::game {
 
 thread_local engine::Ref<LoginManager> LoginManager::_instance;
+thread_local bool LoginManager::expecting_disconnect_ = false;
 
 namespace {
 // A failed room creation is tried again under a new name this many times before giving up.
@@ -121,9 +123,8 @@ void LoginManager::OnConnectedToMaster() {
     StartCoroutine(SignInAPI(email, password));
 }
 
-engine::Routine LoginManager::SignInAPI(std::string EmailiD, std::string /*Password*/) {
-    Debug::Log("sign-in of " + EmailiD + " waits for the backend connection");
-    co_return;
+engine::Routine LoginManager::SignInAPI(std::string EmailiD, std::string Password) {
+    co_await SignIn(std::move(EmailiD), std::move(Password), SignInKind::Automatic);
 }
 
 engine::Routine LoginManager::GetTournamentList(std::string /*Tournament_ID*/) { co_return; }
@@ -337,8 +338,13 @@ void LoginManager::OnLeftRoom() {
 }
 
 void LoginManager::OnDisconnected(const std::string& cause) {
-    Debug::LogError("disconnected from the room service: " + cause);
     IsConnected = false;
+    if (expecting_disconnect_) {
+        expecting_disconnect_ = false;
+        Debug::Log("disconnected from the room service");
+        return;
+    }
+    Debug::LogError("disconnected from the room service: " + cause);
     RemovePlayerObjects(0);
     if (engine().ActiveSceneName() == kLoginScene) {
         ShowConnectionLost();

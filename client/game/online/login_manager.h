@@ -47,6 +47,9 @@ public:
     engine::Routine SignInAPI(std::string EmailiD, std::string Password);
     engine::Routine GetTournamentList(std::string Tournament_ID);
 
+    // The next disconnection is the player's own (a logout) and shows no lost connection.
+    static void ExpectDisconnect() { expecting_disconnect_ = true; }
+
     // Draws a sector index and sends it to every player of the room.
     void RotatingBoard();
     // Receiver of "RotatingWheen": turns this device's wheel to the sector.
@@ -72,6 +75,7 @@ private:
     void ShowGameModeScreen();
     void RemovePlayerObjects(int owner_actor);
 
+    static thread_local bool expecting_disconnect_;
     std::string randomRoonname;
     int creation_attempts_ = 0;
     bool connection_lost_ = false;

@@ -72,7 +72,8 @@ void BuildMenuScene(engine::Engine& engine) {
     auto& dialogs = engine.CreateObject("Dialogs", &root);
     lobby.Parent = &dialogs;
     shop._shopdiag = &MakeDialog(engine, root, "ShopDialog", "Shop", "Coin packs are not on sale yet.");
-    lobby.Profileinfoobj = &MakeDialog(engine, root, "ProfileDialog", "Profile", "");
+    lobby.Profileinfoobj = &MakeProfileDialog(engine, root);
+    MakeButton(engine, &root, "ProfileButton", {40, 24, 160, 48}, "Profile", kBlue, [&lobby] { lobby.ShowProfileInfo(); });
 }
 
 } // namespace wickspin::game

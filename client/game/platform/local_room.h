@@ -66,6 +66,10 @@ public:
 
     void SetCallbacks(MultiplayerCallbacks* callbacks) override { callbacks_ = callbacks; }
     void ConnectUsingSettings(const std::string& nickname, const std::string& user_id) override;
+    void SetNickName(const std::string& nickname) override {
+        nickname_ = nickname;
+        self_.NickName = nickname;
+    }
     void JoinRandomRoom() override;
     void CreateRoom(const std::string& name, const RoomOptions& options) override;
     void LeaveRoom(bool become_inactive) override;

@@ -54,6 +54,8 @@ public:
 
     virtual void SetCallbacks(MultiplayerCallbacks* callbacks) = 0;
     virtual void ConnectUsingSettings(const std::string& nickname, const std::string& user_id) = 0;
+    // The name the other players see from now on.
+    virtual void SetNickName(const std::string& nickname) = 0;
     virtual void JoinRandomRoom() = 0;
     virtual void CreateRoom(const std::string& name, const RoomOptions& options) = 0;
     virtual void LeaveRoom(bool become_inactive) = 0;

@@ -7,6 +7,7 @@
 #include "client/game/platform/credential_store.h"
 #include "client/game/platform/multiplayer.h"
 #include "client/game/platform/random_source.h"
+#include "client/game/platform/web_client.h"
 
 namespace wickspin::game {
 
@@ -18,6 +19,9 @@ struct Services {
     CredentialStore* credentials = nullptr; // none: nothing is remembered
     // A player named on the command line is signed in from the start: no login choices.
     bool signed_in = false;
+    WebClient* web = nullptr;       // none: backend requests end as network errors
+    std::string api_base_url{};     // the backend's script folder, ending in "/api/"
+    std::string social_signup_url{};
 };
 
 Services& CurrentServices();

@@ -1,0 +1,79 @@
+#include "client/game/account/request_envelope.h"
+
+#include <cmath>
+#include <regex>
+
+#include "client/game/platform/debug.h"
+#include "client/game/platform/services.h"
+
+namespace wickspin::game {
+
+const nlohmann::json* BackendAnswer::Find(std::initializer_list<const char*> path) const {
+    const nlohmann::json* node = &json_;
+    for (const char* key : path) {
+        if (!node->is_object()) return nullptr;
+        const auto it = node->find(key);
+        if (it == node->end()) return nullptr;
+        node = &*it;
+    }
+    return node;
+}
+
+std::string BackendAnswer::Text(std::initializer_list<const char*> path) const {
+    const auto* node = Find(path);
+    if (!node) return {};
+    if (node->is_string()) return node->get<std::string>();
+    if (node->is_boolean()) return node->get<bool>() ? "true" : "false";
+    if (node->is_number_integer()) return std::to_string(node->get<long long>());
+    if (node->is_number()) return node->dump();
+    return {};
+}
+
+int BackendAnswer::Int(std::initializer_list<const char*> path) const {
+    const auto* node = Find(path);
+    if (!node) return 0;
+    if (node->is_number()) return static_cast<int>(std::trunc(node->get<double>()));
+    if (node->is_string()) {
+        try {
+            std::size_t used = 0;
+            const std::string text = node->get<std::string>();
+            const double value = std::stod(text, &used);
+            return used == text.size() ? static_cast<int>(std::trunc(value)) : 0;
+        } catch (const std::exception&) {
+            return 0;
+        }
+    }
+    return 0;
+}
+
+std::string LoggableBody(const std::string& body) {
+    static const std::regex token(R"re(("session_token"\s*:\s*)"[^"]*")re");
+    return std::regex_replace(body, token, "$1\"(hidden)\"");
+}
+
+engine::Routine SendBackendRequest(std::string url, WebForm form, std::optional<BackendAnswer>& answer, bool is_get,
+                                   bool test_status_code) {
+    answer.reset();
+    WebClient* web = CurrentServices().web;
+    if (!web) {
+        Debug::LogError("Network Issue");
+        co_return;
+    }
+    auto request = is_get ? web->Get(url) : web->Post(url, form);
+    co_await request->Wait();
+    const WebAnswer& reply = request->answer();
+    if (reply.isNetworkError) {
+        Debug::LogError("Network Issue");
+        co_return;
+    }
+    Debug::LogError("JSON Data : " + LoggableBody(reply.text));
+    auto json = nlohmann::json::parse(reply.text, nullptr, false);
+    if (json.is_discarded()) {
+        Debug::LogError("the answer from " + url + " is not JSON");
+        co_return;
+    }
+    if (test_status_code && reply.responseCode != 200 && reply.responseCode != 201) co_return;
+    answer.emplace(std::move(json));
+}
+
+} // namespace wickspin::game

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <initializer_list>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "client/engine/routine.h"
+#include "client/game/platform/web_client.h"
+
+namespace wickspin::game {
+
+// A backend answer read by the game's rules: a missing member, or a path through something that is
+// not an object, reads as empty text and as 0; numbers read as their decimal text; a text holding a
+// number reads as that number's integer part.
+class BackendAnswer {
+public:
+    explicit BackendAnswer(nlohmann::json json) : json_(std::move(json)) {}
+    [[nodiscard]] std::string Text(std::initializer_list<const char*> path) const;
+    [[nodiscard]] int Int(std::initializer_list<const char*> path) const;
+    [[nodiscard]] const nlohmann::json& json() const { return json_; }
+
+private:
+    [[nodiscard]] const nlohmann::json* Find(std::initializer_list<const char*> path) const;
+    nlohmann::json json_;
+};
+
+// The request envelope every backend request shares: send the form (or a GET), wait for the answer,
+// log "Network Issue" or the body, parse it, and keep it only for status code 200 or 201. `answer`
+// is left empty when the request ends early. Session tokens in a logged body are hidden.
+engine::Routine SendBackendRequest(std::string url, WebForm form, std::optional<BackendAnswer>& answer, bool is_get = false,
+                                   bool test_status_code = true);
+
+// The body as it may be logged: the session token replaced.
+std::string LoggableBody(const std::string& body);
+
+} // namespace wickspin::game

@@ -1,0 +1,102 @@
+#include "client/game/account/sign_in_flow.h"
+
+#include "client/engine/engine.h"
+#include "client/engine/text.h"
+#include "client/engine/text_input.h"
+#include "client/game/account/request_envelope.h"
+#include "client/game/match/static_string.h"
+#include "client/game/menu/start_script_controller.h"
+#include "client/game/platform/debug.h"
+#include "client/game/platform/services.h"
+
+namespace wickspin::game {
+
+namespace {
+void SetChildText(engine::GameObject& object, std::size_t child, const std::string& text) {
+    if (child >= object.childCount()) return;
+    if (auto* label = object.GetChild(child).GetComponentInChildren<engine::Text>()) label->text = text;
+}
+
+void ShowLoginChoices() {
+    auto* menus = StartScriptController::instance.get();
+    if (!menus || !menus->secondscreen) return;
+    menus->secondscreen->SetActive(true);
+    if (menus->secondscreen->childCount() > 0) menus->secondscreen->GetChild(0).SetActive(true);
+}
+} // namespace
+
+void Show(const engine::Ref<engine::GameObject>& object) {
+    if (auto* target = object.get()) target->SetActive(true);
+}
+
+void Hide(const engine::Ref<engine::GameObject>& object) {
+    if (auto* target = object.get()) target->SetActive(false);
+}
+
+void ShowLoader(const engine::Ref<engine::GameObject>& loader, const std::string& text) {
+    if (auto* target = loader.get()) {
+        target->SetActive(true);
+        SetChildText(*target, 0, text);
+    }
+}
+
+void ShowWarning(const engine::Ref<engine::GameObject>& warning, const std::string& text) {
+    if (auto* target = warning.get()) {
+        target->SetActive(true);
+        SetChildText(*target, 1, text);
+    }
+}
+
+engine::Routine SignIn(std::string email, std::string password, SignInKind kind) {
+    const bool from_form = kind == SignInKind::Form;
+    std::optional<BackendAnswer> answer;
+    WebForm form;
+    form.emplace_back(std::string("email"), email);
+    form.emplace_back(std::string("password"), password);
+    co_await SendBackendRequest(CurrentServices().api_base_url + "login_api.php", std::move(form), answer);
+    if (!answer) {
+        if (!from_form) ShowLoginChoices();
+        co_return;
+    }
+    const std::string status = answer->Text({"status"});
+    StaticString::playername = answer->Text({"data", "name"});
+    StaticString::totalCoins = answer->Int({"data", "wallet_coins"});
+    StaticString::user_ID = answer->Text({"data", "tbl_users_id"});
+    if (from_form) {
+        Debug::Log("status" + status);
+        Debug::Log("playerName is" + StaticString::playername);
+    }
+    auto* menus = StartScriptController::instance.get();
+    if (status != "1") {
+        if (from_form && status == "0" && menus) ShowWarning(menus->_signinwarning, "User doesn't exist");
+        // A remembered account that no longer signs in leaves the player at the login choices.
+        if (!from_form) ShowLoginChoices();
+        co_return;
+    }
+    if (auto* web = CurrentServices().web) web->SetSessionToken(answer->Text({"data", "session_token"}));
+    auto& engine = engine::Engine::Current();
+    if (from_form && CurrentServices().credentials && menus) {
+        CurrentServices().credentials->Set("Email", menus->_emailisignin ? menus->_emailisignin->text : email);
+        CurrentServices().credentials->Set("Password", menus->_passwordsignin ? menus->_passwordsignin->text : password);
+    }
+    if (menus) ShowLoader(menus->_signloadbar, "Please wait!...");
+    co_await engine::WaitForSeconds(2);
+    menus = StartScriptController::instance.get();
+    if (menus) ShowLoader(menus->_signloadbar, "LoggedIn!...");
+    co_await engine::WaitForSeconds(2);
+    menus = StartScriptController::instance.get();
+    if (menus) {
+        Hide(menus->_signloadbar);
+        if (menus->_emailisignin) menus->_emailisignin->text.clear();
+        if (menus->_passwordsignin) menus->_passwordsignin->text.clear();
+        Hide(menus->_signincreen);
+        Show(menus->gameModeScreen);
+        if (menus->uppershowcoinstext) menus->uppershowcoinstext->text = std::to_string(StaticString::totalCoins);
+        if (!from_form && menus->tscreencoins) menus->tscreencoins->text = std::to_string(StaticString::totalCoins);
+    }
+    engine.prefs().SetString("PlayerName", StaticString::playername);
+    Network().SetNickName(engine.prefs().GetString("PlayerName"));
+    if (from_form) Debug::Log("Logged email" + (CurrentServices().credentials ? CurrentServices().credentials->Get("Email") : email));
+}
+
+} // namespace wickspin::game
