@@ -314,6 +314,19 @@ TEST_P(ApiContract, winners_advance_from_league_to_final) {
     EXPECT_EQ(report_final(3, p[3].user_id).json()["status"], "0");
 }
 
+TEST_P(ApiContract, a_session_token_tells_whose_it_is) {
+    const auto ann = sign_up_and_in(port(), "Ann", "ann@x.io", "pw");
+    HttpCall call;
+    call.method = "GET";
+    call.target = "/api/session";
+    call.bearer = ann.token;
+    const auto owner = http_call(port(), call).json();
+    EXPECT_EQ(owner["data"]["tbl_users_id"], ann.user_id);
+    EXPECT_EQ(owner["data"]["name"], "Ann");
+    call.bearer = "forged";
+    EXPECT_EQ(http_call(port(), call).status, 401u);
+}
+
 TEST_P(ApiContract, requests_naming_a_player_need_that_players_token) {
     const auto ann = sign_up_and_in(port(), "Ann", "ann@x.io", "pw");
     const auto bob = sign_up_and_in(port(), "Bob", "bob@x.io", "pw");
