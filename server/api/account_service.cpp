@@ -228,4 +228,15 @@ ApiResponse AccountService::confirm_reset(const Form& form, const CallContext& /
     return json_response(Json{{"status", "0"}, {"message", "This link is unknown or was already used"}});
 }
 
+ApiResponse AccountService::session_owner(const CallContext& context) {
+    const auto account = context.caller ? store_.find_account(*context.caller) : std::nullopt;
+    if (!account) return sign_in_first();
+    return json_response(Json{{"status", "1"},
+                              {"message", "Session valid"},
+                              {"data",
+                               {{"tbl_users_id", id_text(account->id)},
+                                {"name", account->name},
+                                {"wallet_coins", account->wallet_coins}}}});
+}
+
 } // namespace wickspin::api

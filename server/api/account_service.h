@@ -33,6 +33,8 @@ public:
     ApiResponse request_reset(const Form& form, const CallContext& context);
     ApiResponse confirm_page(const CallContext& context);
     ApiResponse confirm_reset(const Form& form, const CallContext& context);
+    // Who a session token belongs to: lets other services (the relay) check a player's token.
+    ApiResponse session_owner(const CallContext& context);
 
     static constexpr const char* confirm_path = "/api/confirm_password_reset";
 

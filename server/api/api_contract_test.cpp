@@ -24,6 +24,24 @@ public:
     }
 };
 
+// Every form endpoint with its fields, in the order the game sends them.
+const std::vector<std::pair<std::string, std::vector<std::string>>> form_endpoints{
+    {"/api/login_api.php", {"email", "password"}},
+    {"/api/signup_api.php", {"name", "email", "password", "type"}},
+    {"/spinwicket/api/signup_api.php", {"name", "type", "soacial_id", "access_token"}},
+    {"/api/reset_password_api.php", {"email", "password"}},
+    {"/api/confirm_password_reset", {"secret"}},
+    {"/api/joined_tournament_api.php", {"tournament_id", "user_id", "name"}},
+    {"/api/joined_tournament_list_api.php", {"user_id"}},
+    {"/api/joined_tournament_user_list_api.php", {"tournament_id"}},
+    {"/api/joined_league_api.php", {"league_name", "tournament_id", "player1_id", "player2_id"}},
+    {"/api/semi_final_player_list_api.php", {"tournament_id"}},
+    {"/api/final_player_list_api.php", {"tournament_id"}},
+    {"/api/update_league_winner_in_semifinal_match_api.php", {"tbl_league_id", "winner_id", "tournament_id"}},
+    {"/api/update_semi_final_winner_in_final_match_api.php", {"tournament_id", "tbl_semii_final_match_id", "winner_id"}},
+    {"/api/update_winner_in_final_match_api.php", {"tbl_final_match_id", "winner_id", "tournament_id"}},
+};
+
 class ApiContract : public ::testing::TestWithParam<Engine> {
 protected:
     void SetUp() override { start(test_settings(scratch_.path())); }
@@ -137,6 +155,23 @@ TEST_P(ApiContract, malformed_requests_get_a_readable_4xx) {
         EXPECT_TRUE(json["message"].is_string()) << c.what;
     }
     EXPECT_EQ(http_get(port(), "/healthz").status, 200u); // the server still answers
+}
+
+TEST_P(ApiContract, every_form_endpoint_refuses_a_missing_field_and_the_wrong_method) {
+    for (const auto& [path, names] : form_endpoints) {
+        for (std::size_t left_out = 0; left_out < names.size(); ++left_out) {
+            Fields fields;
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                if (i != left_out) fields.emplace_back(names[i], "1");
+            }
+            const auto answer = post(path, fields);
+            EXPECT_EQ(answer.status, 400u) << path << " without " << names[left_out];
+            EXPECT_NE(answer.json()["message"].get<std::string>().find(names[left_out]), std::string::npos);
+        }
+        if (path != "/api/confirm_password_reset") {
+            EXPECT_EQ(http_get(port(), path).status, 405u) << path;
+        }
+    }
 }
 
 TEST_P(ApiContract, health_and_metrics_answer) {
@@ -279,6 +314,19 @@ TEST_P(ApiContract, winners_advance_from_league_to_final) {
     EXPECT_EQ(report_final(3, p[3].user_id).json()["status"], "0");
 }
 
+TEST_P(ApiContract, a_session_token_tells_whose_it_is) {
+    const auto ann = sign_up_and_in(port(), "Ann", "ann@x.io", "pw");
+    HttpCall call;
+    call.method = "GET";
+    call.target = "/api/session";
+    call.bearer = ann.token;
+    const auto owner = http_call(port(), call).json();
+    EXPECT_EQ(owner["data"]["tbl_users_id"], ann.user_id);
+    EXPECT_EQ(owner["data"]["name"], "Ann");
+    call.bearer = "forged";
+    EXPECT_EQ(http_call(port(), call).status, 401u);
+}
+
 TEST_P(ApiContract, requests_naming_a_player_need_that_players_token) {
     const auto ann = sign_up_and_in(port(), "Ann", "ann@x.io", "pw");
     const auto bob = sign_up_and_in(port(), "Bob", "bob@x.io", "pw");
@@ -320,23 +368,7 @@ TEST_P(ApiContract, injection_strings_in_every_field_leave_the_data_intact) {
     post("/api/joined_tournament_api.php", {{"tournament_id", "1"}, {"user_id", ann.user_id}, {"name", "Ann"}}, ann.token);
     const std::vector<std::string> attacks{"' OR '1'='1", "1; DROP TABLE accounts; --", "1' UNION SELECT * FROM sessions --",
                                            "\"); DELETE FROM entries; --", "%00\\'", "1 OR 1=1"};
-    const std::vector<std::pair<std::string, std::vector<std::string>>> endpoints{
-        {"/api/login_api.php", {"email", "password"}},
-        {"/api/signup_api.php", {"name", "email", "password", "type"}},
-        {"/spinwicket/api/signup_api.php", {"name", "type", "soacial_id", "access_token"}},
-        {"/api/reset_password_api.php", {"email", "password"}},
-        {"/api/confirm_password_reset", {"secret"}},
-        {"/api/joined_tournament_api.php", {"tournament_id", "user_id", "name"}},
-        {"/api/joined_tournament_list_api.php", {"user_id"}},
-        {"/api/joined_tournament_user_list_api.php", {"tournament_id"}},
-        {"/api/joined_league_api.php", {"league_name", "tournament_id", "player1_id", "player2_id"}},
-        {"/api/semi_final_player_list_api.php", {"tournament_id"}},
-        {"/api/final_player_list_api.php", {"tournament_id"}},
-        {"/api/update_league_winner_in_semifinal_match_api.php", {"tbl_league_id", "winner_id", "tournament_id"}},
-        {"/api/update_semi_final_winner_in_final_match_api.php", {"tournament_id", "tbl_semii_final_match_id", "winner_id"}},
-        {"/api/update_winner_in_final_match_api.php", {"tbl_final_match_id", "winner_id", "tournament_id"}},
-    };
-    for (const auto& [path, names] : endpoints) {
+    for (const auto& [path, names] : form_endpoints) {
         for (const auto& attack : attacks) {
             Fields fields;
             for (const auto& name : names) fields.emplace_back(name, attack);

@@ -50,6 +50,8 @@ std::vector<Router::Route> Router::build_routes(AccountService& accounts, Tourna
         {AccountService::confirm_path, "GET", Body::none, {}, false,
          [&accounts](const Form&, const CallContext& c) { return accounts.confirm_page(c); }},
         {AccountService::confirm_path, "POST", form, {"secret"}, false, account(&AccountService::confirm_reset)},
+        {"/api/session", "GET", Body::none, {}, true,
+         [&accounts](const Form&, const CallContext& c) { return accounts.session_owner(c); }},
         {std::string(tournament_list_path), "GET", Body::none, {}, false,
          [&tournaments](const Form&, const CallContext&) { return tournaments.list(); }},
         {"/api/joined_tournament_api.php", "POST", form, {"tournament_id", "user_id", "name"}, true,

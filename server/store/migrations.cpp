@@ -123,11 +123,33 @@ constexpr SqlStatement create_version_table{
 constexpr SqlStatement claim_version{
     "claim_version", "INSERT INTO schema_version (version) VALUES ($1) ON CONFLICT DO NOTHING RETURNING version"};
 
+void apply_pending(SqlConnection& connection);
+
 } // namespace
 
 int latest_schema_version() { return migrations.back().version; }
 
 void apply_migrations(SqlConnection& connection) {
+    // On PostgreSQL a session lock also covers creating schema_version itself, which two nodes may race.
+    const bool postgres = connection.dialect() == SqlDialect::postgres;
+    if (postgres) connection.run_script("SELECT pg_advisory_lock(7350001)");
+    try {
+        apply_pending(connection);
+    } catch (...) {
+        // The lock ends with the session anyway; a failed unlock must not hide the first error.
+        if (postgres) {
+            try {
+                connection.run_script("SELECT pg_advisory_unlock(7350001)");
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+    if (postgres) connection.run_script("SELECT pg_advisory_unlock(7350001)");
+}
+
+namespace {
+void apply_pending(SqlConnection& connection) {
     connection.run_script(create_version_table.text);
     for (const auto& migration : migrations) {
         connection.begin(true);
@@ -148,5 +170,6 @@ void apply_migrations(SqlConnection& connection) {
         }
     }
 }
+} // namespace
 
 } // namespace wickspin::store

@@ -26,7 +26,7 @@ std::size_t append_body(char* data, std::size_t size, std::size_t count, void* u
     return size * count;
 }
 
-struct RequestSpec {
+struct PendingRequest {
     std::string url;
     std::optional<std::string> post_body; // nullopt: GET
     std::optional<std::string> bearer_token;
@@ -37,7 +37,7 @@ struct RequestSpec {
 struct Transfer {
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
-    RequestSpec spec;
+    PendingRequest request;
     std::string body;
     char error[CURL_ERROR_SIZE] = {};
 
@@ -72,7 +72,7 @@ std::string encode_form(const FormFields& form) {
 struct HttpClient::Worker {
     CURLM* multi = nullptr;
     std::mutex mutex;
-    std::deque<RequestSpec> incoming;
+    std::deque<PendingRequest> incoming;
     std::deque<Completed> completed;
     std::atomic<bool> stopping{false};
     std::unordered_map<CURL*, std::unique_ptr<Transfer>> running;
@@ -94,24 +94,24 @@ struct HttpClient::Worker {
         curl_multi_cleanup(multi);
     }
 
-    void submit(RequestSpec spec) {
+    void submit(PendingRequest request) {
         {
             std::lock_guard lock(mutex);
-            incoming.push_back(std::move(spec));
+            incoming.push_back(std::move(request));
         }
         curl_multi_wakeup(multi);
     }
 
-    void start(RequestSpec spec) {
+    void start(PendingRequest request) {
         auto transfer = std::make_unique<Transfer>();
-        transfer->spec = std::move(spec);
+        transfer->request = std::move(request);
         CURL* easy = curl_easy_init();
         if (!easy) {
-            finish_without_transfer(std::move(transfer->spec.done), "libcurl cannot start a transfer");
+            finish_without_transfer(std::move(transfer->request.done), "libcurl cannot start a transfer");
             return;
         }
         transfer->easy = easy;
-        curl_easy_setopt(easy, CURLOPT_URL, transfer->spec.url.c_str());
+        curl_easy_setopt(easy, CURLOPT_URL, transfer->request.url.c_str());
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error);
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &append_body);
@@ -119,17 +119,17 @@ struct HttpClient::Worker {
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        if (transfer->spec.post_body) {
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(transfer->spec.post_body->size()));
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer->spec.post_body->c_str());
+        if (transfer->request.post_body) {
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(transfer->request.post_body->size()));
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer->request.post_body->c_str());
         }
-        if (transfer->spec.bearer_token) {
-            const std::string header = "Authorization: Bearer " + *transfer->spec.bearer_token;
+        if (transfer->request.bearer_token) {
+            const std::string header = "Authorization: Bearer " + *transfer->request.bearer_token;
             transfer->headers = curl_slist_append(nullptr, header.c_str());
             curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
         }
         if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
-            finish_without_transfer(std::move(transfer->spec.done), "libcurl cannot queue the transfer");
+            finish_without_transfer(std::move(transfer->request.done), "libcurl cannot queue the transfer");
             return;
         }
         running.emplace(easy, std::move(transfer));
@@ -160,18 +160,18 @@ struct HttpClient::Worker {
                 result.body = std::move(transfer->body);
             }
             std::lock_guard lock(mutex);
-            completed.push_back({std::move(transfer->spec.done), std::move(result)});
+            completed.push_back({std::move(transfer->request.done), std::move(result)});
         }
     }
 
     void loop() {
         while (!stopping) {
-            std::deque<RequestSpec> fresh;
+            std::deque<PendingRequest> fresh;
             {
                 std::lock_guard lock(mutex);
                 fresh.swap(incoming);
             }
-            for (auto& spec : fresh) start(std::move(spec));
+            for (auto& request : fresh) start(std::move(request));
             int still_running = 0;
             curl_multi_perform(multi, &still_running);
             collect();
