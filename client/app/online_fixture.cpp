@@ -91,6 +91,25 @@ void RelayProcess::Restart() {
     throw std::runtime_error("the relay did not start again on " + address_);
 }
 
+ApiProcess::ApiProcess() : dir_(FreshDir("api")) {
+    const auto port_file = dir_ / "port";
+    std::ofstream(dir_ / "server.toml") << "[api]\nargon2_opslimit = 1\nargon2_memlimit_kib = 64\nport_file = \"" << port_file.string()
+                                        << "\"\n";
+    pid_ = Spawn({WICKSPIN_SERVER_BINARY, "api", "--config", (dir_ / "server.toml").string(), "--api-listen", "127.0.0.1:0", "--data",
+                  (dir_ / "data").string()},
+                 log());
+    for (int i = 0; i < 1000 && port_ == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::ifstream(port_file) >> port_;
+    }
+    if (port_ == 0) throw std::runtime_error("the backend did not start; see " + log().string());
+}
+
+ApiProcess::~ApiProcess() {
+    EndProcess(pid_, SIGTERM);
+    std::filesystem::remove_all(dir_);
+}
+
 ClientProcess::ClientProcess(const std::vector<std::string>& arguments) : dir_(FreshDir("client")) {
     std::vector<std::string> command{WICKSPIN_CLIENT_BINARY, "--headless", "--data", dir_.string()};
     command.insert(command.end(), arguments.begin(), arguments.end());

@@ -36,6 +36,22 @@ private:
     pid_t pid_ = -1;
 };
 
+// The real backend binary (api role) on a free loopback port, with cheap password hashing.
+class ApiProcess {
+public:
+    ApiProcess();
+    ~ApiProcess();
+    ApiProcess(const ApiProcess&) = delete;
+    ApiProcess& operator=(const ApiProcess&) = delete;
+    [[nodiscard]] std::string base_url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/api/"; }
+    [[nodiscard]] std::filesystem::path log() const { return dir_ / "api.log"; }
+
+private:
+    std::filesystem::path dir_;
+    int port_ = 0;
+    pid_t pid_ = -1;
+};
+
 // A game client process (the shipped binary, headless) that a test can kill without a goodbye.
 class ClientProcess {
 public:
