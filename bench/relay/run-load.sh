@@ -15,7 +15,8 @@ relay_pin=()
 load_pin=()
 if ((cores >= 4)); then
   relay_pin=(taskset -c 0,1)
-  load_pin=(taskset -c "2-$((cores - 1))")
+  last=$((cores < 8 ? cores - 1 : 7)) # the project uses at most 8 cores
+  load_pin=(taskset -c "2-$last")
 fi
 pid=
 cleanup() {
