@@ -34,6 +34,7 @@ struct Options {
     double spin_seconds = 20;
     double spin_interval_seconds = 4;
     double setup_limit_seconds = 180;
+    double idle_seconds = 5;
     int server_pid = 0;
 };
 
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
     app.add_option("--spin-seconds", options.spin_seconds, "length of the spinning phase")->check(CLI::Range(1.0, 600.0));
     app.add_option("--spin-interval", options.spin_interval_seconds, "seconds between spins of a room")->check(CLI::Range(0.05, 60.0));
     app.add_option("--setup-limit", options.setup_limit_seconds, "longest wait for connecting and pairing")->check(CLI::Range(1.0, 3600.0));
+    app.add_option("--idle-seconds", options.idle_seconds, "quiet phase over which idle CPU is read")->check(CLI::Range(0.5, 600.0));
     app.add_option("--server-pid", options.server_pid, "relay process to read memory and CPU of (/proc)");
     CLI11_PARSE(app, argc, argv);
 
@@ -140,7 +142,7 @@ int main(int argc, char** argv) {
              std::chrono::duration<double>(std::max(std::chrono::duration<double>(setup_deadline - Clock::now()).count(), 1.0)));
     std::this_thread::sleep_for(1s); // let the relay settle before reading its idle memory
     const auto idle_start = usage_of(options.server_pid);
-    std::this_thread::sleep_for(5s);
+    std::this_thread::sleep_for(std::chrono::duration<double>(options.idle_seconds));
     const auto idle = usage_of(options.server_pid);
     const int held_idle = totals.connected - totals.lost;
 
@@ -186,10 +188,13 @@ int main(int argc, char** argv) {
                     static_cast<double>(idle->resident_kib - before->resident_kib) / held_idle,
                     static_cast<double>(active->resident_kib - before->resident_kib) / std::max(1, held_active));
         std::printf("server CPU idle          %.0f%% of one core while holding the connections quiet\n",
-                    100.0 * (idle->cpu_seconds - idle_start->cpu_seconds) / 5.0);
+                    100.0 * (idle->cpu_seconds - idle_start->cpu_seconds) / options.idle_seconds);
         const double cpu = active->cpu_seconds - cpu_start->cpu_seconds;
-        std::printf("server CPU               %.2f s over the spin phase, %.1f ms per 1,000 relayed calls (%.0f%% of one core)\n",
-                    cpu, received ? cpu * 1000.0 / (static_cast<double>(received) / 1000.0) : 0.0, 100.0 * cpu / spin_elapsed);
+        const double idle_share = (idle->cpu_seconds - idle_start->cpu_seconds) / options.idle_seconds * spin_elapsed;
+        const double per_thousand = received ? 1000.0 * 1000.0 / static_cast<double>(received) : 0.0;
+        std::printf("server CPU               %.2f s over the spin phase (%.0f%% of one core): %.1f ms per 1,000 relayed calls,"
+                    " %.1f ms without the idle share\n",
+                    cpu, 100.0 * cpu / spin_elapsed, cpu * per_thousand, std::max(0.0, cpu - idle_share) * per_thousand);
     }
     return totals.failed == 0 && totals.lost == 0 ? 0 : 3;
 }

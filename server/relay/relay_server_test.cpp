@@ -97,6 +97,26 @@ TEST_F(RelayRooms, a_closed_room_is_not_matched_and_reopening_lets_a_player_in) 
     bob.join_random_and_wait();
 }
 
+TEST_F(RelayRooms, an_invisible_room_is_not_matched_but_can_be_joined_by_name) {
+    auto& alice = player("alice");
+    alice.client().create_room("hidden", net::RoomOptions{false, true, 2});
+    alice.expect(RelayEventKind::JoinedRoom);
+    EXPECT_FALSE(alice.client().room().visible);
+    auto& bob = player("bob");
+    bob.client().join_random_room();
+    EXPECT_EQ(bob.expect(RelayEventKind::JoinRandomFailed).code, "no_room");
+    bob.client().join_room("hidden");
+    bob.expect(RelayEventKind::JoinedRoom);
+    bob.client().join_room("nowhere");
+    EXPECT_EQ(bob.expect(RelayEventKind::Error).code, "already_in_room");
+}
+
+TEST_F(RelayRooms, joining_an_unknown_room_by_name_fails_with_room_not_found) {
+    auto& alice = player("alice");
+    alice.client().join_room("nowhere");
+    EXPECT_EQ(alice.expect(RelayEventKind::JoinRoomFailed).code, "room_not_found");
+}
+
 TEST_F(RelayRooms, master_leaving_passes_the_master_client_to_the_player_who_stays) {
     auto& alice = player("alice");
     alice.create_and_wait("room");

@@ -29,7 +29,7 @@ protocol::RoomInfo Room::info() const {
 
 int Room::add(std::weak_ptr<RoomPeer> peer, std::string nickname, std::string user_id, bool created) {
     assert(!full() && "the directory admits players only to rooms with a free place");
-    Member member{{next_actor_++, std::move(nickname), std::move(user_id)}, std::move(peer), false};
+    Member member{{next_actor_++, std::move(nickname), std::move(user_id)}, std::move(peer), false, 0};
     send_to_all(outgoing::player_entered(member.info));
     members_.push_back(std::move(member));
     const auto& added = members_.back();
@@ -64,6 +64,7 @@ void Room::remove(int actor, bool keep_inactive) {
     const auto info_of_leaver = member->info;
     if (keep_inactive) {
         member->inactive = true;
+        ++member->times_inactive;
         member->peer.reset();
     } else {
         drop_replays_of(actor);
@@ -77,9 +78,14 @@ void Room::remove(int actor, bool keep_inactive) {
     }
 }
 
-void Room::expire(int actor) {
+int Room::inactive_count(int actor) const {
     const auto* member = find(actor);
-    if (member == nullptr || !member->inactive) return;
+    return member ? member->times_inactive : 0;
+}
+
+void Room::expire(int actor, int inactive_count) {
+    const auto* member = find(actor);
+    if (member == nullptr || !member->inactive || member->times_inactive != inactive_count) return;
     drop_replays_of(actor);
     std::erase_if(members_, [actor](const Member& m) { return m.info.actor == actor; });
 }

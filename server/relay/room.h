@@ -48,8 +48,10 @@ public:
     void reactivate(int actor, std::weak_ptr<RoomPeer> peer);
     // Takes a player out; with `keep_inactive` its place, calls and spawns stay until expire().
     void remove(int actor, bool keep_inactive);
-    // Removes an inactive player whose time-to-live is over (nothing when it came back).
-    void expire(int actor);
+    // How many times this player has become inactive; a time-to-live is for one of those times.
+    int inactive_count(int actor) const;
+    // Removes an inactive player whose time-to-live is over (nothing when it came back since).
+    void expire(int actor, int inactive_count);
 
     void set_open(bool open);
     void call(int sender, const std::string& method, const std::vector<int>& args, bool buffered);
@@ -60,6 +62,7 @@ private:
         protocol::PlayerInfo info;
         std::weak_ptr<RoomPeer> peer;
         bool inactive = false;
+        int times_inactive = 0;
     };
     // A call or spawn kept for players who join later, in the order it happened.
     struct Replay {

@@ -133,12 +133,13 @@ void RoomDirectory::forget_if_empty(const std::shared_ptr<Room>& room) {
 void RoomDirectory::start_ttl(const std::shared_ptr<Room>& room, int actor) {
     auto timer = std::make_shared<boost::asio::steady_timer>(io_, player_ttl_);
     const auto entry = ttl_timers_.insert(ttl_timers_.end(), timer);
-    timer->async_wait([weak_self = weak_from_this(), room, actor, entry](const boost::system::error_code&) {
+    const int inactive_count = room->inactive_count(actor);
+    timer->async_wait([weak_self = weak_from_this(), room, actor, inactive_count, entry](const boost::system::error_code&) {
         const auto self = weak_self.lock();
         if (!self) return;
         const std::lock_guard lock(self->mutex_);
         self->ttl_timers_.erase(entry);
-        room->expire(actor);
+        room->expire(actor, inactive_count);
         self->refresh_index(*room);
         self->forget_if_empty(room);
     });

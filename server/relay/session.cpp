@@ -20,6 +20,7 @@ using protocol::RelayError;
 struct Session::HttpPhase {
     beast::flat_buffer buffer{4096};
     http::request_parser<http::empty_body> parser;
+    http::request<http::empty_body> request; // kept until the upgrade is answered
     http::response<http::string_body> response;
 };
 
@@ -92,7 +93,8 @@ void Session::read_request() {
 
 void Session::on_request(const boost::system::error_code& error) {
     if (error) return fail(error, "http read");
-    auto request = http_->parser.release();
+    http_->request = http_->parser.release();
+    const auto& request = http_->request;
     if (websocket::is_upgrade(request)) {
         const auto& settings = context_->settings;
         ws_.set_option(websocket::stream_base::timeout{settings.hello_timeout, settings.heartbeat_timeout, true});
@@ -216,7 +218,8 @@ void Session::handle(const CreateRoomRequest& request) {
 void Session::handle(const LeaveRoomRequest& request) {
     if (!in_room()) return;
     leave_room(request.become_inactive);
-    enqueue(outgoing::left_room());
+    // Through the strand's queue, so calls of the room already on their way arrive before it.
+    deliver(outgoing::left_room());
 }
 
 void Session::handle(const SetRoomOpenRequest& request) {

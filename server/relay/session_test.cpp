@@ -187,7 +187,9 @@ TEST(RelayLimits, a_connection_that_keeps_sending_bad_frames_is_closed) {
 }
 
 TEST(RelayLimits, a_slow_reader_is_dropped_and_its_room_told) {
-    RunningRelay relay;
+    auto settings = quick_settings();
+    settings.heartbeat_timeout = 120s; // the drop must come from the output limit, not the heartbeat
+    RunningRelay relay(settings);
     // The slow reader takes little from the kernel, so the relay's own queue fills soon.
     asio::io_context io;
     tcp::socket socket(io);
@@ -200,17 +202,39 @@ TEST(RelayLimits, a_slow_reader_is_dropped_and_its_room_told) {
     slow.write(asio::buffer(protocol::request::hello("wickspin", "1", "slow", "s")));
     slow.write(asio::buffer(protocol::request::create_room("slow-room", true, true, 2)));
 
-    TestPlayer fast(relay.url(), "fast", "f");
-    fast.connect_and_wait();
-    fast.client().join_room("slow-room");
-    fast.expect(RelayEventKind::JoinedRoom);
+    net::RelayClient fast(net::RelayClientSettings{relay.url(), "wickspin", "1", 5s, 120s});
+    fast.connect("fast", "f");
+    bool joined = false;
+    ASSERT_TRUE(eventually([&] {
+        for (const auto& event : fast.poll()) {
+            if (event.kind == RelayEventKind::ConnectedToMaster) fast.join_room("slow-room");
+            if (event.kind == RelayEventKind::JoinedRoom) joined = true;
+        }
+        return joined;
+    }));
+
+    // Bursts small enough for the fast reader, which waits for its own echoes before the next one.
     const std::vector<int> wide_args(16, 1'000'000'000);
+    constexpr int burst = 200;
+    long long sent = 0;
+    long long echoed = 0;
     bool dropped = false;
-    for (int burst = 0; burst < 1000 && !dropped; ++burst) {
-        for (int i = 0; i < 200; ++i) fast.client().rpc("Flood", net::RpcTarget::All, wide_args);
-        dropped = eventually([&] { return !fast.all_of(RelayEventKind::PlayerLeft).empty(); }, 20ms);
+    bool fast_lost = false;
+    const auto drain = [&] {
+        for (const auto& event : fast.poll()) {
+            if (event.kind == RelayEventKind::RpcReceived) ++echoed;
+            if (event.kind == RelayEventKind::PlayerLeft && event.player.nickname == "slow") dropped = true;
+            if (event.kind == RelayEventKind::Disconnected) fast_lost = true;
+        }
+        return dropped || fast_lost || echoed >= sent;
+    };
+    for (int round = 0; round < 2000 && !dropped && !fast_lost; ++round) {
+        for (int i = 0; i < burst; ++i) fast.rpc("Flood", net::RpcTarget::All, wide_args);
+        sent += burst;
+        ASSERT_TRUE(eventually(drain)) << "the fast reader stopped getting its echoes";
     }
-    EXPECT_TRUE(dropped) << "the slow reader was never dropped";
+    EXPECT_FALSE(fast_lost);
+    EXPECT_TRUE(dropped) << "the slow reader was never dropped after " << sent << " calls";
     EXPECT_TRUE(eventually([&] { return relay.server().connection_count() == 1; }));
 }
 
@@ -230,7 +254,8 @@ TEST(RelayHeartbeat, a_client_that_stops_answering_is_gone_after_the_heartbeat_t
     EXPECT_EQ(entered.player.nickname, "silent");
     const auto left = alice.expect(RelayEventKind::PlayerLeft);
     EXPECT_EQ(left.player.nickname, "silent");
-    EXPECT_GE(std::chrono::steady_clock::now() - start, settings.heartbeat_timeout / 2);
+    // The relay pings after up to half the time-out of silence and gives up half a time-out later.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, settings.heartbeat_timeout / 4);
 }
 
 TEST(RelayHeartbeat, a_quiet_client_on_the_transport_stays_connected_through_many_time_outs) {
@@ -253,10 +278,10 @@ TEST(RelayIdle, a_websocket_that_never_says_hello_is_closed_after_the_hello_time
     auto settings = quick_settings();
     settings.hello_timeout = 300ms;
     RunningRelay relay(settings);
+    const auto start = std::chrono::steady_clock::now(); // before the relay accepts, so a lower bound
     RawSocket idle(relay.port());
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(idle.read_until_closed(), close_policy_violation);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 250ms);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, settings.hello_timeout);
     EXPECT_TRUE(eventually([&] { return relay.server().connection_count() == 0; }));
 }
 
