@@ -21,6 +21,7 @@
 #include "client/game/online/scene_names.h"
 #include "client/game/platform/local_room.h"
 #include "client/game/platform/services.h"
+#include "client/game/tournament/tournament_requests.h"
 #include "client/testsupport/device_thread.h"
 #include "client/testsupport/scripted_http_server.h"
 
@@ -269,6 +270,54 @@ TEST_F(AccountFlows, a_password_reset_changes_nothing_until_it_is_confirmed) {
     ASSERT_TRUE(device->Until([&] { return !device->Shown("ResetPasswordScreen"); }));
     SignIn(*device, "ben@example.com", "first one");
     EXPECT_TRUE(device->Until([&] { return device->Shown("GameModeScreen"); })) << "the old password still works";
+}
+
+TEST_F(AccountFlows, tournament_requests_reach_the_backend_and_read_their_answers) {
+    auto device = Start();
+    SignUp(*device, "Cara", "cara@example.com", "pitch perfect");
+    SignIn(*device, "cara@example.com", "pitch perfect");
+    ASSERT_TRUE(device->Until([&] { return device->Shown("GameModeScreen"); }));
+    struct Holder : engine::Component {};
+    auto run = [&](auto make) {
+        bool done = false;
+        device->Run([&] {
+            auto& holder = device->engine().CreateObject("requests").AddComponent<Holder>();
+            holder.StartCoroutine([](auto start, bool& finished) -> engine::Routine {
+                co_await start();
+                finished = true;
+            }(make, done));
+        });
+        ASSERT_TRUE(device->Until([&] { return done; }));
+    };
+    std::vector<game::TournamentListing> listings;
+    run([&] { return game::RequestTournamentList(listings); });
+    ASSERT_GE(listings.size(), 2U);
+    EXPECT_EQ(listings[0].tournament_name, "Asia Cup");
+    const std::string me = device->Run([] { return game::StaticString::user_ID; });
+    run([&] { return game::RequestJoinTournament("1", me, "Cara"); });
+    std::vector<game::LeaguePlace> places;
+    run([&] { return game::RequestLeaguePlayers("1", places); });
+    ASSERT_EQ(places.size(), 1U);
+    EXPECT_EQ(places[0].name, "Cara");
+    EXPECT_EQ(places[0].user_id, me);
+    int contests = 0;
+    run([&] { return game::RequestMyContests(me, contests); });
+    EXPECT_EQ(contests, 1);
+    run([&] { return game::RequestJoinLeague("FirstLeagueMatch", "1", me, "1"); });
+    const std::string row = device->Run([] { return game::StaticString::JoinleaguetableID; });
+    EXPECT_FALSE(row.empty()) << "read at the top level";
+    run([&] { return game::ReportLeagueWinner(row, me, "1"); });
+    run([&] { return game::ReportLeagueWinner(row, me, "1"); });
+    device->Run([&] {
+        const auto& lines = device->engine().log().lines();
+        std::vector<std::string> reports;
+        for (const auto& line : lines) {
+            if (line.text.rfind("JSON Data : ", 0) == 0) reports.push_back(line.text);
+        }
+        ASSERT_GE(reports.size(), 2U);
+        EXPECT_NE(reports[reports.size() - 2].find("\"status\":\"1\""), std::string::npos) << reports[reports.size() - 2];
+        EXPECT_NE(reports.back().find("\"status\":\"0\""), std::string::npos) << "a winner is taken once: " << reports.back();
+    });
 }
 
 TEST(LoggedBodies, a_session_token_never_reaches_the_log) {

@@ -67,16 +67,16 @@ TEST(LobbyScreenshot, shows_both_names_and_the_start_control) {
         guest_thread.Run([&] { guest->Tick(0.05); });
     }
 
-    guest_thread.Run([&] {
+    // The picture is taken on this thread, SDL's own; the guest's thread waits meanwhile, so its tree
+    // is read without a race.
+    {
         ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
         auto opened = frontend::SdlWindow::Open(frontend::WindowSettings{"Wickspin", 1280, 720, {1280, 720}, false, true});
         ASSERT_TRUE(opened.window) << opened.error;
         auto& engine = *guest->engine;
         ASSERT_EQ(engine.ActiveSceneName(), game::kMenuScene);
         frontend::SdlRenderer renderer(*opened.window, engine.log());
-        engine.set_renderer(&renderer);
-        engine.Tick(1.0 / 60);
-        engine.set_renderer(nullptr);
+        renderer.Render(engine);
         const auto image = renderer.CaptureFrame();
         if (const char* keep = std::getenv("WICKSPIN_LOBBY_SCREENSHOT")) frontend::SavePng(image, keep);
         const auto box = opened.window->letterbox();
@@ -94,7 +94,7 @@ TEST(LobbyScreenshot, shows_both_names_and_the_start_control) {
         const auto start_area = frontend::CanvasBox(box, placed.center, placed.size);
         EXPECT_GT(frontend::FractionNear(image, start_area, {214, 64, 52, 255}, 24), 0.4);
         EXPECT_TRUE(frontend::LooksLikeText(image, start_area));
-    });
+    }
     guest_thread.Run([&] { guest.reset(); });
     host_thread.Run([&] { host.reset(); });
 }

@@ -75,6 +75,8 @@ engine::Routine SignIn(std::string email, std::string password, SignInKind kind)
     }
     if (auto* web = CurrentServices().web) web->SetSessionToken(answer->Text({"data", "session_token"}));
     auto& engine = engine::Engine::Current();
+    // The device's wallet follows the backend's, so a match's stake comes out of it.
+    engine.prefs().SetInt("Coins", StaticString::totalCoins);
     if (from_form && CurrentServices().credentials && menus) {
         CurrentServices().credentials->Set("Email", menus->_emailisignin ? menus->_emailisignin->text : email);
         CurrentServices().credentials->Set("Password", menus->_passwordsignin ? menus->_passwordsignin->text : password);

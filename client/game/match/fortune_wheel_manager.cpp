@@ -15,6 +15,7 @@
 #include "client/game/online/login_manager.h"
 #include "client/game/platform/debug.h"
 #include "client/game/platform/services.h"
+#include "client/game/tournament/tournament_requests.h"
 #include "client/game/tournament/tournament_sheduled.h"
 
 namespace wickspin::game {
@@ -332,6 +333,11 @@ void FortuneWheelManager::ComparingScoreforRandomMatch() {
         Debug::LogError(master ? "You Chase the Score before you complete 6 balls" : "Score Chased So loss");
         ShowRandomResult(master);
     }
+}
+
+engine::Routine FortuneWheelManager::SemifinalplayerList(std::string Tournament_ID) {
+    std::vector<StagePlace> unused;
+    co_await RequestSemifinalPlayers(std::move(Tournament_ID), unused);
 }
 
 // Tournament stages carry out the innings changes; their decisions come with the tournament screens.

@@ -66,6 +66,8 @@ public:
     void DestroyPopups();
     void QuiteApp();
 
+    // The semifinal player list, asked for after some league wins; its answer is not used here.
+    engine::Routine SemifinalplayerList(std::string Tournament_ID);
     void ComparingScoreforRandomMatch();
     void ComparingScoreForLeagueMatch();
     void ComparingScoreForSemifinalmatch();

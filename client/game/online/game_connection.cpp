@@ -7,6 +7,7 @@
 #include "client/game/online/login_manager.h"
 #include "client/game/platform/debug.h"
 #include "client/game/platform/services.h"
+#include "client/game/tournament/tournament_requests.h"
 #include "client/game/tournament/tournament_sheduled.h"
 
 namespace wickspin::game {
@@ -104,15 +105,23 @@ void GameConnection::ShowProfileInfo() {
 }
 
 engine::Routine GameConnection::PlayMatchAPI(std::string name, std::string t_id, std::string myplayerid, std::string opponentid) {
-    Debug::Log("league match request for " + name + " (tournament " + t_id + ", players " + myplayerid + " and " + opponentid +
-               ") waits for the backend connection");
-    co_return;
+    Debug::LogError("InPlay leaguematchAPI");
+    co_await RequestJoinLeague(std::move(name), std::move(t_id), std::move(myplayerid), std::move(opponentid));
 }
 
 engine::Routine GameConnection::UpdateleaguematchWinner(std::string tbl_leagueid, std::string WinnerID, std::string TournamentID) {
-    Debug::Log("league winner " + WinnerID + " of match " + tbl_leagueid + " (tournament " + TournamentID +
-               ") waits for the backend connection");
-    co_return;
+    Debug::LogError("UPDATE WIINNER OF LEAGUE MATCH DECLARED");
+    co_await ReportLeagueWinner(std::move(tbl_leagueid), std::move(WinnerID), std::move(TournamentID));
+}
+
+engine::Routine GameConnection::UpdatedSemifinalWinner(std::string TournamentID, std::string SemifinalMatchID, std::string UserId) {
+    Debug::LogError("UPdated the Winner of Semifinal match");
+    co_await ReportSemifinalWinner(std::move(TournamentID), std::move(SemifinalMatchID), std::move(UserId));
+}
+
+engine::Routine GameConnection::UpdatedFinalMatchWiner(std::string finalMatchId, std::string winnerid, std::string TournamentID) {
+    Debug::LogError("Final MatchWinner updated");
+    co_await ReportFinalWinner(std::move(finalMatchId), std::move(winnerid), std::move(TournamentID));
 }
 
 } // namespace wickspin::game

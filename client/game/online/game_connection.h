@@ -41,9 +41,11 @@ public:
     // Stops the wait for an opponent (a second player is here, or the match is starting).
     void StopOpponentCountdown();
 
-    // Backend requests of a match; sent once the game has its backend connection.
+    // Backend requests of a match: the league match row, and the winner reports of the three stages.
     engine::Routine PlayMatchAPI(std::string name, std::string t_id, std::string myplayerid, std::string opponentid);
     engine::Routine UpdateleaguematchWinner(std::string tbl_leagueid, std::string WinnerID, std::string TournamentID);
+    engine::Routine UpdatedSemifinalWinner(std::string TournamentID, std::string SemifinalMatchID, std::string UserId);
+    engine::Routine UpdatedFinalMatchWiner(std::string finalMatchId, std::string winnerid, std::string TournamentID);
 
     // Text of the opponent name label, and of the loader's message.
     [[nodiscard]] std::string OpponentName() const;

@@ -13,6 +13,7 @@
 #include "client/game/online/scene_names.h"
 #include "client/game/platform/debug.h"
 #include "client/game/platform/services.h"
+#include "client/game/tournament/tournament_requests.h"
 #include "client/game/tournament/tournament_sheduled.h"
 
 namespace wickspin::game {
@@ -127,7 +128,19 @@ engine::Routine LoginManager::SignInAPI(std::string EmailiD, std::string Passwor
     co_await SignIn(std::move(EmailiD), std::move(Password), SignInKind::Automatic);
 }
 
-engine::Routine LoginManager::GetTournamentList(std::string /*Tournament_ID*/) { co_return; }
+engine::Routine LoginManager::GetTournamentList(std::string Tournament_ID) {
+    StartScriptController::Names.clear();
+    StartScriptController::userid.clear();
+    std::vector<LeaguePlace> places;
+    co_await RequestLeaguePlayers(std::move(Tournament_ID), places);
+    StartScriptController::Names.clear();
+    StartScriptController::userid.clear();
+    for (const auto& place : places) {
+        StartScriptController::Names.push_back(place.name);
+        StartScriptController::userid.push_back(place.user_id);
+    }
+    lengthofdata = static_cast<int>(places.size());
+}
 
 void LoginManager::Onguest() {
     logintypes = LoginTypes::Guest;
