@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "client/game/platform/palette.h"
 #include "client/engine/row_layout.h"
 #include "client/engine/widgets.h"
 #include "client/game/match/fortune_wheel_manager.h"
@@ -18,12 +19,6 @@ namespace {
 using engine::Color;
 using engine::Rect;
 
-constexpr Color kWhite{255, 255, 255, 255};
-constexpr Color kGold{255, 214, 90, 255};
-constexpr Color kField{22, 92, 52, 255};
-constexpr Color kPanel{10, 40, 24, 220};
-constexpr Color kButton{214, 64, 52, 255};
-constexpr Color kCalm{52, 110, 190, 255};
 
 constexpr float kWheelSize = 440;
 constexpr Rect kWheelRect{80, 170, kWheelSize, kWheelSize};
@@ -42,7 +37,7 @@ void AddSectorLabels(engine::Engine& engine, engine::GameObject& wheel) {
         const float x = kWheelSize / 2 - radius * std::sin(radians) - label_w / 2;
         const float y = kWheelSize / 2 - radius * std::cos(radians) - label_h / 2;
         auto& label = engine::MakeLabel(engine, &wheel, std::string("Sector") + std::to_string(i), {x, y, label_w, label_h},
-                                        kSectorLabels[i], 26, kWhite);
+                                        kSectorLabels[i], 26, palette::kWhite);
         label.bold = true;
         label.gameObject().transform().rotation_z = degrees;
     }
@@ -52,7 +47,7 @@ engine::GameObject& BuildMarkerTemplate(engine::Engine& engine, engine::GameObje
     auto& marker = engine.CreateObject("BallMarker", parent);
     marker.transform() = {{0, 0}, {46, 46}, 0};
     marker.AddComponent<engine::Image>(Color{0, 0, 0, 0}).raycast_target = false;
-    engine::MakePanel(engine, &marker, "Ball", {0, 0, 46, 46}, kWhite, "disc");
+    engine::MakePanel(engine, &marker, "Ball", {0, 0, 46, 46}, palette::kWhite, "disc");
     engine::MakeLabel(engine, &marker, "Label", {0, 0, 46, 46}, "", 20, Color{20, 20, 20, 255});
     marker.SetActive(false);
     return marker;
@@ -71,20 +66,20 @@ engine::GameObject& BuildResultPopup(engine::Engine& engine, engine::GameObject*
         auto& panel = engine::MakePanel(engine, &panels, name, {40, 90, 520, 150}, color);
         auto& holder = engine.CreateObject("Message", &panel);
         holder.transform() = {{10, 10}, {500, 130}, 0};
-        engine::MakeLabel(engine, &holder, "Text", {0, 0, 500, 130}, message, 30, kWhite).bold = true;
+        engine::MakeLabel(engine, &holder, "Text", {0, 0, 500, 130}, message, 30, palette::kWhite).bold = true;
         panel.SetActive(false);
     };
     result_panel("WinPanel", "You won the match!", Color{40, 150, 80, 255});
     result_panel("LossPanel", "You lost the match", Color{170, 50, 50, 255});
     auto hidden_button = [&](const char* name, const char* label, float x) {
-        auto& button = engine::MakeButton(engine, &panels, name, {x, 330, 170, 60}, label, kCalm);
+        auto& button = engine::MakeButton(engine, &panels, name, {x, 330, 170, 60}, label, palette::kBlue);
         button.gameObject().SetActive(false);
         return &button;
     };
     hidden_button("Exit", "Exit", 40);
     hidden_button("ToSemifinal", "Semifinal", 215);
     hidden_button("ToFinal", "Final", 390);
-    engine::MakeButton(engine, &panels, "LeaveMatch", {215, 260, 170, 56}, "Continue", kButton, [&exit] { exit.LeaveMatchScene(); })
+    engine::MakeButton(engine, &panels, "LeaveMatch", {215, 260, 170, 56}, "Continue", palette::kRed, [&exit] { exit.LeaveMatchScene(); })
         .hotkey = engine::Key::Enter;
     hidden_button("NextLevel", "Next", 390);
     popup.SetActive(false);
@@ -100,28 +95,28 @@ void BuildGameScene(engine::Engine& engine) {
     root.AddComponent<ScoreManager>();
     auto& exit = root.AddComponent<MatchExit>();
 
-    engine::MakePanel(engine, &root, "Field", {0, 0, 1280, 720}, kField).GetComponent<engine::Image>()->corner_radius = 0;
+    engine::MakePanel(engine, &root, "Field", {0, 0, 1280, 720}, palette::kField).GetComponent<engine::Image>()->corner_radius = 0;
 
     auto& wheel_controller = engine.CreateObject("FortuneWheel", &root).AddComponent<FortuneWheelManager>();
-    wheel_controller.myplayername = &engine::MakeLabel(engine, &root, "MyName", {40, 20, 420, 44}, "", 30, kGold, engine::TextAlign::Left);
-    wheel_controller.opponentName = &engine::MakeLabel(engine, &root, "OpponentName", {820, 20, 420, 44}, "", 30, kGold, engine::TextAlign::Right);
-    engine::MakeLabel(engine, &root, "Versus", {590, 20, 100, 44}, "vs", 26, kWhite);
+    wheel_controller.myplayername = &engine::MakeLabel(engine, &root, "MyName", {40, 20, 420, 44}, "", 30, palette::kGold, engine::TextAlign::Left);
+    wheel_controller.opponentName = &engine::MakeLabel(engine, &root, "OpponentName", {820, 20, 420, 44}, "", 30, palette::kGold, engine::TextAlign::Right);
+    engine::MakeLabel(engine, &root, "Versus", {590, 20, 100, 44}, "vs", 26, palette::kWhite);
 
-    auto& wheel = engine::MakePanel(engine, &root, kWheelName, kWheelRect, kWhite, "wheel12");
+    auto& wheel = engine::MakePanel(engine, &root, kWheelName, kWheelRect, palette::kWhite, "wheel12");
     wheel.GetComponent<engine::Image>()->raycast_target = false;
     AddSectorLabels(engine, wheel);
-    engine::MakePanel(engine, &root, "Pointer", {kWheelRect.x + kWheelSize / 2 - 22, kWheelRect.y - 30, 44, 52}, kGold, "pointer");
+    engine::MakePanel(engine, &root, "Pointer", {kWheelRect.x + kWheelSize / 2 - 22, kWheelRect.y - 30, 44, 52}, palette::kGold, "pointer");
     ui._circle = &wheel;
 
-    ui.ScoreTextForMyPlayer = &engine::MakeLabel(engine, &root, "ScoreLine", {620, 180, 600, 70}, "Score :0/0", 54, kWhite);
+    ui.ScoreTextForMyPlayer = &engine::MakeLabel(engine, &root, "ScoreLine", {620, 180, 600, 70}, "Score :0/0", 54, palette::kWhite);
     ui.ScoreTextForMyPlayer->bold = true;
-    wheel_controller.targetscoretext = &engine::MakeLabel(engine, &root, "TargetLine", {620, 255, 600, 44}, "", 32, kGold);
-    wheel_controller.awaretext = &engine::MakeLabel(engine, &root, "StatusLine", {620, 100, 600, 60}, "", 30, kWhite);
-    ui.Popuptext = &engine::MakeLabel(engine, &root, "Popuptext", {620, 320, 600, 80}, "", 60, kGold);
+    wheel_controller.targetscoretext = &engine::MakeLabel(engine, &root, "TargetLine", {620, 255, 600, 44}, "", 32, palette::kGold);
+    wheel_controller.awaretext = &engine::MakeLabel(engine, &root, "StatusLine", {620, 100, 600, 60}, "", 30, palette::kWhite);
+    ui.Popuptext = &engine::MakeLabel(engine, &root, "Popuptext", {620, 320, 600, 80}, "", 60, palette::kGold);
     ui.Popuptext->bold = true;
     ui.Popuptext->gameObject().SetActive(false);
 
-    auto& spin = engine::MakeButton(engine, &root, kSpinButtonName, {770, 560, 300, 96}, "SPIN", kButton,
+    auto& spin = engine::MakeButton(engine, &root, kSpinButtonName, {770, 560, 300, 96}, "SPIN", palette::kRed,
                                     [&wheel_controller] { wheel_controller.Btnplayclick(); });
     spin.hotkey = engine::Key::Space;
     spin.gameObject().SetActive(false);
@@ -133,9 +128,9 @@ void BuildGameScene(engine::Engine& engine) {
     ui.Parentobject = &row;
     ui.statics = &BuildMarkerTemplate(engine, &root);
 
-    auto& countdown = engine::MakePanel(engine, &root, "CountdownPanel", {340, 260, 600, 200}, kPanel, "panel");
+    auto& countdown = engine::MakePanel(engine, &root, "CountdownPanel", {340, 260, 600, 200}, palette::kPanel, "panel");
     wheel_controller.countdownPanel = &countdown;
-    wheel_controller.coundownDisplay = &engine::MakeLabel(engine, &countdown, "Countdown", {0, 0, 600, 200}, "", 44, kWhite);
+    wheel_controller.coundownDisplay = &engine::MakeLabel(engine, &countdown, "Countdown", {0, 0, 600, 200}, "", 44, palette::kWhite);
 
     auto& popup = BuildResultPopup(engine, &root, exit);
     ui.winlosspop = &popup;
@@ -149,7 +144,7 @@ void BuildGameScene(engine::Engine& engine) {
         sound._audioSources = &sound_object.AddComponent<engine::AudioSource>();
         sound._audioClips = {"runs1", "runs2", "runs3", "runs4", "runs6", "noball", "wide", "legbye", "music"};
     }
-    engine::MakeButton(engine, &root, "MusicButton", {1140, 650, 120, 50}, "Music", kCalm, [] {
+    engine::MakeButton(engine, &root, "MusicButton", {1140, 650, 120, 50}, "Music", palette::kBlue, [] {
         if (auto* sound = SoundManager::instance.get()) sound->playbackgroundMusic();
     });
 }

@@ -1,5 +1,6 @@
 #include "client/game/menu/login_scene.h"
 
+#include "client/game/platform/palette.h"
 #include "client/engine/widgets.h"
 #include "client/game/match/static_string.h"
 #include "client/game/menu/coins_purchase.h"
@@ -19,17 +20,9 @@ using engine::MakeButton;
 using engine::MakeLabel;
 using engine::MakePanel;
 
-constexpr Color kBackdrop{16, 58, 38, 255};
-constexpr Color kCard{250, 246, 232, 255};
-constexpr Color kInk{40, 40, 40, 255};
-constexpr Color kWhite{255, 255, 255, 255};
-constexpr Color kGold{255, 214, 90, 255};
-constexpr Color kRed{214, 64, 52, 255};
-constexpr Color kBlue{52, 110, 190, 255};
-constexpr Color kGrey{120, 120, 120, 255};
 
 GameObject& Screen(engine::Engine& engine, GameObject& parent, const char* name, bool shown) {
-    auto& screen = MakePanel(engine, &parent, name, {0, 0, 1280, 720}, kBackdrop);
+    auto& screen = MakePanel(engine, &parent, name, {0, 0, 1280, 720}, palette::kBackdrop);
     screen.GetComponent<engine::Image>()->corner_radius = 0;
     screen.SetActive(shown);
     return screen;
@@ -38,9 +31,9 @@ GameObject& Screen(engine::Engine& engine, GameObject& parent, const char* name,
 // A form card with labelled inputs, a warning line and a loading bar, hidden until shown.
 GameObject& Form(engine::Engine& engine, GameObject& parent, const char* name, const char* title) {
     auto& form = Screen(engine, parent, name, false);
-    MakePanel(engine, &form, "Card", {340, 90, 600, 540}, kCard, "panel");
-    MakeLabel(engine, &form, "Title", {340, 110, 600, 50}, title, 36, kInk).bold = true;
-    MakeButton(engine, &form, "Back", {370, 560, 160, 52}, "Back", kGrey, [&form] { form.SetActive(false); });
+    MakePanel(engine, &form, "Card", {340, 90, 600, 540}, palette::kCard, "panel");
+    MakeLabel(engine, &form, "Title", {340, 110, 600, 50}, title, 36, palette::kInk).bold = true;
+    MakeButton(engine, &form, "Back", {370, 560, 160, 52}, "Back", palette::kGrey, [&form] { form.SetActive(false); });
     return form;
 }
 } // namespace
@@ -53,9 +46,9 @@ void BuildLoginScene(engine::Engine& engine) {
 
     // Opening screen: child 0 the connection status, then a control to try again.
     auto& first = Screen(engine, root, "FirstScreen", true);
-    MakeLabel(engine, &first, "Status", {0, 420, 1280, 60}, "", 34, kWhite);
-    MakeLabel(engine, &first, "Logo", {0, 200, 1280, 120}, "WICKSPIN", 96, kGold).bold = true;
-    MakeButton(engine, &first, kTryAgainButton, {540, 520, 200, 64}, "Try again", kRed, [] {
+    MakeLabel(engine, &first, "Status", {0, 420, 1280, 60}, "", 34, palette::kWhite);
+    MakeLabel(engine, &first, "Logo", {0, 200, 1280, 120}, "WICKSPIN", 96, palette::kGold).bold = true;
+    MakeButton(engine, &first, kTryAgainButton, {540, 520, 200, 64}, "Try again", palette::kRed, [] {
         if (auto* manager = LoginManager::_instance.get()) manager->ConnectToPhoton();
     }).gameObject().SetActive(false);
     menus.firstscreen = &first;
@@ -64,22 +57,22 @@ void BuildLoginScene(engine::Engine& engine) {
     auto& second = Screen(engine, root, "SecondScreen", false);
     second.AddComponent<StartSecondScreen>();
     auto& choices = engine.CreateObject("LoginChoices", &second);
-    MakeLabel(engine, &choices, "Title", {0, 120, 1280, 80}, "Welcome to Wickspin", 54, kGold).bold = true;
-    MakeButton(engine, &choices, "CreateAccountButton", {490, 530, 300, 60}, "Create an account", kGrey, [&menus] {
+    MakeLabel(engine, &choices, "Title", {0, 120, 1280, 80}, "Welcome to Wickspin", 54, palette::kGold).bold = true;
+    MakeButton(engine, &choices, "CreateAccountButton", {490, 530, 300, 60}, "Create an account", palette::kGrey, [&menus] {
         if (menus._signupScreen) menus._signupScreen->SetActive(true);
     });
-    MakeButton(engine, &choices, "GuestButton", {490, 260, 300, 70}, "Play as guest", kBlue, [] {
+    MakeButton(engine, &choices, "GuestButton", {490, 260, 300, 70}, "Play as guest", palette::kBlue, [] {
         if (auto* manager = LoginManager::_instance.get()) manager->Onguest();
     });
-    MakeButton(engine, &choices, "SignInButton", {490, 350, 300, 70}, "Sign in", kRed, [] {
+    MakeButton(engine, &choices, "SignInButton", {490, 350, 300, 70}, "Sign in", palette::kRed, [] {
         if (auto* manager = LoginManager::_instance.get()) manager->OnGuestclick_buttonClick();
     });
-    MakeButton(engine, &choices, "FacebookButton", {490, 440, 300, 70}, "Facebook", kGrey, [] {
+    MakeButton(engine, &choices, "Faceboopalette::kRed", {490, 440, 300, 70}, "Facebook", palette::kGrey, [] {
         if (auto* manager = LoginManager::_instance.get()) manager->OnFacebooklogin_buttonClick();
     });
     auto& status = MakePanel(engine, &second, "StatusPanel", {390, 560, 500, 110}, Color{0, 0, 0, 160});
-    MakeLabel(engine, &status, "Text", {10, 5, 480, 50}, "", 28, kWhite);
-    MakeButton(engine, &status, "StatusBack", {190, 58, 120, 44}, "Back", kGrey, [&status, &menus] {
+    MakeLabel(engine, &status, "Text", {10, 5, 480, 50}, "", 28, palette::kWhite);
+    MakeButton(engine, &status, "StatusBack", {190, 58, 120, 44}, "Back", palette::kGrey, [&status, &menus] {
         status.SetActive(false);
         if (menus.gameModeScreen && StaticString::playername.size() > 0) menus.gameModeScreen->SetActive(true);
     });
@@ -88,39 +81,39 @@ void BuildLoginScene(engine::Engine& engine) {
 
     // Game mode screen.
     auto& modes = Screen(engine, root, "GameModeScreen", false);
-    MakeLabel(engine, &modes, "Title", {0, 80, 1280, 80}, "Choose a game", 54, kGold).bold = true;
-    menus.uppershowcoinstext = &MakeLabel(engine, &modes, "Coins", {980, 24, 180, 44}, "0", 30, kGold, engine::TextAlign::Right);
-    MakeLabel(engine, &modes, "CoinsCaption", {880, 24, 100, 44}, "Coins", 24, kWhite, engine::TextAlign::Right);
-    MakeButton(engine, &modes, "PlusButton", {1170, 24, 48, 44}, "+", kBlue, [&shop] { shop.OnClickPlusButton(); });
-    MakeButton(engine, &modes, "ProfileButton", {40, 24, 160, 48}, "Profile", kBlue, [&menus] { menus.ShowProfileDiagOnGameModeScreen(); });
-    MakeButton(engine, &modes, kRandomMatchButton, {340, 260, 280, 200}, "Random match", kRed, [&menus] { menus.SelectMode(0); });
-    MakeButton(engine, &modes, "TournamentButton", {660, 260, 280, 200}, "Tournament", kBlue, [&menus] { menus.SelectMode(1); });
-    MakeLabel(engine, &modes, "Stake", {340, 480, 600, 40}, "A random match needs 50 coins and costs 100", 24, kWhite);
+    MakeLabel(engine, &modes, "Title", {0, 80, 1280, 80}, "Choose a game", 54, palette::kGold).bold = true;
+    menus.uppershowcoinstext = &MakeLabel(engine, &modes, "Coins", {980, 24, 180, 44}, "0", 30, palette::kGold, engine::TextAlign::Right);
+    MakeLabel(engine, &modes, "CoinsCaption", {880, 24, 100, 44}, "Coins", 24, palette::kWhite, engine::TextAlign::Right);
+    MakeButton(engine, &modes, "PlusButton", {1170, 24, 48, 44}, "+", palette::kBlue, [&shop] { shop.OnClickPlusButton(); });
+    MakeButton(engine, &modes, "ProfileButton", {40, 24, 160, 48}, "Profile", palette::kBlue, [&menus] { menus.ShowProfileDiagOnGameModeScreen(); });
+    MakeButton(engine, &modes, kRandomMatchButton, {340, 260, 280, 200}, "Random match", palette::kRed, [&menus] { menus.SelectMode(0); });
+    MakeButton(engine, &modes, "TournamentButton", {660, 260, 280, 200}, "Tournament", palette::kBlue, [&menus] { menus.SelectMode(1); });
+    MakeLabel(engine, &modes, "Stake", {340, 480, 600, 40}, "A random match needs 50 coins and costs 100", 24, palette::kWhite);
     menus.gameModeScreen = &modes;
     menus._parents = &modes;
 
     // Tournament screen: the tournaments come with the backend's tournament list.
     auto& tournaments = Screen(engine, root, "TournamentScreen", false);
-    MakeLabel(engine, &tournaments, "Title", {0, 80, 1280, 80}, "Tournaments", 54, kGold).bold = true;
-    MakeLabel(engine, &tournaments, "Message", {190, 260, 900, 120}, "Tournaments are not open yet in this version.", 30, kWhite);
-    menus.tscreencoins = &MakeLabel(engine, &tournaments, "Coins", {980, 24, 180, 44}, "0", 30, kGold, engine::TextAlign::Right);
-    menus.tournamentLoadBar = &MakePanel(engine, &tournaments, "LoadBar", {390, 420, 500, 16}, kGold);
+    MakeLabel(engine, &tournaments, "Title", {0, 80, 1280, 80}, "Tournaments", 54, palette::kGold).bold = true;
+    MakeLabel(engine, &tournaments, "Message", {190, 260, 900, 120}, "Tournaments are not open yet in this version.", 30, palette::kWhite);
+    menus.tscreencoins = &MakeLabel(engine, &tournaments, "Coins", {980, 24, 180, 44}, "0", 30, palette::kGold, engine::TextAlign::Right);
+    menus.tournamentLoadBar = &MakePanel(engine, &tournaments, "LoadBar", {390, 420, 500, 16}, palette::kGold);
     menus.tournamentLoadBar->SetActive(false);
-    MakeButton(engine, &tournaments, "Back", {540, 560, 200, 60}, "Back", kGrey, [&tournaments] { tournaments.SetActive(false); });
+    MakeButton(engine, &tournaments, "Back", {540, 560, 200, 60}, "Back", palette::kGrey, [&tournaments] { tournaments.SetActive(false); });
     menus.tournamentScreen = &tournaments;
     menus.SheduledmatchScreen = &Screen(engine, root, "ScheduleScreen", false);
 
     // Forms of the accounts. A loader carries its text on child 0, a warning its message on child 1.
     auto loader = [&](GameObject& form, float y) -> GameObject& {
         auto& bar = MakePanel(engine, &form, "Loader", {390, y, 500, 56}, Color{10, 40, 24, 235});
-        MakeLabel(engine, &bar, "Text", {0, 0, 500, 56}, "", 26, kGold);
+        MakeLabel(engine, &bar, "Text", {0, 0, 500, 56}, "", 26, palette::kGold);
         bar.SetActive(false);
         return bar;
     };
     auto warning = [&](GameObject& form, float y) -> GameObject& {
         auto& box = MakePanel(engine, &form, "Warning", {390, y, 500, 50}, Color{170, 50, 50, 255});
         engine.CreateObject("Icon", &box);
-        MakeLabel(engine, &box, "Message", {0, 0, 500, 50}, "", 22, kWhite);
+        MakeLabel(engine, &box, "Message", {0, 0, 500, 50}, "", 22, palette::kWhite);
         box.SetActive(false);
         return box;
     };
@@ -131,12 +124,12 @@ void BuildLoginScene(engine::Engine& engine) {
     menus._passwordsignin = &engine::MakeInput(engine, &sign_in, "Password", {420, 266, 440, 56}, "Password", true);
     menus._signinwarning = &warning(sign_in, 336);
     menus._signloadbar = &loader(sign_in, 336);
-    MakeButton(engine, &sign_in, "Submit", {540, 400, 200, 60}, "Sign in", kRed, [&sign_in_user] { sign_in_user.ClickLoginButton(); })
+    MakeButton(engine, &sign_in, "Submit", {540, 400, 200, 60}, "Sign in", palette::kRed, [&sign_in_user] { sign_in_user.ClickLoginButton(); })
         .hotkey = engine::Key::Enter;
-    MakeButton(engine, &sign_in, "ToSignUp", {560, 560, 180, 52}, "New account", kBlue, [&menus] {
+    MakeButton(engine, &sign_in, "ToSignUp", {560, 560, 180, 52}, "New account", palette::kBlue, [&menus] {
         if (menus._signupScreen) menus._signupScreen->SetActive(true);
     });
-    MakeButton(engine, &sign_in, "ToReset", {750, 560, 170, 52}, "Forgot?", kGrey, [&menus] {
+    MakeButton(engine, &sign_in, "ToReset", {750, 560, 170, 52}, "Forgot?", palette::kGrey, [&menus] {
         if (menus._forpasswordscreen) menus._forpasswordscreen->SetActive(true);
     });
     menus._signincreen = &sign_in;
@@ -151,7 +144,7 @@ void BuildLoginScene(engine::Engine& engine) {
     menus._Password->on_value_changed = [&sigh_up_user] { sigh_up_user.OnvalueChangedPasswordFiels(); };
     menus._warningDiag = &warning(sign_up, 390);
     menus._loadbarDiag = &loader(sign_up, 390);
-    MakeButton(engine, &sign_up, "Submit", {540, 460, 200, 60}, "Create", kRed, [&sigh_up_user] { sigh_up_user.CreateButton(); })
+    MakeButton(engine, &sign_up, "Submit", {540, 460, 200, 60}, "Create", palette::kRed, [&sigh_up_user] { sigh_up_user.CreateButton(); })
         .hotkey = engine::Key::Enter;
     menus._signupScreen = &sign_up;
 
@@ -161,7 +154,7 @@ void BuildLoginScene(engine::Engine& engine) {
     menus._passwordfield = &engine::MakeInput(engine, &reset, "Password", {420, 266, 440, 56}, "New password", true);
     menus._fgwarningDiag = &warning(reset, 336);
     menus._fgloadbarDiag = &loader(reset, 336);
-    MakeButton(engine, &reset, "Submit", {540, 400, 200, 60}, "Reset", kRed, [&forget] { forget.Forgotpassword(); })
+    MakeButton(engine, &reset, "Submit", {540, 400, 200, 60}, "Reset", palette::kRed, [&forget] { forget.Forgotpassword(); })
         .hotkey = engine::Key::Enter;
     menus._forpasswordscreen = &reset;
 
