@@ -1,5 +1,7 @@
 #include "client/engine/widgets.h"
 
+#include <algorithm>
+
 namespace wickspin::engine {
 
 namespace {
@@ -29,7 +31,7 @@ Button& MakeButton(Engine& engine, GameObject* parent, std::string name, Rect re
     auto& button = object.AddComponent<Button>();
     if (on_click) button.AddListener(std::move(on_click));
     auto& text = MakeLabel(engine, &object, "Label", {0, 0, rect.width, rect.height}, std::move(label),
-                           static_cast<int>(rect.height * 0.45F), {255, 255, 255, 255});
+                           static_cast<int>(std::min(rect.height * 0.45F, 36.0F)), {255, 255, 255, 255});
     text.bold = true;
     return button;
 }
