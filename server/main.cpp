@@ -80,8 +80,14 @@ int main(int argc, char** argv) {
     boost::asio::io_context io;
     std::vector<std::unique_ptr<server::Role>> roles;
     try {
+        // The api starts first, so that a relay beside it checks session tokens at its real port.
+        std::optional<boost::asio::ip::tcp::endpoint> own_api;
+        if (!relay_only->parsed()) {
+            roles.push_back(api::start_api(io, config));
+            own_api = roles.back()->local_endpoint();
+        }
         if (!api_only->parsed()) {
-            auto relay_role = relay::start_relay(io, config);
+            auto relay_role = relay::start_relay(io, config, own_api);
             const auto bound = relay_role->local_endpoint();
             std::cout << "relay listening on " << bound.address().to_string() << ":" << bound.port() << std::endl;
             if (ready_file) {
@@ -92,7 +98,6 @@ int main(int argc, char** argv) {
             }
             roles.push_back(std::move(relay_role));
         }
-        if (!relay_only->parsed()) roles.push_back(api::start_api(io, config));
     } catch (const std::exception& error) {
         spdlog::error("cannot start: {}", error.what());
         return 1;

@@ -14,17 +14,30 @@ game::RoomPlayer ToGame(const protocol::PlayerInfo& player) { return {player.act
 } // namespace
 
 void RelayMultiplayer::ConnectUsingSettings(const std::string& nickname, const std::string& user_id) {
+    nickname_ = nickname;
     user_id_ = user_id;
-    client_.connect(nickname, user_id);
+    hello_stale_ = false;
+    client_.connect(nickname_, user_id_, token_);
 }
 
 void RelayMultiplayer::SetNickName(const std::string& nickname) {
-    if (nickname == client_.nickname()) return;
-    // The relay takes a nickname at hello: outside a room, say hello again under the new one.
-    if (client_.connected() && !client_.in_room()) {
-        quiet_reconnect_ = true;
-        client_.connect(nickname, user_id_);
-    }
+    if (nickname == nickname_) return;
+    nickname_ = nickname;
+    hello_stale_ = true;
+}
+
+void RelayMultiplayer::SetAuthValues(const std::string& user_id, const std::string& token) {
+    if (user_id == user_id_ && token == token_) return;
+    user_id_ = user_id;
+    token_ = token;
+    hello_stale_ = true;
+}
+
+void RelayMultiplayer::SayHelloAgainIfStale() {
+    if (!hello_stale_ || !client_.connected() || client_.in_room()) return;
+    hello_stale_ = false;
+    quiet_reconnect_ = true;
+    client_.connect(nickname_, user_id_, token_);
 }
 
 void RelayMultiplayer::CreateRoom(const std::string& name, const game::RoomOptions& options) {
@@ -62,6 +75,7 @@ game::RoomPlayer RelayMultiplayer::PlayerOf(int actor) const {
 
 void RelayMultiplayer::Pump() {
     client_.poll([this](const net::RelayEvent& event) { Deliver(event); });
+    SayHelloAgainIfStale();
 }
 
 void RelayMultiplayer::Deliver(const net::RelayEvent& event) {
@@ -84,7 +98,9 @@ void RelayMultiplayer::Deliver(const net::RelayEvent& event) {
         if (quiet_reconnect_ && event.kind == Kind::Disconnected) break; // the old connection closing
         callbacks_->OnDisconnected(event.message.empty() ? event.code : event.message);
         break;
-    case Kind::JoinedRoom: callbacks_->OnJoinedRoom(); break;
+    case Kind::JoinedRoom:
+        callbacks_->OnJoinedRoom();
+        break;
     case Kind::JoinRandomFailed:
         callbacks_->OnJoinRandomFailed(event.code == "no_room" ? kNoRoomCode : kOtherFailureCode, event.message);
         break;
@@ -92,17 +108,29 @@ void RelayMultiplayer::Deliver(const net::RelayEvent& event) {
     case Kind::CreateRoomFailed:
         callbacks_->OnCreateRoomFailed(event.code == "name_in_use" ? kRoomNameTakenCode : kOtherFailureCode, event.message);
         break;
-    case Kind::PlayerEntered: callbacks_->OnPlayerEnteredRoom(ToGame(event.player)); break;
-    case Kind::PlayerLeft: callbacks_->OnPlayerLeftRoom(ToGame(event.player)); break;
-    case Kind::MasterClientSwitched: callbacks_->OnMasterClientSwitched(ToGame(event.player)); break;
-    case Kind::LeftRoom: callbacks_->OnLeftRoom(); break;
-    case Kind::ObjectSpawned: callbacks_->OnSpawned(event.template_name, PlayerOf(event.actor)); break;
+    case Kind::PlayerEntered:
+        callbacks_->OnPlayerEnteredRoom(ToGame(event.player));
+        break;
+    case Kind::PlayerLeft:
+        callbacks_->OnPlayerLeftRoom(ToGame(event.player));
+        break;
+    case Kind::MasterClientSwitched:
+        callbacks_->OnMasterClientSwitched(ToGame(event.player));
+        break;
+    case Kind::LeftRoom:
+        callbacks_->OnLeftRoom();
+        break;
+    case Kind::ObjectSpawned:
+        callbacks_->OnSpawned(event.template_name, PlayerOf(event.actor));
+        break;
     case Kind::Error:
-        if (auto* engine = engine::Engine::CurrentOrNull()) engine->log().Error("the relay refused a request: " + event.code + " " + event.message);
+        if (auto* engine = engine::Engine::CurrentOrNull())
+            engine->log().Error("the relay refused a request: " + event.code + " " + event.message);
         break;
     case Kind::ObjectRemoved:
     case Kind::RoomChanged:
-    case Kind::RpcReceived: break;
+    case Kind::RpcReceived:
+        break;
     }
 }
 

@@ -12,7 +12,7 @@ namespace wickspin::app {
 // handed to the game when the engine pumps it during the frame. The sector of a spin is drawn by
 // the relay, so a spin call asks the relay for one rather than sending its own.
 class RelayMultiplayer final : public game::Multiplayer {
-public:
+  public:
     explicit RelayMultiplayer(net::RelayClientSettings settings) : client_(std::move(settings)) {}
 
     // Delivers what arrived since the last call; the engine's inbox step calls it.
@@ -21,6 +21,7 @@ public:
     void SetCallbacks(game::MultiplayerCallbacks* callbacks) override { callbacks_ = callbacks; }
     void ConnectUsingSettings(const std::string& nickname, const std::string& user_id) override;
     void SetNickName(const std::string& nickname) override;
+    void SetAuthValues(const std::string& user_id, const std::string& token) override;
     void JoinRandomRoom() override { client_.join_random_room(); }
     void CreateRoom(const std::string& name, const game::RoomOptions& options) override;
     void LeaveRoom(bool become_inactive) override { client_.leave_room(become_inactive); }
@@ -38,13 +39,20 @@ public:
     [[nodiscard]] std::string NickName() const override { return client_.nickname(); }
     [[nodiscard]] int LocalActorNumber() const override { return client_.local_actor(); }
 
-private:
+  private:
     void Deliver(const net::RelayEvent& event);
+    void SayHelloAgainIfStale();
     [[nodiscard]] game::RoomPlayer PlayerOf(int actor) const;
 
     net::RelayClient client_;
+    // What the next hello says.
+    std::string nickname_;
     std::string user_id_;
-    // A reconnection made only to show a new nickname is not reported as a new connection.
+    std::string token_;
+    // The relay takes names and tokens at hello: a change is said again by a new hello once this
+    // device is connected and outside a room.
+    bool hello_stale_ = false;
+    // A reconnection made only to say a new hello is not reported as a new connection.
     bool quiet_reconnect_ = false;
     game::MultiplayerCallbacks* callbacks_ = nullptr;
     std::map<std::string, game::RpcHandler, std::less<>> handlers_;

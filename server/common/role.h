@@ -1,16 +1,20 @@
 #pragma once
 
+#include <boost/asio/ip/tcp.hpp>
+
 namespace wickspin::server {
 
 // A running service of the server binary (the relay or the api). Its sockets live on the shared
 // io_context; stop() closes its listener and its connections so io_context::run can return.
 class Role {
-public:
+  public:
     Role() = default;
     Role(const Role&) = delete;
     Role& operator=(const Role&) = delete;
     virtual ~Role() = default;
     virtual void stop() = 0;
+    // Where it listens (the real port when port 0 was asked).
+    virtual boost::asio::ip::tcp::endpoint local_endpoint() const = 0;
 };
 
 } // namespace wickspin::server

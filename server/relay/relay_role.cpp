@@ -1,17 +1,40 @@
 #include "server/relay/relay_role.h"
 
+#include <spdlog/spdlog.h>
+
 #include "server/common/listen_address.h"
+#include "server/relay/backend_session_verifier.h"
 #include "server/relay/relay_settings.h"
-#include "server/relay/user_verifier.h"
 
 namespace wickspin::relay {
 
-std::unique_ptr<RelayServer> start_relay(boost::asio::io_context& io, const server::ServerConfig& config) {
+namespace {
+
+namespace asio = boost::asio;
+
+// A wildcard listen address is reached on the loopback address of its family.
+asio::ip::tcp::endpoint reachable(asio::ip::tcp::endpoint endpoint) {
+    if (endpoint.address().is_unspecified()) {
+        endpoint.address(endpoint.address().is_v6() ? asio::ip::address(asio::ip::address_v6::loopback())
+                                                    : asio::ip::address(asio::ip::address_v4::loopback()));
+    }
+    return endpoint;
+}
+
+} // namespace
+
+std::unique_ptr<RelayServer> start_relay(asio::io_context& io, const server::ServerConfig& config,
+                                         std::optional<asio::ip::tcp::endpoint> own_api) {
     const auto* table = config.file["relay"].as_table();
     auto settings = read_relay_settings(table ? *table : toml::table{});
-    // Until the backend issues session tokens, the user id of a hello is taken as given.
+    auto backend = !settings.backend.empty() ? server::parse_listen_address(settings.backend)
+                   : own_api                 ? *own_api
+                                             : server::parse_listen_address(config.api_listen);
+    backend = reachable(backend);
+    spdlog::info("relay event=backend address={}:{}", backend.address().to_string(), backend.port());
+    auto verifier = std::make_unique<BackendSessionVerifier>(io, backend, settings.verify_timeout);
     return std::make_unique<RelayServer>(io, server::parse_listen_address(config.relay_listen), std::move(settings),
-                                         std::make_unique<ClaimedUserIdVerifier>());
+                                         std::move(verifier));
 }
 
 } // namespace wickspin::relay

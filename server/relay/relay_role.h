@@ -1,8 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
 
 #include "server/common/role.h"
 #include "server/common/server_config.h"
@@ -11,7 +13,10 @@
 namespace wickspin::relay {
 
 // Starts the realtime room service on config.relay_listen; its [relay] table holds its settings.
-// Throws when the settings are bad or the address cannot be bound.
-std::unique_ptr<RelayServer> start_relay(boost::asio::io_context& io, const server::ServerConfig& config);
+// Session tokens are checked with the api at [relay] backend, else at `own_api` (the api this
+// process runs), else at config.api_listen. Throws when the settings are bad or the address cannot
+// be bound.
+std::unique_ptr<RelayServer> start_relay(boost::asio::io_context& io, const server::ServerConfig& config,
+                                         std::optional<boost::asio::ip::tcp::endpoint> own_api = std::nullopt);
 
 } // namespace wickspin::relay

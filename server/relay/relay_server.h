@@ -14,19 +14,18 @@ class Listener;
 
 // The relay role: its listener, its rooms and its connections on the shared io_context.
 class RelayServer final : public server::Role {
-public:
+  public:
     RelayServer(boost::asio::io_context& io, const boost::asio::ip::tcp::endpoint& endpoint, RelaySettings settings,
                 std::unique_ptr<UserVerifier> verifier);
     ~RelayServer() override;
 
-    // Where it listens (the real port when port 0 was asked).
-    boost::asio::ip::tcp::endpoint local_endpoint() const;
+    boost::asio::ip::tcp::endpoint local_endpoint() const override;
     std::size_t connection_count() const { return context_->registry.size(); }
     std::size_t room_count() const { return context_->directory->room_count(); }
     // Stops accepting and closes every connection; the io_context runs out of work soon after.
     void stop() override;
 
-private:
+  private:
     std::shared_ptr<RelayContext> context_;
     std::shared_ptr<Listener> listener_;
     bool stopped_ = false;

@@ -1,10 +1,9 @@
 // The relay's rooms as players see them: real relay on loopback, real WebSocket clients.
-#include "server/relay/relay_server.h"
-
 #include <set>
 
 #include <gtest/gtest.h>
 
+#include "server/relay/relay_server.h"
 #include "server/relay/relay_test_harness.h"
 
 namespace wickspin::relay {
@@ -15,9 +14,10 @@ using net::RelayEvent;
 using net::RelayEventKind;
 
 class RelayRooms : public ::testing::Test {
-protected:
+  protected:
     TestPlayer& player(const std::string& nickname) {
-        players_.push_back(std::make_unique<TestPlayer>(relay_.url(), nickname, "id-" + nickname));
+        // Guests: who a signed-in player is, is the identity tests' subject.
+        players_.push_back(std::make_unique<TestPlayer>(relay_.url(), nickname, ""));
         players_.back()->connect_and_wait();
         return *players_.back();
     }
@@ -40,7 +40,7 @@ TEST_F(RelayRooms, random_join_without_a_room_fails_with_no_room_then_create_mak
     EXPECT_EQ(alice.client().local_actor(), 1);
     EXPECT_TRUE(alice.client().is_master_client());
     ASSERT_EQ(alice.client().players().size(), 1U);
-    EXPECT_EQ(alice.client().players()[0], (protocol::PlayerInfo{1, "alice", "id-alice"}));
+    EXPECT_EQ(alice.client().players()[0], (protocol::PlayerInfo{1, "alice", ""}));
 }
 
 TEST_F(RelayRooms, second_player_joins_at_random_with_actor_two_and_both_see_the_list_in_join_order) {
@@ -49,7 +49,7 @@ TEST_F(RelayRooms, second_player_joins_at_random_with_actor_two_and_both_see_the
     auto& bob = player("bob");
     bob.join_random_and_wait();
 
-    const std::vector<protocol::PlayerInfo> expected{{1, "alice", "id-alice"}, {2, "bob", "id-bob"}};
+    const std::vector<protocol::PlayerInfo> expected{{1, "alice", ""}, {2, "bob", ""}};
     EXPECT_EQ(bob.client().room_name(), "FirstLeagueMatch");
     EXPECT_EQ(bob.client().local_actor(), 2);
     EXPECT_FALSE(bob.client().is_master_client());
@@ -131,7 +131,7 @@ TEST_F(RelayRooms, master_leaving_passes_the_master_client_to_the_player_who_sta
     EXPECT_EQ(left.player.nickname, "alice");
     EXPECT_FALSE(left.inactive);
     const auto switched = bob.expect(RelayEventKind::MasterClientSwitched);
-    EXPECT_EQ(switched.player, (protocol::PlayerInfo{2, "bob", "id-bob"}));
+    EXPECT_EQ(switched.player, (protocol::PlayerInfo{2, "bob", ""}));
     EXPECT_TRUE(bob.client().is_master_client());
     EXPECT_EQ(bob.client().players().size(), 1U);
 }
@@ -311,40 +311,6 @@ TEST(RelayApplications, players_of_another_app_version_do_not_meet) {
         return events.size() > 1;
     }));
     EXPECT_EQ(events[1].kind, RelayEventKind::JoinRandomFailed);
-}
-
-TEST(RelayInactivePlayers, an_inactive_player_keeps_its_place_and_comes_back_until_its_time_to_live_ends) {
-    auto settings = quick_settings();
-    settings.player_ttl = 600ms;
-    RunningRelay relay(settings);
-    TestPlayer alice(relay.url(), "alice", "id-alice");
-    alice.connect_and_wait();
-    alice.create_and_wait("room");
-    alice.client().instantiate("Player");
-    TestPlayer bob(relay.url(), "bob", "id-bob");
-    bob.connect_and_wait();
-    bob.join_random_and_wait();
-    bob.expect(RelayEventKind::ObjectSpawned);
-
-    alice.client().leave_room(true);
-    const auto left = bob.expect(RelayEventKind::PlayerLeft);
-    EXPECT_TRUE(left.inactive);
-    bob.expect(RelayEventKind::MasterClientSwitched);
-    EXPECT_TRUE(bob.client().is_master_client());
-    alice.expect(RelayEventKind::LeftRoom);
-    alice.client().join_room("room");
-    alice.expect(RelayEventKind::JoinedRoom);
-    EXPECT_EQ(alice.client().local_actor(), 1);
-    alice.expect(RelayEventKind::ObjectSpawned);
-
-    alice.client().leave_room(true);
-    bob.expect(RelayEventKind::PlayerLeft);
-    // Once its time-to-live is over, the place and the spawn go.
-    bob.expect(RelayEventKind::ObjectRemoved);
-    TestPlayer carol(relay.url(), "carol", "id-carol");
-    carol.connect_and_wait();
-    carol.join_random_and_wait();
-    EXPECT_EQ(carol.client().local_actor(), 3);
 }
 
 TEST(RelayInactivePlayers, without_a_time_to_live_becoming_inactive_is_leaving) {

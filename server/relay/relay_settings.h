@@ -10,14 +10,16 @@ namespace wickspin::relay {
 
 // The relay's limits and time-outs, from the [relay] table of the config file (durations in ms).
 struct RelaySettings {
-    std::string app_id = "wickspin";                             // hello must name this application
-    std::chrono::milliseconds heartbeat_timeout{10'000};         // silent this long: the client is gone
-    std::chrono::milliseconds hello_timeout{10'000};             // from accept to a hello
-    std::chrono::milliseconds player_ttl{0};                     // how long an inactive player keeps its place
-    std::size_t max_frame_bytes = 8 * 1024;                      // larger frames close the connection
-    std::size_t max_queued_bytes = 256 * 1024;                   // output queued for one reader
-    int max_bad_frames = 8;                                      // refused frames before the connection closes
-    std::size_t max_connections = 200'000;                       // accepted beyond this are closed at once
+    std::string app_id = "wickspin";                     // hello must name this application
+    std::chrono::milliseconds heartbeat_timeout{10'000}; // silent this long: the client is gone
+    std::chrono::milliseconds hello_timeout{10'000};     // from accept to a hello
+    std::chrono::milliseconds player_ttl{0};             // how long an inactive player keeps its place
+    std::size_t max_frame_bytes = 8 * 1024;              // larger frames close the connection
+    std::size_t max_queued_bytes = 256 * 1024;           // output queued for one reader
+    int max_bad_frames = 8;                              // refused frames before the connection closes
+    std::size_t max_connections = 200'000;               // accepted beyond this are closed at once
+    std::string backend;                                 // HOST:PORT of the api; empty: this server's own
+    std::chrono::milliseconds verify_timeout{5'000};     // for the backend to vouch for a session token
 };
 
 // Reads `table` (the [relay] table, possibly empty). Throws std::runtime_error on a bad value.

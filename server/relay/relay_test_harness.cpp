@@ -1,16 +1,15 @@
 #include "server/relay/relay_test_harness.h"
 
-#include <sys/socket.h>
-#include <sys/time.h>
-
 #include <boost/asio/connect.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/socket.h>
+#include <sys/time.h>
 
 #include "protocol/relay_messages.h"
-#include "server/relay/user_verifier.h"
+#include "server/relay/backend_session_verifier.h"
 
 namespace wickspin::relay::testing {
 
@@ -36,9 +35,10 @@ RelaySettings quick_settings() {
     return settings;
 }
 
-RunningRelay::RunningRelay(RelaySettings settings, unsigned short port)
-    : server_(std::make_unique<RelayServer>(io_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), port),
-                                            std::move(settings), std::make_unique<ClaimedUserIdVerifier>())) {
+RunningRelay::RunningRelay(RelaySettings settings, unsigned short port, std::optional<tcp::endpoint> backend) {
+    const auto verify_timeout = settings.verify_timeout;
+    server_ = std::make_unique<RelayServer>(io_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), port), std::move(settings),
+                                            std::make_unique<BackendSessionVerifier>(io_, backend, verify_timeout));
     for (int i = 0; i < 2; ++i) threads_.emplace_back([this] { io_.run(); });
 }
 
@@ -54,13 +54,12 @@ bool RunningRelay::stop_and_drain(std::chrono::milliseconds within) {
     return drained_;
 }
 
-TestPlayer::TestPlayer(std::string url, std::string nickname, std::string user_id,
-                       std::chrono::milliseconds heartbeat_timeout)
+TestPlayer::TestPlayer(std::string url, std::string nickname, std::string user_id, std::chrono::milliseconds heartbeat_timeout)
     : nickname_(std::move(nickname)), user_id_(std::move(user_id)),
       client_(net::RelayClientSettings{std::move(url), "wickspin", "1", 5s, heartbeat_timeout}) {}
 
 void TestPlayer::connect_and_wait() {
-    client_.connect(nickname_, user_id_);
+    client_.connect(nickname_, user_id_, token_);
     expect(net::RelayEventKind::ConnectedToMaster);
 }
 

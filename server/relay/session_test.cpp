@@ -1,6 +1,4 @@
 // One connection against the running relay: hello, heartbeats, time-outs, limits and refused frames.
-#include "server/relay/session.h"
-
 #include <boost/asio/connect.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
@@ -11,6 +9,7 @@
 
 #include "protocol/relay_messages.h"
 #include "server/relay/relay_test_harness.h"
+#include "server/relay/session.h"
 
 namespace wickspin::relay {
 namespace {
@@ -46,14 +45,15 @@ struct BystanderRoom {
     TestPlayer bob;
 };
 
-TEST(RelayHello, hello_is_answered_with_welcome_and_the_user_id_as_given) {
+TEST(RelayHello, hello_without_a_token_is_welcomed_as_a_guest_whatever_user_id_it_claims) {
     RunningRelay relay;
     RawSocket raw(relay.port());
     raw.send_text(protocol::request::hello("wickspin", "1", "alice", "user-7"));
     const auto welcome = nlohmann::json::parse(raw.read_text().value_or("{}"));
     EXPECT_EQ(welcome.value("op", ""), "welcome");
     EXPECT_EQ(welcome.value("protocol", 0), protocol::relay_protocol_version);
-    EXPECT_EQ(welcome.value("user_id", ""), "user-7");
+    EXPECT_EQ(welcome.value("nickname", ""), "alice");
+    EXPECT_EQ(welcome.value("user_id", "missing"), "");
 }
 
 struct RefusedHello {
@@ -131,10 +131,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedFrame{"join before hello", R"({"op":"join_random"})", false, "out_of_order"},
         RefusedFrame{"create before hello", R"({"op":"create_room","name":"r"})", false, "out_of_order"},
         RefusedFrame{"second hello",
-                     R"({"op":"hello","protocol":1,"app_id":"wickspin","app_version":"1","nickname":"a","user_id":"u"})",
-                     true, "out_of_order"},
-        RefusedFrame{"hello without nickname", R"({"op":"hello","protocol":1,"app_id":"wickspin","app_version":"1","user_id":"u"})",
-                     false, "bad_field"},
+                     R"({"op":"hello","protocol":1,"app_id":"wickspin","app_version":"1","nickname":"a","user_id":"u"})", true,
+                     "out_of_order"},
+        RefusedFrame{"hello without nickname",
+                     R"({"op":"hello","protocol":1,"app_id":"wickspin","app_version":"1","user_id":"u"})", false, "bad_field"},
         RefusedFrame{"create without name", R"({"op":"create_room"})", true, "bad_field"},
         RefusedFrame{"create with empty name", R"({"op":"create_room","name":""})", true, "bad_field"},
         RefusedFrame{"create with a name too long", R"({"op":"create_room","name":")" + std::string(65, 'x') + "\"}", true,
@@ -149,8 +149,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedFrame{"rpc with a fraction", R"({"op":"rpc","method":"M","target":"all","args":[1.5]})", true, "bad_field"},
         RefusedFrame{"rpc with a 64-bit int", R"({"op":"rpc","method":"M","target":"all","args":[99999999999]})", true,
                      "bad_field"},
-        RefusedFrame{"rpc with too many args", R"({"op":"rpc","method":"M","target":"all","args":[)" +
-                                                   std::string("1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1") + "]}",
+        RefusedFrame{"rpc with too many args",
+                     R"({"op":"rpc","method":"M","target":"all","args":[)" + std::string("1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1") +
+                         "]}",
                      true, "bad_field"},
         RefusedFrame{"set_room_open without open", R"({"op":"set_room_open"})", true, "bad_field"}));
 

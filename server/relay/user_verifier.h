@@ -11,19 +11,13 @@ namespace wickspin::relay {
 // Decides which user id the other players see for a hello. The answer may come later and on any
 // thread (a backend check of the session token); `done` gets the user id, or nullopt to refuse.
 class UserVerifier {
-public:
+  public:
     using Done = std::function<void(std::optional<std::string> user_id)>;
     UserVerifier() = default;
     UserVerifier(const UserVerifier&) = delete;
     UserVerifier& operator=(const UserVerifier&) = delete;
     virtual ~UserVerifier() = default;
     virtual void verify(const HelloRequest& hello, Done done) = 0;
-};
-
-// Until accounts hand out session tokens the relay takes the hello's user id as given.
-class ClaimedUserIdVerifier final : public UserVerifier {
-public:
-    void verify(const HelloRequest& hello, Done done) override { done(hello.user_id); }
 };
 
 } // namespace wickspin::relay

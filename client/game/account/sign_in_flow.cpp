@@ -73,7 +73,10 @@ engine::Routine SignIn(std::string email, std::string password, SignInKind kind)
         if (!from_form) ShowLoginChoices();
         co_return;
     }
-    if (auto* web = CurrentServices().web) web->SetSessionToken(answer->Text({"data", "session_token"}));
+    const std::string session_token = answer->Text({"data", "session_token"});
+    if (auto* web = CurrentServices().web) web->SetSessionToken(session_token);
+    // The room service shows this account to the others once the backend vouches for the token.
+    if (CurrentServices().multiplayer) Network().SetAuthValues(StaticString::user_ID, session_token);
     auto& engine = engine::Engine::Current();
     // The device's wallet follows the backend's, so a match's stake comes out of it.
     engine.prefs().SetInt("Coins", StaticString::totalCoins);
@@ -98,7 +101,8 @@ engine::Routine SignIn(std::string email, std::string password, SignInKind kind)
     }
     engine.prefs().SetString("PlayerName", StaticString::playername);
     Network().SetNickName(engine.prefs().GetString("PlayerName"));
-    if (from_form) Debug::Log("Logged email" + (CurrentServices().credentials ? CurrentServices().credentials->Get("Email") : email));
+    if (from_form)
+        Debug::Log("Logged email" + (CurrentServices().credentials ? CurrentServices().credentials->Get("Email") : email));
 }
 
 } // namespace wickspin::game

@@ -29,7 +29,7 @@ struct RoomOptions {
 
 // What the room service reports; every call arrives on the main thread during a frame.
 class MultiplayerCallbacks {
-public:
+  public:
     virtual ~MultiplayerCallbacks() = default;
     virtual void OnConnectedToMaster() {}
     virtual void OnJoinedRoom() {}
@@ -49,13 +49,16 @@ using RpcHandler = std::function<void(const std::vector<int>& arguments)>;
 // The game's seam to the realtime room service: the local room for practice, the relay client for
 // online play. All of it is used from the main thread only.
 class Multiplayer {
-public:
+  public:
     virtual ~Multiplayer() = default;
 
     virtual void SetCallbacks(MultiplayerCallbacks* callbacks) = 0;
     virtual void ConnectUsingSettings(const std::string& nickname, const std::string& user_id) = 0;
     // The name the other players see from now on.
     virtual void SetNickName(const std::string& nickname) = 0;
+    // Who this player is once signed in: the account id and the backend's session token, which the
+    // room service checks so that the others see the account id it vouches for. Empty when signed out.
+    virtual void SetAuthValues(const std::string& user_id, const std::string& token) = 0;
     virtual void JoinRandomRoom() = 0;
     virtual void CreateRoom(const std::string& name, const RoomOptions& options) = 0;
     virtual void LeaveRoom(bool become_inactive) = 0;

@@ -25,7 +25,13 @@ std::optional<RelayEvent> event_from_frame(std::string_view text) {
     }
     const auto kind = message["op"].get<std::string>();
     try {
-        if (kind == op::welcome) return make_event(RelayEventKind::ConnectedToMaster);
+        if (kind == op::welcome) {
+            // The relay says which user id the other players see: the verified one, or none for a guest.
+            auto event = make_event(RelayEventKind::ConnectedToMaster);
+            event.player.nickname = message.value("nickname", "");
+            event.player.user_id = message.value("user_id", "");
+            return event;
+        }
         if (kind == op::joined) {
             auto event = make_event(RelayEventKind::JoinedRoom);
             message.at("room").get_to(event.room);

@@ -1,0 +1,112 @@
+// Who a player is in a room: the relay asks the real backend on loopback about session tokens.
+#include <boost/asio/ip/tcp.hpp>
+#include <gtest/gtest.h>
+
+#include "server/api/api_test_support.h"
+#include "server/relay/relay_test_harness.h"
+
+namespace wickspin::relay {
+namespace {
+
+using namespace testing;
+using net::RelayEventKind;
+namespace api_support = api::testing;
+using boost::asio::ip::tcp;
+
+// A backend with two accounts, and a relay that checks tokens with it.
+class PlayerIdentity : public ::testing::Test {
+  protected:
+    static RelaySettings settings_with_ttl() {
+        auto settings = quick_settings();
+        settings.player_ttl = 600ms;
+        return settings;
+    }
+    tcp::endpoint backend_endpoint() { return {boost::asio::ip::make_address("127.0.0.1"), backend_.port()}; }
+
+    api_support::ScratchDir scratch_;
+    api_support::RunningBackend backend_{api_support::test_settings(scratch_.path())};
+    api_support::SignedIn alice_account_ = api_support::sign_up_and_in(backend_.port(), "Alice", "alice@x.io", "pw-a");
+    api_support::SignedIn bob_account_ = api_support::sign_up_and_in(backend_.port(), "Bob", "bob@x.io", "pw-b");
+    RunningRelay relay_{settings_with_ttl(), 0, backend_endpoint()};
+};
+
+TEST_F(PlayerIdentity, a_signed_in_player_is_shown_with_the_account_the_token_belongs_to) {
+    // Alice claims Bob's id, but her token says who she is.
+    // Her room request follows the hello at once: it waits for the backend's answer, unrefused.
+    TestPlayer alice(relay_.url(), "alice", bob_account_.user_id);
+    alice.client().connect("alice", bob_account_.user_id, alice_account_.token);
+    alice.client().create_room("room");
+    alice.expect(RelayEventKind::ConnectedToMaster);
+    alice.expect(RelayEventKind::JoinedRoom);
+    EXPECT_TRUE(alice.all_of(RelayEventKind::Error).empty());
+    EXPECT_EQ(alice.client().user_id(), alice_account_.user_id);
+
+    TestPlayer guest(relay_.url(), "guest", alice_account_.user_id);
+    guest.connect_and_wait();
+    EXPECT_EQ(guest.client().user_id(), "");
+    guest.join_random_and_wait();
+    ASSERT_EQ(guest.client().players().size(), 2U);
+    EXPECT_EQ(guest.client().players()[0].user_id, alice_account_.user_id);
+    EXPECT_EQ(guest.client().players()[1].user_id, "");
+}
+
+TEST_F(PlayerIdentity, a_token_the_backend_does_not_know_is_refused) {
+    TestPlayer mallory(relay_.url(), "mallory", alice_account_.user_id);
+    mallory.client().connect("mallory", alice_account_.user_id, "not-a-session-token");
+    EXPECT_EQ(mallory.expect(RelayEventKind::Error).code, "user_refused");
+    mallory.expect(RelayEventKind::ConnectFailed);
+}
+
+TEST_F(PlayerIdentity, a_token_cannot_be_checked_without_a_backend_and_is_refused) {
+    // Nothing listens on the backend port once this backend has stopped.
+    backend_.server().stop();
+    TestPlayer alice(relay_.url(), "alice", "");
+    alice.client().connect("alice", "", alice_account_.token);
+    EXPECT_EQ(alice.expect(RelayEventKind::Error).code, "user_refused");
+    alice.expect(RelayEventKind::ConnectFailed);
+    // A guest still plays.
+    TestPlayer guest(relay_.url(), "guest", "");
+    guest.connect_and_wait();
+}
+
+TEST_F(PlayerIdentity, an_inactive_place_comes_back_to_its_account_and_to_no_one_who_claims_it) {
+    TestPlayer alice(relay_.url(), "alice", "");
+    alice.use_token(alice_account_.token);
+    alice.connect_and_wait();
+    alice.create_and_wait("room");
+    alice.client().instantiate("Player");
+    TestPlayer bob(relay_.url(), "bob", "");
+    bob.use_token(bob_account_.token);
+    bob.connect_and_wait();
+    bob.join_random_and_wait();
+    bob.expect(RelayEventKind::ObjectSpawned);
+
+    alice.client().leave_room(true);
+    EXPECT_TRUE(bob.expect(RelayEventKind::PlayerLeft).inactive);
+    bob.expect(RelayEventKind::MasterClientSwitched);
+    EXPECT_TRUE(bob.client().is_master_client());
+    alice.expect(RelayEventKind::LeftRoom);
+
+    // A guest claiming Alice's id does not get her place.
+    TestPlayer mallory(relay_.url(), "mallory", alice_account_.user_id);
+    mallory.connect_and_wait();
+    mallory.client().join_room("room");
+    EXPECT_EQ(mallory.expect(RelayEventKind::JoinRoomFailed).code, "room_full");
+
+    alice.client().join_room("room");
+    alice.expect(RelayEventKind::JoinedRoom);
+    EXPECT_EQ(alice.client().local_actor(), 1);
+    alice.expect(RelayEventKind::ObjectSpawned);
+
+    alice.client().leave_room(true);
+    bob.expect(RelayEventKind::PlayerLeft);
+    // Once its time-to-live is over, the place and the spawn go.
+    bob.expect(RelayEventKind::ObjectRemoved);
+    TestPlayer carol(relay_.url(), "carol", "");
+    carol.connect_and_wait();
+    carol.join_random_and_wait();
+    EXPECT_EQ(carol.client().local_actor(), 3);
+}
+
+} // namespace
+} // namespace wickspin::relay
