@@ -19,7 +19,7 @@ namespace wickspin::app::testing {
 // The real relay binary on a free loopback port, with short heartbeats so a silent client is gone
 // within a second. It checks session tokens with the backend at `backend` (HOST:PORT) when given.
 class RelayProcess {
-  public:
+public:
     explicit RelayProcess(const std::string& backend = {});
     ~RelayProcess();
     RelayProcess(const RelayProcess&) = delete;
@@ -29,7 +29,7 @@ class RelayProcess {
     void Stop();    // SIGTERM, and wait
     void Restart(); // on the same address
 
-  private:
+private:
     void Start(const std::string& listen);
     std::filesystem::path dir_;
     std::string address_;
@@ -38,16 +38,16 @@ class RelayProcess {
 
 // The real backend binary (api role) on a free loopback port, with cheap password hashing.
 class ApiProcess {
-  public:
+public:
     ApiProcess();
     ~ApiProcess();
     ApiProcess(const ApiProcess&) = delete;
     ApiProcess& operator=(const ApiProcess&) = delete;
-    [[nodiscard]] std::string base_url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/api/"; }
     [[nodiscard]] std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+    [[nodiscard]] std::string base_url() const { return "http://" + address() + "/api/"; }
     [[nodiscard]] std::filesystem::path log() const { return dir_ / "api.log"; }
 
-  private:
+private:
     std::filesystem::path dir_;
     int port_ = 0;
     pid_t pid_ = -1;
@@ -55,21 +55,21 @@ class ApiProcess {
 
 // A game client process (the shipped binary, headless) that a test can kill without a goodbye.
 class ClientProcess {
-  public:
+public:
     ClientProcess(const std::vector<std::string>& arguments);
     ~ClientProcess();
     void Kill(); // SIGKILL
     ClientProcess(const ClientProcess&) = delete;
     ClientProcess& operator=(const ClientProcess&) = delete;
 
-  private:
+private:
     pid_t pid_ = -1;
     std::filesystem::path dir_;
 };
 
 // One device playing online: its own thread, engine, preferences in memory and relay connection.
 class OnlineDevice {
-  public:
+public:
     OnlineDevice(const std::string& relay_url, const std::string& name);
     ~OnlineDevice();
     OnlineDevice(const OnlineDevice&) = delete;
@@ -80,15 +80,15 @@ class OnlineDevice {
 
     // What the device shows, read on its thread.
     std::string Scene();
-    std::string Label(const std::string& object_name); // text of the first label at or under the object
-    bool Shown(const std::string& object_name);        // active in the hierarchy
+    std::string Label(const std::string& object_name);   // text of the first label at or under the object
+    bool Shown(const std::string& object_name);          // active in the hierarchy
     void Press(const std::string& button_name);
 
     // Sector of every spin this device has started, in order.
     std::vector<int> spins;
     std::string verdict;
 
-  private:
+private:
     testsupport::DeviceThread thread_;
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<OnlineSession> session_;

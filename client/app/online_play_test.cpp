@@ -23,17 +23,14 @@ struct OnlinePlay : ::testing::Test {
 
     std::unique_ptr<OnlineDevice> Connect(const std::string& name) {
         auto device = std::make_unique<OnlineDevice>(relay.url(), name);
-        EXPECT_TRUE(AdvanceUntil(
-            {device.get()}, [&] { return device->Shown("GameModeScreen"); }, 10))
-            << name << " never connected";
+        EXPECT_TRUE(AdvanceUntil({device.get()}, [&] { return device->Shown("GameModeScreen"); }, 10)) << name << " never connected";
         EXPECT_EQ(device->Label("Status"), "Connected Successfully");
         return device;
     }
     // Chooses the random match and waits until the device stands in its lobby.
     void ToLobby(OnlineDevice& device, const std::vector<OnlineDevice*>& everyone) {
         device.Press("RandomMatchButton");
-        ASSERT_TRUE(AdvanceUntil(
-            everyone, [&] { return device.Scene() == "MenuScene" && device.Label("MyPlayerPanel") != ""; }, 10));
+        ASSERT_TRUE(AdvanceUntil(everyone, [&] { return device.Scene() == "MenuScene" && device.Label("MyPlayerPanel") != ""; }, 10));
     }
     static std::string RoomOf(OnlineDevice& device) {
         return device.Run([] { return game::Network().RoomName(); });
@@ -51,8 +48,7 @@ TEST_F(OnlinePlay, two_players_meet_start_pay_the_stake_and_play_the_same_balls_
     EXPECT_TRUE(first->Shown("OpponentTimer"));
     EXPECT_TRUE(std::regex_match(RoomOf(*first), std::regex("RoomforRandomOption(0|[1-9][0-9]{0,3})"))) << RoomOf(*first);
     ToLobby(*second, both);
-    ASSERT_TRUE(AdvanceUntil(
-        both, [&] { return second->Shown("StartMatchButton") && first->Label("OpponentPanel") == "Ben"; }, 10));
+    ASSERT_TRUE(AdvanceUntil(both, [&] { return second->Shown("StartMatchButton") && first->Label("OpponentPanel") == "Ben"; }, 10));
     EXPECT_EQ(RoomOf(*second), RoomOf(*first));
     EXPECT_EQ(second->Label("OpponentPanel"), "Asha");
     EXPECT_EQ(first->Label("MyPlayerPanel"), "Asha");
@@ -65,8 +61,7 @@ TEST_F(OnlinePlay, two_players_meet_start_pay_the_stake_and_play_the_same_balls_
     EXPECT_NE(second->Label("OpponentPanel"), "Guest User") << "the second player's wait stopped too";
 
     second->Press("StartMatchButton");
-    ASSERT_TRUE(AdvanceUntil(
-        both, [&] { return first->Scene() == "GameScene" && second->Scene() == "GameScene"; }, 10));
+    ASSERT_TRUE(AdvanceUntil(both, [&] { return first->Scene() == "GameScene" && second->Scene() == "GameScene"; }, 10));
     for (auto* device : both) {
         device->Run([] {
             auto& prefs = engine::Engine::Current().prefs();
@@ -79,16 +74,12 @@ TEST_F(OnlinePlay, two_players_meet_start_pay_the_stake_and_play_the_same_balls_
     // Both players press what they are offered until the match is decided.
     std::vector<std::unique_ptr<AutoPlayer>> players;
     for (auto* device : both) {
-        players.push_back(device->Run(
-            [] { return std::make_unique<AutoPlayer>(engine::Engine::Current(), std::vector<std::string>{"SpinButton"}); }));
+        players.push_back(device->Run([] { return std::make_unique<AutoPlayer>(engine::Engine::Current(), std::vector<std::string>{"SpinButton"}); }));
     }
-    ASSERT_TRUE(AdvanceUntil(
-        both,
-        [&] {
-            for (std::size_t i = 0; i < both.size(); ++i) both[i]->Run([&] { players[i]->Act(); });
-            return !first->verdict.empty() && !second->verdict.empty();
-        },
-        400));
+    ASSERT_TRUE(AdvanceUntil(both, [&] {
+        for (std::size_t i = 0; i < both.size(); ++i) both[i]->Run([&] { players[i]->Act(); });
+        return !first->verdict.empty() && !second->verdict.empty();
+    }, 400));
     EXPECT_NE(first->verdict, second->verdict);
     EXPECT_EQ(first->spins, second->spins) << "the same balls on both devices";
     EXPECT_GE(first->spins.size(), 7U);
@@ -112,8 +103,7 @@ TEST_F(OnlinePlay, a_full_room_takes_no_third_player) {
 TEST_F(OnlinePlay, with_nobody_there_the_computer_takes_the_place_after_thirty_seconds_without_stake) {
     auto solo = Connect("Solo");
     ToLobby(*solo, {solo.get()});
-    ASSERT_TRUE(AdvanceUntil(
-        {solo.get()}, [&] { return solo->Label("OpponentTimer") == "Estimate-time : 1 sec"; }, 31));
+    ASSERT_TRUE(AdvanceUntil({solo.get()}, [&] { return solo->Label("OpponentTimer") == "Estimate-time : 1 sec"; }, 31));
     EXPECT_FALSE(solo->Shown("PlayComputerButton"));
     Advance({solo.get()}, 1.05);
     EXPECT_TRUE(solo->Shown("PlayComputerButton"));
@@ -125,8 +115,7 @@ TEST_F(OnlinePlay, with_nobody_there_the_computer_takes_the_place_after_thirty_s
     ToLobby(*late, {solo.get(), late.get()});
     EXPECT_NE(RoomOf(*late), RoomOf(*solo));
     solo->Press("PlayComputerButton");
-    ASSERT_TRUE(AdvanceUntil(
-        {solo.get()}, [&] { return solo->Scene() == "GameScene"; }, 5));
+    ASSERT_TRUE(AdvanceUntil({solo.get()}, [&] { return solo->Scene() == "GameScene"; }, 5));
     solo->Run([] {
         EXPECT_EQ(game::GameConnection::computermode, game::computer::computer);
         EXPECT_FALSE(engine::Engine::Current().prefs().HasKey("Coins")) << "no stake against the computer";
@@ -139,11 +128,9 @@ TEST_F(OnlinePlay, an_opponent_leaving_the_lobby_leaves_the_other_waiting_and_th
     auto leaver = Connect("Goes");
     ToLobby(*master, {master.get(), leaver.get()});
     ToLobby(*leaver, {master.get(), leaver.get()});
-    ASSERT_TRUE(AdvanceUntil(
-        {master.get(), leaver.get()}, [&] { return master->Label("OpponentPanel") == "Goes"; }, 10));
+    ASSERT_TRUE(AdvanceUntil({master.get(), leaver.get()}, [&] { return master->Label("OpponentPanel") == "Goes"; }, 10));
     leaver.reset(); // the game closed
-    ASSERT_TRUE(AdvanceUntil(
-        {master.get()}, [&] { return Players(*master) == 1; }, 10));
+    ASSERT_TRUE(AdvanceUntil({master.get()}, [&] { return Players(*master) == 1; }, 10));
     EXPECT_EQ(master->Label("OpponentPanel"), "");
     EXPECT_EQ(master->Label("Loader"), "Waiting for opponent Player!...");
     auto newcomer = Connect("New");
@@ -156,11 +143,9 @@ TEST_F(OnlinePlay, when_the_master_leaves_the_lobby_the_other_becomes_master_and
     auto other = Connect("Other");
     ToLobby(*master, {master.get(), other.get()});
     ToLobby(*other, {master.get(), other.get()});
-    ASSERT_TRUE(AdvanceUntil(
-        {master.get(), other.get()}, [&] { return other->Shown("StartMatchButton"); }, 10));
+    ASSERT_TRUE(AdvanceUntil({master.get(), other.get()}, [&] { return other->Shown("StartMatchButton"); }, 10));
     master.reset();
-    ASSERT_TRUE(AdvanceUntil(
-        {other.get()}, [&] { return Players(*other) == 1; }, 10));
+    ASSERT_TRUE(AdvanceUntil({other.get()}, [&] { return Players(*other) == 1; }, 10));
     Advance({other.get()}, 0.2);
     EXPECT_TRUE(other->Run([] { return game::Network().IsMasterClient(); }));
     EXPECT_FALSE(other->Shown("StartMatchButton"));
@@ -174,15 +159,12 @@ TEST_F(OnlinePlay, an_opponent_leaving_the_match_makes_the_one_who_stays_the_win
     const std::vector<OnlineDevice*> both{first.get(), second.get()};
     ToLobby(*first, both);
     ToLobby(*second, both);
-    ASSERT_TRUE(AdvanceUntil(
-        both, [&] { return second->Shown("StartMatchButton"); }, 10));
+    ASSERT_TRUE(AdvanceUntil(both, [&] { return second->Shown("StartMatchButton"); }, 10));
     second->Press("StartMatchButton");
-    ASSERT_TRUE(AdvanceUntil(
-        both, [&] { return first->Scene() == "GameScene" && second->Scene() == "GameScene"; }, 10));
+    ASSERT_TRUE(AdvanceUntil(both, [&] { return first->Scene() == "GameScene" && second->Scene() == "GameScene"; }, 10));
     Advance(both, 5);
     second.reset();
-    ASSERT_TRUE(AdvanceUntil(
-        {first.get()}, [&] { return first->verdict == "win"; }, 10));
+    ASSERT_TRUE(AdvanceUntil({first.get()}, [&] { return first->verdict == "win"; }, 10));
     EXPECT_EQ(first->Label("WinPanel"), "Congratulation you won the Match you ar qualify for Semifinals");
     EXPECT_FALSE(first->Shown("SpinButton"));
 }
@@ -192,11 +174,9 @@ TEST_F(OnlinePlay, the_start_call_is_kept_for_a_player_who_joins_later) {
     auto late = Connect("Late");
     ToLobby(*early, {early.get(), late.get()});
     early->Run([] { game::LoginManager::_instance->GotoGameScene(); });
-    ASSERT_TRUE(AdvanceUntil(
-        {early.get(), late.get()}, [&] { return early->Scene() == "GameScene"; }, 5));
+    ASSERT_TRUE(AdvanceUntil({early.get(), late.get()}, [&] { return early->Scene() == "GameScene"; }, 5));
     late->Press("RandomMatchButton");
-    ASSERT_TRUE(AdvanceUntil(
-        {early.get(), late.get()}, [&] { return late->Scene() == "GameScene"; }, 10))
+    ASSERT_TRUE(AdvanceUntil({early.get(), late.get()}, [&] { return late->Scene() == "GameScene"; }, 10))
         << "the buffered call loads the match on arrival";
     EXPECT_EQ(RoomOf(*late), RoomOf(*early));
     late->Run([] { EXPECT_EQ(engine::Engine::Current().prefs().GetInt("Coins"), 900); });
@@ -208,25 +188,20 @@ TEST_F(OnlinePlay, a_client_killed_without_a_goodbye_counts_as_gone_after_the_he
     ClientProcess victim({"--name", "Victim", "--mode", "random", "--relay", relay.url(), "--speed", "1"});
     // The victim plays in real time, so this lobby waits in real time too.
     const auto real_time = std::chrono::milliseconds(50);
-    ASSERT_TRUE(AdvanceUntil(
-        {stays.get()}, [&] { return stays->Label("OpponentPanel") == "Victim"; }, 25, real_time));
+    ASSERT_TRUE(AdvanceUntil({stays.get()}, [&] { return stays->Label("OpponentPanel") == "Victim"; }, 25, real_time));
     victim.Kill();
-    ASSERT_TRUE(AdvanceUntil(
-        {stays.get()}, [&] { return Players(*stays) == 1; }, 20, real_time))
-        << "the relay noticed the silence";
+    ASSERT_TRUE(AdvanceUntil({stays.get()}, [&] { return Players(*stays) == 1; }, 20, real_time)) << "the relay noticed the silence";
     EXPECT_EQ(stays->Label("OpponentPanel"), "");
 }
 
 TEST_F(OnlinePlay, a_relay_restart_shows_the_lost_connection_and_trying_again_reconnects) {
     auto device = Connect("Phoenix");
     relay.Stop();
-    ASSERT_TRUE(AdvanceUntil(
-        {device.get()}, [&] { return device->Label("Status") == "Connection lost"; }, 20));
+    ASSERT_TRUE(AdvanceUntil({device.get()}, [&] { return device->Label("Status") == "Connection lost"; }, 20));
     EXPECT_TRUE(device->Shown("TryAgain"));
     relay.Restart();
     device->Press("TryAgain");
-    ASSERT_TRUE(AdvanceUntil(
-        {device.get()}, [&] { return device->Label("Status") == "Connected Successfully"; }, 20));
+    ASSERT_TRUE(AdvanceUntil({device.get()}, [&] { return device->Label("Status") == "Connected Successfully"; }, 20));
     EXPECT_FALSE(device->Shown("TryAgain"));
     EXPECT_TRUE(device->Shown("GameModeScreen"));
 }
@@ -256,17 +231,14 @@ TEST(SignedInPlay, the_opponent_sees_the_account_the_relay_verified_and_a_guest_
     ASSERT_FALSE(account.empty());
 
     OnlineDevice guest(relay.url(), "Guest");
-    ASSERT_TRUE(AdvanceUntil(
-        {&guest}, [&] { return guest.Shown("GameModeScreen"); }, 10));
+    ASSERT_TRUE(AdvanceUntil({&guest}, [&] { return guest.Shown("GameModeScreen"); }, 10));
     guest.Press("RandomMatchButton");
-    ASSERT_TRUE(AdvanceUntil(
-        {&guest}, [&] { return guest.Scene() == "MenuScene" && guest.Label("MyPlayerPanel") != ""; }, 10));
+    ASSERT_TRUE(AdvanceUntil({&guest}, [&] { return guest.Scene() == "MenuScene" && guest.Label("MyPlayerPanel") != ""; }, 10));
 
     ClientProcess ada({"--email", "ada@x.io", "--password", "secret-pw", "--mode", "random", "--relay", relay.url(), "--api",
                        api.base_url(), "--speed", "4"});
     const auto real_time = std::chrono::milliseconds(50);
-    ASSERT_TRUE(AdvanceUntil(
-        {&guest}, [&] { return guest.Label("OpponentPanel") == "Ada"; }, 40, real_time));
+    ASSERT_TRUE(AdvanceUntil({&guest}, [&] { return guest.Label("OpponentPanel") == "Ada"; }, 40, real_time));
     const auto players = guest.Run([] { return game::Network().PlayerList(); });
     ASSERT_EQ(players.size(), 2U);
     EXPECT_EQ(players[0].UserId, "");

@@ -98,9 +98,7 @@ void RelayMultiplayer::Deliver(const net::RelayEvent& event) {
         if (quiet_reconnect_ && event.kind == Kind::Disconnected) break; // the old connection closing
         callbacks_->OnDisconnected(event.message.empty() ? event.code : event.message);
         break;
-    case Kind::JoinedRoom:
-        callbacks_->OnJoinedRoom();
-        break;
+    case Kind::JoinedRoom: callbacks_->OnJoinedRoom(); break;
     case Kind::JoinRandomFailed:
         callbacks_->OnJoinRandomFailed(event.code == "no_room" ? kNoRoomCode : kOtherFailureCode, event.message);
         break;
@@ -108,29 +106,17 @@ void RelayMultiplayer::Deliver(const net::RelayEvent& event) {
     case Kind::CreateRoomFailed:
         callbacks_->OnCreateRoomFailed(event.code == "name_in_use" ? kRoomNameTakenCode : kOtherFailureCode, event.message);
         break;
-    case Kind::PlayerEntered:
-        callbacks_->OnPlayerEnteredRoom(ToGame(event.player));
-        break;
-    case Kind::PlayerLeft:
-        callbacks_->OnPlayerLeftRoom(ToGame(event.player));
-        break;
-    case Kind::MasterClientSwitched:
-        callbacks_->OnMasterClientSwitched(ToGame(event.player));
-        break;
-    case Kind::LeftRoom:
-        callbacks_->OnLeftRoom();
-        break;
-    case Kind::ObjectSpawned:
-        callbacks_->OnSpawned(event.template_name, PlayerOf(event.actor));
-        break;
+    case Kind::PlayerEntered: callbacks_->OnPlayerEnteredRoom(ToGame(event.player)); break;
+    case Kind::PlayerLeft: callbacks_->OnPlayerLeftRoom(ToGame(event.player)); break;
+    case Kind::MasterClientSwitched: callbacks_->OnMasterClientSwitched(ToGame(event.player)); break;
+    case Kind::LeftRoom: callbacks_->OnLeftRoom(); break;
+    case Kind::ObjectSpawned: callbacks_->OnSpawned(event.template_name, PlayerOf(event.actor)); break;
     case Kind::Error:
-        if (auto* engine = engine::Engine::CurrentOrNull())
-            engine->log().Error("the relay refused a request: " + event.code + " " + event.message);
+        if (auto* engine = engine::Engine::CurrentOrNull()) engine->log().Error("the relay refused a request: " + event.code + " " + event.message);
         break;
     case Kind::ObjectRemoved:
     case Kind::RoomChanged:
-    case Kind::RpcReceived:
-        break;
+    case Kind::RpcReceived: break;
     }
 }
 

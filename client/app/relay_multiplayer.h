@@ -12,7 +12,7 @@ namespace wickspin::app {
 // handed to the game when the engine pumps it during the frame. The sector of a spin is drawn by
 // the relay, so a spin call asks the relay for one rather than sending its own.
 class RelayMultiplayer final : public game::Multiplayer {
-  public:
+public:
     explicit RelayMultiplayer(net::RelayClientSettings settings) : client_(std::move(settings)) {}
 
     // Delivers what arrived since the last call; the engine's inbox step calls it.
@@ -39,7 +39,7 @@ class RelayMultiplayer final : public game::Multiplayer {
     [[nodiscard]] std::string NickName() const override { return client_.nickname(); }
     [[nodiscard]] int LocalActorNumber() const override { return client_.local_actor(); }
 
-  private:
+private:
     void Deliver(const net::RelayEvent& event);
     void SayHelloAgainIfStale();
     [[nodiscard]] game::RoomPlayer PlayerOf(int actor) const;

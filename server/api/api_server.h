@@ -37,6 +37,7 @@ public:
     ApiServer& operator=(const ApiServer&) = delete;
 
     unsigned short port() const { return listener_->port(); }
+    const boost::asio::ip::tcp::endpoint& local_endpoint() const { return listener_->local_endpoint(); }
     store::Store& store() { return *store_; }
     void stop();
 

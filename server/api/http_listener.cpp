@@ -13,7 +13,7 @@ HttpListener::HttpListener(boost::asio::io_context& io, IoPool& connections,
     acceptor_.set_option(boost::asio::socket_base::reuse_address(true));
     acceptor_.bind(endpoint);
     acceptor_.listen(boost::asio::socket_base::max_listen_connections);
-    port_ = acceptor_.local_endpoint().port();
+    endpoint_ = acceptor_.local_endpoint();
 }
 
 void HttpListener::start() { accept_next(); }

@@ -20,7 +20,9 @@ public:
                  Router& router, SessionLimits limits);
     void start();
     void stop();
-    unsigned short port() const { return port_; }
+    unsigned short port() const { return endpoint_.port(); }
+    // Where it listens (the real port when port 0 was asked).
+    const boost::asio::ip::tcp::endpoint& local_endpoint() const { return endpoint_; }
 
 private:
     void accept_next();
@@ -29,7 +31,7 @@ private:
     boost::asio::ip::tcp::acceptor acceptor_;
     Router& router_;
     SessionLimits limits_;
-    unsigned short port_ = 0;
+    boost::asio::ip::tcp::endpoint endpoint_;
     std::mutex sessions_mutex_;
     std::vector<std::weak_ptr<HttpSession>> sessions_;
 };

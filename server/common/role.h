@@ -7,7 +7,7 @@ namespace wickspin::server {
 // A running service of the server binary (the relay or the api). Its sockets live on the shared
 // io_context; stop() closes its listener and its connections so io_context::run can return.
 class Role {
-  public:
+public:
     Role() = default;
     Role(const Role&) = delete;
     Role& operator=(const Role&) = delete;

@@ -33,7 +33,7 @@ std::optional<std::string> account_of(const http::response<http::string_body>& a
 
 // One question to the backend; it keeps itself alive through its handlers and answers once.
 class SessionQuestion : public std::enable_shared_from_this<SessionQuestion> {
-  public:
+public:
     SessionQuestion(asio::io_context& io, tcp::endpoint backend, const std::string& token, std::chrono::milliseconds timeout,
                     UserVerifier::Done done)
         : stream_(io), backend_(std::move(backend)), timeout_(timeout), done_(std::move(done)) {
@@ -59,7 +59,7 @@ class SessionQuestion : public std::enable_shared_from_this<SessionQuestion> {
         });
     }
 
-  private:
+private:
     void fail(const beast::error_code& error) {
         spdlog::warn("relay event=verify_failed backend={}:{} error=\"{}\"", backend_.address().to_string(), backend_.port(),
                      error.message());

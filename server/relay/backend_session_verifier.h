@@ -16,14 +16,14 @@ namespace wickspin::relay {
 // it claims, so no client can pass itself off as an account. A token the backend refuses, or a
 // backend that cannot be reached in time, refuses the hello.
 class BackendSessionVerifier final : public UserVerifier {
-  public:
+public:
     // `backend` is where the api listens; nullopt when this relay has none, and then every hello
     // with a token is refused.
     BackendSessionVerifier(boost::asio::io_context& io, std::optional<boost::asio::ip::tcp::endpoint> backend,
                            std::chrono::milliseconds timeout);
     void verify(const HelloRequest& hello, Done done) override;
 
-  private:
+private:
     boost::asio::io_context& io_;
     std::optional<boost::asio::ip::tcp::endpoint> backend_;
     std::chrono::milliseconds timeout_;

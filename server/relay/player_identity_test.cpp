@@ -15,7 +15,7 @@ using boost::asio::ip::tcp;
 
 // A backend with two accounts, and a relay that checks tokens with it.
 class PlayerIdentity : public ::testing::Test {
-  protected:
+protected:
     static RelaySettings settings_with_ttl() {
         auto settings = quick_settings();
         settings.player_ttl = 600ms;

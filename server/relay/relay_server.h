@@ -14,7 +14,7 @@ class Listener;
 
 // The relay role: its listener, its rooms and its connections on the shared io_context.
 class RelayServer final : public server::Role {
-  public:
+public:
     RelayServer(boost::asio::io_context& io, const boost::asio::ip::tcp::endpoint& endpoint, RelaySettings settings,
                 std::unique_ptr<UserVerifier> verifier);
     ~RelayServer() override;
@@ -25,7 +25,7 @@ class RelayServer final : public server::Role {
     // Stops accepting and closes every connection; the io_context runs out of work soon after.
     void stop() override;
 
-  private:
+private:
     std::shared_ptr<RelayContext> context_;
     std::shared_ptr<Listener> listener_;
     bool stopped_ = false;

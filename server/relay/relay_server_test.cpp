@@ -14,7 +14,7 @@ using net::RelayEvent;
 using net::RelayEventKind;
 
 class RelayRooms : public ::testing::Test {
-  protected:
+protected:
     TestPlayer& player(const std::string& nickname) {
         // Guests: who a signed-in player is, is the identity tests' subject.
         players_.push_back(std::make_unique<TestPlayer>(relay_.url(), nickname, ""));

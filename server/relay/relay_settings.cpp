@@ -12,14 +12,14 @@ long long positive_integer(const toml::table& table, std::string_view key, long 
     if (node == nullptr) return fallback;
     const auto value = node->value<long long>();
     if (!value || *value < 0 || (*value == 0 && !zero_allowed)) {
-        throw std::runtime_error("[relay] " + std::string(key) + " must be a " + (zero_allowed ? "non-negative" : "positive") +
-                                 " integer");
+        throw std::runtime_error("[relay] " + std::string(key) + " must be a " +
+                                 (zero_allowed ? "non-negative" : "positive") + " integer");
     }
     return *value;
 }
 
-std::chrono::milliseconds milliseconds(const toml::table& table, std::string_view key, std::chrono::milliseconds fallback,
-                                       bool zero_allowed = false) {
+std::chrono::milliseconds milliseconds(const toml::table& table, std::string_view key,
+                                       std::chrono::milliseconds fallback, bool zero_allowed = false) {
     return std::chrono::milliseconds(positive_integer(table, key, fallback.count(), zero_allowed));
 }
 

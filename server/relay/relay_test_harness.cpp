@@ -54,7 +54,8 @@ bool RunningRelay::stop_and_drain(std::chrono::milliseconds within) {
     return drained_;
 }
 
-TestPlayer::TestPlayer(std::string url, std::string nickname, std::string user_id, std::chrono::milliseconds heartbeat_timeout)
+TestPlayer::TestPlayer(std::string url, std::string nickname, std::string user_id,
+                       std::chrono::milliseconds heartbeat_timeout)
     : nickname_(std::move(nickname)), user_id_(std::move(user_id)),
       client_(net::RelayClientSettings{std::move(url), "wickspin", "1", 5s, heartbeat_timeout}) {}
 

@@ -34,7 +34,7 @@ RelaySettings quick_settings();
 // A relay on 127.0.0.1 with a free port, its io_context on two threads. Session tokens are checked
 // with the api at `backend`; without one, players are guests and a hello with a token is refused.
 class RunningRelay {
-  public:
+public:
     explicit RunningRelay(RelaySettings settings = quick_settings(), unsigned short port = 0,
                           std::optional<boost::asio::ip::tcp::endpoint> backend = std::nullopt);
     ~RunningRelay();
@@ -47,7 +47,7 @@ class RunningRelay {
     // Stops the relay and waits until its io_context has run out of work; returns whether it did in time.
     bool stop_and_drain(std::chrono::milliseconds within = patience);
 
-  private:
+private:
     boost::asio::io_context io_;
     std::unique_ptr<RelayServer> server_;
     std::vector<std::thread> threads_;
@@ -56,8 +56,9 @@ class RunningRelay {
 
 // A player on the real client transport, with the events it has seen kept for the test to check.
 class TestPlayer {
-  public:
-    TestPlayer(std::string url, std::string nickname, std::string user_id, std::chrono::milliseconds heartbeat_timeout = 10s);
+public:
+    TestPlayer(std::string url, std::string nickname, std::string user_id,
+               std::chrono::milliseconds heartbeat_timeout = 10s);
 
     net::RelayClient& client() { return client_; }
     const std::string& nickname() const { return nickname_; }
@@ -80,7 +81,7 @@ class TestPlayer {
     std::vector<net::RelayEvent> all_of(net::RelayEventKind kind);
     void pump();
 
-  private:
+private:
     struct Seen {
         net::RelayEvent event;
         bool taken = false;
@@ -94,7 +95,7 @@ class TestPlayer {
 
 // A WebSocket with no manners: sends whatever the test gives it and reads with a deadline.
 class RawSocket {
-  public:
+public:
     explicit RawSocket(unsigned short port, std::string target = "/relay");
     void send_text(const std::string& text);
     void send_binary(const std::string& bytes);
@@ -105,7 +106,7 @@ class RawSocket {
     void say_hello(const std::string& nickname = "raw", const std::string& user_id = "raw-id");
     boost::asio::ip::tcp::socket& tcp() { return ws_.next_layer(); }
 
-  private:
+private:
     void set_read_deadline(std::chrono::milliseconds within);
     boost::asio::io_context io_;
     boost::beast::websocket::stream<boost::asio::ip::tcp::socket> ws_;

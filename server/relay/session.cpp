@@ -51,8 +51,7 @@ Session::~Session() {
 void Session::start() {
     id_ = context_->registry.add(shared_from_this());
     net::dispatch(ws_.get_executor(), [self = shared_from_this()] {
-        self->hello_timer_ =
-            std::make_unique<net::steady_timer>(self->ws_.get_executor(), self->context_->settings.hello_timeout);
+        self->hello_timer_ = std::make_unique<net::steady_timer>(self->ws_.get_executor(), self->context_->settings.hello_timeout);
         self->hello_timer_->async_wait([self](const boost::system::error_code& error) { self->on_hello_deadline(error); });
         self->read_request();
     });
@@ -86,9 +85,10 @@ void Session::on_hello_deadline(const boost::system::error_code& error) {
 
 void Session::read_request() {
     http_->parser.header_limit(max_request_header_bytes);
-    http::async_read(
-        ws_.next_layer(), http_->buffer, http_->parser,
-        [self = shared_from_this()](const boost::system::error_code& error, std::size_t) { self->on_request(error); });
+    http::async_read(ws_.next_layer(), http_->buffer, http_->parser,
+                     [self = shared_from_this()](const boost::system::error_code& error, std::size_t) {
+                         self->on_request(error);
+                     });
 }
 
 void Session::on_request(const boost::system::error_code& error) {
@@ -107,8 +107,9 @@ void Session::on_request(const boost::system::error_code& error) {
     }
     const auto target = std::string_view(request.target());
     if (request.method() == http::verb::get && target.substr(0, target.find('?')) == "/healthz") {
-        const nlohmann::json health{
-            {"status", "ok"}, {"connections", context_->registry.size()}, {"rooms", context_->directory->room_count()}};
+        const nlohmann::json health{{"status", "ok"},
+                                    {"connections", context_->registry.size()},
+                                    {"rooms", context_->directory->room_count()}};
         return answer_http(200, health.dump());
     }
     answer_http(404, R"({"status":"not found"})");
@@ -122,8 +123,9 @@ void Session::answer_http(unsigned status, std::string body) {
     response.keep_alive(false);
     response.body() = std::move(body);
     response.prepare_payload();
-    http::async_write(ws_.next_layer(), response,
-                      [self = shared_from_this()](const boost::system::error_code&, std::size_t) { self->abort_connection(); });
+    http::async_write(ws_.next_layer(), response, [self = shared_from_this()](const boost::system::error_code&, std::size_t) {
+        self->abort_connection();
+    });
 }
 
 void Session::on_accepted(const boost::system::error_code& error) {
@@ -134,9 +136,10 @@ void Session::on_accepted(const boost::system::error_code& error) {
 }
 
 void Session::read_frame() {
-    ws_.async_read_some(
-        read_buffer_, read_step_bytes,
-        [self = shared_from_this()](const boost::system::error_code& error, std::size_t bytes) { self->on_frame(error, bytes); });
+    ws_.async_read_some(read_buffer_, read_step_bytes,
+                        [self = shared_from_this()](const boost::system::error_code& error, std::size_t bytes) {
+                            self->on_frame(error, bytes);
+                        });
 }
 
 void Session::on_frame(const boost::system::error_code& error, std::size_t /*bytes*/) {
@@ -185,18 +188,19 @@ void Session::handle(const HelloRequest& hello) {
 void Session::on_verified(std::optional<std::string> user_id, std::string nickname, std::string app_version) {
     verifying_ = false;
     if (failed_) return;
-    // Reading resumes in every case: a closing connection reads on until the peer's close frame.
-    if (closing_) return read_frame();
-    if (!user_id) {
+    if (closing_) {
+        // Nothing more to say; reading goes on until the peer's close frame.
+    } else if (!user_id) {
         spdlog::info("relay event=hello_refused connection={}", id_);
         enqueue(outgoing::error(RelayError::user_refused, "the user could not be verified"));
         close_after_flush({websocket::close_code::policy_error, "user refused"});
-        return read_frame();
+    } else {
+        hello_timer_.reset();
+        identity_ = PlayerIdentity{std::move(nickname), std::move(*user_id), std::move(app_version)};
+        spdlog::info("relay event=hello connection={} user={} app_version={}", id_, identity_->user_id, identity_->app_version);
+        enqueue(outgoing::welcome(identity_->nickname, identity_->user_id));
     }
-    hello_timer_.reset();
-    identity_ = PlayerIdentity{std::move(nickname), std::move(*user_id), std::move(app_version)};
-    spdlog::info("relay event=hello connection={} user={} app_version={}", id_, identity_->user_id, identity_->app_version);
-    enqueue(outgoing::welcome(identity_->nickname, identity_->user_id));
+    // The frames that waited behind the hello are read now.
     read_frame();
 }
 
@@ -298,8 +302,9 @@ void Session::write_next() {
     if (queue_.empty()) {
         if (close_reason_) {
             writing_ = true; // the close frame is the last write
-            ws_.async_close(*close_reason_,
-                            [self = shared_from_this()](const boost::system::error_code& error) { self->on_closed(error); });
+            ws_.async_close(*close_reason_, [self = shared_from_this()](const boost::system::error_code& error) {
+                self->on_closed(error);
+            });
         }
         return;
     }

@@ -131,10 +131,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedFrame{"join before hello", R"({"op":"join_random"})", false, "out_of_order"},
         RefusedFrame{"create before hello", R"({"op":"create_room","name":"r"})", false, "out_of_order"},
         RefusedFrame{"second hello",
-                     R"({"op":"hello","protocol":1,"app_id":"wickspin","app_version":"1","nickname":"a","user_id":"u"})", true,
-                     "out_of_order"},
-        RefusedFrame{"hello without nickname",
-                     R"({"op":"hello","protocol":1,"app_id":"wickspin","app_version":"1","user_id":"u"})", false, "bad_field"},
+                     R"({"op":"hello","protocol":1,"app_id":"wickspin","app_version":"1","nickname":"a","user_id":"u"})",
+                     true, "out_of_order"},
+        RefusedFrame{"hello without nickname", R"({"op":"hello","protocol":1,"app_id":"wickspin","app_version":"1","user_id":"u"})",
+                     false, "bad_field"},
         RefusedFrame{"create without name", R"({"op":"create_room"})", true, "bad_field"},
         RefusedFrame{"create with empty name", R"({"op":"create_room","name":""})", true, "bad_field"},
         RefusedFrame{"create with a name too long", R"({"op":"create_room","name":")" + std::string(65, 'x') + "\"}", true,
@@ -149,9 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedFrame{"rpc with a fraction", R"({"op":"rpc","method":"M","target":"all","args":[1.5]})", true, "bad_field"},
         RefusedFrame{"rpc with a 64-bit int", R"({"op":"rpc","method":"M","target":"all","args":[99999999999]})", true,
                      "bad_field"},
-        RefusedFrame{"rpc with too many args",
-                     R"({"op":"rpc","method":"M","target":"all","args":[)" + std::string("1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1") +
-                         "]}",
+        RefusedFrame{"rpc with too many args", R"({"op":"rpc","method":"M","target":"all","args":[)" +
+                                                   std::string("1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1") + "]}",
                      true, "bad_field"},
         RefusedFrame{"set_room_open without open", R"({"op":"set_room_open"})", true, "bad_field"}));
 

@@ -16,12 +16,12 @@ class LocalMultiplayer;
 // A room service that lives inside the process: practice against the computer uses it with one
 // player, and tests join two devices (each on its own thread) through one hub.
 class LocalRoomHub {
-  public:
+public:
     LocalRoomHub() = default;
     LocalRoomHub(const LocalRoomHub&) = delete;
     LocalRoomHub& operator=(const LocalRoomHub&) = delete;
 
-  private:
+private:
     friend class LocalMultiplayer;
     struct Member {
         LocalMultiplayer* client;
@@ -57,7 +57,7 @@ class LocalRoomHub {
 // One device's client of a LocalRoomHub. Reports are queued by the hub from any thread and handed to
 // the game when the engine pumps this client during the frame.
 class LocalMultiplayer final : public Multiplayer {
-  public:
+public:
     explicit LocalMultiplayer(std::shared_ptr<LocalRoomHub> hub) : hub_(std::move(hub)) {}
     ~LocalMultiplayer() override;
 
@@ -89,7 +89,7 @@ class LocalMultiplayer final : public Multiplayer {
     [[nodiscard]] std::string NickName() const override { return nickname_; }
     [[nodiscard]] int LocalActorNumber() const override { return InRoom() ? self_.ActorNumber : 0; }
 
-  private:
+private:
     friend class LocalRoomHub;
     // A report with the room as it stood when the hub sent it.
     struct Event {

@@ -29,7 +29,7 @@ struct RoomOptions {
 
 // What the room service reports; every call arrives on the main thread during a frame.
 class MultiplayerCallbacks {
-  public:
+public:
     virtual ~MultiplayerCallbacks() = default;
     virtual void OnConnectedToMaster() {}
     virtual void OnJoinedRoom() {}
@@ -49,7 +49,7 @@ using RpcHandler = std::function<void(const std::vector<int>& arguments)>;
 // The game's seam to the realtime room service: the local room for practice, the relay client for
 // online play. All of it is used from the main thread only.
 class Multiplayer {
-  public:
+public:
     virtual ~Multiplayer() = default;
 
     virtual void SetCallbacks(MultiplayerCallbacks* callbacks) = 0;

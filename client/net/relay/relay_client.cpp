@@ -22,7 +22,8 @@ struct RelayClient::IoThread {
 };
 
 RelayClient::RelayClient(RelayClientSettings settings)
-    : settings_(std::move(settings)), io_(std::make_unique<IoThread>()), inbox_(std::make_shared<EventQueue<RelayEvent>>()) {}
+    : settings_(std::move(settings)), io_(std::make_unique<IoThread>()),
+      inbox_(std::make_shared<EventQueue<RelayEvent>>()) {}
 
 RelayClient::~RelayClient() {
     asio::post(io_->io, [io = io_.get()] {
@@ -42,8 +43,7 @@ void RelayClient::connect(std::string nickname, std::string user_id, std::string
         if (io->connection) io->connection->close();
         io->connection.reset();
         if (!url) {
-            inbox->push(
-                make_event(RelayEventKind::ConnectFailed, "connection", "not a ws://HOST:PORT/PATH address: " + settings_.url));
+            inbox->push(make_event(RelayEventKind::ConnectFailed, "connection", "not a ws://HOST:PORT/PATH address: " + settings_.url));
             return;
         }
         io->connection = std::make_shared<RelayConnection>(

@@ -40,7 +40,7 @@ namespace wickspin::net {
 struct RelayClientSettings {
     std::string url = "ws://127.0.0.1:7350/relay"; // ws://HOST:PORT/PATH
     std::string app_id = "wickspin";
-    std::string app_version = "1"; // players meet only players of the same version
+    std::string app_version = "1";                 // players meet only players of the same version
     std::chrono::milliseconds connect_timeout{10'000};
     std::chrono::milliseconds heartbeat_timeout{10'000}; // a relay silent this long counts as lost
 };
@@ -56,7 +56,7 @@ enum class RpcTarget { All, AllBuffered };
 class RelayConnection;
 
 class RelayClient {
-  public:
+public:
     explicit RelayClient(RelayClientSettings settings);
     // Says goodbye to the relay (bounded to half a second) and joins the I/O thread.
     ~RelayClient();
@@ -79,7 +79,8 @@ class RelayClient {
     // Takes every event that arrived since the last poll, after applying it to the room mirror.
     std::vector<RelayEvent> poll();
     // The same, handing each event to `handler` in order; returns how many there were.
-    template <class Handler> std::size_t poll(Handler&& handler) {
+    template <class Handler>
+    std::size_t poll(Handler&& handler) {
         auto events = poll();
         for (const auto& event : events) handler(event);
         return events.size();
@@ -98,7 +99,7 @@ class RelayClient {
     // The user id the relay shows for this player, as its welcome said (empty for a guest).
     const std::string& user_id() const { return user_id_; }
 
-  private:
+private:
     void send(std::string frame);
     void apply(RelayEvent& event);
 
