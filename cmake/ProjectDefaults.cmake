@@ -1,8 +1,13 @@
-# Flags every target of the project shares: strict warnings as errors, and the sanitizers when asked.
+# Flags every target of the project shares: strict warnings (errors only when WICKSPIN_WERROR is
+# on, as CI sets it, so a compiler's false positive never breaks a user's or packager's build), and
+# the sanitizers when asked.
 add_library(wickspin_defaults INTERFACE)
 target_compile_options(wickspin_defaults INTERFACE
-  -Wall -Wextra -Wpedantic -Werror -Wshadow -Wnon-virtual-dtor -Wold-style-cast
+  -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
   -Wcast-align -Wunused -Woverloaded-virtual -Wimplicit-fallthrough)
+if(WICKSPIN_WERROR)
+  target_compile_options(wickspin_defaults INTERFACE -Werror)
+endif()
 target_include_directories(wickspin_defaults INTERFACE ${PROJECT_SOURCE_DIR})
 if(WICKSPIN_SANITIZE)
   target_compile_options(wickspin_defaults INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
