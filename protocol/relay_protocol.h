@@ -10,11 +10,14 @@
 namespace wickspin::protocol {
 
 // Bumped whenever a message changes shape; the relay refuses a hello with another version.
-inline constexpr int relay_protocol_version = 1;
+inline constexpr int relay_protocol_version = 2;
 
 // The remote call whose single int argument (the wheel's sector) only the relay may choose.
 inline constexpr std::string_view spin_method = "RotatingWheen";
 inline constexpr int wheel_sector_count = 12;
+// The buffered remote call that starts a match: the relay closes the room for good and takes the
+// stake of every signed-in player from the backend before it passes the call on.
+inline constexpr std::string_view match_start_method = "LoadGameScene";
 
 // Operations a client sends.
 namespace client_op {
@@ -46,6 +49,7 @@ inline constexpr std::string_view spawned = "spawned";
 inline constexpr std::string_view despawned = "despawned";
 inline constexpr std::string_view pong = "pong";
 inline constexpr std::string_view error = "error";
+inline constexpr std::string_view stake_taken = "stake_taken";
 } // namespace server_op
 
 // Where a remote call goes: to every player now, or also kept for players who join later.

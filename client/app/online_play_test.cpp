@@ -169,17 +169,23 @@ TEST_F(OnlinePlay, an_opponent_leaving_the_match_makes_the_one_who_stays_the_win
     EXPECT_FALSE(first->Shown("SpinButton"));
 }
 
-TEST_F(OnlinePlay, the_start_call_is_kept_for_a_player_who_joins_later) {
-    auto early = Connect("Early");
+TEST_F(OnlinePlay, a_player_who_comes_after_the_start_meets_no_match_under_way) {
+    auto first = Connect("First");
+    auto second = Connect("Second");
+    ToLobby(*first, {first.get(), second.get()});
+    ToLobby(*second, {first.get(), second.get()});
+    ASSERT_TRUE(AdvanceUntil({first.get(), second.get()}, [&] { return second->Shown("StartMatchButton"); }, 10));
+    second->Press("StartMatchButton");
+    ASSERT_TRUE(AdvanceUntil({first.get(), second.get()},
+                             [&] { return first->Scene() == "GameScene" && second->Scene() == "GameScene"; }, 10));
+    second.reset(); // the game closed
+    ASSERT_TRUE(AdvanceUntil({first.get()}, [&] { return Players(*first) == 1; }, 20));
     auto late = Connect("Late");
-    ToLobby(*early, {early.get(), late.get()});
-    early->Run([] { game::LoginManager::_instance->GotoGameScene(); });
-    ASSERT_TRUE(AdvanceUntil({early.get(), late.get()}, [&] { return early->Scene() == "GameScene"; }, 5));
-    late->Press("RandomMatchButton");
-    ASSERT_TRUE(AdvanceUntil({early.get(), late.get()}, [&] { return late->Scene() == "GameScene"; }, 10))
-        << "the buffered call loads the match on arrival";
-    EXPECT_EQ(RoomOf(*late), RoomOf(*early));
-    late->Run([] { EXPECT_EQ(engine::Engine::Current().prefs().GetInt("Coins"), 900); });
+    ToLobby(*late, {first.get(), late.get()});
+    EXPECT_NE(RoomOf(*late), RoomOf(*first)) << "the match's room takes no one new, even after its opponent left";
+    EXPECT_EQ(Players(*late), 1);
+    Advance({first.get(), late.get()}, 5);
+    EXPECT_EQ(late->Scene(), "MenuScene") << "no start call of another match reaches the newcomer";
 }
 
 TEST_F(OnlinePlay, a_client_killed_without_a_goodbye_counts_as_gone_after_the_heartbeat_time_out) {

@@ -111,6 +111,7 @@ void RelayMultiplayer::Deliver(const net::RelayEvent& event) {
     case Kind::MasterClientSwitched: callbacks_->OnMasterClientSwitched(ToGame(event.player)); break;
     case Kind::LeftRoom: callbacks_->OnLeftRoom(); break;
     case Kind::ObjectSpawned: callbacks_->OnSpawned(event.template_name, PlayerOf(event.actor)); break;
+    case Kind::StakeTaken: callbacks_->OnStakeTaken(event.stake, event.wallet_coins); break;
     case Kind::Error:
         if (auto* engine = engine::Engine::CurrentOrNull()) engine->log().Error("the relay refused a request: " + event.code + " " + event.message);
         break;

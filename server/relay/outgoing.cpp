@@ -58,4 +58,8 @@ Payload pong(long long id) { return seal({{"op", op::pong}, {"id", id}}); }
 
 Payload error(protocol::RelayError code, std::string_view message) { return failure(op::error, code, message); }
 
+Payload stake_taken(long long stake, long long wallet_coins) {
+    return seal({{"op", op::stake_taken}, {"stake", stake}, {"wallet_coins", wallet_coins}});
+}
+
 } // namespace wickspin::relay::outgoing

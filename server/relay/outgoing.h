@@ -28,6 +28,7 @@ Payload spawned(int object_id, std::string_view template_name, int owner_actor);
 Payload despawned(int object_id);
 Payload pong(long long id);
 Payload error(protocol::RelayError code, std::string_view message);
+Payload stake_taken(long long stake, long long wallet_coins);
 
 } // namespace outgoing
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -15,8 +16,10 @@ namespace wickspin::relay {
 // Starts the realtime room service on config.relay_listen; its [relay] table holds its settings.
 // Session tokens are checked with the api at [relay] backend, else at `own_api` (the api this
 // process runs), else at config.api_listen. Throws when the settings are bad or the address cannot
-// be bound.
+// be bound. Match stakes are taken with [relay] service_key (or WICKSPIN_SERVICE_KEY), else, for
+// the api of this process, with `own_service_key`.
 std::unique_ptr<RelayServer> start_relay(boost::asio::io_context& io, const server::ServerConfig& config,
-                                         std::optional<boost::asio::ip::tcp::endpoint> own_api = std::nullopt);
+                                         std::optional<boost::asio::ip::tcp::endpoint> own_api = std::nullopt,
+                                         std::string own_service_key = {});
 
 } // namespace wickspin::relay

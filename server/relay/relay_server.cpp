@@ -7,9 +7,10 @@
 namespace wickspin::relay {
 
 RelayServer::RelayServer(boost::asio::io_context& io, const boost::asio::ip::tcp::endpoint& endpoint,
-                         RelaySettings settings, std::unique_ptr<UserVerifier> verifier)
+                         RelaySettings settings, std::unique_ptr<UserVerifier> verifier,
+                         std::shared_ptr<MatchStaker> staker)
     : context_(std::make_shared<RelayContext>()) {
-    context_->directory = std::make_shared<RoomDirectory>(io, settings.player_ttl);
+    context_->directory = std::make_shared<RoomDirectory>(io, settings.player_ttl, std::move(staker), settings.stake_hold);
     context_->settings = std::move(settings);
     context_->verifier = std::move(verifier);
     listener_ = std::make_shared<Listener>(io, endpoint, context_);

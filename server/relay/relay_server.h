@@ -6,6 +6,7 @@
 #include <boost/asio/ip/tcp.hpp>
 
 #include "server/common/role.h"
+#include "server/relay/match_staker.h"
 #include "server/relay/relay_context.h"
 
 namespace wickspin::relay {
@@ -16,7 +17,7 @@ class Listener;
 class RelayServer final : public server::Role {
 public:
     RelayServer(boost::asio::io_context& io, const boost::asio::ip::tcp::endpoint& endpoint, RelaySettings settings,
-                std::unique_ptr<UserVerifier> verifier);
+                std::unique_ptr<UserVerifier> verifier, std::shared_ptr<MatchStaker> staker = nullptr);
     ~RelayServer() override;
 
     boost::asio::ip::tcp::endpoint local_endpoint() const override;

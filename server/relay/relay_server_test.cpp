@@ -186,13 +186,13 @@ TEST_F(RelayRooms, a_call_to_all_reaches_every_player_with_its_arguments_and_sen
 TEST_F(RelayRooms, a_buffered_call_reaches_a_late_joiner_and_an_unbuffered_one_does_not) {
     auto& alice = player("alice");
     alice.create_and_wait("room");
-    alice.client().rpc("LoadGameScene", net::RpcTarget::AllBuffered);
+    alice.client().rpc("ShowBanner", net::RpcTarget::AllBuffered);
     alice.client().rpc("startupGameSceneData", net::RpcTarget::All);
     alice.expect(RelayEventKind::RpcReceived, method_is("startupGameSceneData"));
 
     auto& bob = player("bob");
     bob.join_random_and_wait();
-    bob.expect(RelayEventKind::RpcReceived, method_is("LoadGameScene"));
+    bob.expect(RelayEventKind::RpcReceived, method_is("ShowBanner"));
     EXPECT_TRUE(bob.stays_without(RelayEventKind::RpcReceived));
     for (const auto& call : bob.all_of(RelayEventKind::RpcReceived)) EXPECT_NE(call.method, "startupGameSceneData");
 }
@@ -202,7 +202,7 @@ TEST_F(RelayRooms, buffered_calls_and_spawns_of_a_leaver_go_with_it) {
     alice.create_and_wait("room");
     auto& bob = player("bob");
     bob.join_random_and_wait();
-    bob.client().rpc("LoadGameScene", net::RpcTarget::AllBuffered);
+    bob.client().rpc("ShowBanner", net::RpcTarget::AllBuffered);
     bob.client().instantiate("Player");
     const auto spawned = alice.expect(RelayEventKind::ObjectSpawned);
     EXPECT_EQ(spawned.template_name, "Player");
@@ -226,7 +226,7 @@ TEST_F(RelayRooms, spawns_are_replayed_to_a_late_joiner_in_order_with_distinct_i
     auto& alice = player("alice");
     alice.create_and_wait("room");
     alice.client().instantiate("Player");
-    alice.client().rpc("LoadGameScene", net::RpcTarget::AllBuffered);
+    alice.client().rpc("ShowBanner", net::RpcTarget::AllBuffered);
     alice.client().instantiate("Ball");
     alice.expect(RelayEventKind::ObjectSpawned, [](const RelayEvent& e) { return e.template_name == "Ball"; });
 
@@ -237,7 +237,26 @@ TEST_F(RelayRooms, spawns_are_replayed_to_a_late_joiner_in_order_with_distinct_i
     EXPECT_EQ(first.template_name, "Player");
     EXPECT_EQ(second.template_name, "Ball");
     EXPECT_NE(first.object_id, second.object_id);
-    bob.expect(RelayEventKind::RpcReceived, method_is("LoadGameScene"));
+    bob.expect(RelayEventKind::RpcReceived, method_is("ShowBanner"));
+}
+
+TEST_F(RelayRooms, a_started_match_takes_no_stranger_even_when_a_player_reopens_its_room) {
+    auto& alice = player("alice");
+    alice.create_and_wait("room");
+    auto& bob = player("bob");
+    bob.join_random_and_wait();
+    bob.client().rpc("LoadGameScene", net::RpcTarget::AllBuffered);
+    alice.expect(RelayEventKind::RpcReceived, method_is("LoadGameScene"));
+    EXPECT_FALSE(alice.expect(RelayEventKind::RoomChanged).open);
+
+    bob.client().leave_room();
+    alice.expect(RelayEventKind::PlayerLeft);
+    alice.client().set_room_open(true);
+    auto& carol = player("carol");
+    carol.client().join_random_room();
+    EXPECT_EQ(carol.expect(RelayEventKind::JoinRandomFailed).code, "no_room");
+    carol.client().join_room("room");
+    EXPECT_EQ(carol.expect(RelayEventKind::JoinRoomFailed).code, "room_closed");
 }
 
 TEST_F(RelayRooms, a_spin_gives_both_players_the_same_relay_drawn_sector) {

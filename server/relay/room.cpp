@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <utility>
 
 namespace wickspin::relay {
 
@@ -17,7 +18,7 @@ Room::Room(Options options, std::uint64_t sequence) : options_(std::move(options
 
 bool Room::full() const { return static_cast<int>(members_.size()) >= options_.max_players; }
 
-bool Room::joinable() const { return options_.open && !full(); }
+bool Room::joinable() const { return options_.open && !match_started_ && !full(); }
 
 protocol::RoomInfo Room::info() const {
     protocol::RoomInfo room{options_.name, options_.open, options_.visible, options_.max_players, master_actor_, {}};
@@ -91,7 +92,7 @@ void Room::expire(int actor, int inactive_count) {
 }
 
 void Room::set_open(bool open) {
-    if (options_.open == open) return;
+    if (options_.open == open || (open && match_started_)) return;
     options_.open = open;
     send_to_all(outgoing::room_changed(open));
 }
@@ -107,6 +108,26 @@ void Room::spawn(int owner, const std::string& template_name) {
     auto payload = outgoing::spawned(object_id, template_name, owner);
     send_to_all(payload);
     replays_.push_back({owner, object_id, std::move(payload)});
+}
+
+void Room::send_to(int actor, const Payload& payload) const {
+    const auto* member = find(actor);
+    if (member != nullptr && !member->inactive) send(member->peer, payload);
+}
+
+Room::MatchStart Room::start_match() {
+    MatchStart start{!match_started_, {}};
+    match_started_ = true;
+    set_open(false);
+    for (const auto& member : members_) {
+        if (!member.inactive) start.players.push_back(member.info);
+    }
+    return start;
+}
+
+std::vector<std::function<void()>> Room::release() {
+    held_ = false;
+    return std::exchange(deferred_, {});
 }
 
 Room::Member* Room::find(int actor) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,6 +57,25 @@ public:
     void set_open(bool open);
     void call(int sender, const std::string& method, const std::vector<int>& args, bool buffered);
     void spawn(int owner, const std::string& template_name);
+    // Sends one player of the room a message of its own (nothing when that player is gone).
+    void send_to(int actor, const Payload& payload) const;
+
+    // The active players when a match starts: the room is closed for good, since a stranger must
+    // never join a match under way or over. `first` is false when a match had already started.
+    struct MatchStart {
+        bool first = false;
+        std::vector<protocol::PlayerInfo> players;
+    };
+    MatchStart start_match();
+    bool match_started() const { return match_started_; }
+
+    // While held (a match start waits for its stakes), calls and spawns queue behind the held
+    // call so that every player still sees them in the order they were made.
+    bool held() const { return held_; }
+    void hold() { held_ = true; }
+    void defer(std::function<void()> operation) { deferred_.push_back(std::move(operation)); }
+    // Ends the hold and answers what waited behind it, oldest first, for the caller to run.
+    std::vector<std::function<void()>> release();
 
 private:
     struct Member {
@@ -78,6 +98,9 @@ private:
     void send_replays(const Member& member) const;
     void drop_replays_of(int actor);
     void elect_master_if_needed();
+    bool match_started_ = false;
+    bool held_ = false;
+    std::vector<std::function<void()>> deferred_;
 
     Options options_;
     std::uint64_t sequence_;

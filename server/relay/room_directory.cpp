@@ -1,5 +1,6 @@
 #include "server/relay/room_directory.h"
 
+#include <array>
 #include <cassert>
 
 #include <sodium.h>
@@ -9,9 +10,15 @@ namespace wickspin::relay {
 
 using protocol::RelayError;
 
-RoomDirectory::RoomDirectory(boost::asio::io_context& io, std::chrono::milliseconds player_ttl)
-    : io_(io), player_ttl_(player_ttl) {
+RoomDirectory::RoomDirectory(boost::asio::io_context& io, std::chrono::milliseconds player_ttl,
+                             std::shared_ptr<MatchStaker> staker, std::chrono::milliseconds stake_hold)
+    : io_(io), player_ttl_(player_ttl), staker_(std::move(staker)), stake_hold_(stake_hold) {
     if (sodium_init() < 0) throw std::runtime_error("libsodium cannot start: no random source for spins");
+    std::array<unsigned char, 8> nonce{};
+    randombytes_buf(nonce.data(), nonce.size());
+    std::array<char, 2 * nonce.size() + 1> hex{};
+    sodium_bin2hex(hex.data(), hex.size(), nonce.data(), nonce.size());
+    instance_ = hex.data();
 }
 
 std::variant<Placement, RequestError> RoomDirectory::join_random(std::weak_ptr<RoomPeer> peer,
@@ -84,20 +91,82 @@ void RoomDirectory::set_open(const Placement& placement, bool open) {
 
 void RoomDirectory::call(const Placement& placement, const std::string& method, const std::vector<int>& args,
                          bool buffered) {
-    const std::lock_guard lock(mutex_);
-    placement.room->call(placement.actor, method, args, buffered);
+    std::unique_lock lock(mutex_);
+    const auto& room = placement.room;
+    auto operation = [room, actor = placement.actor, method, args, buffered] { room->call(actor, method, args, buffered); };
+    if (!buffered || method != protocol::match_start_method || room->held()) return run_in_order(room, std::move(operation));
+    auto start = room->start_match();
+    refresh_index(*room);
+    std::erase_if(start.players, [](const protocol::PlayerInfo& player) { return player.user_id.empty(); });
+    // Only the first start of a two-player match takes stakes; a match against the computer is free.
+    if (!start.first || !staker_ || start.players.empty() || room->info().players.size() < 2) return operation();
+    spdlog::info("relay event=match_start room={} stakes={}", room->name(), start.players.size());
+    room->hold();
+    room->defer(std::move(operation));
+    // Outside the lock: a staker may answer at once, and its answer takes the lock.
+    lock.unlock();
+    take_stakes(room, start.players);
 }
 
 void RoomDirectory::spin(const Placement& placement) {
     // Drawn here so that no client chooses its own ball; uniform without modulo bias.
     const int sector = static_cast<int>(randombytes_uniform(static_cast<std::uint32_t>(protocol::wheel_sector_count)));
     const std::lock_guard lock(mutex_);
-    placement.room->call(placement.actor, std::string(protocol::spin_method), {sector}, false);
+    run_in_order(placement.room, [room = placement.room, actor = placement.actor, sector] {
+        room->call(actor, std::string(protocol::spin_method), {sector}, false);
+    });
 }
 
 void RoomDirectory::spawn(const Placement& placement, const std::string& template_name) {
     const std::lock_guard lock(mutex_);
-    placement.room->spawn(placement.actor, template_name);
+    run_in_order(placement.room,
+                 [room = placement.room, actor = placement.actor, template_name] { room->spawn(actor, template_name); });
+}
+
+void RoomDirectory::run_in_order(const std::shared_ptr<Room>& room, std::function<void()> operation) {
+    if (room->held()) return room->defer(std::move(operation));
+    operation();
+}
+
+void RoomDirectory::release(Room& room) {
+    if (!room.held()) return;
+    for (auto& operation : room.release()) operation();
+}
+
+void RoomDirectory::take_stakes(const std::shared_ptr<Room>& room, const std::vector<protocol::PlayerInfo>& players) {
+    // Answers come on any thread; the room is only touched under the lock (its name and sequence
+    // never change). The hold ends when every
+    // answer is in or the hold time is over, whichever is first; a later answer still tells its player.
+    struct Pending {
+        std::size_t unanswered = 0;
+        boost::asio::steady_timer hold_timer;
+    };
+    auto pending = std::make_shared<Pending>(Pending{players.size(), boost::asio::steady_timer(io_, stake_hold_)});
+    pending->hold_timer.async_wait([weak_self = weak_from_this(), room](const boost::system::error_code& error) {
+        const auto self = weak_self.lock();
+        if (error || !self) return;
+        const std::lock_guard lock(self->mutex_);
+        if (room->held()) spdlog::warn("relay event=stake_hold_over room={}", room->name());
+        release(*room);
+    });
+    const std::string match_key = instance_ + ":" + std::to_string(room->sequence());
+    for (const auto& player : players) {
+        staker_->take({match_key, player.user_id, room->name()},
+                      [weak_self = weak_from_this(), room, pending, actor = player.actor,
+                       user = player.user_id](std::optional<StakeTaken> taken) {
+                          const auto self = weak_self.lock();
+                          if (!self) return;
+                          const std::lock_guard lock(self->mutex_);
+                          if (taken) {
+                              spdlog::info("relay event=stake_taken room={} user={} stake={} wallet={}", room->name(), user,
+                                           taken->stake, taken->wallet_coins);
+                              room->send_to(actor, outgoing::stake_taken(taken->stake, taken->wallet_coins));
+                          }
+                          if (--pending->unanswered > 0) return;
+                          pending->hold_timer.cancel();
+                          release(*room);
+                      });
+    }
 }
 
 std::size_t RoomDirectory::room_count() const {

@@ -15,6 +15,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include "server/relay/match_staker.h"
 #include "server/relay/request.h"
 #include "server/relay/room.h"
 #include "server/relay/room_peer.h"
@@ -38,7 +39,11 @@ struct Placement {
 // all its rooms; messages go out through RoomPeer::deliver, which only queues them.
 class RoomDirectory : public std::enable_shared_from_this<RoomDirectory> {
 public:
-    RoomDirectory(boost::asio::io_context& io, std::chrono::milliseconds player_ttl);
+    // `staker` takes the stakes of signed-in players when a match starts (none: no stakes);
+    // a match start waits at most `stake_hold` for them before its call goes on.
+    RoomDirectory(boost::asio::io_context& io, std::chrono::milliseconds player_ttl,
+                  std::shared_ptr<MatchStaker> staker = nullptr,
+                  std::chrono::milliseconds stake_hold = std::chrono::seconds(3));
 
     // Any open, visible room of the same app version with a free place, oldest first.
     std::variant<Placement, RequestError> join_random(std::weak_ptr<RoomPeer> peer, const PlayerIdentity& player);
@@ -50,6 +55,9 @@ public:
 
     void leave(const Placement& placement, bool become_inactive);
     void set_open(const Placement& placement, bool open);
+    // A buffered match-start call closes the room for good and, when signed-in players are in it,
+    // waits for their stakes (or `stake_hold`) before it goes on; what the room is sent meanwhile
+    // follows it in order.
     void call(const Placement& placement, const std::string& method, const std::vector<int>& args, bool buffered);
     void spin(const Placement& placement);
     void spawn(const Placement& placement, const std::string& template_name);
@@ -63,6 +71,10 @@ private:
     void refresh_index(const Room& room);
     void forget_if_empty(const std::shared_ptr<Room>& room);
     void start_ttl(const std::shared_ptr<Room>& room, int actor);
+    // Runs `operation` on the room now, or behind the held match start; under the lock.
+    void run_in_order(const std::shared_ptr<Room>& room, std::function<void()> operation);
+    void take_stakes(const std::shared_ptr<Room>& room, const std::vector<protocol::PlayerInfo>& players);
+    static void release(Room& room);
 
     boost::asio::io_context& io_;
     std::chrono::milliseconds player_ttl_;
@@ -70,6 +82,9 @@ private:
     std::unordered_map<std::string, std::shared_ptr<Room>> rooms_;
     std::map<JoinableKey, std::shared_ptr<Room>> joinable_;
     std::list<std::shared_ptr<boost::asio::steady_timer>> ttl_timers_;
+    std::shared_ptr<MatchStaker> staker_;
+    std::chrono::milliseconds stake_hold_;
+    std::string instance_; // random per start of the relay: match keys never repeat across restarts
     std::uint64_t next_sequence_ = 1;
     bool stopped_ = false;
 };

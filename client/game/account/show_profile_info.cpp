@@ -65,6 +65,7 @@ void ShowProfileInfo::LogOut() {
     engine().prefs().DeleteAll();
     if (auto* credentials = CurrentServices().credentials) credentials->Clear();
     if (auto* web = CurrentServices().web) web->SetSessionToken({});
+    CurrentServices().account_session = false;
     if (CurrentServices().multiplayer) Network().SetAuthValues({}, {});
     CurrentServices().signed_in = false;
     StartScriptController::gameType = GameMode::None;

@@ -75,10 +75,11 @@ engine::Routine SignIn(std::string email, std::string password, SignInKind kind)
     }
     const std::string session_token = answer->Text({"data", "session_token"});
     if (auto* web = CurrentServices().web) web->SetSessionToken(session_token);
+    CurrentServices().account_session = !session_token.empty();
     // The room service shows this account to the others once the backend vouches for the token.
     if (CurrentServices().multiplayer) Network().SetAuthValues(StaticString::user_ID, session_token);
     auto& engine = engine::Engine::Current();
-    // The device's wallet follows the backend's, so a match's stake comes out of it.
+    // The device shows the backend's wallet, the only one an account has.
     engine.prefs().SetInt("Coins", StaticString::totalCoins);
     if (from_form && CurrentServices().credentials && menus) {
         CurrentServices().credentials->Set("Email", menus->_emailisignin ? menus->_emailisignin->text : email);

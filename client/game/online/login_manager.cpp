@@ -1,5 +1,7 @@
 #include "client/game/online/login_manager.h"
 
+#include <algorithm>
+
 #include "client/engine/engine.h"
 #include "client/engine/text.h"
 #include "client/game/account/sign_in_flow.h"
@@ -279,8 +281,6 @@ void LoginManager::LoadGameScene() {
         }
     }
     auto& prefs = engine().prefs();
-    // The stake comes out of the wallet the player has: the stored one, else the one signed in with.
-    StaticString::totalCoins = prefs.HasKey("Coins") ? prefs.GetInt("Coins") : StaticString::totalCoins;
     if (auto* lobby = GameConnection::instance.get()) {
         if (lobby->loaderobject) lobby->loaderobject->SetActive(false);
         lobby->StopOpponentCountdown();
@@ -289,8 +289,24 @@ void LoginManager::LoadGameScene() {
     // The sender has already loaded the match scene from its start control.
     if (engine().ActiveSceneName() != kGameScene) engine().LoadScene(kGameScene);
     prefs.SetInt("MatchPlayed", prefs.GetInt("MatchPlayed") + 1);
-    StaticString::totalCoins -= StaticString::bidvalue;
+    // An account's stake is taken by the backend, which says what the wallet holds (OnStakeTaken,
+    // just before this call); a guest's comes out of the device wallet, which never goes below 0.
+    if (CurrentServices().account_session) return;
+    StaticString::totalCoins = prefs.HasKey("Coins") ? prefs.GetInt("Coins") : StaticString::totalCoins;
+    StaticString::totalCoins = std::max(0, StaticString::totalCoins - StaticString::bidvalue);
     prefs.SetInt("Coins", StaticString::totalCoins);
+}
+
+void LoginManager::OnStakeTaken(long long stake, long long wallet_coins) {
+    Debug::Log("Stake of " + std::to_string(stake) + " taken; wallet " + std::to_string(wallet_coins));
+    StaticString::totalCoins = static_cast<int>(wallet_coins);
+    engine().prefs().SetInt("Coins", StaticString::totalCoins);
+    if (auto* menus = Menus(); menus && menus->uppershowcoinstext) {
+        menus->uppershowcoinstext->text = std::to_string(StaticString::totalCoins);
+    }
+    if (auto* lobby = GameConnection::instance.get(); lobby && lobby->textontotalcoibns) {
+        lobby->textontotalcoibns->text = std::to_string(StaticString::totalCoins);
+    }
 }
 
 void LoginManager::LoadMenuScene() { engine().LoadScene(kMenuScene); }

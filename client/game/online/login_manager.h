@@ -66,6 +66,7 @@ public:
     void OnLeftRoom() override;
     void OnDisconnected(const std::string& cause) override;
     void OnSpawned(const std::string& prefab, const RoomPlayer& owner) override;
+    void OnStakeTaken(long long stake, long long wallet_coins) override;
 
 private:
     void Matchmake();

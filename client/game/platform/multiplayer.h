@@ -42,6 +42,9 @@ public:
     virtual void OnDisconnected(const std::string& /*cause*/) {}
     // A networked object of `owner` made from the template `prefab`.
     virtual void OnSpawned(const std::string& /*prefab*/, const RoomPlayer& /*owner*/) {}
+    // The backend took this player's stake of the match that is starting; `wallet_coins` is what
+    // its wallet holds now. Comes before the match-start call, and only for a signed-in player.
+    virtual void OnStakeTaken(long long /*stake*/, long long /*wallet_coins*/) {}
 };
 
 using RpcHandler = std::function<void(const std::vector<int>& arguments)>;

@@ -19,6 +19,8 @@ struct Services {
     CredentialStore* credentials = nullptr; // none: nothing is remembered
     // A player named on the command line is signed in from the start: no login choices.
     bool signed_in = false;
+    // Signed in to an account: its wallet lives on the backend, which takes the match stakes.
+    bool account_session = false;
     WebClient* web = nullptr;       // none: backend requests end as network errors
     std::string api_base_url{};     // the backend's script folder, ending in "/api/"
     std::string social_signup_url{};

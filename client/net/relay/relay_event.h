@@ -25,6 +25,7 @@ enum class RelayEventKind {
     ObjectSpawned,        // object_id, template_name, actor (the owner)
     ObjectRemoved,        // object_id
     Error,                // the relay refused a request: code, message
+    StakeTaken,           // the backend took this player's match stake: stake, wallet_coins
 };
 
 struct RelayEvent {
@@ -40,6 +41,8 @@ struct RelayEvent {
     std::vector<int> args;
     int object_id = 0;
     std::string template_name;
+    long long stake = 0;
+    long long wallet_coins = 0;
 };
 
 inline RelayEvent make_event(RelayEventKind kind, std::string code = {}, std::string message = {}) {

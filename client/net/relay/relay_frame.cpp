@@ -82,6 +82,12 @@ std::optional<RelayEvent> event_from_frame(std::string_view text) {
             return event;
         }
         if (kind == op::error) return failure(RelayEventKind::Error, message);
+        if (kind == op::stake_taken) {
+            auto event = make_event(RelayEventKind::StakeTaken);
+            message.at("stake").get_to(event.stake);
+            message.at("wallet_coins").get_to(event.wallet_coins);
+            return event;
+        }
     } catch (const json::exception& error) {
         return make_event(RelayEventKind::Error, "bad_frame", "the relay sent a malformed '" + kind + "': " + error.what());
     }
