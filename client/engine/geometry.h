@@ -11,6 +11,7 @@ struct Color {
 
 struct Vec2 {
     float x = 0, y = 0;
+    friend bool operator==(const Vec2&, const Vec2&) = default;
 };
 
 // A rectangle in canvas units (the canvas is a fixed design size scaled to the window).

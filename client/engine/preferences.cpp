@@ -124,8 +124,8 @@ void Preferences::Save() {
     dirty_ = false;
     if (file_.empty()) return;
     nlohmann::json json = nlohmann::json::object();
-    for (const auto& [key, value] : values_) {
-        std::visit([&](const auto& v) { json[key] = v; }, value);
+    for (const auto& entry : values_) {
+        std::visit([&](const auto& v) { json[entry.first] = v; }, entry.second);
     }
     std::error_code dir_error;
     if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), dir_error);
