@@ -9,6 +9,7 @@
 #include <sys/time.h>
 
 #include "protocol/relay_messages.h"
+#include "server/relay/backend_match_staker.h"
 #include "server/relay/backend_session_verifier.h"
 
 namespace wickspin::relay::testing {
@@ -37,8 +38,13 @@ RelaySettings quick_settings() {
 
 RunningRelay::RunningRelay(RelaySettings settings, unsigned short port, std::optional<tcp::endpoint> backend) {
     const auto verify_timeout = settings.verify_timeout;
+    std::shared_ptr<MatchStaker> staker;
+    if (backend && !settings.service_key.empty()) {
+        staker = std::make_shared<BackendMatchStaker>(io_, *backend, settings.service_key, settings.stake_timeout);
+    }
     server_ = std::make_unique<RelayServer>(io_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), port), std::move(settings),
-                                            std::make_unique<BackendSessionVerifier>(io_, backend, verify_timeout));
+                                            std::make_unique<BackendSessionVerifier>(io_, backend, verify_timeout),
+                                            std::move(staker));
     for (int i = 0; i < 2; ++i) threads_.emplace_back([this] { io_.run(); });
 }
 
@@ -105,6 +111,13 @@ bool TestPlayer::stays_without(net::RelayEventKind kind, std::chrono::millisecon
     const auto before = all_of(kind).size();
     std::this_thread::sleep_for(quiet);
     return all_of(kind).size() == before;
+}
+
+std::vector<net::RelayEventKind> TestPlayer::kinds_in_order() {
+    pump();
+    std::vector<net::RelayEventKind> kinds;
+    for (const auto& seen : seen_) kinds.push_back(seen.event.kind);
+    return kinds;
 }
 
 std::vector<net::RelayEvent> TestPlayer::all_of(net::RelayEventKind kind) {

@@ -33,6 +33,7 @@ RelaySettings quick_settings();
 
 // A relay on 127.0.0.1 with a free port, its io_context on two threads. Session tokens are checked
 // with the api at `backend`; without one, players are guests and a hello with a token is refused.
+// With a backend and a `service_key` in the settings, match stakes are taken there.
 class RunningRelay {
 public:
     explicit RunningRelay(RelaySettings settings = quick_settings(), unsigned short port = 0,
@@ -79,6 +80,8 @@ public:
     bool stays_without(net::RelayEventKind kind, std::chrono::milliseconds quiet = 300ms);
     // Every event of `kind` seen so far, taken or not.
     std::vector<net::RelayEvent> all_of(net::RelayEventKind kind);
+    // The kind of every event seen so far, in the order they came.
+    std::vector<net::RelayEventKind> kinds_in_order();
     void pump();
 
 private:
