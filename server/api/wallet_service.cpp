@@ -31,9 +31,9 @@ ApiResponse WalletService::take_stake(const Form& form, const CallContext& /*con
     const auto room = form.get("room").value_or("");
     const auto user = parse_id(form.get("user_id").value_or(""));
     if (match_key.empty() || match_key.size() > max_match_key) {
-        return refusal(400, "match_key must have 1 to " + std::to_string(max_match_key) + " characters");
+        return refusal(400, "match_key must have 1 to " + std::to_string(max_match_key) + " bytes");
     }
-    if (room.size() > max_room) return refusal(400, "room must have at most " + std::to_string(max_room) + " characters");
+    if (room.size() > max_room) return refusal(400, "room must have at most " + std::to_string(max_room) + " bytes");
     if (!user) return refusal(400, "user_id must be an account id");
     if (*user == store::computer_account_id) return refusal(404, "The computer opponent has no wallet");
     const auto taken = store_.take_stake(*user, match_key, room, settings_.match_stake, clock_.now_ms());
