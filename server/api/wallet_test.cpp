@@ -121,6 +121,14 @@ TEST_P(Wallet, refused_stakes_write_nothing) {
         EXPECT_EQ(answer.json()["status"], "0") << c.what;
         EXPECT_TRUE(answer.json()["message"].is_string()) << c.what;
     }
+    const Fields full{{"match_key", "m"}, {"user_id", player_.user_id}, {"room", "r"}};
+    for (std::size_t left_out = 0; left_out < full.size(); ++left_out) {
+        Fields fields = full;
+        fields.erase(fields.begin() + static_cast<std::ptrdiff_t>(left_out));
+        const auto answer = post_form(port(), stake_path, fields, key);
+        EXPECT_EQ(answer.status, 400u) << "without " << full[left_out].first;
+        EXPECT_NE(answer.json()["message"].get<std::string>().find(full[left_out].first), std::string::npos);
+    }
     EXPECT_EQ(balance(), settings_.starting_wallet);
     EXPECT_EQ(store().wallet_history(player_id_, 10).size(), 1u); // the starting wallet alone
     EXPECT_EQ(store().wallet_history(std::stoll(other.user_id), 10).size(), 1u);
