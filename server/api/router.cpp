@@ -99,7 +99,7 @@ std::vector<std::string> Router::metric_names(const std::vector<Route>& routes) 
 
 Router::Router(AccountService& accounts, TournamentService& tournaments, WalletService& wallet, SessionTokens& sessions,
                store::Store& store, boost::asio::thread_pool& workers, std::string relay_key)
-    : sessions_(sessions), store_(store), tournaments_(tournaments), workers_(workers), relay_key_(std::move(relay_key)),
+    : sessions_(sessions), tournaments_(tournaments), workers_(workers), relay_key_(std::move(relay_key)),
       routes_(build_routes(accounts, tournaments, wallet, store)),
       metrics_(std::make_shared<Metrics>(metric_names(routes_))) {}
 

@@ -53,7 +53,6 @@ private:
     std::size_t metric_index(const Route* route) const;
 
     SessionTokens& sessions_;
-    store::Store& store_;
     TournamentService& tournaments_;
     boost::asio::thread_pool& workers_;
     std::string relay_key_;
