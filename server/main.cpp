@@ -20,6 +20,7 @@
 #include <sys/resource.h>
 
 #include "server/api/api_role.h"
+#include "server/api/secrets.h"
 #include "server/common/server_config.h"
 #include "server/relay/relay_role.h"
 
@@ -74,6 +75,12 @@ int main(int argc, char** argv) {
     if (admin->parsed()) {
         for (const auto& extra : admin->remaining()) admin_args.push_back(extra);
         return api::run_admin(config, admin_args);
+    }
+
+    // Two roles in one process share a fresh key when none is configured, so the relay's stake calls
+    // to the api beside it need no setup.
+    if (!relay_only->parsed() && !api_only->parsed() && config.service_key.empty()) {
+        config.service_key = api::random_secret();
     }
 
     raise_descriptor_limit();

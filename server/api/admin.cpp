@@ -12,6 +12,7 @@
 #include "server/api/api_settings.h"
 #include "server/api/call_context.h"
 #include "server/api/clock.h"
+#include "server/api/utc_time.h"
 #include "server/store/open_store.h"
 
 namespace wickspin::api {
@@ -24,7 +25,10 @@ constexpr const char* help_text = R"(usage: wickspin-server [--config FILE] admi
   accounts show ID|EMAIL             show one account
   accounts disable ID                disable an account and end its sessions
   accounts enable ID                 enable a disabled account
-  wallet set ID COINS                set an account's coin wallet
+  wallet history ID [LIMIT]          an account's newest wallet ledger rows (50), oldest first:
+                                     time, change, balance, reason, reference, detail
+  wallet grant ID COINS NOTE         add COINS (negative: take) with a note; refused below zero
+  wallet set ID COINS                set an account's coin wallet (a grant of the difference)
   tournaments ensure                 make sure "Asia Cup" (1) and "Champion League" (2) exist
   tournaments list                   list the current edition of each tournament
   tournaments open ID [START_DATE]   open a new edition of tournament ID (the old one is kept)
@@ -37,9 +41,38 @@ int usage(std::ostream& out, int code) {
     return code;
 }
 
+// Text from players or the relay, fit for a terminal and a tab-separated line: control characters
+// (C0, DEL and UTF-8 encoded C1) are written as \xNN, the backslash as two.
+std::string printable(const std::string& text) {
+    std::string out;
+    const auto escape = [&out](unsigned char byte) {
+        constexpr const char* hex = "0123456789abcdef";
+        out += "\\x";
+        out.push_back(hex[byte >> 4]);
+        out.push_back(hex[byte & 15]);
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const bool c1 = byte == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xa0 &&
+                        static_cast<unsigned char>(text[i + 1]) >= 0x80;
+        if (byte == '\\') {
+            out += "\\\\";
+        } else if (byte < 0x20 || byte == 0x7f) {
+            escape(byte);
+        } else if (c1) {
+            escape(byte);
+            escape(static_cast<unsigned char>(text[++i]));
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
 void print_account(const store::Account& account) {
     std::cout << account.id << "\t" << account.login_type << "\t" << account.wallet_coins << "\t"
-              << (account.disabled ? "disabled" : "active") << "\t" << account.name << "\t" << account.email << "\n";
+              << (account.disabled ? "disabled" : "active") << "\t" << printable(account.name) << "\t" << printable(account.email)
+              << "\n";
 }
 
 std::optional<std::int64_t> number_arg(const std::vector<std::string>& args, std::size_t index) {
@@ -80,17 +113,67 @@ int accounts_command(store::Store& store, const std::vector<std::string>& args) 
     return usage(std::cerr, 2);
 }
 
-int wallet_command(store::Store& store, const std::vector<std::string>& args) {
-    if (args.size() != 4 || args[1] != "set") return usage(std::cerr, 2);
-    const auto id = parse_id(args[2]);
-    const auto coins = number_arg(args, 3);
-    if (!id || !coins) return usage(std::cerr, 2);
-    if (!store.set_wallet(*id, *coins)) {
-        std::cerr << "no such account\n";
+// Coins an operator may grant or set at once: far beyond any game amount, far below overflow.
+constexpr std::int64_t max_operator_coins = 1'000'000'000'000;
+
+std::optional<std::int64_t> coins_arg(const std::vector<std::string>& args, std::size_t index, bool may_be_negative) {
+    if (index >= args.size()) return std::nullopt;
+    const bool negative = may_be_negative && args[index].starts_with('-');
+    const auto magnitude =
+        args[index] == "0" ? std::optional<std::int64_t>(0) : parse_id(negative ? args[index].substr(1) : args[index]);
+    if (!magnitude || *magnitude > max_operator_coins) return std::nullopt;
+    return negative ? -*magnitude : *magnitude;
+}
+
+// Answers the exit code of a grant or a set, with its message.
+int report_change(store::AccountId id, const store::WalletChange& change) {
+    switch (change.outcome) {
+    case store::WalletOutcome::applied:
+    case store::WalletOutcome::already_applied:
+        std::cout << "account " << id << " wallet " << change.balance << " (change " << change.change << ")\n";
+        return 0;
+    case store::WalletOutcome::below_zero:
+        std::cerr << "refused: the wallet of account " << id << " holds " << change.balance
+                  << " coins and may not go below zero\n";
         return 1;
+    case store::WalletOutcome::no_account:
+        break;
     }
-    std::cout << "account " << *id << " wallet " << *coins << "\n";
-    return 0;
+    std::cerr << "no such account (the computer opponent has no wallet)\n";
+    return 1;
+}
+
+int wallet_command(store::Store& store, const std::vector<std::string>& args) {
+    const auto parsed_id = args.size() > 2 ? parse_id(args[2]) : std::nullopt;
+    if (!parsed_id) return usage(std::cerr, 2);
+    const store::AccountId id = *parsed_id;
+    const std::string& verb = args[1];
+    const auto now = SystemClock().now_ms();
+    if (verb == "history" && (args.size() == 3 || args.size() == 4)) {
+        const auto limit = args.size() == 4 ? number_arg(args, 3) : std::optional<std::int64_t>(50);
+        if (!limit || *limit > 100'000) return usage(std::cerr, 2);
+        if (!store.find_account(id)) {
+            std::cerr << "no such account\n";
+            return 1;
+        }
+        for (const auto& entry : store.wallet_history(id, static_cast<int>(*limit))) {
+            std::cout << rfc3339_utc(entry.at_ms) << "\t" << (entry.change > 0 ? "+" : "") << entry.change << "\t"
+                      << entry.balance << "\t" << printable(entry.reason) << "\t" << printable(entry.reference) << "\t"
+                      << printable(entry.detail) << "\n";
+        }
+        return 0;
+    }
+    if (verb == "grant" && args.size() == 5) {
+        const auto coins = coins_arg(args, 3, true);
+        if (!coins || args[4].empty()) return usage(std::cerr, 2);
+        return report_change(id, store.grant(id, *coins, args[4], now));
+    }
+    if (verb == "set" && args.size() == 4) {
+        const auto coins = coins_arg(args, 3, false);
+        if (!coins) return usage(std::cerr, 2);
+        return report_change(id, store.set_wallet(id, *coins, "set by operator", now));
+    }
+    return usage(std::cerr, 2);
 }
 
 int tournaments_command(store::Store& store, const ApiSettings& settings, const std::vector<std::string>& args) {

@@ -1,6 +1,8 @@
 // The operator's admin commands on a real database.
+#include <algorithm>
 #include <iostream>
 #include <sstream>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -28,11 +30,18 @@ protected:
 
     // Runs one admin command; answers its exit code and what it printed.
     std::pair<int, std::string> admin(const std::vector<std::string>& args) {
+        const auto [code, out, errors] = admin_with_errors(args);
+        return {code, out};
+    }
+    std::tuple<int, std::string, std::string> admin_with_errors(const std::vector<std::string>& args) {
         std::ostringstream out;
-        auto* saved = std::cout.rdbuf(out.rdbuf());
+        std::ostringstream errors;
+        auto* saved_out = std::cout.rdbuf(out.rdbuf());
+        auto* saved_errors = std::cerr.rdbuf(errors.rdbuf());
         const int code = run_admin(config_, args);
-        std::cout.rdbuf(saved);
-        return {code, out.str()};
+        std::cout.rdbuf(saved_out);
+        std::cerr.rdbuf(saved_errors);
+        return {code, out.str(), errors.str()};
     }
 
     ScratchDir scratch_;
@@ -66,11 +75,55 @@ TEST_P(Admin, accounts_can_be_listed_shown_credited_and_disabled) {
     EXPECT_EQ(admin({"wallet", "set", "1", "5"}).first, 1); // the computer opponent has no wallet
 }
 
+TEST_P(Admin, grants_and_sets_are_ledger_rows_and_never_go_below_zero) {
+    const auto id = std::to_string(account_);
+    EXPECT_EQ(admin({"wallet", "grant", id, "250", "welcome back"}),
+              std::make_pair(0, "account " + id + " wallet 1250 (change 250)\n"));
+    const auto [refused, out, errors] = admin_with_errors({"wallet", "grant", id, "-1251", "too much"});
+    EXPECT_EQ(refused, 1);
+    EXPECT_NE(errors.find("below zero"), std::string::npos) << errors;
+    EXPECT_EQ(admin({"wallet", "grant", id, "-250", "taken back"}).first, 0);
+    EXPECT_EQ(admin({"wallet", "set", id, "400"}).first, 0);
+    EXPECT_EQ(admin({"wallet", "set", id, "400"}).first, 0); // unchanged: no row
+    EXPECT_EQ(store_->find_account(account_)->wallet_coins, 400);
+
+    const auto history = admin({"wallet", "history", id});
+    EXPECT_EQ(history.first, 0);
+    std::istringstream lines(history.second);
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(lines, line);) rows.push_back(line.substr(line.find('\t') + 1));
+    EXPECT_EQ(rows, (std::vector<std::string>{"+1000\t1000\tstarting_wallet\t\t", "+250\t1250\tgrant\twelcome back\t",
+                                              "-250\t1000\tgrant\ttaken back\t", "-600\t400\tgrant\tset by operator\t"}));
+    EXPECT_EQ(history.second.substr(0, 21), "1970-01-01T00:00:00Z\t"); // the account was made at time 0
+    const auto newest = admin({"wallet", "history", id, "1"}).second;
+    EXPECT_EQ(std::count(newest.begin(), newest.end(), '\n'), 1) << newest;
+    EXPECT_NE(newest.find("\t-600\t400\tgrant\tset by operator\t\n"), std::string::npos) << newest;
+
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"wallet", "grant", "999999", "5", "x"}, {"wallet", "grant", "1", "5", "x"}, {"wallet", "history", "999999"}}) {
+        EXPECT_EQ(std::get<0>(admin_with_errors(args)), 1) << args[1] << " " << args[2];
+    }
+    for (const auto& args : std::vector<std::vector<std::string>>{{"wallet", "grant", id, "5"},
+                                                                  {"wallet", "grant", id, "five", "x"},
+                                                                  {"wallet", "grant", id, "5", ""},
+                                                                  {"wallet", "set", id, "-5"},
+                                                                  {"wallet", "history", id, "x"}}) {
+        EXPECT_EQ(std::get<0>(admin_with_errors(args)), 2) << args[1] << " " << args[3];
+    }
+    EXPECT_EQ(store_->wallet_history(account_, 100).size(), 4u);
+}
+
+TEST_P(Admin, printed_text_cannot_steer_the_terminal) {
+    const auto id = std::to_string(account_);
+    EXPECT_EQ(admin({"wallet", "grant", id, "1", "\x1b[2Jred\tline\nnext\\ \xc2\x9b ok\xc3\xa9"}).first, 0);
+    const auto history = admin({"wallet", "history", id, "1"}).second;
+    EXPECT_NE(history.find("\tgrant\t\\x1b[2Jred\\x09line\\x0anext\\\\ \\xc2\\x9b ok\xc3\xa9\t\n"), std::string::npos) << history;
+}
+
 TEST_P(Admin, a_new_edition_starts_with_no_entries) {
     EXPECT_EQ(admin({"tournaments", "ensure"}).first, 0);
     EXPECT_EQ(store_->join_tournament(1, account_, 0), store::JoinOutcome::joined);
-    EXPECT_NE(admin({"tournaments", "entries", "1"}).second.find("0\t" + std::to_string(account_) + "\tOps"),
-              std::string::npos);
+    EXPECT_NE(admin({"tournaments", "entries", "1"}).second.find("0\t" + std::to_string(account_) + "\tOps"), std::string::npos);
     EXPECT_NE(admin({"tournaments", "open", "1", "2027-02-01"}).second.find("edition 2"), std::string::npos);
     EXPECT_EQ(admin({"tournaments", "entries", "1"}).second, "");
     const auto list = admin({"tournaments", "list"}).second;

@@ -24,23 +24,49 @@ std::string read_file(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// wickspin-server in its api role, with stdout and stderr in `log`, killed at the end of the scope.
+// This process's environment without WICKSPIN_SERVICE_KEY, plus `extra` ("NAME=value").
+std::vector<std::string> environment_with(const std::vector<std::string>& extra) {
+    std::vector<std::string> out;
+    for (char** entry = environ; *entry; ++entry) {
+        if (!std::string_view(*entry).starts_with("WICKSPIN_SERVICE_KEY=")) out.emplace_back(*entry);
+    }
+    out.insert(out.end(), extra.begin(), extra.end());
+    return out;
+}
+
+// Starts wickspin-server with `args` after the binary's name; stdout and stderr go to `log`.
+pid_t spawn_server(const std::vector<std::string>& args, const std::filesystem::path& log,
+                   const std::vector<std::string>& extra_env) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    const std::string binary = WICKSPIN_SERVER_BINARY;
+    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    auto env_text = environment_with(extra_env);
+    std::vector<char*> env;
+    for (auto& entry : env_text) env.push_back(entry.data());
+    env.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) throw std::runtime_error("cannot start " + binary);
+    return pid;
+}
+
+// wickspin-server in its api role (or `role`: empty for the api and the relay together), with
+// stdout and stderr in `log`, killed at the end of the scope.
 class ServerProcess {
 public:
-    ServerProcess(const std::filesystem::path& config, const std::filesystem::path& log, std::filesystem::path port_file)
+    ServerProcess(const std::filesystem::path& config, const std::filesystem::path& log, std::filesystem::path port_file,
+                  const std::string& role = "api", const std::vector<std::string>& extra_env = {})
         : port_file_(std::move(port_file)) {
         std::filesystem::remove(port_file_);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        const std::string binary = WICKSPIN_SERVER_BINARY;
-        const std::string config_text = config.string();
-        std::vector<char*> argv{const_cast<char*>(binary.c_str()), const_cast<char*>("--config"),
-                                const_cast<char*>(config_text.c_str()), const_cast<char*>("api"), nullptr};
-        const int rc = posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) throw std::runtime_error("cannot start " + binary);
+        std::vector<std::string> args{"--config", config.string()};
+        if (!role.empty()) args.push_back(role);
+        pid_ = spawn_server(args, log, extra_env);
     }
     ~ServerProcess() {
         if (pid_ > 0) signal_and_wait(SIGKILL);
@@ -84,14 +110,29 @@ protected:
             database_line = "database_url = \"" + schema_->url() + "\"\n";
         }
         config_ = scratch_.path() / "server.toml";
-        std::ofstream(config_) << "[server]\napi_listen = \"127.0.0.1:0\"\ndata = \"" << (scratch_.path() / "data").string()
+        std::ofstream(config_) << "[server]\napi_listen = \"127.0.0.1:0\"\nrelay_listen = \"127.0.0.1:0\"\ndata = \""
+                               << (scratch_.path() / "data").string()
                                << "\"\n[api]\nargon2_opslimit = 1\nargon2_memlimit_kib = 64\nport_file = \""
                                << port_file().string() << "\"\n"
                                << database_line;
     }
     std::filesystem::path port_file() const { return scratch_.path() / "port"; }
     std::filesystem::path log() const { return scratch_.path() / "server.log"; }
-    ServerProcess start() { return ServerProcess(config_, log(), port_file()); }
+    ServerProcess start(const std::string& role = "api", const std::vector<std::string>& extra_env = {}) {
+        return ServerProcess(config_, log(), port_file(), role, extra_env);
+    }
+    // Runs the binary with `args` after the config to its end; answers the exit code.
+    int run_to_end(std::vector<std::string> args, const std::vector<std::string>& extra_env = {}) {
+        args.insert(args.begin(), {"--config", config_.string()});
+        const pid_t pid = spawn_server(args, log(), extra_env);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    int admin(std::vector<std::string> args) {
+        args.insert(args.begin(), "admin");
+        return run_to_end(std::move(args));
+    }
 
     ScratchDir scratch_;
     std::unique_ptr<ScratchSchema> schema_;
@@ -175,6 +216,56 @@ TEST_P(ServerBinary, no_password_token_hash_or_link_secret_reaches_the_log) {
                                secret_digest(link_secret), std::string("$argon2id$")}) {
         EXPECT_EQ(text.find(secret), std::string::npos) << "the log holds a secret";
     }
+}
+
+TEST_P(ServerBinary, the_relay_stake_endpoint_takes_the_key_from_the_environment_and_never_logs_it) {
+    const auto key = random_secret();
+    {
+        auto server = start("api", {"WICKSPIN_SERVICE_KEY=" + key});
+        const auto port = server.port();
+        const auto player = sign_up_and_in(port, "Stakey", "stakey@x.io", "pw");
+        const Fields stake{{"match_key", "m-1"}, {"user_id", player.user_id}, {"room", "r"}};
+        EXPECT_EQ(post_form(port, "/api/internal/match_stake", stake, "x" + key).status, 401u);
+        const auto taken = post_form(port, "/api/internal/match_stake", stake, key);
+        EXPECT_EQ(taken.json()["status"], "taken") << taken.body;
+        EXPECT_EQ(taken.json()["wallet_coins"], 900);
+        server.signal_and_wait(SIGTERM);
+        // The operator sees the stake in the ledger, and can give it back.
+        EXPECT_EQ(admin({"wallet", "grant", player.user_id, "-900", "all of it"}), 0);
+        EXPECT_EQ(admin({"wallet", "grant", player.user_id, "-1", "more than all"}), 1);
+    }
+    const auto text = read_file(log());
+    EXPECT_NE(text.find("wallet event=stake_taken"), std::string::npos) << text;
+    EXPECT_EQ(text.find("relay_stake_disabled"), std::string::npos);
+    EXPECT_EQ(text.find(key), std::string::npos) << "the log holds the service key";
+}
+
+TEST_P(ServerBinary, without_a_key_only_two_roles_in_one_process_enable_the_stake_endpoint) {
+    {
+        auto api_alone = start("api");
+        const auto port = api_alone.port();
+        const auto player = sign_up_and_in(port, "Nokey", "nokey@x.io", "pw");
+        EXPECT_EQ(post_form(port, "/api/internal/match_stake", {{"match_key", "m"}, {"user_id", player.user_id}, {"room", "r"}},
+                            std::string("anything-at-all-here"))
+                      .status,
+                  401u);
+        api_alone.signal_and_wait(SIGTERM);
+    }
+    EXPECT_NE(read_file(log()).find("relay_stake_disabled"), std::string::npos);
+    std::filesystem::remove(log());
+    {
+        auto both = start("");
+        both.port();
+        both.signal_and_wait(SIGTERM);
+    }
+    const auto text = read_file(log());
+    EXPECT_NE(text.find("api event=listening"), std::string::npos) << text;
+    EXPECT_EQ(text.find("relay_stake_disabled"), std::string::npos) << text;
+}
+
+TEST_P(ServerBinary, a_guessable_service_key_stops_the_start) {
+    EXPECT_EQ(run_to_end({"api"}, {"WICKSPIN_SERVICE_KEY=short"}), 2);
+    EXPECT_NE(read_file(log()).find("at least 16 characters"), std::string::npos) << read_file(log());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ServerBinary, ::testing::Values(Engine::sqlite, Engine::postgres),

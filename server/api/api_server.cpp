@@ -42,7 +42,8 @@ ApiServer::ApiServer(boost::asio::io_context& io, ApiSettings settings, ApiDepen
       accounts_(settings_, *store_, *clock_, sessions_, *mailer_, *verifier_,
                 [this](std::function<void()> job) { boost::asio::post(mail_worker_, std::move(job)); }),
       tournaments_(*store_, *clock_, settings_.tournament_list_cache_ms),
-      router_(accounts_, tournaments_, sessions_, *store_, workers_),
+      wallet_(settings_, *store_, *clock_),
+      router_(accounts_, tournaments_, wallet_, sessions_, *store_, workers_, settings_.service_key),
       connections_(settings_.io_threads ? settings_.io_threads : std::max(1U, std::thread::hardware_concurrency())) {
     store_->ensure_tournaments(settings_.default_start_date, clock_->now_ms());
     SessionLimits limits{settings_.max_body_bytes, std::chrono::milliseconds(settings_.idle_timeout_ms)};
@@ -50,6 +51,10 @@ ApiServer::ApiServer(boost::asio::io_context& io, ApiSettings settings, ApiDepen
     listener_->start();
     spdlog::info("api event=listening address={} port={} storage={}", settings_.listen, listener_->port(),
                  settings_.database_url.empty() ? "sqlite" : "postgresql");
+    if (settings_.service_key.empty()) {
+        spdlog::warn("api event=relay_stake_disabled reason=\"no service key: set WICKSPIN_SERVICE_KEY or [api] "
+                     "service_key, the same for the relay\"");
+    }
     if (!settings_.port_file.empty()) {
         const auto partial = settings_.port_file.string() + ".partial";
         std::ofstream(partial) << listener_->port() << "\n";

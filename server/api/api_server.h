@@ -15,6 +15,7 @@
 #include "server/api/router.h"
 #include "server/api/session_tokens.h"
 #include "server/api/tournament_service.h"
+#include "server/api/wallet_service.h"
 #include "server/store/store.h"
 
 namespace wickspin::api {
@@ -52,6 +53,7 @@ private:
     SessionTokens sessions_;
     AccountService accounts_;
     TournamentService tournaments_;
+    WalletService wallet_;
     Router router_;
     IoPool connections_;
     std::shared_ptr<HttpListener> listener_;

@@ -25,6 +25,18 @@ void read(const toml::node_view<const toml::node>& table, const char* key, T& ta
     }
 }
 
+// A whole number that may be negative, within [low, high].
+void read_between(const toml::node_view<const toml::node>& table, const char* key, int& target, int low, int high) {
+    const auto node = table[key];
+    if (!node) return;
+    const auto value = node.value<std::int64_t>();
+    if (!value || *value < low || *value > high) {
+        throw std::runtime_error(std::string("[api] ") + key + " must be a whole number from " + std::to_string(low) + " to " +
+                                 std::to_string(high));
+    }
+    target = static_cast<int>(*value);
+}
+
 } // namespace
 
 ApiSettings read_api_settings(const server::ServerConfig& config) {
@@ -44,6 +56,10 @@ ApiSettings read_api_settings(const server::ServerConfig& config) {
     read(api, "argon2_memlimit_kib", memlimit_kib);
     settings.argon2_memlimit_bytes = memlimit_kib * 1024;
     read(api, "starting_wallet", settings.starting_wallet);
+    read(api, "match_stake", settings.match_stake);
+    read(api, "daily_gift_coins", settings.daily_gift_coins);
+    read_between(api, "daily_gift_utc_offset_minutes", settings.daily_gift_utc_offset_minutes, -14 * 60, 14 * 60);
+    settings.service_key = config.service_key;
     read(api, "session_ttl_ms", settings.session_ttl_ms);
     read(api, "signin_failure_window_ms", settings.signin_failure_window_ms);
     read(api, "signin_failures_per_account", settings.signin_failures_per_account);

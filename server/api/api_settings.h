@@ -26,6 +26,12 @@ struct ApiSettings {
     std::size_t argon2_memlimit_bytes = 19 * 1024 * 1024;
 
     std::int64_t starting_wallet = 1000;
+    std::int64_t match_stake = 100; // what the relay's stake call takes from each player
+    std::int64_t daily_gift_coins = 300;
+    int daily_gift_utc_offset_minutes = 0; // a gift day starts at midnight of this UTC offset
+    // The key the relay presents to /api/internal/match_stake (ServerConfig::service_key); empty:
+    // that endpoint refuses every call. Never logged.
+    std::string service_key;
     std::int64_t session_ttl_ms = 30LL * 24 * 3600 * 1000;
 
     std::int64_t signin_failure_window_ms = 15 * 60 * 1000;

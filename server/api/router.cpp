@@ -7,6 +7,7 @@
 #include <boost/asio/post.hpp>
 #include <spdlog/spdlog.h>
 
+#include "server/api/secrets.h"
 #include "server/store/sql_connection.h"
 
 namespace wickspin::api {
@@ -31,7 +32,7 @@ std::int64_t micros_since(std::chrono::steady_clock::time_point start) {
 } // namespace
 
 std::vector<Router::Route> Router::build_routes(AccountService& accounts, TournamentService& tournaments,
-                                                store::Store& store) {
+                                                WalletService& wallet, store::Store& store) {
     const auto form = Body::form;
     const auto account = [&accounts](auto method) {
         return [&accounts, method](const Form& f, const CallContext& c) { return (accounts.*method)(f, c); };
@@ -73,6 +74,13 @@ std::vector<Router::Route> Router::build_routes(AccountService& accounts, Tourna
          tournament(&TournamentService::semifinal_winner)},
         {"/api/update_winner_in_final_match_api.php", "POST", form, {"tbl_final_match_id", "winner_id", "tournament_id"},
          true, tournament(&TournamentService::final_winner)},
+        {"/api/wallet", "GET", Body::none, {}, true,
+         [&wallet](const Form&, const CallContext& c) { return wallet.wallet(c); }},
+        // No fields: whatever body comes is ignored.
+        {"/api/daily_gift", "POST", Body::none, {}, true,
+         [&wallet](const Form&, const CallContext& c) { return wallet.claim_daily_gift(c); }},
+        {"/api/internal/match_stake", "POST", form, {"match_key", "user_id", "room"}, false,
+         [&wallet](const Form& f, const CallContext& c) { return wallet.take_stake(f, c); }, true},
         {"/healthz", "GET", Body::none, {}, false,
          [&store](const Form&, const CallContext&) {
              return store.healthy() ? json_response(Json{{"status", "1"}, {"message", "ok"}})
@@ -89,10 +97,15 @@ std::vector<std::string> Router::metric_names(const std::vector<Route>& routes) 
     return names;
 }
 
-Router::Router(AccountService& accounts, TournamentService& tournaments, SessionTokens& sessions, store::Store& store,
-               boost::asio::thread_pool& workers)
-    : sessions_(sessions), store_(store), tournaments_(tournaments), workers_(workers),
-      routes_(build_routes(accounts, tournaments, store)), metrics_(std::make_shared<Metrics>(metric_names(routes_))) {}
+Router::Router(AccountService& accounts, TournamentService& tournaments, WalletService& wallet, SessionTokens& sessions,
+               store::Store& store, boost::asio::thread_pool& workers, std::string relay_key)
+    : sessions_(sessions), tournaments_(tournaments), workers_(workers), relay_key_(std::move(relay_key)),
+      routes_(build_routes(accounts, tournaments, wallet, store)),
+      metrics_(std::make_shared<Metrics>(metric_names(routes_))) {}
+
+bool Router::from_relay(const ApiRequest& request) const {
+    return !relay_key_.empty() && request.bearer_token && same_secret(*request.bearer_token, relay_key_);
+}
 
 const Router::Route* Router::find(std::string_view path, std::string_view method, bool& path_known) const {
     path_known = false;
@@ -130,6 +143,12 @@ void Router::dispatch(ApiRequest request, Done done) {
             finish(std::move(*cached));
             return;
         }
+    }
+    if (route->needs_relay && !from_relay(request)) {
+        finish(refusal(401, relay_key_.empty() ? "This endpoint is disabled: the backend has no service key"
+                                               : "This endpoint is for the relay: send its service key as "
+                                                 "Authorization: Bearer"));
+        return;
     }
     Form form;
     if (route->body == Body::form) {

@@ -13,6 +13,7 @@
 #include "server/api/metrics.h"
 #include "server/api/session_tokens.h"
 #include "server/api/tournament_service.h"
+#include "server/api/wallet_service.h"
 
 namespace wickspin::api {
 
@@ -22,8 +23,9 @@ class Router {
 public:
     using Done = std::function<void(ApiResponse)>;
 
-    Router(AccountService& accounts, TournamentService& tournaments, SessionTokens& sessions, store::Store& store,
-           boost::asio::thread_pool& workers);
+    // `relay_key` is the service key the relay's calls carry as their bearer; empty: those calls are all refused.
+    Router(AccountService& accounts, TournamentService& tournaments, WalletService& wallet, SessionTokens& sessions,
+           store::Store& store, boost::asio::thread_pool& workers, std::string relay_key);
 
     // Calls `done` exactly once, on a network thread (inline answers) or a worker thread.
     void dispatch(ApiRequest request, Done done);
@@ -40,18 +42,20 @@ private:
         std::vector<std::string> fields; // every one must be present (it may be empty)
         bool needs_caller;               // resolve the bearer token before running
         std::function<ApiResponse(const Form&, const CallContext&)> run;
+        bool needs_relay = false; // the bearer must be the relay's service key, else 401
     };
 
-    static std::vector<Route> build_routes(AccountService& accounts, TournamentService& tournaments,
+    static std::vector<Route> build_routes(AccountService& accounts, TournamentService& tournaments, WalletService& wallet,
                                            store::Store& store);
+    bool from_relay(const ApiRequest& request) const;
     static std::vector<std::string> metric_names(const std::vector<Route>& routes);
     const Route* find(std::string_view path, std::string_view method, bool& path_known) const;
     std::size_t metric_index(const Route* route) const;
 
     SessionTokens& sessions_;
-    store::Store& store_;
     TournamentService& tournaments_;
     boost::asio::thread_pool& workers_;
+    std::string relay_key_;
     std::vector<Route> routes_;
     std::shared_ptr<Metrics> metrics_;
 };

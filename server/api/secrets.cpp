@@ -32,6 +32,19 @@ std::string secret_digest(std::string_view secret) {
     return hex.data();
 }
 
+bool same_secret(std::string_view presented, std::string_view expected) {
+    ensure_sodium();
+    using Digest = std::array<unsigned char, crypto_generichash_BYTES>;
+    const auto digest = [](std::string_view text) {
+        Digest out{};
+        crypto_generichash(out.data(), out.size(), reinterpret_cast<const unsigned char*>(text.data()), text.size(), nullptr, 0);
+        return out;
+    };
+    const Digest a = digest(presented);
+    const Digest b = digest(expected);
+    return sodium_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
 PasswordHasher::PasswordHasher(std::uint64_t opslimit, std::size_t memlimit_bytes)
     : opslimit_(opslimit), memlimit_(memlimit_bytes) {
     ensure_sodium();

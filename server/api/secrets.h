@@ -14,6 +14,10 @@ std::string random_secret();
 // What the database keeps of a secret: an unkeyed BLAKE2b digest in hex, so a leaked table grants nothing.
 std::string secret_digest(std::string_view secret);
 
+// Whether two secrets are equal, in time that depends on neither (both are digested first, so
+// not even their lengths show).
+bool same_secret(std::string_view presented, std::string_view expected);
+
 // argon2id through libsodium with the configured cost.
 class PasswordHasher {
 public:

@@ -1,12 +1,30 @@
 #include "server/common/server_config.h"
 
+#include <cstdlib>
 #include <stdexcept>
 
 namespace wickspin::server {
 
+std::string configured_service_key(const toml::table& file) {
+    std::string key;
+    if (const char* from_environment = std::getenv("WICKSPIN_SERVICE_KEY"); from_environment && *from_environment) {
+        key = from_environment;
+    } else if (const auto node = file["api"]["service_key"]) {
+        const auto text = node.value<std::string>();
+        if (!text) throw std::runtime_error("[api] service_key must be text");
+        key = *text;
+    }
+    if (!key.empty() && key.size() < min_service_key) {
+        throw std::runtime_error("the service key (WICKSPIN_SERVICE_KEY or [api] service_key) must have at least " +
+                                 std::to_string(min_service_key) + " characters");
+    }
+    return key;
+}
+
 ServerConfig load_server_config(const std::optional<std::filesystem::path>& path) {
     ServerConfig config;
     if (!path) {
+        config.service_key = configured_service_key(config.file);
         return config;
     }
     try {
@@ -20,6 +38,7 @@ ServerConfig load_server_config(const std::optional<std::filesystem::path>& path
     config.data_dir = server["data"].value_or(config.data_dir.string());
     config.threads = static_cast<unsigned>(server["threads"].value_or(0));
     config.log_level = server["log_level"].value_or(config.log_level);
+    config.service_key = configured_service_key(config.file);
     return config;
 }
 

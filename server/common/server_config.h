@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,8 +17,17 @@ struct ServerConfig {
     std::filesystem::path data_dir = "data";
     unsigned threads = 0; // 0: one per core
     std::string log_level = "info";
+    // The shared secret the relay presents to the api's internal endpoints (the match stake):
+    // WICKSPIN_SERVICE_KEY, else [api] service_key. When both roles run in one process and neither
+    // is set, the server fills in a random key at start, for both. Empty: none. Never logged.
+    std::string service_key;
     toml::table file;
 };
+
+// The service key the environment or `file` configures (see ServerConfig::service_key); empty when
+// none is. Throws std::runtime_error for a key that is not text or shorter than min_service_key.
+constexpr std::size_t min_service_key = 16;
+std::string configured_service_key(const toml::table& file);
 
 // Reads `path` when given (a missing or malformed file is an error), else the defaults.
 // Throws std::runtime_error with a message an operator can act on.

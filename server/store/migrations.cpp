@@ -116,6 +116,27 @@ CREATE TABLE finalists (
 );
 )sql",
               "SELECT setval(pg_get_serial_sequence('accounts', 'id'), 1);"},
+    // The wallet ledger. An account's first row is its starting wallet; accounts made before the ledger
+    // get one opening row with the balance they had, so every history adds up to the balance.
+    // Rows of one (account, reason, reference) are unique where a reason must happen once.
+    Migration{2, R"sql(
+CREATE TABLE wallet_ledger (
+  id {id},
+  account_id BIGINT NOT NULL REFERENCES accounts(id),
+  change_coins BIGINT NOT NULL,
+  balance BIGINT NOT NULL CHECK (balance >= 0),
+  reason TEXT NOT NULL,
+  reference TEXT NOT NULL,
+  detail TEXT NOT NULL DEFAULT '',
+  created_at_ms BIGINT NOT NULL
+);
+CREATE UNIQUE INDEX wallet_ledger_once ON wallet_ledger(account_id, reason, reference)
+  WHERE reason IN ('starting_wallet', 'opening_balance', 'stake', 'daily_gift');
+CREATE INDEX wallet_ledger_by_account ON wallet_ledger(account_id, id);
+INSERT INTO wallet_ledger (account_id, change_coins, balance, reason, reference, detail, created_at_ms)
+  SELECT id, wallet_coins, wallet_coins, 'opening_balance', '', '', {now_ms} FROM accounts WHERE id <> 1 ORDER BY id;
+)sql",
+              nullptr},
 };
 
 constexpr SqlStatement create_version_table{

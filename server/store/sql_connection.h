@@ -13,6 +13,9 @@ using SqlValue = std::optional<std::string>;
 using SqlRow = std::vector<SqlValue>;
 
 inline SqlValue sql_int(std::int64_t value) { return std::to_string(value); }
+// A column read back: NULL reads as 0 or as empty text.
+inline std::int64_t as_int(const SqlValue& value) { return value ? std::stoll(*value) : 0; }
+inline std::string as_text(const SqlValue& value) { return value.value_or(std::string{}); }
 
 // One statement of the backend: a stable name (the prepared statement's key) and its text with
 // numbered parameters $1..$n.

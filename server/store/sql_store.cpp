@@ -5,6 +5,7 @@
 #include <string>
 
 #include "server/store/migrations.h"
+#include "server/store/wallet_ledger.h"
 
 namespace wickspin::store {
 
@@ -38,8 +39,6 @@ constexpr SqlStatement account_by_social_id{
 constexpr SqlStatement accounts_page{
     "accounts_page", "SELECT id, name, email, login_type, password_hash, social_id, wallet_coins, disabled, "
                      "created_at_ms FROM accounts ORDER BY id LIMIT $1 OFFSET $2"};
-constexpr SqlStatement update_wallet{"update_wallet",
-                                     "UPDATE accounts SET wallet_coins = $2 WHERE id = $1 RETURNING id"};
 constexpr SqlStatement update_disabled{"update_disabled", "UPDATE accounts SET disabled = $2 WHERE id = $1 RETURNING id"};
 constexpr SqlStatement update_password{"update_password", "UPDATE accounts SET password_hash = $2 WHERE id = $1"};
 
@@ -148,9 +147,6 @@ constexpr SqlStatement final_match_of_tournament{
 constexpr SqlStatement final_players{"final_players", "SELECT account_id FROM finalists WHERE final_match_id = $1"};
 constexpr SqlStatement decide_final_match{
     "decide_final_match", "UPDATE final_matches SET winner_id = $2 WHERE id = $1 AND winner_id IS NULL RETURNING id"};
-
-std::int64_t as_int(const SqlValue& value) { return value ? std::stoll(*value) : 0; }
-std::string as_text(const SqlValue& value) { return value.value_or(std::string{}); }
 
 Account account_from(const SqlRow& row) {
     Account account;
@@ -262,7 +258,9 @@ std::optional<AccountId> SqlStore::create_account(const NewAccount& account) {
                                                   account.password_hash, account.login_type, account.social_id,
                                                   sql_int(account.wallet_coins), sql_int(account.created_at_ms)});
         if (rows.empty()) return std::nullopt;
-        return as_int(rows.front()[0]);
+        const AccountId id = as_int(rows.front()[0]);
+        ledger::open_wallet(db, id, account.wallet_coins, account.created_at_ms);
+        return id;
     });
 }
 
@@ -290,10 +288,29 @@ std::vector<Account> SqlStore::list_accounts(int limit, int offset) {
     });
 }
 
-bool SqlStore::set_wallet(AccountId id, std::int64_t coins) {
-    return in_transaction(true, [&](SqlConnection& db) {
-        return id != computer_account_id && !db.run(update_wallet, {sql_int(id), sql_int(coins)}).empty();
-    });
+WalletChange SqlStore::take_stake(AccountId account, const std::string& match_key, const std::string& room, std::int64_t amount,
+                                  TimeMs now) {
+    return in_transaction(true, [&](SqlConnection& db) { return ledger::take_stake(db, account, match_key, room, amount, now); });
+}
+
+WalletChange SqlStore::claim_daily_gift(AccountId account, const std::string& gift_day, std::int64_t coins, TimeMs now) {
+    return in_transaction(true, [&](SqlConnection& db) { return ledger::claim_daily_gift(db, account, gift_day, coins, now); });
+}
+
+WalletChange SqlStore::grant(AccountId account, std::int64_t coins, const std::string& note, TimeMs now) {
+    return in_transaction(true, [&](SqlConnection& db) { return ledger::grant(db, account, coins, note, now); });
+}
+
+WalletChange SqlStore::set_wallet(AccountId account, std::int64_t coins, const std::string& note, TimeMs now) {
+    return in_transaction(true, [&](SqlConnection& db) { return ledger::set_balance(db, account, coins, note, now); });
+}
+
+std::optional<WalletState> SqlStore::wallet_state(AccountId account, const std::string& gift_day) {
+    return in_transaction(false, [&](SqlConnection& db) { return ledger::state(db, account, gift_day); });
+}
+
+std::vector<WalletEntry> SqlStore::wallet_history(AccountId account, int limit) {
+    return in_transaction(false, [&](SqlConnection& db) { return ledger::history(db, account, limit); });
 }
 
 bool SqlStore::set_disabled(AccountId id, bool disabled) {

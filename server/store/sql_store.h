@@ -20,8 +20,15 @@ public:
     std::optional<Account> find_account_by_email_key(const std::string& email_key) override;
     std::optional<Account> find_account_by_social_id(const std::string& social_id) override;
     std::vector<Account> list_accounts(int limit, int offset) override;
-    bool set_wallet(AccountId id, std::int64_t coins) override;
     bool set_disabled(AccountId id, bool disabled) override;
+
+    WalletChange take_stake(AccountId account, const std::string& match_key, const std::string& room, std::int64_t amount,
+                            TimeMs now) override;
+    WalletChange claim_daily_gift(AccountId account, const std::string& gift_day, std::int64_t coins, TimeMs now) override;
+    WalletChange grant(AccountId account, std::int64_t coins, const std::string& note, TimeMs now) override;
+    WalletChange set_wallet(AccountId account, std::int64_t coins, const std::string& note, TimeMs now) override;
+    std::optional<WalletState> wallet_state(AccountId account, const std::string& gift_day) override;
+    std::vector<WalletEntry> wallet_history(AccountId account, int limit) override;
 
     void add_session(const std::string& token_hash, AccountId account, TimeMs now, TimeMs expires) override;
     std::optional<AccountId> session_account(const std::string& token_hash, TimeMs now) override;

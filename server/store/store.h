@@ -71,6 +71,44 @@ struct LeagueJoin {
     std::int64_t league_match_id = 0;
 };
 
+// Why a wallet changed: the reason of its ledger row, and what the row's reference holds.
+namespace wallet_reason {
+constexpr const char* starting_wallet = "starting_wallet"; // a new account's coins
+constexpr const char* opening_balance = "opening_balance"; // the balance an account had when the ledger began
+constexpr const char* stake = "stake";                     // a match's stake; reference: the match key
+constexpr const char* daily_gift = "daily_gift";           // reference: the gift day (YYYY-MM-DD)
+constexpr const char* grant = "grant";                     // by an operator; reference: the operator's note
+constexpr const char* purchase = "purchase";               // reserved for a payment provider
+} // namespace wallet_reason
+
+// One row of a wallet's ledger: every change of a balance has one.
+struct WalletEntry {
+    TimeMs at_ms = 0;
+    std::int64_t change = 0;  // signed coins
+    std::int64_t balance = 0; // after the change
+    std::string reason;
+    std::string reference;
+    std::string detail; // the room of a stake; empty otherwise
+};
+
+enum class WalletOutcome {
+    applied,         // the change was written
+    already_applied, // a stake of that match or a gift of that day was written before; nothing changed
+    no_account,      // unknown, the computer opponent, or (for stakes and gifts) disabled
+    below_zero,      // a grant that would leave a negative balance; nothing changed
+};
+
+struct WalletChange {
+    WalletOutcome outcome = WalletOutcome::no_account;
+    std::int64_t change = 0;  // of the row written now or before (0 when none)
+    std::int64_t balance = 0; // the balance now
+};
+
+struct WalletState {
+    std::int64_t balance = 0;
+    bool gift_claimed = false; // a daily gift was claimed on the gift day asked about
+};
+
 // Everything the backend keeps. Each call is one transaction; implementations are safe to call
 // from several threads at once and block the calling thread while the database works.
 class Store {
@@ -88,8 +126,24 @@ public:
     virtual std::optional<Account> find_account_by_email_key(const std::string& email_key) = 0;
     virtual std::optional<Account> find_account_by_social_id(const std::string& social_id) = 0;
     virtual std::vector<Account> list_accounts(int limit, int offset) = 0;
-    virtual bool set_wallet(AccountId id, std::int64_t coins) = 0;
     virtual bool set_disabled(AccountId id, bool disabled) = 0;
+
+    // Wallets. accounts.wallet_coins is the balance; every change writes a ledger row in the same
+    // transaction, and no change leaves a negative balance. A new account's coins are its
+    // "starting_wallet" row. Stakes and gifts are written once per (account, match key / gift day).
+    //
+    // Takes min(balance, amount) for the match: a short wallet ends at 0, not below.
+    virtual WalletChange take_stake(AccountId account, const std::string& match_key, const std::string& room, std::int64_t amount,
+                                    TimeMs now) = 0;
+    virtual WalletChange claim_daily_gift(AccountId account, const std::string& gift_day, std::int64_t coins, TimeMs now) = 0;
+    // An operator's change (negative takes coins); refused with below_zero rather than going negative.
+    virtual WalletChange grant(AccountId account, std::int64_t coins, const std::string& note, TimeMs now) = 0;
+    // A grant of the difference between `coins` and the balance (an unchanged balance writes no row).
+    virtual WalletChange set_wallet(AccountId account, std::int64_t coins, const std::string& note, TimeMs now) = 0;
+    // The balance of an enabled player's wallet and whether `gift_day`'s gift is claimed; nullopt otherwise.
+    virtual std::optional<WalletState> wallet_state(AccountId account, const std::string& gift_day) = 0;
+    // The newest `limit` rows of an account's ledger, oldest first.
+    virtual std::vector<WalletEntry> wallet_history(AccountId account, int limit) = 0;
 
     // Sessions, keyed by a hash of the token; only enabled accounts have valid sessions.
     virtual void add_session(const std::string& token_hash, AccountId account, TimeMs now, TimeMs expires) = 0;
