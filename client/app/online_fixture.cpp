@@ -22,6 +22,8 @@ namespace wickspin::app::testing {
 
 namespace {
 constexpr double kFrame = 0.05;
+// The key the test relay presents to the test backend for match stakes.
+constexpr const char* kTestServiceKey = "online-test-service-key";
 
 std::filesystem::path FreshDir(const std::string& what) {
     static int counter = 0;
@@ -56,7 +58,7 @@ void EndProcess(pid_t& pid, int signal) {
 
 RelayProcess::RelayProcess(const std::string& backend) : dir_(FreshDir("relay")) {
     std::ofstream config(dir_ / "relay.toml");
-    config << "[relay]\nheartbeat_timeout_ms = 600\nhello_timeout_ms = 2000\n";
+    config << "[relay]\nheartbeat_timeout_ms = 600\nhello_timeout_ms = 2000\nservice_key = \"" << kTestServiceKey << "\"\n";
     if (!backend.empty()) config << "backend = \"" << backend << "\"\n";
     config.close();
     Start("127.0.0.1:0");
@@ -96,8 +98,8 @@ void RelayProcess::Restart() {
 
 ApiProcess::ApiProcess() : dir_(FreshDir("api")) {
     const auto port_file = dir_ / "port";
-    std::ofstream(dir_ / "server.toml") << "[api]\nargon2_opslimit = 1\nargon2_memlimit_kib = 64\nport_file = \"" << port_file.string()
-                                        << "\"\n";
+    std::ofstream(dir_ / "server.toml") << "[api]\nargon2_opslimit = 1\nargon2_memlimit_kib = 64\nservice_key = \"" << kTestServiceKey
+                                        << "\"\nport_file = \"" << port_file.string() << "\"\n";
     pid_ = Spawn({WICKSPIN_SERVER_BINARY, "api", "--config", (dir_ / "server.toml").string(), "--api-listen", "127.0.0.1:0", "--data",
                   (dir_ / "data").string()},
                  log());

@@ -61,8 +61,11 @@ TEST_F(OnlinePlay, two_players_meet_start_pay_the_stake_and_play_the_same_balls_
     EXPECT_NE(second->Label("OpponentPanel"), "Guest User") << "the second player's wait stopped too";
 
     second->Press("StartMatchButton");
-    ASSERT_TRUE(AdvanceUntil(both, [&] { return first->Scene() == "GameScene" && second->Scene() == "GameScene"; }, 10));
+    // The starter is in the match before its own start call comes back with the stake: wait on the stake.
+    const auto coins = [](OnlineDevice& device) { return device.Run([] { return engine::Engine::Current().prefs().GetInt("Coins"); }); };
+    ASSERT_TRUE(AdvanceUntil(both, [&] { return coins(*first) == 900 && coins(*second) == 900; }, 10));
     for (auto* device : both) {
+        EXPECT_EQ(device->Scene(), "GameScene");
         device->Run([] {
             auto& prefs = engine::Engine::Current().prefs();
             EXPECT_EQ(prefs.GetInt("Coins"), 900) << "the stake comes from the wallet the player has";

@@ -25,7 +25,7 @@ asio::ip::tcp::endpoint reachable(asio::ip::tcp::endpoint endpoint) {
 } // namespace
 
 std::unique_ptr<RelayServer> start_relay(asio::io_context& io, const server::ServerConfig& config,
-                                         std::optional<asio::ip::tcp::endpoint> own_api, std::string own_service_key) {
+                                         std::optional<asio::ip::tcp::endpoint> own_api) {
     const auto* table = config.file["relay"].as_table();
     auto settings = read_relay_settings(table ? *table : toml::table{});
     auto backend = !settings.backend.empty() ? server::parse_listen_address(settings.backend)
@@ -34,11 +34,11 @@ std::unique_ptr<RelayServer> start_relay(asio::io_context& io, const server::Ser
     backend = reachable(backend);
     spdlog::info("relay event=backend address={}:{}", backend.address().to_string(), backend.port());
     auto verifier = std::make_unique<BackendSessionVerifier>(io, backend, settings.verify_timeout);
-    if (settings.service_key.empty() && settings.backend.empty() && own_api) settings.service_key = std::move(own_service_key);
+    if (settings.service_key.empty()) settings.service_key = config.service_key;
     std::shared_ptr<MatchStaker> staker;
     if (settings.service_key.empty()) {
-        spdlog::warn("relay event=no_service_key: match stakes cannot be taken; set [relay] service_key or "
-                      "WICKSPIN_SERVICE_KEY to the api's key");
+        spdlog::warn("relay event=no_service_key: match stakes cannot be taken; set WICKSPIN_SERVICE_KEY (or "
+                     "service_key) to the api's key");
     } else {
         staker = std::make_shared<BackendMatchStaker>(io, backend, settings.service_key, settings.stake_timeout);
     }

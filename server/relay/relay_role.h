@@ -2,7 +2,6 @@
 
 #include <memory>
 #include <optional>
-#include <string>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -16,10 +15,9 @@ namespace wickspin::relay {
 // Starts the realtime room service on config.relay_listen; its [relay] table holds its settings.
 // Session tokens are checked with the api at [relay] backend, else at `own_api` (the api this
 // process runs), else at config.api_listen. Throws when the settings are bad or the address cannot
-// be bound. Match stakes are taken with [relay] service_key (or WICKSPIN_SERVICE_KEY), else, for
-// the api of this process, with `own_service_key`.
+// be bound. Match stakes are taken with [relay] service_key, else config.service_key (the
+// environment's or [api]'s key, or the one the process made for its own api).
 std::unique_ptr<RelayServer> start_relay(boost::asio::io_context& io, const server::ServerConfig& config,
-                                         std::optional<boost::asio::ip::tcp::endpoint> own_api = std::nullopt,
-                                         std::string own_service_key = {});
+                                         std::optional<boost::asio::ip::tcp::endpoint> own_api = std::nullopt);
 
 } // namespace wickspin::relay

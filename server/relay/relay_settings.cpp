@@ -1,7 +1,5 @@
 #include "server/relay/relay_settings.h"
 
-#include <cstdlib>
-
 #include <stdexcept>
 #include <string>
 
@@ -44,9 +42,6 @@ RelaySettings read_relay_settings(const toml::table& table) {
     settings.backend = table["backend"].value_or(settings.backend);
     settings.verify_timeout = milliseconds(table, "verify_timeout_ms", settings.verify_timeout);
     settings.service_key = table["service_key"].value_or(settings.service_key);
-    if (const char* from_environment = std::getenv("WICKSPIN_SERVICE_KEY"); from_environment && *from_environment) {
-        settings.service_key = from_environment;
-    }
     settings.stake_timeout = milliseconds(table, "stake_timeout_ms", settings.stake_timeout);
     settings.stake_hold = milliseconds(table, "stake_hold_ms", settings.stake_hold);
     return settings;

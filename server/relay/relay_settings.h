@@ -20,8 +20,8 @@ struct RelaySettings {
     std::size_t max_connections = 200'000;               // accepted beyond this are closed at once
     std::string backend;                                 // HOST:PORT of the api; empty: this server's own
     std::chrono::milliseconds verify_timeout{5'000};     // for the backend to vouch for a session token
-    // The key of the backend's server-to-server calls (the match stake); the environment's
-    // WICKSPIN_SERVICE_KEY overrides it. Empty beside an api in the same process: that api's key.
+    // The key of the backend's server-to-server calls (the match stake); empty: the server's
+    // (WICKSPIN_SERVICE_KEY, [api] service_key, or the one made for an api in the same process).
     std::string service_key;
     std::chrono::milliseconds stake_timeout{5'000};      // one attempt of the stake call
     std::chrono::milliseconds stake_hold{3'000};         // longest a match start waits for its stakes

@@ -1,0 +1,135 @@
+// Match stakes: the relay takes them on the real backend on loopback when a match starts.
+#include <algorithm>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <gtest/gtest.h>
+
+#include "server/api/api_test_support.h"
+#include "server/relay/relay_test_harness.h"
+
+namespace wickspin::relay {
+namespace {
+
+using namespace testing;
+using net::RelayEventKind;
+namespace api_support = api::testing;
+using boost::asio::ip::tcp;
+
+constexpr const char* kServiceKey = "stake-test-service-key";
+
+auto method_is(const std::string& method) {
+    return [method](const net::RelayEvent& event) { return event.method == method; };
+}
+
+// A backend with two accounts of 1000 coins, and a relay that checks tokens and takes stakes there.
+class MatchStake : public ::testing::Test {
+protected:
+    static api::ApiSettings backend_settings(const std::filesystem::path& folder) {
+        auto settings = api_support::test_settings(folder);
+        settings.service_key = kServiceKey;
+        return settings;
+    }
+    static RelaySettings relay_settings() {
+        auto settings = quick_settings();
+        settings.service_key = kServiceKey;
+        settings.stake_hold = 500ms;
+        settings.stake_timeout = 500ms;
+        return settings;
+    }
+    tcp::endpoint backend_endpoint() { return {boost::asio::ip::make_address("127.0.0.1"), backend_.port()}; }
+
+    std::unique_ptr<TestPlayer> signed_in(const std::string& nickname, const api_support::SignedIn& account) {
+        auto player = std::make_unique<TestPlayer>(relay_.url(), nickname, "");
+        player->use_token(account.token);
+        player->connect_and_wait();
+        return player;
+    }
+    long long wallet_of(const std::string& email, const std::string& password) {
+        const auto answer = api_support::post_form(backend_.port(), "/api/login_api.php", {{"email", email}, {"password", password}});
+        return answer.json()["data"]["wallet_coins"].get<long long>();
+    }
+
+    api_support::ScratchDir scratch_;
+    api_support::RunningBackend backend_{backend_settings(scratch_.path())};
+    api_support::SignedIn alice_ = api_support::sign_up_and_in(backend_.port(), "Alice", "alice@x.io", "pw-a");
+    api_support::SignedIn bob_ = api_support::sign_up_and_in(backend_.port(), "Bob", "bob@x.io", "pw-b");
+    RunningRelay relay_{relay_settings(), 0, backend_endpoint()};
+};
+
+TEST_F(MatchStake, each_signed_in_player_pays_once_and_hears_its_wallet_before_the_start_call) {
+    auto alice = signed_in("alice", alice_);
+    alice->create_and_wait("room");
+    auto bob = signed_in("bob", bob_);
+    bob->join_random_and_wait();
+    bob->client().rpc("LoadGameScene", net::RpcTarget::AllBuffered);
+    // A second start, from either player, takes nothing more.
+    alice->client().rpc("LoadGameScene", net::RpcTarget::AllBuffered);
+    for (auto* player : {alice.get(), bob.get()}) {
+        const auto stake = player->expect(RelayEventKind::StakeTaken);
+        EXPECT_EQ(stake.stake, 100);
+        EXPECT_EQ(stake.wallet_coins, 900);
+        player->expect(RelayEventKind::RpcReceived, method_is("LoadGameScene"));
+        player->expect(RelayEventKind::RpcReceived, method_is("LoadGameScene"));
+        EXPECT_TRUE(player->stays_without(RelayEventKind::StakeTaken));
+    }
+    for (auto* player : {alice.get(), bob.get()}) {
+        const auto kinds = player->kinds_in_order();
+        const auto stake = std::find(kinds.begin(), kinds.end(), RelayEventKind::StakeTaken);
+        const auto call = std::find(kinds.begin(), kinds.end(), RelayEventKind::RpcReceived);
+        EXPECT_LT(stake, call) << "the wallet is known before the match loads";
+    }
+    EXPECT_EQ(wallet_of("alice@x.io", "pw-a"), 900);
+    EXPECT_EQ(wallet_of("bob@x.io", "pw-b"), 900);
+}
+
+TEST_F(MatchStake, the_start_call_and_what_follows_it_keep_their_order_while_the_stakes_are_taken) {
+    auto alice = signed_in("alice", alice_);
+    alice->create_and_wait("room");
+    auto bob = signed_in("bob", bob_);
+    bob->join_random_and_wait();
+    bob->client().rpc("LoadGameScene", net::RpcTarget::AllBuffered);
+    bob->client().request_spin();
+    bob->client().rpc("startupGameSceneData", net::RpcTarget::All);
+    std::vector<std::string> order;
+    ASSERT_TRUE(eventually([&] {
+        alice->pump();
+        order.clear();
+        for (const auto& call : alice->all_of(RelayEventKind::RpcReceived)) order.push_back(call.method);
+        return order.size() >= 3;
+    }));
+    EXPECT_EQ(order, (std::vector<std::string>{"LoadGameScene", "RotatingWheen", "startupGameSceneData"}));
+}
+
+TEST_F(MatchStake, a_guest_pays_nothing_on_the_backend_and_a_match_alone_takes_nothing) {
+    auto alice = signed_in("alice", alice_);
+    alice->create_and_wait("room");
+    TestPlayer guest(relay_.url(), "guest", "");
+    guest.connect_and_wait();
+    guest.join_random_and_wait();
+    guest.client().rpc("LoadGameScene", net::RpcTarget::AllBuffered);
+    EXPECT_EQ(alice->expect(RelayEventKind::StakeTaken).wallet_coins, 900);
+    guest.expect(RelayEventKind::RpcReceived, method_is("LoadGameScene"));
+    EXPECT_TRUE(guest.all_of(RelayEventKind::StakeTaken).empty());
+
+    auto bob = signed_in("bob", bob_);
+    bob->create_and_wait("alone");
+    bob->client().rpc("LoadGameScene", net::RpcTarget::AllBuffered);
+    bob->expect(RelayEventKind::RpcReceived, method_is("LoadGameScene"));
+    EXPECT_TRUE(bob->all_of(RelayEventKind::StakeTaken).empty());
+    EXPECT_EQ(wallet_of("bob@x.io", "pw-b"), 1000) << "a match against the computer is free";
+}
+
+TEST_F(MatchStake, with_the_backend_gone_the_match_still_starts_after_the_hold) {
+    auto alice = signed_in("alice", alice_);
+    alice->create_and_wait("room");
+    auto bob = signed_in("bob", bob_);
+    bob->join_random_and_wait();
+    backend_.server().stop();
+    bob->client().rpc("LoadGameScene", net::RpcTarget::AllBuffered);
+    alice->expect(RelayEventKind::RpcReceived, method_is("LoadGameScene"));
+    bob->expect(RelayEventKind::RpcReceived, method_is("LoadGameScene"));
+    EXPECT_TRUE(alice->all_of(RelayEventKind::StakeTaken).empty());
+}
+
+} // namespace
+} // namespace wickspin::relay
