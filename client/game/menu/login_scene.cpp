@@ -159,9 +159,8 @@ void BuildLoginScene(engine::Engine& engine) {
     menus._forpasswordscreen = &reset;
 
     // Dialogs.
-    menus.insufficiantcoindiag = &MakeDialog(engine, root, "InsufficientCoins", "Not enough coins",
-                                         "A random match needs at least 50 coins.");
-    shop._shopdiag = &MakeDialog(engine, root, "ShopDialog", "Shop", "Coin packs are not on sale yet.");
+    shop._shopdiag = &MakeShopDialog(engine, root);
+    menus.insufficiantcoindiag = &MakeOutOfCoinsDialog(engine, root, [&shop] { shop.OnClickPlusButton(); });
     menus._showProfilediag = &MakeProfileDialog(engine, root);
 
     if (!LoginManager::_instance) engine.CreateObject("LoginManager").AddComponent<LoginManager>();

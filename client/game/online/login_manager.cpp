@@ -10,6 +10,7 @@
 #include "client/game/match/static_string.h"
 #include "client/game/match/ui_manager.h"
 #include "client/game/menu/start_script_controller.h"
+#include "client/game/menu/wallet_display.h"
 #include "client/game/online/game_connection.h"
 #include "client/game/online/player_manager.h"
 #include "client/game/online/scene_names.h"
@@ -299,14 +300,7 @@ void LoginManager::LoadGameScene() {
 
 void LoginManager::OnStakeTaken(long long stake, long long wallet_coins) {
     Debug::Log("Stake of " + std::to_string(stake) + " taken; wallet " + std::to_string(wallet_coins));
-    StaticString::totalCoins = static_cast<int>(wallet_coins);
-    engine().prefs().SetInt("Coins", StaticString::totalCoins);
-    if (auto* menus = Menus(); menus && menus->uppershowcoinstext) {
-        menus->uppershowcoinstext->text = std::to_string(StaticString::totalCoins);
-    }
-    if (auto* lobby = GameConnection::instance.get(); lobby && lobby->textontotalcoibns) {
-        lobby->textontotalcoibns->text = std::to_string(StaticString::totalCoins);
-    }
+    ShowWallet(static_cast<int>(wallet_coins));
 }
 
 void LoginManager::LoadMenuScene() { engine().LoadScene(kMenuScene); }

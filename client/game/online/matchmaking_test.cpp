@@ -11,6 +11,7 @@
 #include "client/game/menu/start_script_controller.h"
 #include "client/game/online/game_connection.h"
 #include "client/game/online/login_manager.h"
+#include "client/game/online/menu_device.h"
 #include "client/game/online/menu_scene.h"
 #include "client/game/online/scene_names.h"
 #include "client/game/platform/local_room.h"
@@ -20,46 +21,6 @@
 
 namespace wickspin::game {
 namespace {
-
-// One signed-in device at the opening scene, its thread standing for the device.
-struct MenuDevice {
-    testsupport::DeviceThread thread;
-    std::shared_ptr<LocalRoomHub> hub;
-    std::unique_ptr<engine::Engine> engine;
-    std::unique_ptr<LocalMultiplayer> network;
-    SystemRandom random{5};
-
-    explicit MenuDevice(std::shared_ptr<LocalRoomHub> shared) : hub(std::move(shared)) {
-        thread.Run([this] {
-            engine = std::make_unique<engine::Engine>();
-            engine->log().set_console(false);
-            network = std::make_unique<LocalMultiplayer>(hub);
-            CurrentServices() = Services{.multiplayer = network.get(), .random = &random, .signed_in = true};
-            StaticString::playername = "Tester";
-            StaticString::totalCoins = 500;
-            engine->AddInboxPump([this] { network->Pump(); });
-            engine->RegisterScene(kLoginScene, BuildLoginScene);
-            engine->RegisterScene(kMenuScene, BuildMenuScene);
-            engine->RegisterScene(kGameScene, BuildGameScene);
-            engine->LoadScene(kLoginScene);
-            Tick(0.5);
-        });
-    }
-    ~MenuDevice() {
-        thread.Run([this] {
-            engine.reset();
-            network.reset();
-            CurrentServices() = Services{};
-        });
-    }
-    void Tick(double seconds) {
-        for (double t = 0; t < seconds; t += 0.05) engine->Tick(0.05);
-    }
-    bool Shown(const char* name) const {
-        auto* object = engine->Find(name);
-        return object && object->activeInHierarchy();
-    }
-};
 
 TEST(Matchmaking, rooms_are_named_by_mode_and_stage) {
     auto hub = std::make_shared<LocalRoomHub>();

@@ -66,7 +66,7 @@ void BuildMenuScene(engine::Engine& engine) {
 
     auto& dialogs = engine.CreateObject("Dialogs", &root);
     lobby.Parent = &dialogs;
-    shop._shopdiag = &MakeDialog(engine, root, "ShopDialog", "Shop", "Coin packs are not on sale yet.");
+    shop._shopdiag = &MakeShopDialog(engine, root);
     lobby.Profileinfoobj = &MakeProfileDialog(engine, root);
     MakeButton(engine, &root, "ProfileButton", {40, 24, 160, 48}, "Profile", palette::kBlue, [&lobby] { lobby.ShowProfileInfo(); });
 }

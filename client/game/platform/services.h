@@ -7,6 +7,7 @@
 #include "client/game/platform/credential_store.h"
 #include "client/game/platform/multiplayer.h"
 #include "client/game/platform/random_source.h"
+#include "client/game/platform/wall_clock.h"
 #include "client/game/platform/web_client.h"
 
 namespace wickspin::game {
@@ -24,6 +25,7 @@ struct Services {
     WebClient* web = nullptr;       // none: backend requests end as network errors
     std::string api_base_url{};     // the backend's script folder, ending in "/api/"
     std::string social_signup_url{};
+    WallClock* wall_clock = nullptr; // none: the system clock
 };
 
 Services& CurrentServices();
@@ -37,6 +39,8 @@ inline Multiplayer& Network() {
 inline std::string Remembered(const std::string& key) {
     return CurrentServices().credentials ? CurrentServices().credentials->Get(key) : std::string();
 }
+
+inline WallClock& Clock() { return CurrentServices().wall_clock ? *CurrentServices().wall_clock : SystemWallClock(); }
 
 inline RandomSource& Random() {
     assert(CurrentServices().random && "no random source set for this device");

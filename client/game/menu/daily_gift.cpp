@@ -1,0 +1,103 @@
+#include "client/game/menu/daily_gift.h"
+
+#include <optional>
+
+#include "client/engine/engine.h"
+#include "client/game/account/request_envelope.h"
+#include "client/game/match/static_string.h"
+#include "client/game/menu/wallet_display.h"
+#include "client/game/platform/services.h"
+
+namespace wickspin::game {
+
+namespace {
+
+constexpr std::int64_t kSecondsPerDay = 24 * 3600;
+// The preference that remembers a guest's last gift day (days since the epoch, local time).
+constexpr const char* kGuestGiftDayKey = "GuestGiftDay";
+
+// Today's number in the device's local calendar, and the seconds left of it.
+struct LocalDay {
+    std::int64_t number = 0;
+    std::int64_t seconds_left = 0;
+};
+
+LocalDay Today() {
+    const auto now = Clock().UnixSeconds();
+    const auto local = now + Clock().UtcOffsetSeconds(now);
+    const auto day = local >= 0 ? local / kSecondsPerDay : (local - kSecondsPerDay + 1) / kSecondsPerDay;
+    return {day, (day + 1) * kSecondsPerDay - local};
+}
+
+void ReadBackendStatus(const BackendAnswer& answer, const nlohmann::json& gift, GiftStatus& status) {
+    status.known = true;
+    status.wallet_coins = answer.Int({"wallet_coins"});
+    const BackendAnswer gift_answer(gift);
+    status.coins = gift_answer.Int({"coins"});
+    status.available = gift_answer.Text({"available"}) == "true";
+    status.next_in_seconds = gift_answer.Int({"next_in_seconds"});
+    ShowWallet(status.wallet_coins);
+}
+
+void GuestStatus(GiftStatus& status) {
+    const auto today = Today();
+    auto& prefs = engine::Engine::Current().prefs();
+    const bool claimed_today = prefs.HasKey(kGuestGiftDayKey) && prefs.GetString(kGuestGiftDayKey) == std::to_string(today.number);
+    status.known = true;
+    status.coins = kGuestDailyGiftCoins;
+    status.available = !claimed_today;
+    status.next_in_seconds = claimed_today ? today.seconds_left : 0;
+    status.wallet_coins = prefs.HasKey("Coins") ? prefs.GetInt("Coins") : StaticString::totalCoins;
+}
+
+} // namespace
+
+engine::Routine RequestGiftStatus(GiftStatus& status) {
+    status = {};
+    if (!CurrentServices().account_session) {
+        GuestStatus(status);
+        co_return;
+    }
+    std::optional<BackendAnswer> answer;
+    co_await SendBackendRequest(CurrentServices().api_base_url + "wallet", {}, answer, true);
+    if (!answer) co_return;
+    const auto gift = answer->json().find("daily_gift");
+    ReadBackendStatus(*answer, gift != answer->json().end() ? *gift : nlohmann::json::object(), status);
+}
+
+engine::Routine ClaimDailyGift(GiftStatus& status, bool& claimed) {
+    claimed = false;
+    if (!CurrentServices().account_session) {
+        GuestStatus(status);
+        if (!status.available) co_return;
+        const auto today = Today();
+        engine::Engine::Current().prefs().SetString(kGuestGiftDayKey, std::to_string(today.number));
+        ShowWallet(status.wallet_coins + status.coins);
+        claimed = true;
+        GuestStatus(status);
+        co_return;
+    }
+    std::optional<BackendAnswer> answer;
+    co_await SendBackendRequest(CurrentServices().api_base_url + "daily_gift", {}, answer);
+    if (!answer) {
+        status.known = false;
+        co_return;
+    }
+    claimed = answer->Text({"status"}) == "claimed";
+    const int given = answer->Int({"coins"});
+    // The answer gives the claim's result; the gift's size is the one asked before.
+    ReadBackendStatus(*answer,
+                      nlohmann::json{{"coins", claimed ? given : status.coins}, {"available", false},
+                                     {"next_in_seconds", answer->Int({"next_in_seconds"})}},
+                      status);
+}
+
+std::string GiftDueText(const GiftStatus& status) {
+    if (!status.known) return {};
+    if (status.available) return "Your daily gift of " + std::to_string(status.coins) + " coins is ready.";
+    const long long minutes = (status.next_in_seconds + 59) / 60;
+    if (minutes < 60) return "Next daily gift in " + std::to_string(std::max(1LL, minutes)) + " min.";
+    return "Next daily gift in " + std::to_string(minutes / 60) + " h " + std::to_string(minutes % 60) + " min.";
+}
+
+} // namespace wickspin::game

@@ -1,0 +1,9 @@
+#pragma once
+
+namespace wickspin::game {
+
+// Makes `coins` the device's wallet: the game record, the stored "Coins" and every coin label on
+// screen (game mode screen, tournament screen, lobby).
+void ShowWallet(int coins);
+
+} // namespace wickspin::game
