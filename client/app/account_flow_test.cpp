@@ -325,5 +325,53 @@ TEST(LoggedBodies, a_session_token_never_reaches_the_log) {
     EXPECT_EQ(game::LoggableBody(R"x({"status":"0"})x"), R"x({"status":"0"})x");
 }
 
+TEST_F(AccountFlows, an_account_out_of_coins_claims_the_backends_daily_gift_in_the_shop_and_plays) {
+    auto device = Start();
+    SignUp(*device, "Zero", "zero@example.com", "pw-zero-123");
+    SignIn(*device, "zero@example.com", "pw-zero-123");
+    ASSERT_TRUE(device->Until([&] { return device->Shown("GameModeScreen"); }));
+    const std::string id = device->Run([] { return game::StaticString::user_ID; });
+    ASSERT_EQ(api.Admin({"wallet", "set", id, "0"}), 0);
+    device.reset();
+    device = Start(); // signed in again: the device shows the backend's empty wallet
+    ASSERT_TRUE(device->Until([&] { return device->Shown("GameModeScreen"); }));
+    EXPECT_EQ(device->Run([&] { return device->Text("GameModeScreen", "Coins"); }), "0");
+
+    device->Press("GameModeScreen", "RandomMatchButton");
+    ASSERT_TRUE(device->Until([&] {
+        auto* message = device->engine().Find("InsufficientCoins")->FindChild("Card")->FindChild("Message");
+        return message->GetComponent<engine::Text>()->text ==
+               "A random match needs at least 50 coins. Your daily gift of 300 coins is ready.";
+    }));
+    device->Run([&] {
+        device->engine().Find("InsufficientCoins")->FindChild("Card")->FindChild("OpenShopButton")->GetComponent<engine::Button>()->Press();
+    });
+    // Read on the device's thread (inside Run or Until).
+    const auto on_shop = [&](const char* child) {
+        auto* shop = device->engine().Find("GameModeScreen")->FindChild("ShopDialog");
+        auto* target = shop ? shop->FindChild("Card")->FindChild(child) : nullptr;
+        auto* text = target ? target->GetComponentInChildren<engine::Text>() : nullptr;
+        return text ? text->text : std::string("<none>");
+    };
+    const auto shop_text = [&](const char* child) { return device->Run([&] { return on_shop(child); }); };
+    ASSERT_TRUE(device->Until([&] { return on_shop("Message") == "Your daily gift of 300 coins is ready."; })) << shop_text("Message");
+    device->Run([&] {
+        device->engine().Find("GameModeScreen")->FindChild("ShopDialog")->FindChild("Card")->FindChild("ClaimGiftButton")
+            ->GetComponent<engine::Button>()->Press();
+    });
+    ASSERT_TRUE(device->Until([&] { return on_shop("ShopMessage") == "+300 coins!"; })) << shop_text("ShopMessage");
+    EXPECT_EQ(shop_text("WalletText"), "Your coins: 300");
+    EXPECT_EQ(device->Run([&] { return device->Text("GameModeScreen", "Coins"); }), "300");
+    EXPECT_NE(shop_text("Message").find("Next daily gift in"), std::string::npos);
+
+    // The backend gave it once: a restart shows its wallet, and the gift is no longer due.
+    device.reset();
+    device = Start();
+    ASSERT_TRUE(device->Until([&] { return device->Shown("GameModeScreen"); }));
+    EXPECT_EQ(device->Run([&] { return device->Text("GameModeScreen", "Coins"); }), "300");
+    device->Press("GameModeScreen", "RandomMatchButton");
+    ASSERT_TRUE(device->Until([] { return game::Network().InRoom(); })) << "300 coins pay for a match";
+}
+
 } // namespace
 } // namespace wickspin::app::testing

@@ -46,6 +46,8 @@ public:
     [[nodiscard]] std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
     [[nodiscard]] std::string base_url() const { return "http://" + address() + "/api/"; }
     [[nodiscard]] std::filesystem::path log() const { return dir_ / "api.log"; }
+    // Runs `wickspin-server admin ARGS...` on this backend's database; answers its exit status.
+    int Admin(const std::vector<std::string>& arguments) const;
 
 private:
     std::filesystem::path dir_;
