@@ -46,8 +46,9 @@ ApiSettings read_api_settings(const server::ServerConfig& config) {
     read(api, "starting_wallet", settings.starting_wallet);
     read(api, "session_ttl_ms", settings.session_ttl_ms);
     read(api, "signin_failure_window_ms", settings.signin_failure_window_ms);
-    read(api, "signin_failures_per_account", settings.signin_failures_per_account);
+    read(api, "signin_failures_per_account_address", settings.signin_failures_per_account_address);
     read(api, "signin_failures_per_address", settings.signin_failures_per_address);
+    read(api, "signin_failures_per_account", settings.signin_failures_per_account);
     read(api, "reset_link_ttl_ms", settings.reset_link_ttl_ms);
     read(api, "reset_window_ms", settings.reset_window_ms);
     read(api, "resets_per_account", settings.resets_per_account);
@@ -61,6 +62,14 @@ ApiSettings read_api_settings(const server::ServerConfig& config) {
     read(api, "default_start_date", settings.default_start_date);
     read(api, "port_file", settings.port_file);
     if (settings.db_connections == 0) throw std::runtime_error("[api] db_connections must be at least 1");
+    // A limit of 0 would refuse every sign-in, the owner's too.
+    for (const auto& [key, value] :
+         {std::pair{"signin_failures_per_account_address", settings.signin_failures_per_account_address},
+          std::pair{"signin_failures_per_address", settings.signin_failures_per_address},
+          std::pair{"signin_failures_per_account", settings.signin_failures_per_account}}) {
+        if (value < 1) throw std::runtime_error(std::string("[api] ") + key + " must be at least 1");
+    }
+    if (settings.signin_failure_window_ms < 1) throw std::runtime_error("[api] signin_failure_window_ms must be at least 1");
     return settings;
 }
 

@@ -54,10 +54,15 @@ std::string form_encode(const Fields& fields) {
     return body;
 }
 
-HttpAnswer http_call(unsigned short port, const HttpCall& call) {
+HttpAnswer http_call(unsigned short port, const HttpCall& call, const std::string& source_address) {
     boost::asio::io_context io;
     beast::tcp_stream stream(io);
     stream.expires_after(std::chrono::seconds(60));
+    if (!source_address.empty()) {
+        auto& socket = stream.socket();
+        socket.open(boost::asio::ip::tcp::v4());
+        socket.bind(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address(source_address), 0));
+    }
     stream.connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port));
     http::request<http::string_body> request(http::string_to_verb(call.method), call.target, 11);
     request.set(http::field::host, "127.0.0.1");
@@ -81,13 +86,13 @@ HttpAnswer http_call(unsigned short port, const HttpCall& call) {
     return answer;
 }
 
-HttpAnswer post_form(unsigned short port, const std::string& path, const Fields& fields,
-                     const std::optional<std::string>& bearer) {
+HttpAnswer post_form(unsigned short port, const std::string& path, const Fields& fields, const std::optional<std::string>& bearer,
+                     const std::string& source_address) {
     HttpCall call;
     call.target = path;
     call.body = form_encode(fields);
     call.bearer = bearer;
-    return http_call(port, call);
+    return http_call(port, call, source_address);
 }
 
 HttpAnswer http_get(unsigned short port, const std::string& target) {

@@ -37,9 +37,11 @@ struct HttpCall {
     std::string content_type = "application/x-www-form-urlencoded";
     std::optional<std::string> bearer;
 };
-HttpAnswer http_call(unsigned short port, const HttpCall& call);
+// `source_address` is the loopback address the call comes from (127.0.0.1 when empty): 127.0.0.0/8
+// is all local, so a test can play callers on several addresses.
+HttpAnswer http_call(unsigned short port, const HttpCall& call, const std::string& source_address = {});
 HttpAnswer post_form(unsigned short port, const std::string& path, const Fields& fields,
-                     const std::optional<std::string>& bearer = std::nullopt);
+                     const std::optional<std::string>& bearer = std::nullopt, const std::string& source_address = {});
 HttpAnswer http_get(unsigned short port, const std::string& target);
 
 // A folder under the system's temp folder, removed with its content at the end of the scope.
