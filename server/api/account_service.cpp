@@ -36,8 +36,8 @@ ApiResponse sign_in_limited(std::int64_t retry_after_ms) {
     return response;
 }
 
-// The slot a sign-in attempt took: kept as a failure, forgiven on success, given back if the check
-// itself failed (an exception from the store).
+// The slot a sign-in attempt took, settled once: kept as a failure, forgiven on success, given back
+// if the check itself failed (an exception from the store).
 class AttemptSlot {
 public:
     AttemptSlot(SignInLimits& limits, const std::string& account, const std::string& address, std::int64_t now_ms)
@@ -47,7 +47,10 @@ public:
     }
     AttemptSlot(const AttemptSlot&) = delete;
     AttemptSlot& operator=(const AttemptSlot&) = delete;
-    void failed() { settled_ = true; }
+    void failed() {
+        settled_ = true;
+        limits_.failed(account_, address_, now_ms_);
+    }
     void signed_in() {
         settled_ = true;
         limits_.signed_in(account_, address_, now_ms_);
