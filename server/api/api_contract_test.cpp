@@ -71,7 +71,10 @@ protected:
         return post("/api/login_api.php", {{"email", email}, {"password", password}});
     }
     HttpAnswer login_from(const std::string& address, const std::string& email, const std::string& password) {
-        return post_form(port(), "/api/login_api.php", {{"email", email}, {"password", password}}, std::nullopt, address);
+        return login_via({address, ""}, email, password);
+    }
+    HttpAnswer login_via(const CallOrigin& origin, const std::string& email, const std::string& password) {
+        return post_form(port(), "/api/login_api.php", {{"email", email}, {"password", password}}, std::nullopt, origin);
     }
 
     std::string reset_link_from_outbox() {
@@ -546,6 +549,28 @@ TEST_P(ApiContract, an_account_guessed_at_from_everywhere_still_lets_the_owner_i
     EXPECT_EQ(login_from("127.0.0.10", "ora@x.io", "right").json()["retry_after_seconds"], 10 * 60);
     clock_->advance_ms(10 * 60 * 1000);
     EXPECT_EQ(login_from("127.0.0.10", "ora@x.io", "right").json()["status"], "1");
+}
+
+// Behind a proxy of ours the caller is the address it forwards; nobody else's header is read.
+TEST_P(ApiContract, behind_a_trusted_proxy_the_forwarded_address_is_the_caller) {
+    auto settings = settings_;
+    settings.trusted_proxies = {"127.0.0.5", "10.0.0.0/8"};
+    start(settings);
+    sign_up_and_in(port(), "Pia", "pia@x.io", "right");
+    const std::string proxy = "127.0.0.5";
+    const int limit = settings_.signin_failures_per_account_address;
+    // The proxy appends the address it saw; what the stranger wrote to the left of it is a claim.
+    for (int i = 0; i < limit; ++i) {
+        EXPECT_EQ(login_via({proxy, "203.0.113." + std::to_string(i) + ", 127.0.0.2"}, "pia@x.io", "guess").status, 200u);
+    }
+    EXPECT_EQ(login_via({proxy, "127.0.0.2"}, "pia@x.io", "right").status, 429u) << "the stranger, whatever it claims";
+    EXPECT_EQ(login_via({proxy, "127.0.0.3, 10.1.2.3"}, "pia@x.io", "right").json()["status"], "1")
+        << "the owner, through two proxies of ours";
+
+    // A peer that is no proxy of ours cannot choose the address it is counted by.
+    for (int i = 0; i < limit; ++i) login_via({"127.0.0.6", "127.0.0." + std::to_string(20 + i)}, "pia@x.io", "guess");
+    EXPECT_EQ(login_via({"127.0.0.6", "127.0.0.30"}, "pia@x.io", "right").status, 429u);
+    EXPECT_EQ(login_via({"127.0.0.7", "127.0.0.6"}, "pia@x.io", "right").json()["status"], "1");
 }
 
 // Parallel wrong passwords race for the same slots: no more passwords are checked than the limit allows.

@@ -48,7 +48,8 @@ ApiServer::ApiServer(boost::asio::io_context& io, ApiSettings settings, ApiDepen
       router_(accounts_, tournaments_, sessions_, *store_, workers_),
       connections_(settings_.io_threads ? settings_.io_threads : std::max(1U, std::thread::hardware_concurrency())) {
     store_->ensure_tournaments(settings_.default_start_date, clock_->now_ms());
-    SessionLimits limits{settings_.max_body_bytes, std::chrono::milliseconds(settings_.idle_timeout_ms)};
+    SessionLimits limits{settings_.max_body_bytes, std::chrono::milliseconds(settings_.idle_timeout_ms),
+                         std::make_shared<TrustedProxies>(settings_.trusted_proxies)};
     listener_ = std::make_shared<HttpListener>(io, connections_, server::parse_listen_address(settings_.listen), router_, limits);
     listener_->start();
     spdlog::info("api event=listening address={} port={} storage={}", settings_.listen, listener_->port(),

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "server/api/trusted_proxies.h"
+
 namespace wickspin::api {
 
 namespace {
@@ -10,7 +12,16 @@ template <class T>
 void read(const toml::node_view<const toml::node>& table, const char* key, T& target) {
     const auto node = table[key];
     if (!node) return;
-    if constexpr (std::is_same_v<T, std::string>) {
+    if constexpr (std::is_same_v<T, std::vector<std::string>>) {
+        const auto* array = node.as_array();
+        if (!array) throw std::runtime_error(std::string("[api] ") + key + " must be a list of texts");
+        target.clear();
+        for (const auto& element : *array) {
+            const auto value = element.value<std::string>();
+            if (!value) throw std::runtime_error(std::string("[api] ") + key + " must be a list of texts");
+            target.push_back(*value);
+        }
+    } else if constexpr (std::is_same_v<T, std::string>) {
         const auto value = node.value<std::string>();
         if (!value) throw std::runtime_error(std::string("[api] ") + key + " must be text");
         target = *value;
@@ -39,6 +50,12 @@ ApiSettings read_api_settings(const server::ServerConfig& config) {
     read(api, "io_threads", settings.io_threads);
     read(api, "max_body_bytes", settings.max_body_bytes);
     read(api, "idle_timeout_ms", settings.idle_timeout_ms);
+    read(api, "trusted_proxies", settings.trusted_proxies);
+    try {
+        TrustedProxies checked(settings.trusted_proxies);
+    } catch (const std::invalid_argument& error) {
+        throw std::runtime_error(std::string("[api] trusted_proxies: ") + error.what());
+    }
     read(api, "argon2_opslimit", settings.argon2_opslimit);
     std::size_t memlimit_kib = settings.argon2_memlimit_bytes / 1024;
     read(api, "argon2_memlimit_kib", memlimit_kib);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "server/api/sign_in_limits.h"
 #include "server/common/server_config.h"
@@ -21,6 +22,9 @@ struct ApiSettings {
     std::size_t workers = 0;          // threads for blocking work (database, argon2id); 0: one per core
     std::size_t max_body_bytes = 16 * 1024;
     std::int64_t idle_timeout_ms = 30'000;
+    // Proxies in front of the api (addresses or networks) whose X-Forwarded-For names the caller;
+    // empty: the caller is the socket's peer, and the header is never read.
+    std::vector<std::string> trusted_proxies;
 
     // argon2id cost; the default is the OWASP minimum (m=19 MiB, t=2, p=1).
     std::uint64_t argon2_opslimit = 2;
