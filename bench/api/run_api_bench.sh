@@ -63,6 +63,10 @@ start_server() { # engine database_url
     echo "[api]"
     echo "port_file = \"$work/port\""
     echo "io_threads = $server_threads"
+    # Every connection signs the one bench account in from one address at once, and the guessing
+    # limits count attempts still being checked: lifted, so the sign-in figure is the hashing's.
+    echo "signin_failures_per_account_address = 1000000"
+    echo "signin_failures_per_address = 1000000"
     [ -n "$url" ] && echo "database_url = \"$url\""
   } >"$work/$engine.toml"
   "$server_bin" --config "$work/$engine.toml" api >"$work/$engine.log" 2>&1 &

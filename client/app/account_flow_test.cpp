@@ -1,6 +1,8 @@
 // The account forms of the opening scene against the real backend binary on loopback (and a
 // scripted server for the answers the backend never gives), on a virtual clock.
+#include <algorithm>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -202,6 +204,12 @@ TEST_F(AccountFlows, sign_up_sign_in_stay_signed_in_and_log_out) {
 TEST_F(AccountFlows, the_sign_in_form_shows_only_what_each_failure_calls_for) {
     testsupport::ScriptedServer failing([](const testsupport::ScriptedServer::Seen& seen) {
         if (seen.body.find("error500") != std::string::npos) return std::pair<unsigned, std::string>{500, "{\"status\":\"1\"}"};
+        // A limited sign-in: the refusal's "retry_after_seconds" is the number after "limited".
+        if (const auto at = seen.body.find("limited"); at != std::string::npos) {
+            const auto digits = seen.body.substr(at + 7, seen.body.find("%40") - at - 7);
+            const std::string retry = digits.empty() ? "" : ",\"retry_after_seconds\":" + digits;
+            return std::pair<unsigned, std::string>{429, "{\"status\":\"0\",\"message\":\"Too many\"" + retry + "}"};
+        }
         return std::pair<unsigned, std::string>{200, "<html>not json</html>"};
     });
     struct Case {
@@ -215,6 +223,12 @@ TEST_F(AccountFlows, the_sign_in_form_shows_only_what_each_failure_calls_for) {
         {"status 500", failing.url("/api/"), "error500@b.c", nullptr},
         {"not JSON", failing.url("/api/"), "a@b.c", nullptr},
         {"status 0", api.base_url(), "nobody@b.c", "User doesn't exist"},
+        {"limited for 12 minutes", failing.url("/api/"), "limited720@b.c", "Too many attempts. Try again in 12 minutes."},
+        {"limited for 61 seconds", failing.url("/api/"), "limited61@b.c", "Too many attempts. Try again in 2 minutes."},
+        {"limited for 60 seconds", failing.url("/api/"), "limited60@b.c", "Too many attempts. Try again in 1 minute."},
+        {"limited for 45 seconds", failing.url("/api/"), "limited45@b.c", "Too many attempts. Try again in 45 seconds."},
+        {"limited for 1 second", failing.url("/api/"), "limited1@b.c", "Too many attempts. Try again in 1 second."},
+        {"limited, no time given", failing.url("/api/"), "limited@b.c", "Too many attempts. Try again later."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -232,6 +246,40 @@ TEST_F(AccountFlows, the_sign_in_form_shows_only_what_each_failure_calls_for) {
             EXPECT_TRUE(game::StaticString::user_ID.empty());
         });
     }
+}
+
+// The backend limits guessing; the form then says when to try again instead of looking dead.
+TEST_F(AccountFlows, repeated_wrong_passwords_make_the_form_say_when_to_try_again) {
+    auto device = Start();
+    SignUp(*device, "Dev", "dev@example.com", "the right one");
+    // Answers read so far (on the device's thread): the envelope logs each one.
+    const auto answers = [&] {
+        const auto& lines = device->engine().log().lines();
+        return std::count_if(lines.begin(), lines.end(),
+                             [](const auto& line) { return line.text.rfind("JSON Data : ", 0) == 0; });
+    };
+    const auto warning = [&] { return device->Run([&] { return device->Text("SignInScreen", "Warning"); }); };
+    // The backend's limit per account and address (5), then one more.
+    for (int attempt = 0; attempt <= 5; ++attempt) {
+        const auto before = device->Run(answers);
+        SignIn(*device, "dev@example.com", "a wrong one");
+        ASSERT_TRUE(device->Until([&] { return answers() > before; })) << "attempt " << attempt;
+        if (attempt < 5) {
+            EXPECT_EQ(warning(), "User doesn't exist") << "attempt " << attempt;
+        }
+    }
+    const std::regex limited(R"(Too many attempts\. Try again in (\d+) minutes\.)");
+    std::smatch minutes;
+    const std::string shown = warning();
+    ASSERT_TRUE(std::regex_match(shown, minutes, limited)) << shown;
+    EXPECT_GE(std::stoi(minutes[1]), 1);
+    EXPECT_LE(std::stoi(minutes[1]), 15) << "the backend's window is 15 minutes";
+    device->Run([&] {
+        EXPECT_TRUE(device->Shown("SignInScreen"));
+        EXPECT_TRUE(device->Shown("Warning"));
+        EXPECT_FALSE(device->Shown("GameModeScreen"));
+        EXPECT_EQ(device->credentials().Get("Email"), "");
+    });
 }
 
 TEST_F(AccountFlows, two_empty_fields_say_what_is_missing_and_send_nothing) {

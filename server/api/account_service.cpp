@@ -25,6 +25,45 @@ ApiResponse too_many(const std::string& message, std::int64_t window_ms) {
     return response;
 }
 
+// A sign-in refused by the guessing limits: the shape of a failed sign-in, with when to try again.
+ApiResponse sign_in_limited(std::int64_t retry_after_ms) {
+    const auto seconds = std::max<std::int64_t>(1, (retry_after_ms + 999) / 1000);
+    auto response = json_response(Json{{"status", "0"},
+                                       {"message", "Too many failed sign-ins; try again in " + std::to_string(seconds) + " s"},
+                                       {"retry_after_seconds", seconds}},
+                                  429);
+    response.retry_after_s = static_cast<unsigned>(seconds);
+    return response;
+}
+
+// The slot a sign-in attempt took, settled once: kept as a failure, forgiven on success, given back
+// if the check itself failed (an exception from the store).
+class AttemptSlot {
+public:
+    AttemptSlot(SignInLimits& limits, const std::string& account, const std::string& address, std::int64_t now_ms)
+        : limits_(limits), account_(account), address_(address), now_ms_(now_ms) {}
+    ~AttemptSlot() {
+        if (!settled_) limits_.give_back(account_, address_, now_ms_);
+    }
+    AttemptSlot(const AttemptSlot&) = delete;
+    AttemptSlot& operator=(const AttemptSlot&) = delete;
+    void failed() {
+        settled_ = true;
+        limits_.failed(account_, address_, now_ms_);
+    }
+    void signed_in() {
+        settled_ = true;
+        limits_.signed_in(account_, address_, now_ms_);
+    }
+
+private:
+    SignInLimits& limits_;
+    const std::string& account_;
+    const std::string& address_;
+    std::int64_t now_ms_;
+    bool settled_ = false;
+};
+
 // The sign-up answers with its status inside "data": that is where the game reads it.
 ApiResponse signup_answer(bool created, const std::string& message, std::optional<store::AccountId> id = {}) {
     Json data{{"status", created ? "1" : "0"}};
@@ -64,25 +103,26 @@ std::string email_key(std::string_view email) {
     return key;
 }
 
-AccountService::AccountService(const ApiSettings& settings, store::Store& store, const Clock& clock,
-                               SessionTokens& sessions, Mailer& mailer, IdentityVerifier& verifier,
+AccountService::AccountService(const ApiSettings& settings, store::Store& store, const Clock& clock, SessionTokens& sessions,
+                               Mailer& mailer, IdentityVerifier& verifier, SignInLimits& sign_in_limits,
                                std::function<void(std::function<void()>)> post_mail)
     : settings_(settings), store_(store), clock_(clock), sessions_(sessions), mailer_(mailer), verifier_(verifier),
-      post_mail_(std::move(post_mail)), hasher_(settings.argon2_opslimit, settings.argon2_memlimit_bytes),
-      failed_by_account_(settings.signin_failures_per_account, settings.signin_failure_window_ms),
-      failed_by_address_(settings.signin_failures_per_address, settings.signin_failure_window_ms),
+      sign_in_limits_(sign_in_limits), post_mail_(std::move(post_mail)),
+      hasher_(settings.argon2_opslimit, settings.argon2_memlimit_bytes),
       resets_by_account_(settings.resets_per_account, settings.reset_window_ms) {}
 
 ApiResponse AccountService::login(const Form& form, const CallContext& context) {
     const auto key = email_key(form.get("email").value_or(""));
     const auto password = form.get("password").value_or("");
     const auto now = clock_.now_ms();
-    const std::string account_key = "account:" + key;
-    const std::string address_key = "address:" + context.client_address;
-    if (failed_by_account_.limited(account_key, now) || failed_by_address_.limited(address_key, now)) {
-        spdlog::warn("signin event=rate_limited address={}", context.client_address);
-        return too_many("Too many failed sign-ins; try again later", settings_.signin_failure_window_ms);
+    const auto address = address_group(context.client_address);
+    // The slot is taken before the password is checked, so parallel guesses cannot outrun the limits.
+    const auto decision = sign_in_limits_.take_attempt(key, address, now);
+    if (!decision.allowed) {
+        spdlog::warn("signin event=rate_limited limit={} address={}", decision.limit, context.client_address);
+        return sign_in_limited(decision.retry_after_ms);
     }
+    AttemptSlot slot(sign_in_limits_, key, address, now);
     const auto account = key.empty() ? std::nullopt : store_.find_account_by_email_key(key);
     bool matches = false;
     if (account && account->password_hash && !account->disabled && password.size() <= max_password) {
@@ -91,13 +131,12 @@ ApiResponse AccountService::login(const Form& form, const CallContext& context) 
         hasher_.verify_nothing(password);
     }
     if (!matches) {
-        failed_by_account_.record(account_key, now);
-        failed_by_address_.record(address_key, now);
+        slot.failed();
         spdlog::info("signin event=refused address={}", context.client_address);
         return json_response(Json{{"status", "0"}, {"message", "Invalid email or password"}});
     }
-    failed_by_account_.clear(account_key);
     const auto token = sessions_.issue(account->id);
+    slot.signed_in();
     spdlog::info("signin event=ok account={}", account->id);
     return json_response(Json{{"status", "1"},
                               {"message", "Login successful"},

@@ -12,6 +12,7 @@
 #include "server/api/rate_limiter.h"
 #include "server/api/secrets.h"
 #include "server/api/session_tokens.h"
+#include "server/api/sign_in_limits.h"
 #include "server/store/store.h"
 
 namespace wickspin::api {
@@ -24,8 +25,9 @@ std::string email_key(std::string_view email);
 class AccountService {
 public:
     // `post_mail` runs a mail job off the request's path, so a reset answers as fast for every e-mail.
-    AccountService(const ApiSettings& settings, store::Store& store, const Clock& clock, SessionTokens& sessions,
-                   Mailer& mailer, IdentityVerifier& verifier, std::function<void(std::function<void()>)> post_mail);
+    AccountService(const ApiSettings& settings, store::Store& store, const Clock& clock, SessionTokens& sessions, Mailer& mailer,
+                   IdentityVerifier& verifier, SignInLimits& sign_in_limits,
+                   std::function<void(std::function<void()>)> post_mail);
 
     ApiResponse login(const Form& form, const CallContext& context);
     ApiResponse signup(const Form& form, const CallContext& context);
@@ -45,10 +47,9 @@ private:
     SessionTokens& sessions_;
     Mailer& mailer_;
     IdentityVerifier& verifier_;
+    SignInLimits& sign_in_limits_;
     std::function<void(std::function<void()>)> post_mail_;
     PasswordHasher hasher_;
-    RateLimiter failed_by_account_;
-    RateLimiter failed_by_address_;
     RateLimiter resets_by_account_;
 };
 

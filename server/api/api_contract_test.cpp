@@ -1,11 +1,11 @@
 // The backend's wire contract, over real HTTP on loopback, against SQLite and PostgreSQL alike.
 #include <algorithm>
 #include <atomic>
+#include <functional>
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-
 #include <gtest/gtest.h>
 
 #include "server/api/api_test_support.h"
@@ -69,6 +69,12 @@ protected:
     }
     HttpAnswer login(const std::string& email, const std::string& password) {
         return post("/api/login_api.php", {{"email", email}, {"password", password}});
+    }
+    HttpAnswer login_from(const std::string& address, const std::string& email, const std::string& password) {
+        return login_via({address, ""}, email, password);
+    }
+    HttpAnswer login_via(const CallOrigin& origin, const std::string& email, const std::string& password) {
+        return post_form(port(), "/api/login_api.php", {{"email", email}, {"password", password}}, std::nullopt, origin);
     }
 
     std::string reset_link_from_outbox() {
@@ -435,7 +441,7 @@ TEST_P(ApiContract, reset_requests_are_limited_per_account) {
 
 TEST_P(ApiContract, repeated_failed_sign_ins_are_limited_per_account_and_per_address) {
     sign_up_and_in(port(), "Uma", "uma@x.io", "pw");
-    for (int i = 0; i < settings_.signin_failures_per_account; ++i) {
+    for (int i = 0; i < settings_.signin_failures_per_account_address; ++i) {
         EXPECT_EQ(login("uma@x.io", "bad").status, 200u);
     }
     EXPECT_EQ(login("uma@x.io", "pw").status, 429u); // even the right password waits
@@ -444,6 +450,158 @@ TEST_P(ApiContract, repeated_failed_sign_ins_are_limited_per_account_and_per_add
 
     for (int i = 0; i < settings_.signin_failures_per_address; ++i) login("spray" + std::to_string(i) + "@x.io", "x");
     EXPECT_EQ(login("uma@x.io", "pw").status, 429u); // same address, other account
+}
+
+// Callers on distinct loopback addresses: the api counts by the socket's peer.
+constexpr const char* stranger = "127.0.0.2";
+constexpr const char* owner = "127.0.0.3";
+
+TEST_P(ApiContract, a_stranger_on_another_address_cannot_lock_the_owner_out) {
+    sign_up_and_in(port(), "Vic", "vic@x.io", "right");
+    const int limit = settings_.signin_failures_per_account_address;
+    for (int i = 0; i < limit + 3; ++i) login_from(stranger, "vic@x.io", "guess" + std::to_string(i));
+    const auto limited = login_from(stranger, "vic@x.io", "right");
+    EXPECT_EQ(limited.status, 429u) << "even the right password waits on the guesser's address";
+    const auto json = limited.json();
+    EXPECT_EQ(json["status"], "0");
+    EXPECT_TRUE(json["message"].is_string());
+    EXPECT_FALSE(json.contains("data"));
+    const auto window_s = settings_.signin_failure_window_ms / 1000;
+    EXPECT_EQ(limited.retry_after, std::to_string(window_s));
+    EXPECT_EQ(json["retry_after_seconds"], window_s);
+
+    const auto signed_in = login_from(owner, "VIC@x.io", "right");
+    EXPECT_EQ(signed_in.status, 200u) << signed_in.body;
+    EXPECT_EQ(signed_in.json()["status"], "1");
+    // The owner's own typo counts on the owner's address, not against the lock the stranger earned.
+    EXPECT_EQ(login_from(owner, "vic@x.io", "rigth").json()["status"], "0");
+    EXPECT_EQ(login_from(owner, "vic@x.io", "right").json()["status"], "1");
+    EXPECT_EQ(login_from(stranger, "vic@x.io", "right").status, 429u);
+}
+
+TEST_P(ApiContract, a_limited_sign_in_says_when_to_try_again) {
+    sign_up_and_in(port(), "Wes", "wes@x.io", "right");
+    for (int i = 0; i < settings_.signin_failures_per_account_address; ++i) login_from(stranger, "wes@x.io", "guess");
+    clock_->advance_ms(3 * 60 * 1000);
+    const auto limited = login_from(stranger, "wes@x.io", "right");
+    ASSERT_EQ(limited.status, 429u);
+    const auto left_s = (settings_.signin_failure_window_ms - 3 * 60 * 1000) / 1000;
+    EXPECT_EQ(limited.retry_after, std::to_string(left_s));
+    EXPECT_EQ(limited.json()["retry_after_seconds"], left_s);
+    clock_->advance_ms(left_s * 1000 - 1);
+    EXPECT_EQ(login_from(stranger, "wes@x.io", "right").json()["retry_after_seconds"], 1) << "rounded up, never 0";
+    clock_->advance_ms(1);
+    EXPECT_EQ(login_from(stranger, "wes@x.io", "right").json()["status"], "1");
+}
+
+TEST_P(ApiContract, a_sign_in_forgives_the_failures_of_its_own_address) {
+    sign_up_and_in(port(), "Xan", "xan@x.io", "right");
+    const int limit = settings_.signin_failures_per_account_address;
+    for (int i = 0; i < limit - 1; ++i) EXPECT_EQ(login_from(owner, "xan@x.io", "typo").status, 200u);
+    EXPECT_EQ(login_from(owner, "xan@x.io", "right").json()["status"], "1");
+    for (int i = 0; i < limit; ++i) EXPECT_EQ(login_from(owner, "xan@x.io", "typo").status, 200u) << i;
+    EXPECT_EQ(login_from(owner, "xan@x.io", "typo").status, 429u);
+}
+
+TEST_P(ApiContract, one_address_spraying_many_accounts_is_limited_on_all_of_them) {
+    sign_up_and_in(port(), "Yul", "yul@x.io", "right");
+    for (int i = 0; i < settings_.signin_failures_per_address; ++i) {
+        EXPECT_EQ(login_from(stranger, "spray" + std::to_string(i) + "@x.io", "x").status, 200u) << i;
+    }
+    EXPECT_EQ(login_from(stranger, "yul@x.io", "right").status, 429u);
+    EXPECT_EQ(login_from(owner, "yul@x.io", "right").json()["status"], "1");
+}
+
+// Past the account's limit across all addresses each address gets one try per window: a crowd of
+// guessers gets one guess apiece, and the owner on a clean address still gets in.
+TEST_P(ApiContract, an_account_guessed_at_from_everywhere_still_lets_the_owner_in) {
+    auto settings = settings_;
+    settings.signin_failures_per_account = 10;
+    start(settings);
+    sign_up_and_in(port(), "Ora", "ora@x.io", "right");
+    const int per_pair = settings_.signin_failures_per_account_address;
+    EXPECT_EQ(login_from("127.0.0.11", "ora@x.io", "guess").status, 200u); // the account's window opens
+    clock_->advance_ms(5 * 60 * 1000);
+    EXPECT_EQ(login_from("127.0.0.10", "ora@x.io", "guess").status, 200u); // one failure of its own
+    for (int i = 1; i < per_pair; ++i) login_from("127.0.0.11", "ora@x.io", "guess");
+    for (int i = 0; i < per_pair; ++i) login_from("127.0.0.12", "ora@x.io", "guess");
+
+    struct Case {
+        const char* what;
+        const char* address;
+        const char* password;
+        unsigned status;
+    };
+    const std::vector<Case> cases{
+        {"an address that failed waits", "127.0.0.10", "right", 429},
+        {"a fresh guesser gets one guess", "127.0.0.13", "guess", 200},
+        {"and no second", "127.0.0.13", "guess", 429},
+        {"the owner on a clean address gets in", owner, "right", 200},
+        {"the owner's sign-in lifts nothing for others", "127.0.0.13", "right", 429},
+        {"another fresh guesser gets one guess", "127.0.0.14", "guess", 200},
+    };
+    for (const auto& c : cases) {
+        const auto answer = login_from(c.address, "ora@x.io", c.password);
+        EXPECT_EQ(answer.status, c.status) << c.what;
+        EXPECT_EQ(answer.json()["status"], std::string(c.password) == "right" && c.status == 200 ? "1" : "0") << c.what;
+    }
+    // The failed address is free again when the account's window ends, before its own does.
+    EXPECT_EQ(login_from("127.0.0.10", "ora@x.io", "right").json()["retry_after_seconds"], 10 * 60);
+    clock_->advance_ms(10 * 60 * 1000);
+    EXPECT_EQ(login_from("127.0.0.10", "ora@x.io", "right").json()["status"], "1");
+}
+
+// Behind a proxy of ours the caller is the address it forwards; nobody else's header is read.
+TEST_P(ApiContract, behind_a_trusted_proxy_the_forwarded_address_is_the_caller) {
+    auto settings = settings_;
+    settings.trusted_proxies = {"127.0.0.5", "10.0.0.0/8"};
+    start(settings);
+    sign_up_and_in(port(), "Pia", "pia@x.io", "right");
+    const std::string proxy = "127.0.0.5";
+    const int limit = settings_.signin_failures_per_account_address;
+    // The proxy appends the address it saw; what the stranger wrote to the left of it is a claim.
+    for (int i = 0; i < limit; ++i) {
+        EXPECT_EQ(login_via({proxy, "203.0.113." + std::to_string(i) + ", 127.0.0.2"}, "pia@x.io", "guess").status, 200u);
+    }
+    EXPECT_EQ(login_via({proxy, "127.0.0.2"}, "pia@x.io", "right").status, 429u) << "the stranger, whatever it claims";
+    EXPECT_EQ(login_via({proxy, "127.0.0.3, 10.1.2.3"}, "pia@x.io", "right").json()["status"], "1")
+        << "the owner, through two proxies of ours";
+
+    // A peer that is no proxy of ours cannot choose the address it is counted by.
+    for (int i = 0; i < limit; ++i) login_via({"127.0.0.6", "127.0.0." + std::to_string(20 + i)}, "pia@x.io", "guess");
+    EXPECT_EQ(login_via({"127.0.0.6", "127.0.0.30"}, "pia@x.io", "right").status, 429u);
+    EXPECT_EQ(login_via({"127.0.0.7", "127.0.0.6"}, "pia@x.io", "right").json()["status"], "1");
+}
+
+// Parallel wrong passwords race for the same slots: no more passwords are checked than the limit allows.
+TEST_P(ApiContract, parallel_wrong_passwords_check_no_more_than_the_limit) {
+    auto settings = settings_;
+    settings.workers = 16;
+    settings.io_threads = 4;
+    start(settings);
+    sign_up_and_in(port(), "Zed", "zed@x.io", "right");
+    const auto race = [&](const std::function<std::string(int)>& email_of) {
+        std::atomic<int> checked{0};
+        std::atomic<int> other{0};
+        std::vector<std::thread> racers;
+        for (int i = 0; i < 64; ++i) {
+            racers.emplace_back([&, i] {
+                const auto answer = login_from(stranger, email_of(i), "guess" + std::to_string(i));
+                if (answer.status == 200u)
+                    ++checked;
+                else if (answer.status != 429u)
+                    ++other;
+            });
+        }
+        for (auto& racer : racers) racer.join();
+        EXPECT_EQ(other.load(), 0);
+        return checked.load();
+    };
+    EXPECT_EQ(race([](int) { return std::string("zed@x.io"); }), settings_.signin_failures_per_account_address) << "one account";
+    clock_->advance_ms(settings_.signin_failure_window_ms);
+    EXPECT_EQ(race([](int i) { return "many" + std::to_string(i) + "@x.io"; }), settings_.signin_failures_per_address)
+        << "many accounts";
+    EXPECT_EQ(login_from(owner, "zed@x.io", "right").json()["status"], "1");
 }
 
 TEST_P(ApiContract, social_sign_up_needs_a_verified_access_token) {

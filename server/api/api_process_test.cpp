@@ -268,6 +268,34 @@ TEST_P(ServerBinary, a_guessable_service_key_stops_the_start) {
     EXPECT_NE(read_file(log()).find("at least 16 characters"), std::string::npos) << read_file(log());
 }
 
+// The sign-in limits and the trusted proxies come from the config file; a value that would lock
+// everyone out, or an address that is none, stops the server before it listens.
+TEST_P(ServerBinary, reads_the_sign_in_limits_and_trusted_proxies_and_refuses_nonsense) {
+    const auto base = read_file(config_);
+    for (const auto* bad : {"signin_failures_per_account_address = 0\n", "signin_failures_per_account = 0\n",
+                            "trusted_proxies = [\"10.0.0.0/33\"]\n", "trusted_proxies = \"127.0.0.1\"\n"}) {
+        std::ofstream(config_) << base << bad;
+        std::filesystem::remove(log());
+        EXPECT_THROW(start().port(), std::runtime_error) << bad;
+        const std::string key(bad, std::string_view(bad).find(' '));
+        EXPECT_NE(read_file(log()).find(key), std::string::npos) << "the log names " << key;
+    }
+    std::ofstream(config_) << base << "signin_failures_per_account_address = 2\ntrusted_proxies = [\"127.0.0.5\"]\n";
+    auto server = start();
+    const auto port = server.port();
+    sign_up_and_in(port, "Tam", "tam@x.io", "right");
+    const auto login = [&](const std::string& forwarded_for, const std::string& password) {
+        return post_form(port, "/api/login_api.php", {{"email", "tam@x.io"}, {"password", password}}, std::nullopt,
+                         {"127.0.0.5", forwarded_for});
+    };
+    EXPECT_EQ(login("127.0.0.2", "guess").status, 200u);
+    EXPECT_EQ(login("127.0.0.2", "guess").status, 200u);
+    const auto limited = login("127.0.0.2", "right");
+    EXPECT_EQ(limited.status, 429u);
+    EXPECT_FALSE(limited.retry_after.empty());
+    EXPECT_EQ(login("127.0.0.3", "right").json()["status"], "1");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ServerBinary, ::testing::Values(Engine::sqlite, Engine::postgres),
                          [](const auto& engine) { return engine_name(engine.param); });
 

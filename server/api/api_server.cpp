@@ -38,15 +38,19 @@ ApiServer::ApiServer(boost::asio::io_context& io, ApiSettings settings, ApiDepen
       clock_(or_default(std::move(dependencies.clock), [] { return std::make_unique<SystemClock>(); })),
       mailer_(or_default(std::move(dependencies.mailer), [this] { return make_mailer(settings_); })),
       verifier_(or_default(std::move(dependencies.verifier), [] { return std::make_unique<RefusingIdentityVerifier>(); })),
-      workers_(settings_.workers ? settings_.workers : std::max(2U, std::thread::hardware_concurrency())), mail_worker_(1), sessions_(*store_, *clock_, settings_.session_ttl_ms),
-      accounts_(settings_, *store_, *clock_, sessions_, *mailer_, *verifier_,
+      sign_in_limits_(or_default(std::move(dependencies.sign_in_limits),
+                                 [this] { return std::make_unique<InMemorySignInLimits>(settings_.sign_in_limits()); })),
+      workers_(settings_.workers ? settings_.workers : std::max(2U, std::thread::hardware_concurrency())), mail_worker_(1),
+      sessions_(*store_, *clock_, settings_.session_ttl_ms),
+      accounts_(settings_, *store_, *clock_, sessions_, *mailer_, *verifier_, *sign_in_limits_,
                 [this](std::function<void()> job) { boost::asio::post(mail_worker_, std::move(job)); }),
       tournaments_(*store_, *clock_, settings_.tournament_list_cache_ms),
       wallet_(settings_, *store_, *clock_),
       router_(accounts_, tournaments_, wallet_, sessions_, *store_, workers_, settings_.service_key),
       connections_(settings_.io_threads ? settings_.io_threads : std::max(1U, std::thread::hardware_concurrency())) {
     store_->ensure_tournaments(settings_.default_start_date, clock_->now_ms());
-    SessionLimits limits{settings_.max_body_bytes, std::chrono::milliseconds(settings_.idle_timeout_ms)};
+    SessionLimits limits{settings_.max_body_bytes, std::chrono::milliseconds(settings_.idle_timeout_ms),
+                         std::make_shared<TrustedProxies>(settings_.trusted_proxies)};
     listener_ = std::make_shared<HttpListener>(io, connections_, server::parse_listen_address(settings_.listen), router_, limits);
     listener_->start();
     spdlog::info("api event=listening address={} port={} storage={}", settings_.listen, listener_->port(),

@@ -14,6 +14,7 @@
 #include "server/api/mailer.h"
 #include "server/api/router.h"
 #include "server/api/session_tokens.h"
+#include "server/api/sign_in_limits.h"
 #include "server/api/tournament_service.h"
 #include "server/api/wallet_service.h"
 #include "server/store/store.h"
@@ -26,6 +27,7 @@ struct ApiDependencies {
     std::unique_ptr<Clock> clock;
     std::unique_ptr<Mailer> mailer;
     std::unique_ptr<IdentityVerifier> verifier;
+    std::unique_ptr<SignInLimits> sign_in_limits;
 };
 
 // The game backend: storage (migrated and with both tournaments present), services, router and
@@ -48,6 +50,7 @@ private:
     std::unique_ptr<Clock> clock_;
     std::unique_ptr<Mailer> mailer_;
     std::unique_ptr<IdentityVerifier> verifier_;
+    std::unique_ptr<SignInLimits> sign_in_limits_;
     boost::asio::thread_pool workers_;
     boost::asio::thread_pool mail_worker_;
     SessionTokens sessions_;

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "server/api/trusted_proxies.h"
+
 namespace wickspin::api {
 
 namespace {
@@ -10,7 +12,16 @@ template <class T>
 void read(const toml::node_view<const toml::node>& table, const char* key, T& target) {
     const auto node = table[key];
     if (!node) return;
-    if constexpr (std::is_same_v<T, std::string>) {
+    if constexpr (std::is_same_v<T, std::vector<std::string>>) {
+        const auto* array = node.as_array();
+        if (!array) throw std::runtime_error(std::string("[api] ") + key + " must be a list of texts");
+        target.clear();
+        for (const auto& element : *array) {
+            const auto value = element.value<std::string>();
+            if (!value) throw std::runtime_error(std::string("[api] ") + key + " must be a list of texts");
+            target.push_back(*value);
+        }
+    } else if constexpr (std::is_same_v<T, std::string>) {
         const auto value = node.value<std::string>();
         if (!value) throw std::runtime_error(std::string("[api] ") + key + " must be text");
         target = *value;
@@ -51,6 +62,12 @@ ApiSettings read_api_settings(const server::ServerConfig& config) {
     read(api, "io_threads", settings.io_threads);
     read(api, "max_body_bytes", settings.max_body_bytes);
     read(api, "idle_timeout_ms", settings.idle_timeout_ms);
+    read(api, "trusted_proxies", settings.trusted_proxies);
+    try {
+        TrustedProxies checked(settings.trusted_proxies);
+    } catch (const std::invalid_argument& error) {
+        throw std::runtime_error(std::string("[api] trusted_proxies: ") + error.what());
+    }
     read(api, "argon2_opslimit", settings.argon2_opslimit);
     std::size_t memlimit_kib = settings.argon2_memlimit_bytes / 1024;
     read(api, "argon2_memlimit_kib", memlimit_kib);
@@ -62,8 +79,9 @@ ApiSettings read_api_settings(const server::ServerConfig& config) {
     settings.service_key = config.service_key;
     read(api, "session_ttl_ms", settings.session_ttl_ms);
     read(api, "signin_failure_window_ms", settings.signin_failure_window_ms);
-    read(api, "signin_failures_per_account", settings.signin_failures_per_account);
+    read(api, "signin_failures_per_account_address", settings.signin_failures_per_account_address);
     read(api, "signin_failures_per_address", settings.signin_failures_per_address);
+    read(api, "signin_failures_per_account", settings.signin_failures_per_account);
     read(api, "reset_link_ttl_ms", settings.reset_link_ttl_ms);
     read(api, "reset_window_ms", settings.reset_window_ms);
     read(api, "resets_per_account", settings.resets_per_account);
@@ -77,6 +95,14 @@ ApiSettings read_api_settings(const server::ServerConfig& config) {
     read(api, "default_start_date", settings.default_start_date);
     read(api, "port_file", settings.port_file);
     if (settings.db_connections == 0) throw std::runtime_error("[api] db_connections must be at least 1");
+    // A limit of 0 would refuse every sign-in, the owner's too.
+    for (const auto& [key, value] :
+         {std::pair{"signin_failures_per_account_address", settings.signin_failures_per_account_address},
+          std::pair{"signin_failures_per_address", settings.signin_failures_per_address},
+          std::pair{"signin_failures_per_account", settings.signin_failures_per_account}}) {
+        if (value < 1) throw std::runtime_error(std::string("[api] ") + key + " must be at least 1");
+    }
+    if (settings.signin_failure_window_ms < 1) throw std::runtime_error("[api] signin_failure_window_ms must be at least 1");
     return settings;
 }
 

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "server/api/sign_in_limits.h"
 #include "server/common/server_config.h"
 
 namespace wickspin::api {
@@ -20,6 +22,9 @@ struct ApiSettings {
     std::size_t workers = 0;          // threads for blocking work (database, argon2id); 0: one per core
     std::size_t max_body_bytes = 16 * 1024;
     std::int64_t idle_timeout_ms = 30'000;
+    // Proxies in front of the api (addresses or networks) whose X-Forwarded-For names the caller;
+    // empty: the caller is the socket's peer, and the header is never read.
+    std::vector<std::string> trusted_proxies;
 
     // argon2id cost; the default is the OWASP minimum (m=19 MiB, t=2, p=1).
     std::uint64_t argon2_opslimit = 2;
@@ -34,9 +39,12 @@ struct ApiSettings {
     std::string service_key;
     std::int64_t session_ttl_ms = 30LL * 24 * 3600 * 1000;
 
+    // Failed sign-ins allowed per window: one address on one account, one address on all accounts,
+    // all addresses on one account (past that, each address gets one try per window).
     std::int64_t signin_failure_window_ms = 15 * 60 * 1000;
-    int signin_failures_per_account = 5;
+    int signin_failures_per_account_address = 5;
     int signin_failures_per_address = 20;
+    int signin_failures_per_account = 100;
 
     std::int64_t reset_link_ttl_ms = 60 * 60 * 1000;
     std::int64_t reset_window_ms = 60 * 60 * 1000;
@@ -56,6 +64,10 @@ struct ApiSettings {
     std::filesystem::path sqlite_path() const { return data_dir / sqlite_file; }
     std::filesystem::path outbox() const { return outbox_dir.empty() ? data_dir / "outbox" : outbox_dir; }
     std::string link_base() const { return public_url.empty() ? "http://" + listen : public_url; }
+    SignInLimitSettings sign_in_limits() const {
+        return {signin_failure_window_ms, signin_failures_per_account_address, signin_failures_per_address,
+                signin_failures_per_account};
+    }
 };
 
 // Reads [api] of `config` over the defaults; throws std::runtime_error for a value of the wrong kind.

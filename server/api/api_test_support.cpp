@@ -54,15 +54,21 @@ std::string form_encode(const Fields& fields) {
     return body;
 }
 
-HttpAnswer http_call(unsigned short port, const HttpCall& call) {
+HttpAnswer http_call(unsigned short port, const HttpCall& call, const CallOrigin& origin) {
     boost::asio::io_context io;
     beast::tcp_stream stream(io);
     stream.expires_after(std::chrono::seconds(60));
+    if (!origin.source_address.empty()) {
+        auto& socket = stream.socket();
+        socket.open(boost::asio::ip::tcp::v4());
+        socket.bind(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address(origin.source_address), 0));
+    }
     stream.connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port));
     http::request<http::string_body> request(http::string_to_verb(call.method), call.target, 11);
     request.set(http::field::host, "127.0.0.1");
     if (call.method != "GET") request.set(http::field::content_type, call.content_type);
     if (call.bearer) request.set(http::field::authorization, "Bearer " + *call.bearer);
+    if (!origin.forwarded_for.empty()) request.set("X-Forwarded-For", origin.forwarded_for);
     request.keep_alive(false);
     request.body() = call.body;
     request.prepare_payload();
@@ -81,13 +87,13 @@ HttpAnswer http_call(unsigned short port, const HttpCall& call) {
     return answer;
 }
 
-HttpAnswer post_form(unsigned short port, const std::string& path, const Fields& fields,
-                     const std::optional<std::string>& bearer) {
+HttpAnswer post_form(unsigned short port, const std::string& path, const Fields& fields, const std::optional<std::string>& bearer,
+                     const CallOrigin& origin) {
     HttpCall call;
     call.target = path;
     call.body = form_encode(fields);
     call.bearer = bearer;
-    return http_call(port, call);
+    return http_call(port, call, origin);
 }
 
 HttpAnswer http_get(unsigned short port, const std::string& target) {

@@ -37,9 +37,15 @@ struct HttpCall {
     std::string content_type = "application/x-www-form-urlencoded";
     std::optional<std::string> bearer;
 };
-HttpAnswer http_call(unsigned short port, const HttpCall& call);
+// Where a call comes from: the loopback address of its socket (127.0.0.1 when empty; 127.0.0.0/8 is
+// all local, so a test can play callers on several addresses), and an X-Forwarded-For header.
+struct CallOrigin {
+    std::string source_address;
+    std::string forwarded_for;
+};
+HttpAnswer http_call(unsigned short port, const HttpCall& call, const CallOrigin& origin = {});
 HttpAnswer post_form(unsigned short port, const std::string& path, const Fields& fields,
-                     const std::optional<std::string>& bearer = std::nullopt);
+                     const std::optional<std::string>& bearer = std::nullopt, const CallOrigin& origin = {});
 HttpAnswer http_get(unsigned short port, const std::string& target);
 
 // A folder under the system's temp folder, removed with its content at the end of the scope.

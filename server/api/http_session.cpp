@@ -2,6 +2,7 @@
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/range/iterator_range.hpp>
 #include <spdlog/spdlog.h>
 
 namespace wickspin::api {
@@ -20,11 +21,21 @@ std::optional<std::string> bearer_token(const http::request<http::string_body>& 
 }
 } // namespace
 
+std::string HttpSession::client_address(const http::request<http::string_body>& request) const {
+    if (!peer_) return "unknown";
+    std::string forwarded_for;
+    for (const auto& header : boost::make_iterator_range(request.equal_range("X-Forwarded-For"))) {
+        if (!forwarded_for.empty()) forwarded_for += ',';
+        forwarded_for += std::string_view(header.value().data(), header.value().size());
+    }
+    return limits_.trusted_proxies->client_address(*peer_, forwarded_for);
+}
+
 HttpSession::HttpSession(boost::asio::ip::tcp::socket socket, Router& router, SessionLimits limits)
     : stream_(std::move(socket)), router_(router), metrics_(router.shared_metrics()), limits_(limits) {
     boost::system::error_code error;
     const auto peer = stream_.socket().remote_endpoint(error);
-    client_address_ = error ? "unknown" : peer.address().to_string();
+    if (!error) peer_ = peer.address();
     metrics_->connection_opened();
 }
 
@@ -80,7 +91,7 @@ void HttpSession::on_read(beast::error_code error, std::size_t /*bytes*/) {
     }
     request.bearer_token = bearer_token(message);
     request.body = std::move(message.body());
-    request.client_address = client_address_;
+    request.client_address = client_address(message);
     const bool keep_alive = message.keep_alive();
     stream_.expires_never();
     router_.dispatch(std::move(request), [self = shared_from_this(), keep_alive](ApiResponse response) {

@@ -10,12 +10,15 @@
 #include <boost/beast/http.hpp>
 
 #include "server/api/router.h"
+#include "server/api/trusted_proxies.h"
 
 namespace wickspin::api {
 
+// What a connection allows, and whose word on the caller's address it takes.
 struct SessionLimits {
     std::size_t max_body_bytes = 16 * 1024;
     std::chrono::milliseconds idle_timeout{30'000};
+    std::shared_ptr<const TrustedProxies> trusted_proxies = std::make_shared<TrustedProxies>();
 };
 
 // One HTTP/1.1 connection with keep-alive: reads a request, hands it to the router, writes the
@@ -35,6 +38,7 @@ private:
     void on_write(bool keep_alive, boost::beast::error_code error);
     void finish();
     void drain();
+    std::string client_address(const boost::beast::http::request<boost::beast::http::string_body>& request) const;
 
     boost::beast::tcp_stream stream_;
     boost::beast::flat_buffer buffer_;
@@ -43,7 +47,7 @@ private:
     Router& router_;
     std::shared_ptr<Metrics> metrics_;
     SessionLimits limits_;
-    std::string client_address_;
+    std::optional<boost::asio::ip::address> peer_;
 };
 
 } // namespace wickspin::api

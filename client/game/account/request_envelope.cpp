@@ -52,7 +52,7 @@ std::string LoggableBody(const std::string& body) {
 }
 
 engine::Routine SendBackendRequest(std::string url, WebForm form, std::optional<BackendAnswer>& answer, bool is_get,
-                                   bool test_status_code) {
+                                   bool test_status_code, long also_read_code) {
     answer.reset();
     WebClient* web = CurrentServices().web;
     if (!web) {
@@ -72,8 +72,10 @@ engine::Routine SendBackendRequest(std::string url, WebForm form, std::optional<
         Debug::LogError("the answer from " + url + " is not JSON");
         co_return;
     }
-    if (test_status_code && reply.responseCode != 200 && reply.responseCode != 201) co_return;
-    answer.emplace(std::move(json));
+    const bool readable =
+        reply.responseCode == 200 || reply.responseCode == 201 || (also_read_code != 0 && reply.responseCode == also_read_code);
+    if (test_status_code && !readable) co_return;
+    answer.emplace(std::move(json), reply.responseCode);
 }
 
 } // namespace wickspin::game

@@ -16,21 +16,25 @@ namespace wickspin::game {
 // number reads as that number's integer part.
 class BackendAnswer {
 public:
-    explicit BackendAnswer(nlohmann::json json) : json_(std::move(json)) {}
+    explicit BackendAnswer(nlohmann::json json, long code = 200) : json_(std::move(json)), code_(code) {}
     [[nodiscard]] std::string Text(std::initializer_list<const char*> path) const;
     [[nodiscard]] int Int(std::initializer_list<const char*> path) const;
     [[nodiscard]] const nlohmann::json& json() const { return json_; }
+    // The HTTP status code the answer came with.
+    [[nodiscard]] long code() const { return code_; }
 
 private:
     [[nodiscard]] const nlohmann::json* Find(std::initializer_list<const char*> path) const;
     nlohmann::json json_;
+    long code_;
 };
 
 // The request envelope every backend request shares: send the form (or a GET), wait for the answer,
-// log "Network Issue" or the body, parse it, and keep it only for status code 200 or 201. `answer`
-// is left empty when the request ends early. Session tokens in a logged body are hidden.
+// log "Network Issue" or the body, parse it, and keep it only for status code 200 or 201 (or
+// `also_read_code`, a refusal the caller reads too). `answer` is left empty when the request ends
+// early. Session tokens in a logged body are hidden.
 engine::Routine SendBackendRequest(std::string url, WebForm form, std::optional<BackendAnswer>& answer, bool is_get = false,
-                                   bool test_status_code = true);
+                                   bool test_status_code = true, long also_read_code = 0);
 
 // The body as it may be logged: the session token replaced.
 std::string LoggableBody(const std::string& body);

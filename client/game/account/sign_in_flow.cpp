@@ -17,6 +17,18 @@ void SetChildText(engine::GameObject& object, std::size_t child, const std::stri
     if (auto* label = object.GetChild(child).GetComponentInChildren<engine::Text>()) label->text = text;
 }
 
+// The backend answers 429 while guessing is limited: too many wrong passwords for this account
+// from here.
+constexpr long kTooManyAttempts = 429;
+
+// What the sign-in form says while sign-ins are limited, from the seconds the backend gives.
+std::string TryAgainMessage(int seconds) {
+    if (seconds <= 0) return "Too many attempts. Try again later.";
+    const auto count = [](int n, const char* unit) { return std::to_string(n) + " " + unit + (n == 1 ? "" : "s"); };
+    const std::string when = seconds < 60 ? count(seconds, "second") : count((seconds + 59) / 60, "minute");
+    return "Too many attempts. Try again in " + when + ".";
+}
+
 void ShowLoginChoices() {
     auto* menus = StartScriptController::instance.get();
     if (!menus || !menus->secondscreen) return;
@@ -53,7 +65,8 @@ engine::Routine SignIn(std::string email, std::string password, SignInKind kind)
     WebForm form;
     form.emplace_back(std::string("email"), email);
     form.emplace_back(std::string("password"), password);
-    co_await SendBackendRequest(CurrentServices().api_base_url + "login_api.php", std::move(form), answer);
+    co_await SendBackendRequest(CurrentServices().api_base_url + "login_api.php", std::move(form), answer, false, true,
+                                kTooManyAttempts);
     if (!answer) {
         if (!from_form) ShowLoginChoices();
         co_return;
@@ -67,6 +80,11 @@ engine::Routine SignIn(std::string email, std::string password, SignInKind kind)
         Debug::Log("playerName is" + StaticString::playername);
     }
     auto* menus = StartScriptController::instance.get();
+    if (answer->code() == kTooManyAttempts) {
+        if (from_form && menus) ShowWarning(menus->_signinwarning, TryAgainMessage(answer->Int({"retry_after_seconds"})));
+        if (!from_form) ShowLoginChoices();
+        co_return;
+    }
     if (status != "1") {
         if (from_form && status == "0" && menus) ShowWarning(menus->_signinwarning, "User doesn't exist");
         // A remembered account that no longer signs in leaves the player at the login choices.

@@ -1,0 +1,107 @@
+#include "server/api/sign_in_limits.h"
+
+#include <algorithm>
+
+#include <boost/asio/ip/address.hpp>
+
+namespace wickspin::api {
+
+namespace {
+// Address groups hold no space, so the pair key cannot be read two ways.
+std::string pair_key(const std::string& account, const std::string& address) { return address + " " + account; }
+} // namespace
+
+int InMemorySignInLimits::Tally::failures(const std::string& key, std::int64_t now_ms) const {
+    const auto checking = checking_.find(key);
+    return std::max(0, attempts(key, now_ms) - (checking == checking_.end() ? 0 : checking->second));
+}
+
+void InMemorySignInLimits::Tally::take(const std::string& key, std::int64_t now_ms) {
+    attempts_.add(key, now_ms);
+    ++checking_[key];
+}
+
+void InMemorySignInLimits::Tally::settle(const std::string& key) {
+    const auto checking = checking_.find(key);
+    if (checking != checking_.end() && --checking->second <= 0) checking_.erase(checking);
+}
+
+void InMemorySignInLimits::Tally::take_back(const std::string& key, std::int64_t now_ms) {
+    attempts_.remove_one(key, now_ms);
+    settle(key);
+}
+
+InMemorySignInLimits::InMemorySignInLimits(const SignInLimitSettings& limits)
+    : limits_(limits), by_pair_(limits.window_ms), by_address_(limits.window_ms), by_account_(limits.window_ms) {}
+
+AttemptDecision InMemorySignInLimits::take_attempt(const std::string& account, const std::string& address, std::int64_t now_ms) {
+    const auto pair = pair_key(account, address);
+    std::lock_guard lock(mutex_);
+    AttemptDecision decision;
+    // When several limits hold, the attempt waits for the last of them.
+    const auto refuse = [&decision](std::string_view limit, std::int64_t wait_ms) {
+        if (decision.allowed || wait_ms > decision.retry_after_ms) decision = {false, limit, wait_ms};
+    };
+    // Slots full only of attempts still being checked free up within moments, not with the window.
+    if (by_address_.attempts(address, now_ms) >= limits_.per_address) {
+        refuse("address", by_address_.failures(address, now_ms) >= limits_.per_address ? by_address_.remaining_ms(address, now_ms)
+                                                                                       : busy_retry_ms);
+    }
+    // An account guessed at from everywhere still lets every address try once per window: the owner,
+    // on an address of their own, gets in, while each address of a guessing crowd gets one guess.
+    const bool under_attack = by_account_.attempts(account, now_ms) >= limits_.per_account;
+    const int pair_limit = under_attack ? 1 : limits_.per_account_address;
+    if (by_pair_.attempts(pair, now_ms) >= pair_limit) {
+        const int failures = by_pair_.failures(pair, now_ms);
+        if (failures >= limits_.per_account_address) {
+            refuse("account_address", by_pair_.remaining_ms(pair, now_ms));
+        } else if (failures >= pair_limit) {
+            // Below its own limit the pair is free again as soon as the account's window ends.
+            refuse("account", std::min(by_pair_.remaining_ms(pair, now_ms), by_account_.remaining_ms(account, now_ms)));
+        } else {
+            refuse(under_attack ? "account" : "account_address", busy_retry_ms);
+        }
+    }
+    if (!decision.allowed) return decision;
+    by_pair_.take(pair, now_ms);
+    by_address_.take(address, now_ms);
+    by_account_.take(account, now_ms);
+    return decision;
+}
+
+void InMemorySignInLimits::failed(const std::string& account, const std::string& address, std::int64_t /*now_ms*/) {
+    std::lock_guard lock(mutex_);
+    by_pair_.settle(pair_key(account, address));
+    by_address_.settle(address);
+    by_account_.settle(account);
+}
+
+void InMemorySignInLimits::signed_in(const std::string& account, const std::string& address, std::int64_t now_ms) {
+    const auto pair = pair_key(account, address);
+    std::lock_guard lock(mutex_);
+    by_pair_.forgive(pair);
+    by_pair_.settle(pair);
+    by_address_.take_back(address, now_ms);
+    by_account_.take_back(account, now_ms);
+}
+
+void InMemorySignInLimits::give_back(const std::string& account, const std::string& address, std::int64_t now_ms) {
+    std::lock_guard lock(mutex_);
+    by_pair_.take_back(pair_key(account, address), now_ms);
+    by_address_.take_back(address, now_ms);
+    by_account_.take_back(account, now_ms);
+}
+
+std::string address_group(std::string_view address) {
+    boost::system::error_code error;
+    const auto parsed = boost::asio::ip::make_address(std::string(address), error);
+    if (error) return std::string(address);
+    if (parsed.is_v4()) return parsed.to_string();
+    const auto v6 = parsed.to_v6();
+    if (v6.is_v4_mapped()) return boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, v6).to_string();
+    auto bytes = v6.to_bytes();
+    std::fill(bytes.begin() + 8, bytes.end(), static_cast<unsigned char>(0));
+    return boost::asio::ip::address_v6(bytes).to_string() + "/64";
+}
+
+} // namespace wickspin::api

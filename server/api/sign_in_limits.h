@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "server/api/window_counts.h"
+
+namespace wickspin::api {
+
+// How many failed sign-ins each key may gather in one window.
+struct SignInLimitSettings {
+    std::int64_t window_ms = 15 * 60 * 1000;
+    int per_account_address = 5; // one address guessing one account
+    int per_address = 20;        // one address guessing across accounts
+    int per_account = 100;       // all addresses together on one account: past it, one try per address
+};
+
+// The answer to an attempt: allowed (its slot is taken), or refused with the limit that refused it
+// and how long until an attempt from there could be allowed again.
+struct AttemptDecision {
+    bool allowed = true;
+    std::string_view limit;
+    std::int64_t retry_after_ms = 0;
+};
+
+// Guessing limits of the sign-in. An attempt takes its slot before the password is checked, in one
+// atomic step against every limit, so parallel guesses cannot check more passwords than the limits
+// allow; an allowed attempt is then settled by exactly one of failed, signed_in or give_back.
+// `account` is the e-mail key (known or not), `address` the caller's address_group().
+class SignInLimits {
+public:
+    virtual ~SignInLimits() = default;
+    virtual AttemptDecision take_attempt(const std::string& account, const std::string& address, std::int64_t now_ms) = 0;
+    // The password was wrong: the slot stays, as the record of the failure.
+    virtual void failed(const std::string& account, const std::string& address, std::int64_t now_ms) = 0;
+    // The password was right: the failures of this account from this address are forgiven, and the
+    // slot the attempt took on the address and on the account is given back.
+    virtual void signed_in(const std::string& account, const std::string& address, std::int64_t now_ms) = 0;
+    // The attempt could not be judged (the database failed): its slots are given back.
+    virtual void give_back(const std::string& account, const std::string& address, std::int64_t now_ms) = 0;
+};
+
+// The limits in this process's memory: each api node limits on its own.
+class InMemorySignInLimits final : public SignInLimits {
+public:
+    explicit InMemorySignInLimits(const SignInLimitSettings& limits);
+    AttemptDecision take_attempt(const std::string& account, const std::string& address, std::int64_t now_ms) override;
+    void failed(const std::string& account, const std::string& address, std::int64_t now_ms) override;
+    void signed_in(const std::string& account, const std::string& address, std::int64_t now_ms) override;
+    void give_back(const std::string& account, const std::string& address, std::int64_t now_ms) override;
+
+    // How long an attempt waits when the slots are full only of attempts still being checked.
+    static constexpr std::int64_t busy_retry_ms = 1000;
+
+private:
+    // The attempts of one kind of key: failures and attempts still being checked, by window, and
+    // apart from them the attempts still being checked.
+    class Tally {
+    public:
+        explicit Tally(std::int64_t window_ms) : attempts_(window_ms) {}
+        int attempts(const std::string& key, std::int64_t now_ms) const { return attempts_.count(key, now_ms); }
+        int failures(const std::string& key, std::int64_t now_ms) const;
+        std::int64_t remaining_ms(const std::string& key, std::int64_t now_ms) const {
+            return attempts_.remaining_ms(key, now_ms);
+        }
+        void take(const std::string& key, std::int64_t now_ms);
+        void settle(const std::string& key);                         // checked: a failure stays counted
+        void take_back(const std::string& key, std::int64_t now_ms); // checked: counts for nothing
+        void forgive(const std::string& key) { attempts_.erase(key); }
+
+    private:
+        WindowCounts attempts_;
+        std::unordered_map<std::string, int> checking_;
+    };
+
+    SignInLimitSettings limits_;
+    std::mutex mutex_;
+    Tally by_pair_;
+    Tally by_address_;
+    Tally by_account_;
+};
+
+// What the address limits count by: an IPv4 address, or the /64 network of an IPv6 address (what
+// one subscriber is given, so hopping inside it gains nothing). Text that is no address stays as it is.
+std::string address_group(std::string_view address);
+
+} // namespace wickspin::api

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+namespace wickspin::api {
+
+// Counts events per key in fixed windows: a key's window opens with its first event and lasts
+// `window_ms`; an event after that opens a fresh one. Not locked: the owner holds its own lock.
+class WindowCounts {
+public:
+    explicit WindowCounts(std::int64_t window_ms) : window_ms_(window_ms) {}
+
+    // Events of the key's open window; 0 when it has none.
+    int count(const std::string& key, std::int64_t now_ms) const;
+    // Time until the key's open window ends; 0 when it has none.
+    std::int64_t remaining_ms(const std::string& key, std::int64_t now_ms) const;
+    void add(const std::string& key, std::int64_t now_ms);
+    // Takes back one event of the key's open window (none is taken from a window that has ended).
+    void remove_one(const std::string& key, std::int64_t now_ms);
+    void erase(const std::string& key) { windows_.erase(key); }
+
+private:
+    struct Window {
+        std::int64_t start_ms = 0;
+        int count = 0;
+    };
+    const Window* open_window(const std::string& key, std::int64_t now_ms) const;
+    void forget_old(std::int64_t now_ms);
+
+    std::int64_t window_ms_;
+    std::unordered_map<std::string, Window> windows_;
+    std::int64_t last_sweep_ms_ = 0;
+};
+
+} // namespace wickspin::api
