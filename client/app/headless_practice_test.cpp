@@ -49,7 +49,9 @@ TEST(HeadlessPractice, plays_a_whole_match_and_ends_with_the_verdict) {
     // Headless prints error-level lines as "log: ..."; practice has no failure to tell.
     std::istringstream lines(run.output);
     for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("log: ", 0) == 0) EXPECT_EQ(line, "log: opponent is  AI");
+        if (line.rfind("log: ", 0) == 0) {
+            EXPECT_EQ(line, "log: opponent is  AI");
+        }
     }
 }
 
