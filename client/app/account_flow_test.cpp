@@ -233,8 +233,7 @@ TEST_F(AccountFlows, the_sign_in_form_shows_only_what_each_failure_calls_for) {
         device->Run([&] {
             EXPECT_TRUE(device->Shown("SignInScreen"));
             EXPECT_FALSE(device->Shown("GameModeScreen"));
-            EXPECT_EQ(device->Shown("Warning") && device->engine().Find("SignInScreen")->FindChild("Warning")->activeSelf(),
-                      c.warning != nullptr);
+            EXPECT_EQ(device->engine().Find("SignInScreen")->FindChild("Warning")->activeInHierarchy(), c.warning != nullptr);
             if (c.warning) {
                 EXPECT_EQ(device->Text("SignInScreen", "Warning"), c.warning);
             }

@@ -1,6 +1,7 @@
 #include "client/game/menu/login_scene.h"
 
 #include "client/engine/widgets.h"
+#include "client/game/account/guest_sign_in.h"
 #include "client/game/account/sign_in_user.h"
 #include "client/game/match/static_string.h"
 #include "client/game/menu/coins_purchase.h"
@@ -43,6 +44,21 @@ void BuildLoginScene(engine::Engine& engine) {
     root.AddComponent<AdsManager>();
     auto& shop = root.AddComponent<CoinsPurchase>();
 
+    // A form's loader carries its text on child 0, a warning its message on child 1.
+    auto loader = [&](GameObject& form, float y) -> GameObject& {
+        auto& bar = MakePanel(engine, &form, "Loader", {390, y, 500, 56}, Color{10, 40, 24, 235});
+        MakeLabel(engine, &bar, "Text", {0, 0, 500, 56}, "", 26, palette::kGold);
+        bar.SetActive(false);
+        return bar;
+    };
+    auto warning = [&](GameObject& form, float y) -> GameObject& {
+        auto& box = MakePanel(engine, &form, "Warning", {390, y, 500, 50}, Color{170, 50, 50, 255});
+        engine.CreateObject("Icon", &box);
+        MakeLabel(engine, &box, "Message", {0, 0, 500, 50}, "", 22, palette::kWhite);
+        box.SetActive(false);
+        return box;
+    };
+
     // Opening screen: child 0 the connection status, then a control to try again.
     auto& first = Screen(engine, root, "FirstScreen", true);
     MakeLabel(engine, &first, "Status", {0, 420, 1280, 60}, "", 34, palette::kWhite);
@@ -69,13 +85,30 @@ void BuildLoginScene(engine::Engine& engine) {
     MakeButton(engine, &choices, "SignInButton", {490, 350, 300, 70}, "Sign in", palette::kRed, [] {
         if (auto* manager = LoginManager::_instance.get()) manager->OnGuestclick_buttonClick();
     });
-    MakeButton(engine, &choices, "Faceboopalette::kRed", {490, 440, 300, 70}, "Facebook", palette::kGrey, [] {
+    MakeButton(engine, &choices, "FacebookButton", {490, 440, 300, 70}, "Facebook", palette::kGrey, [] {
         if (auto* manager = LoginManager::_instance.get()) manager->OnFacebooklogin_buttonClick();
     });
-    auto& status = MakePanel(engine, &second, "StatusPanel", {390, 560, 500, 110}, Color{0, 0, 0, 160});
-    MakeLabel(engine, &status, "Text", {10, 5, 480, 50}, "", 28, palette::kWhite);
-    MakeButton(engine, &status, "StatusBack", {190, 58, 120, 44}, "Back", palette::kGrey, [&status, &menus] {
+    // The status panel covers the choices: a card with the status text, and the guest form, where a
+    // guest gives the name to play under.
+    auto& status = MakePanel(engine, &second, "StatusPanel", {0, 0, 1280, 720}, Color{0, 0, 0, 170});
+    status.GetComponent<engine::Image>()->corner_radius = 0;
+    MakePanel(engine, &status, "Card", {340, 210, 600, 380}, palette::kCard, "panel");
+    MakeLabel(engine, &status, "Text", {340, 230, 600, 50}, "", 30, palette::kInk).bold = true;
+    auto& guest = engine.CreateObject("GuestName", &status);
+    auto& guest_sign_in = guest.AddComponent<GuestSignIn>();
+    MakeLabel(engine, &guest, "Caption", {370, 290, 540, 30}, "The name the other players will see", 22, palette::kInk);
+    menus._guestnameinput = &engine::MakeInput(engine, &guest, "Name", {420, 330, 440, 56}, "Your name");
+    menus._guestnameinput->max_length = 16;
+    menus._guestnameinput->on_value_changed = [&guest_sign_in] { guest_sign_in.OnvalueChangedNameField(); };
+    menus._guestwarning = &warning(guest, 400);
+    MakeButton(engine, &guest, "PlayAsGuest", {660, 490, 200, 60}, "Play", palette::kRed, [&guest_sign_in] {
+        guest_sign_in.ClickPlayButton();
+    }).hotkey = engine::Key::Enter;
+    guest.SetActive(false);
+    menus._guestscreen = &guest;
+    MakeButton(engine, &status, "StatusBack", {420, 490, 200, 60}, "Back", palette::kGrey, [&status, &guest, &menus] {
         status.SetActive(false);
+        guest.SetActive(false);
         if (menus.gameModeScreen && StaticString::playername.size() > 0) menus.gameModeScreen->SetActive(true);
     });
     status.SetActive(false);
@@ -112,21 +145,7 @@ void BuildLoginScene(engine::Engine& engine) {
     menus.tournamentScreen = &tournaments;
     menus.SheduledmatchScreen = &Screen(engine, root, "ScheduleScreen", false);
 
-    // Forms of the accounts. A loader carries its text on child 0, a warning its message on child 1.
-    auto loader = [&](GameObject& form, float y) -> GameObject& {
-        auto& bar = MakePanel(engine, &form, "Loader", {390, y, 500, 56}, Color{10, 40, 24, 235});
-        MakeLabel(engine, &bar, "Text", {0, 0, 500, 56}, "", 26, palette::kGold);
-        bar.SetActive(false);
-        return bar;
-    };
-    auto warning = [&](GameObject& form, float y) -> GameObject& {
-        auto& box = MakePanel(engine, &form, "Warning", {390, y, 500, 50}, Color{170, 50, 50, 255});
-        engine.CreateObject("Icon", &box);
-        MakeLabel(engine, &box, "Message", {0, 0, 500, 50}, "", 22, palette::kWhite);
-        box.SetActive(false);
-        return box;
-    };
-
+    // The forms.
     auto& sign_in = Form(engine, root, "SignInScreen", "Sign in");
     auto& sign_in_user = sign_in.AddComponent<SignInUser>();
     menus._emailisignin = &engine::MakeInput(engine, &sign_in, "Email", {420, 190, 440, 56}, "E-mail");

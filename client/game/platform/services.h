@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cassert>
-
 #include <string>
 
 #include "client/game/platform/credential_store.h"
@@ -17,11 +16,12 @@ struct Services {
     Multiplayer* multiplayer = nullptr;
     RandomSource* random = nullptr;
     CredentialStore* credentials = nullptr; // none: nothing is remembered
-    // A player named on the command line is signed in from the start: no login choices.
+    // A guest (named on the command line, or from the guest form) is signed in: no login choices.
     bool signed_in = false;
-    WebClient* web = nullptr;       // none: backend requests end as network errors
-    std::string api_base_url{};     // the backend's script folder, ending in "/api/"
+    WebClient* web = nullptr;   // none: backend requests end as network errors
+    std::string api_base_url{}; // the backend's script folder, ending in "/api/"
     std::string social_signup_url{};
+    int starting_wallet = 1000; // a guest's wallet until this device stores one
 };
 
 Services& CurrentServices();
