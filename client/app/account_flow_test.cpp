@@ -36,7 +36,8 @@ class AccountDevice {
 public:
     AccountDevice(std::string api_base_url, std::filesystem::path data_dir) {
         thread_.Run([&] {
-            engine_ = std::make_unique<engine::Engine>(engine::EngineSettings{"device", data_dir / "preferences.json", {1280, 720}});
+            engine_ =
+                std::make_unique<engine::Engine>(engine::EngineSettings{"device", data_dir / "preferences.json", {1280, 720}});
             engine_->log().set_console(false);
             network_ = std::make_unique<game::LocalMultiplayer>(hub_);
             credentials_ = std::make_unique<FileCredentialStore>(data_dir / "credentials.json", engine_->log());
@@ -86,7 +87,8 @@ public:
     }
     void Fill(const std::string& screen, const std::vector<std::pair<std::string, std::string>>& fields) {
         Run([&] {
-            for (const auto& [name, value] : fields) engine_->Find(screen)->FindChild(name)->GetComponent<engine::TextInput>()->text = value;
+            for (const auto& [name, value] : fields)
+                engine_->Find(screen)->FindChild(name)->GetComponent<engine::TextInput>()->text = value;
         });
     }
     void Press(const std::string& screen, const std::string& button) {
@@ -107,9 +109,9 @@ private:
 
 struct AccountFlows : ::testing::Test {
     ApiProcess api;
-    std::filesystem::path data = std::filesystem::temp_directory_path() /
-                                 ("wickspin-accounts-" + std::to_string(::getpid()) + "-" +
-                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::path data =
+        std::filesystem::temp_directory_path() / ("wickspin-accounts-" + std::to_string(::getpid()) + "-" +
+                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
     void SetUp() override { std::filesystem::remove_all(data); }
     void TearDown() override { std::filesystem::remove_all(data); }
 
@@ -143,7 +145,8 @@ TEST_F(AccountFlows, sign_up_sign_in_stay_signed_in_and_log_out) {
     });
 
     device->Fill("SignInScreen", {{"Password", "abc"}});
-    EXPECT_EQ(device->Run([] { return game::StartScriptController::instance->_passwordsignin->Shown(); }), "\xE2\x97\x8F\xE2\x97\x8F\xE2\x97\x8F")
+    EXPECT_EQ(device->Run([] { return game::StartScriptController::instance->_passwordsignin->Shown(); }),
+              "\xE2\x97\x8F\xE2\x97\x8F\xE2\x97\x8F")
         << "a password shows dots";
     SignIn(*device, "asha@example.com", "s3cret pass"); // e-mail compared without case
     ASSERT_TRUE(device->Until([&] { return device->Text("SignInScreen", "Loader") == "Please wait!..."; }));
@@ -173,7 +176,13 @@ TEST_F(AccountFlows, sign_up_sign_in_stay_signed_in_and_log_out) {
         auto* panel = device->engine().Find("GameModeScreen")->FindChild("ProfileDialog");
         ASSERT_NE(panel, nullptr);
         auto value = [&](const char* name) {
-            return device->engine().Find("GameModeScreen")->FindChild("ProfileDialog")->GetChild(1).FindChild(name)->GetComponent<engine::Text>()->text;
+            return device->engine()
+                .Find("GameModeScreen")
+                ->FindChild("ProfileDialog")
+                ->GetChild(1)
+                .FindChild(name)
+                ->GetComponent<engine::Text>()
+                ->text;
         };
         EXPECT_EQ(value("NameValue"), "Asha");
         EXPECT_EQ(value("PlayedValue"), "0");
@@ -238,7 +247,7 @@ TEST_F(AccountFlows, the_sign_in_form_shows_only_what_each_failure_calls_for) {
         device->Run([&] {
             EXPECT_TRUE(device->Shown("SignInScreen"));
             EXPECT_FALSE(device->Shown("GameModeScreen"));
-            EXPECT_EQ(device->Shown("Warning") && device->engine().Find("SignInScreen")->FindChild("Warning")->activeSelf(), c.warning != nullptr);
+            EXPECT_EQ(device->engine().Find("SignInScreen")->FindChild("Warning")->activeInHierarchy(), c.warning != nullptr);
             if (c.warning) {
                 EXPECT_EQ(device->Text("SignInScreen", "Warning"), c.warning);
             }
@@ -314,7 +323,8 @@ TEST_F(AccountFlows, a_password_reset_changes_nothing_until_it_is_confirmed) {
     device->Run([&] { device->engine().Find("ResetPasswordScreen")->SetActive(true); });
     device->Fill("ResetPasswordScreen", {{"Email", "ben@example.com"}, {"Password", "second one"}});
     device->Press("ResetPasswordScreen", "Submit");
-    ASSERT_TRUE(device->Until([&] { return device->Text("ResetPasswordScreen", "Loader") == "Check your e-mail to confirm the new password"; }));
+    ASSERT_TRUE(device->Until(
+        [&] { return device->Text("ResetPasswordScreen", "Loader") == "Check your e-mail to confirm the new password"; }));
     ASSERT_TRUE(device->Until([&] { return !device->Shown("ResetPasswordScreen"); }));
     SignIn(*device, "ben@example.com", "first one");
     EXPECT_TRUE(device->Until([&] { return device->Shown("GameModeScreen"); })) << "the old password still works";
@@ -368,8 +378,59 @@ TEST_F(AccountFlows, tournament_requests_reach_the_backend_and_read_their_answer
     });
 }
 
+std::string LastLine(const std::string& text) {
+    const auto end = text.find_last_not_of('\n');
+    if (end == std::string::npos) return {};
+    const auto start = text.rfind('\n', end);
+    return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+}
+
+// The headless account lines of the README, one after the other on one device folder, against the
+// real backend and relay: the second signs in by itself from what the first remembered.
+TEST(HeadlessAccounts, a_sign_in_remembered_from_a_sign_up_goes_on_to_the_chosen_mode) {
+    ApiProcess api;
+    RelayProcess relay(api.address());
+    const auto data = std::filesystem::temp_directory_path() / ("wickspin-headless-accounts-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(data);
+    const auto with_servers = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.end(), {"--relay", relay.url(), "--api", api.base_url()});
+        return arguments;
+    };
+    // A guard against a hang only; each run ends in seconds.
+    constexpr std::chrono::seconds kLimit{120};
+
+    ClientProcess sign_up(with_servers({"--sign-up", "Wu", "--email", "wu@example.org", "--password", "two words"}), data);
+    ASSERT_EQ(sign_up.Wait(kLimit), 0) << sign_up.Output();
+    EXPECT_EQ(LastLine(sign_up.Output()), "signed in: Wu");
+
+    ClientProcess partner(with_servers({"--name", "Partner", "--mode", "random", "--speed", "10"}));
+    ClientProcess wu(with_servers({"--email", "wu@example.org", "--password", "two words", "--mode", "random", "--speed", "10"}),
+                     data);
+    const auto status = wu.Wait(kLimit);
+    ASSERT_TRUE(status.has_value()) << "still running; it printed:\n" << wu.Output();
+    EXPECT_EQ(*status, 0) << wu.Output();
+    EXPECT_NE(wu.Output().find("log: Already Signed In"), std::string::npos) << "signed in by itself:\n" << wu.Output();
+    const auto verdict = LastLine(wu.Output());
+    EXPECT_TRUE(verdict == "verdict: win" || verdict == "verdict: loss") << wu.Output();
+    ASSERT_EQ(partner.Wait(kLimit), 0) << partner.Output();
+    if (partner.Output().find("OpponentName: Wu") != std::string::npos) {
+        // They met: the same balls, opposite verdicts.
+        EXPECT_NE(LastLine(partner.Output()), verdict) << partner.Output();
+    }
+
+    // Another account named on the same device is the one that signs in, not the remembered one.
+    ClientProcess other(with_servers({"--sign-up", "Xi", "--email", "xi@example.org", "--password", "other words"}), data);
+    ASSERT_EQ(other.Wait(kLimit), 0) << other.Output();
+    EXPECT_EQ(LastLine(other.Output()), "signed in: Xi");
+    ClientProcess back(with_servers({"--email", "WU@example.org", "--password", "two words"}), data);
+    ASSERT_EQ(back.Wait(kLimit), 0) << back.Output();
+    EXPECT_EQ(LastLine(back.Output()), "signed in: Wu");
+    std::filesystem::remove_all(data);
+}
+
 TEST(LoggedBodies, a_session_token_never_reaches_the_log) {
-    EXPECT_EQ(game::LoggableBody(R"x({"data":{"session_token":"abc.def","name":"A"}})x"), R"x({"data":{"session_token":"(hidden)","name":"A"}})x");
+    EXPECT_EQ(game::LoggableBody(R"x({"data":{"session_token":"abc.def","name":"A"}})x"),
+              R"x({"data":{"session_token":"(hidden)","name":"A"}})x");
     EXPECT_EQ(game::LoggableBody(R"x({"status":"0"})x"), R"x({"status":"0"})x");
 }
 

@@ -3,10 +3,16 @@
 #include "client/engine/button.h"
 #include "client/engine/text_input.h"
 #include "client/game/match/ui_manager.h"
+#include "client/game/platform/services.h"
 
 namespace wickspin::app {
 
 void AutoPlayer::Act() {
+    if (verdict_since_ < 0 && Verdict()) verdict_since_ = engine_.time();
+    if (next_form_ < forms_.size() && !forms_lead_to_.empty()) {
+        auto* reached = engine_.Find(forms_lead_to_);
+        if (reached && reached->activeInHierarchy()) next_form_ = forms_.size();
+    }
     if (next_form_ < forms_.size()) {
         const auto& step = forms_[next_form_];
         auto* screen = engine_.Find(step.screen);
@@ -52,6 +58,13 @@ std::optional<std::string> AutoPlayer::Verdict() const {
     if (ui->PopupElement(game::UIManager::kWinPanel).activeSelf()) return "win";
     if (ui->PopupElement(game::UIManager::kLossPanel).activeSelf()) return "loss";
     return std::nullopt;
+}
+
+bool AutoPlayer::Finished() const {
+    if (verdict_since_ < 0) return false;
+    const auto* network = game::CurrentServices().multiplayer;
+    const bool opponent_there = network && network->InRoom() && network->PlayerList().size() > 1;
+    return !opponent_there || engine_.time() - verdict_since_ >= kStayAfterVerdict;
 }
 
 } // namespace wickspin::app

@@ -24,13 +24,25 @@ public:
 
     AutoPlayer(engine::Engine& engine, std::vector<std::string> controls, double reaction_seconds = 1.0)
         : engine_(engine), controls_(std::move(controls)), reaction_seconds_(reaction_seconds) {}
-    // Forms to fill first, in order, before the controls are pressed.
-    void set_forms(std::vector<FormStep> forms) { forms_ = std::move(forms); }
+    // Forms to fill first, in order, before the controls are pressed. They lead to the screen named
+    // `leads_to`: once it shows (the device got there by itself, say with a remembered sign-in), the
+    // forms not yet filled are left out, as a player would leave them.
+    void set_forms(std::vector<FormStep> forms, std::string leads_to = {}) {
+        forms_ = std::move(forms);
+        forms_lead_to_ = std::move(leads_to);
+    }
     [[nodiscard]] bool FormsDone() const { return next_form_ >= forms_.size(); }
     // Looks at the screen once; call after every frame.
     void Act();
     // "win" or "loss" once the result popup shows one.
     [[nodiscard]] std::optional<std::string> Verdict() const;
+    // Whether the player is through with a decided match and may leave it: once the opponent has
+    // left the room, or a moment after the verdict, so that the other device, whose clock runs a
+    // little apart, lands the same last ball before this player's departure reaches it.
+    [[nodiscard]] bool Finished() const;
+
+    // How long a player stays in the room after the verdict, at most.
+    static constexpr double kStayAfterVerdict = 3;
 
 private:
     struct Offer {
@@ -42,8 +54,10 @@ private:
     double reaction_seconds_;
     std::map<std::string, Offer, std::less<>> offers_; // controls on offer now
     std::vector<FormStep> forms_;
+    std::string forms_lead_to_;
     std::size_t next_form_ = 0;
     double form_seen_since_ = -1;
+    double verdict_since_ = -1;
 };
 
 } // namespace wickspin::app

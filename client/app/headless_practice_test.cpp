@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -17,7 +18,8 @@ struct Run {
 
 Run RunClient(const std::string& arguments) {
     const auto data = std::filesystem::temp_directory_path() / ("wickspin-headless-" + std::to_string(::getpid()));
-    const std::string command = std::string(WICKSPIN_CLIENT_BINARY) + " --headless --data " + data.string() + " " + arguments + " 2>&1";
+    const std::string command =
+        std::string(WICKSPIN_CLIENT_BINARY) + " --headless --data " + data.string() + " " + arguments + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     Run run{-1, {}};
     if (!pipe) return run;
@@ -40,8 +42,16 @@ TEST(HeadlessPractice, plays_a_whole_match_and_ends_with_the_verdict) {
     EXPECT_EQ(run.status, 0) << run.output;
     const auto last = LastLine(run.output);
     EXPECT_TRUE(last == "verdict: win" || last == "verdict: loss") << last;
-    for (const char* shown : {"Match Start in 3 Seconds", "Go!", "Your opponent player bat First", "runs  to win ", "Target : "}) {
+    for (const char* shown :
+         {"Match Start in 3 Seconds", "Go!", "Your opponent player bat First", "runs  to win ", "Target : "}) {
         EXPECT_NE(run.output.find(shown), std::string::npos) << shown;
+    }
+    // Headless prints error-level lines as "log: ..."; practice has no failure to tell.
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("log: ", 0) == 0) {
+            EXPECT_EQ(line, "log: opponent is  AI");
+        }
     }
 }
 
@@ -50,7 +60,8 @@ TEST(HeadlessPractice, the_same_seed_plays_the_same_match_and_another_seed_anoth
     const auto again = RunClient("--practice --seed 11 --speed 0");
     EXPECT_EQ(first.output, again.output);
     bool any_differs = false;
-    for (const char* seed : {"12", "13", "14"}) any_differs |= RunClient(std::string("--practice --speed 0 --seed ") + seed).output != first.output;
+    for (const char* seed : {"12", "13", "14"})
+        any_differs |= RunClient(std::string("--practice --speed 0 --seed ") + seed).output != first.output;
     EXPECT_TRUE(any_differs);
 }
 

@@ -1,5 +1,7 @@
 // wickspin: the game client. A window by default; --headless runs the same scenes with no window and
 // prints what the screens show.
+#include <algorithm>
+#include <cctype>
 #include <iostream>
 #include <memory>
 #include <variant>
@@ -18,6 +20,7 @@
 #include "client/game/menu/login_scene.h"
 #include "client/game/menu/sound_manager.h"
 #include "client/game/online/menu_scene.h"
+#include "client/game/platform/services.h"
 
 namespace {
 
@@ -28,8 +31,26 @@ std::vector<std::string> ControlsFor(const app::ClientOptions& options) {
     if (options.practice) return {game::kSpinButtonName};
     std::vector<std::string> controls;
     if (options.mode == "random") controls.emplace_back(game::kRandomMatchButton);
-    for (const char* name : {game::kStartMatchButton, game::kPlayComputerButton, game::kSpinButtonName}) controls.emplace_back(name);
+    for (const char* name : {game::kStartMatchButton, game::kPlayComputerButton, game::kSpinButtonName})
+        controls.emplace_back(name);
     return controls;
+}
+
+bool SameEmail(const std::string& a, const std::string& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+// The account the command line names is the one to play: one this device remembers signs in by
+// itself only when it is that account (a sign-up always starts from the login choices).
+void ForgetAnotherRememberedAccount(const app::ClientOptions& options) {
+    auto* credentials = game::CurrentServices().credentials;
+    if (!credentials || (options.sign_up_name.empty() && options.email.empty())) return;
+    const std::string remembered = credentials->Get("Email");
+    if (remembered.empty() || (options.sign_up_name.empty() && SameEmail(remembered, options.email))) return;
+    std::cout << "signing in as " << options.email << " instead of the account this device remembers\n";
+    credentials->Clear();
 }
 
 int RunHeadless(engine::Engine& engine, const app::ClientOptions& options) {
@@ -42,14 +63,19 @@ int RunHeadless(engine::Engine& engine, const app::ClientOptions& options) {
     std::vector<app::AutoPlayer::FormStep> forms;
     if (!options.sign_up_name.empty()) {
         forms.push_back({"LoginChoices", {}, "CreateAccountButton", {}});
-        forms.push_back(
-            {"SignUpScreen", {{"Name", options.sign_up_name}, {"Email", options.email}, {"Password", options.password}}, "Submit", {}});
+        forms.push_back({"SignUpScreen",
+                         {{"Name", options.sign_up_name}, {"Email", options.email}, {"Password", options.password}},
+                         "Submit",
+                         {}});
     }
     if (!options.email.empty()) {
         forms.push_back({"LoginChoices", {}, "SignInButton", "SignUpScreen"});
         forms.push_back({"SignInScreen", {{"Email", options.email}, {"Password", options.password}}, "Submit", {}});
     }
-    player.set_forms(std::move(forms));
+    // A remembered sign-in of the same account gets to the game mode screen by itself; the forms are
+    // then not needed, and the game goes on from there as after a typed sign-in.
+    ForgetAnotherRememberedAccount(options);
+    player.set_forms(std::move(forms), game::kGameModeScreen);
     if (!options.practice && options.mode.empty()) {
         // No game to play: sign in (from the forms, or with what this device remembers) and say who.
         auto shown = [&](const char* name) {
@@ -58,9 +84,9 @@ int RunHeadless(engine::Engine& engine, const app::ClientOptions& options) {
         };
         const bool settled = driver.RunUntil([&] {
             player.Act();
-            return player.FormsDone() && (shown("GameModeScreen") || (shown("LoginChoices") && !shown("SignInScreen")));
+            return player.FormsDone() && (shown(game::kGameModeScreen) || (shown("LoginChoices") && !shown("SignInScreen")));
         });
-        if (settled && shown("GameModeScreen")) {
+        if (settled && shown(game::kGameModeScreen)) {
             std::cout << "signed in: " << game::StaticString::playername << '\n';
             return 0;
         }
@@ -69,7 +95,7 @@ int RunHeadless(engine::Engine& engine, const app::ClientOptions& options) {
     }
     const bool finished = driver.RunUntil([&] {
         player.Act();
-        return player.Verdict().has_value();
+        return player.Finished();
     });
     if (!finished) {
         std::cout << "verdict: none (the match did not end)\n";

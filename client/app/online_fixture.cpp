@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -27,7 +28,8 @@ constexpr const char* kTestServiceKey = "online-test-service-key";
 
 std::filesystem::path FreshDir(const std::string& what) {
     static int counter = 0;
-    auto dir = std::filesystem::temp_directory_path() / ("wickspin-" + what + "-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+    auto dir = std::filesystem::temp_directory_path() /
+               ("wickspin-" + what + "-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;
@@ -72,8 +74,8 @@ RelayProcess::~RelayProcess() {
 void RelayProcess::Start(const std::string& listen) {
     const auto ready = dir_ / "ready";
     std::filesystem::remove(ready);
-    pid_ = Spawn({WICKSPIN_SERVER_BINARY, "relay", "--config", (dir_ / "relay.toml").string(), "--relay-listen", listen,
-                  "--data", dir_.string(), "--ready-file", ready.string()},
+    pid_ = Spawn({WICKSPIN_SERVER_BINARY, "relay", "--config", (dir_ / "relay.toml").string(), "--relay-listen", listen, "--data",
+                  dir_.string(), "--ready-file", ready.string()},
                  dir_ / "relay.log");
     for (int i = 0; i < 1000 && !std::filesystem::exists(ready); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::ifstream(ready) >> address_;
@@ -125,10 +127,33 @@ ApiProcess::~ApiProcess() {
     std::filesystem::remove_all(dir_);
 }
 
-ClientProcess::ClientProcess(const std::vector<std::string>& arguments) : dir_(FreshDir("client")) {
-    std::vector<std::string> command{WICKSPIN_CLIENT_BINARY, "--headless", "--data", dir_.string()};
+ClientProcess::ClientProcess(const std::vector<std::string>& arguments, const std::filesystem::path& data)
+    : dir_(FreshDir("client")) {
+    std::vector<std::string> command{WICKSPIN_CLIENT_BINARY, "--headless", "--data",
+                                     data.empty() ? dir_.string() : data.string()};
     command.insert(command.end(), arguments.begin(), arguments.end());
     pid_ = Spawn(command, dir_ / "client.log");
+}
+
+std::optional<int> ClientProcess::Wait(std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (pid_ > 0) {
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return exit_status_;
+}
+
+std::string ClientProcess::Output() const {
+    std::stringstream text;
+    text << std::ifstream(dir_ / "client.log").rdbuf();
+    return text.str();
 }
 
 ClientProcess::~ClientProcess() {
@@ -208,7 +233,8 @@ bool AdvanceUntil(const std::vector<OnlineDevice*>& devices, const std::function
 }
 
 void Advance(const std::vector<OnlineDevice*>& devices, double seconds) {
-    AdvanceUntil(devices, [] { return false; }, seconds);
+    AdvanceUntil(
+        devices, [] { return false; }, seconds);
 }
 
 } // namespace wickspin::app::testing

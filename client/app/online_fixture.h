@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,16 +57,23 @@ private:
 };
 
 // A game client process (the shipped binary, headless) that a test can kill without a goodbye.
+// Its device folder is `data`, or a fresh one of its own when that is empty.
 class ClientProcess {
 public:
-    ClientProcess(const std::vector<std::string>& arguments);
+    explicit ClientProcess(const std::vector<std::string>& arguments, const std::filesystem::path& data = {});
     ~ClientProcess();
     void Kill(); // SIGKILL
+    // Waits for the client to end by itself, up to `limit` of real time: its exit status, or none
+    // while it still runs.
+    std::optional<int> Wait(std::chrono::seconds limit);
+    // What it printed so far.
+    [[nodiscard]] std::string Output() const;
     ClientProcess(const ClientProcess&) = delete;
     ClientProcess& operator=(const ClientProcess&) = delete;
 
 private:
     pid_t pid_ = -1;
+    std::optional<int> exit_status_;
     std::filesystem::path dir_;
 };
 
@@ -82,8 +90,8 @@ public:
 
     // What the device shows, read on its thread.
     std::string Scene();
-    std::string Label(const std::string& object_name);   // text of the first label at or under the object
-    bool Shown(const std::string& object_name);          // active in the hierarchy
+    std::string Label(const std::string& object_name); // text of the first label at or under the object
+    bool Shown(const std::string& object_name);        // active in the hierarchy
     void Press(const std::string& button_name);
 
     // Sector of every spin this device has started, in order.

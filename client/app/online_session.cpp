@@ -1,7 +1,7 @@
 #include "client/app/online_session.h"
 
 #include "client/app/credential_stores.h"
-
+#include "client/game/account/guest_sign_in.h"
 #include "client/game/match/game_scene.h"
 #include "client/game/match/static_string.h"
 #include "client/game/menu/login_scene.h"
@@ -17,15 +17,12 @@ OnlineSession::OnlineSession(engine::Engine& engine, const ClientOptions& option
     game::CurrentServices() = game::Services{.multiplayer = &network_,
                                              .random = &random_,
                                              .credentials = credentials_.get(),
-                                             .signed_in = !options.name.empty(),
                                              .web = &web_,
                                              .api_base_url = options.api_base_url,
-                                             .social_signup_url = options.social_signup_url};
-    if (!options.name.empty()) {
-        game::StaticString::playername = options.name;
-        const auto& prefs = engine.prefs();
-        game::StaticString::totalCoins = prefs.HasKey("Coins") ? prefs.GetInt("Coins") : options.starting_wallet;
-    }
+                                             .social_signup_url = options.social_signup_url,
+                                             .starting_wallet = options.starting_wallet};
+    // A player named here plays as a guest from the start: no login choices.
+    if (!options.name.empty()) game::SignInAsGuest(engine, options.name);
     engine.AddInboxPump([this] {
         network_.Pump();
         web_.Pump();

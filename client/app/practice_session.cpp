@@ -14,10 +14,14 @@ PracticeSession::PracticeSession(engine::Engine& engine, const std::string& nick
     game::CurrentServices() = game::Services{.multiplayer = &network_, .random = &random_};
     engine.AddInboxPump([this] { network_.Pump(); });
     engine.RegisterScene(game::kGameScene, game::BuildGameScene);
-    engine.CreateObject("LoginManager").AddComponent<game::LoginManager>();
     game::StaticString::playername = nickname;
+    // The practice room is entered before the network controller listens: its connected and joined
+    // steps (the sign-in, the league list from the backend, the lobby scene) belong to online play.
     network_.ConnectUsingSettings(nickname, "");
     network_.CreateRoom("Practice", game::RoomOptions{});
+    network_.Pump();
+    // The controller still sends and receives the spins.
+    engine.CreateObject("LoginManager").AddComponent<game::LoginManager>();
     // Against the computer there is no stake.
     game::StartScriptController::gameType = game::GameMode::RandomMode;
     game::GameConnection::computermode = game::computer::computer;

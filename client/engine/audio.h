@@ -1,6 +1,7 @@
 #pragma once
 
-#include <cstdint>
+#include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -8,35 +9,54 @@
 
 namespace wickspin::engine {
 
+// Where a sound plays. The music has a channel of its own and goes on under everything; an effect
+// (a short call or knock) plays on the effects channel, over the music, and replaces only the effect
+// before it.
+enum class AudioChannel { Music, Effects };
+inline constexpr std::size_t kAudioChannels = 2;
+
 // The sound output the engine plays through. A front-end supplies the real one; SilentAudio is used
 // when there is no audio device, and remembers what it was asked to play.
 class AudioDevice {
 public:
     virtual ~AudioDevice() = default;
-    // Starts `clip` on the channel of `source`, replacing what that channel played.
-    virtual void Play(std::uint64_t source, const std::string& clip, bool loop) = 0;
-    virtual void Stop(std::uint64_t source) = 0;
+    // Starts `clip` on `channel`, replacing what that channel played; with `loop` it plays until
+    // stopped or replaced, otherwise once.
+    virtual void Play(AudioChannel channel, const std::string& clip, bool loop) = 0;
+    virtual void Stop(AudioChannel channel) = 0;
 };
 
 class SilentAudio final : public AudioDevice {
 public:
     struct Played {
-        std::uint64_t source;
+        AudioChannel channel;
         std::string clip;
         bool loop;
     };
-    void Play(std::uint64_t source, const std::string& clip, bool loop) override { played.push_back({source, clip, loop}); }
-    void Stop(std::uint64_t /*source*/) override {}
-    std::vector<Played> played;
+    void Play(AudioChannel channel, const std::string& clip, bool loop) override;
+    void Stop(AudioChannel channel) override;
+    // The clip that `channel` loops now (one started looping and neither stopped nor replaced since),
+    // or empty.
+    [[nodiscard]] const std::string& Looping(AudioChannel channel) const;
+
+    std::vector<Played> played; // every clip asked for, in order
+
+private:
+    std::array<std::string, kAudioChannels> looping_;
 };
 
-// One audio source: a clip, a loop setting, play and stop.
+// One audio source: a clip with its loop setting played on the source's channel, and short clips
+// played once over it.
 class AudioSource final : public CloneableComponent<AudioSource> {
 public:
     std::string clip;
     bool loop = false;
+    AudioChannel channel = AudioChannel::Effects;
     void Play();
+    // Ends what plays on the source's channel.
     void Stop();
+    // Plays `one_shot` once on the effects channel; what this source plays goes on.
+    void PlayOneShot(const std::string& one_shot);
     [[nodiscard]] bool isPlaying() const { return playing_; }
 
 private:

@@ -1,13 +1,13 @@
 // A look at the front-end on its own: the demo wheel scene in a real window, with music; the
 // button (or Space) spins the wheel. Can save a screenshot and stop after some frames, which is
 // how the picture is checked under Xvfb or the offscreen driver.
-#include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+
+#include <CLI/CLI.hpp>
 
 #include "client/engine/audio.h"
 #include "client/engine/button.h"
@@ -29,6 +29,7 @@ public:
         auto& button = *engine().Find("SpinButton")->GetComponent<engine::Button>();
         button.AddListener([this] { Spin(); });
         auto& music = gameObject().AddComponent<engine::AudioSource>();
+        music.channel = engine::AudioChannel::Music;
         music.clip = "music";
         music.loop = true;
         music.Play();

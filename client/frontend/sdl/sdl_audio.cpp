@@ -1,9 +1,9 @@
 #include "client/frontend/sdl/sdl_audio.h"
 
+#include <algorithm>
+
 #include <SDL.h>
 #include <SDL_mixer.h>
-
-#include <algorithm>
 
 namespace wickspin::frontend {
 
@@ -15,6 +15,9 @@ bool IsPlainName(const std::string& name) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
     });
 }
+
+// The engine's channels are the mixer's first two, in order.
+int MixerChannel(engine::AudioChannel channel) { return static_cast<int>(channel); }
 
 } // namespace
 
@@ -32,8 +35,7 @@ std::unique_ptr<SdlAudio> SdlAudio::Open(AudioSettings settings, engine::Log& lo
 }
 
 SdlAudio::SdlAudio(AudioSettings settings, engine::Log& log) : settings_(std::move(settings)), log_(log) {
-    settings_.max_channels = std::max(settings_.max_channels, 1);
-    allocated_channels_ = Mix_AllocateChannels(std::min(8, settings_.max_channels));
+    Mix_AllocateChannels(static_cast<int>(engine::kAudioChannels));
 }
 
 SdlAudio::~SdlAudio() {
@@ -62,36 +64,23 @@ Mix_Chunk* SdlAudio::Clip(const std::string& name) {
     return chunk;
 }
 
-int SdlAudio::ChannelFor(std::uint64_t source) {
-    if (auto found = channels_.find(source); found != channels_.end()) return found->second;
-    int channel = static_cast<int>(channels_.size());
-    if (channel >= settings_.max_channels) {
-        // Past the bound, a source takes over a quiet channel (or, with none quiet, the oldest one).
-        auto quiet = std::find_if(channels_.begin(), channels_.end(), [](const auto& entry) { return Mix_Playing(entry.second) == 0; });
-        auto taken = quiet != channels_.end() ? quiet : channels_.begin();
-        channel = taken->second;
-        channels_.erase(taken);
-    } else if (channel >= allocated_channels_) {
-        allocated_channels_ = Mix_AllocateChannels(std::min(settings_.max_channels, allocated_channels_ * 2));
-    }
-    channels_.emplace(source, channel);
-    return channel;
-}
-
-void SdlAudio::Play(std::uint64_t source, const std::string& clip, bool loop) {
+void SdlAudio::Play(engine::AudioChannel channel, const std::string& clip, bool loop) {
     Mix_Chunk* chunk = Clip(clip);
-    const int channel = ChannelFor(source);
-    Mix_HaltChannel(channel);
-    if (chunk) Mix_PlayChannel(channel, chunk, loop ? -1 : 0);
+    Mix_HaltChannel(MixerChannel(channel));
+    if (chunk) Mix_PlayChannel(MixerChannel(channel), chunk, loop ? -1 : 0);
 }
 
-void SdlAudio::Stop(std::uint64_t source) {
-    if (auto found = channels_.find(source); found != channels_.end()) Mix_HaltChannel(found->second);
-}
+void SdlAudio::Stop(engine::AudioChannel channel) { Mix_HaltChannel(MixerChannel(channel)); }
 
-bool SdlAudio::IsPlaying(std::uint64_t source) const {
-    auto found = channels_.find(source);
-    return found != channels_.end() && Mix_Playing(found->second) != 0;
+bool SdlAudio::IsPlaying(engine::AudioChannel channel) const { return Mix_Playing(MixerChannel(channel)) != 0; }
+
+std::string SdlAudio::PlayingClip(engine::AudioChannel channel) const {
+    if (!IsPlaying(channel)) return {};
+    Mix_Chunk* playing = Mix_GetChunk(MixerChannel(channel));
+    for (const auto& [name, chunk] : clips_) {
+        if (chunk == playing) return name;
+    }
+    return {};
 }
 
 } // namespace wickspin::frontend

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -16,11 +15,10 @@ namespace wickspin::frontend {
 
 struct AudioSettings {
     std::filesystem::path clip_folder = "assets/audio"; // holds NAME.wav for every clip NAME
-    int max_channels = 32;
 };
 
-// Sound through SDL_mixer: every audio source plays on a channel of its own, so a source's new clip
-// replaces only what that source played.
+// Sound through SDL_mixer: the engine's music and effects channels are two mixer channels, so an
+// effect plays over the music and a new clip replaces only what its own channel played.
 class SdlAudio final : public engine::AudioDevice {
 public:
     // The audio device, or null (with one line in `log`) when there is none; the caller then plays
@@ -31,24 +29,24 @@ public:
     SdlAudio& operator=(const SdlAudio&) = delete;
     ~SdlAudio() override;
 
-    // A clip that cannot be loaded is written to the log once and plays nothing.
-    void Play(std::uint64_t source, const std::string& clip, bool loop) override;
-    void Stop(std::uint64_t source) override;
+    // A clip that cannot be loaded is written to the log once and plays nothing (and still stops
+    // what the channel played).
+    void Play(engine::AudioChannel channel, const std::string& clip, bool loop) override;
+    void Stop(engine::AudioChannel channel) override;
 
-    [[nodiscard]] bool IsPlaying(std::uint64_t source) const;
+    [[nodiscard]] bool IsPlaying(engine::AudioChannel channel) const;
+    // The clip the channel plays now, or empty.
+    [[nodiscard]] std::string PlayingClip(engine::AudioChannel channel) const;
     [[nodiscard]] std::size_t loaded_clips() const { return clips_.size(); }
 
 private:
     SdlAudio(AudioSettings settings, engine::Log& log);
     Mix_Chunk* Clip(const std::string& name);
-    int ChannelFor(std::uint64_t source);
 
     AudioSettings settings_;
     engine::Log& log_;
     std::map<std::string, Mix_Chunk*, std::less<>> clips_;
     std::set<std::string, std::less<>> unavailable_;
-    std::map<std::uint64_t, int> channels_;
-    int allocated_channels_ = 0;
 };
 
 } // namespace wickspin::frontend

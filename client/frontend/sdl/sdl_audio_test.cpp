@@ -1,13 +1,11 @@
-#include "client/frontend/sdl/sdl_audio.h"
-
-#include <gtest/gtest.h>
-
-#include <SDL.h>
-
 #include <algorithm>
 #include <string>
 
+#include <SDL.h>
+#include <gtest/gtest.h>
+
 #include "client/engine/engine.h"
+#include "client/frontend/sdl/sdl_audio.h"
 
 namespace wickspin::frontend {
 namespace {
@@ -33,57 +31,84 @@ protected:
     std::unique_ptr<SdlAudio> audio;
 };
 
+using engine::AudioChannel;
+
 TEST_F(DummyAudioTest, every_clip_of_the_game_loads_and_plays) {
     for (const char* clip : kClips) {
-        audio->Play(7, clip, false);
-        EXPECT_TRUE(audio->IsPlaying(7)) << clip;
+        audio->Play(AudioChannel::Effects, clip, false);
+        EXPECT_TRUE(audio->IsPlaying(AudioChannel::Effects)) << clip;
+        EXPECT_EQ(audio->PlayingClip(AudioChannel::Effects), clip);
     }
     EXPECT_EQ(audio->loaded_clips(), std::size(kClips));
     EXPECT_TRUE(log.lines().empty());
 }
 
-TEST_F(DummyAudioTest, each_source_has_its_own_channel_and_a_new_clip_replaces_only_its_own) {
-    audio->Play(1, "music", true);
-    audio->Play(2, "runs4", false);
-    EXPECT_TRUE(audio->IsPlaying(1));
-    EXPECT_TRUE(audio->IsPlaying(2));
-    audio->Stop(2);
-    EXPECT_FALSE(audio->IsPlaying(2));
-    EXPECT_TRUE(audio->IsPlaying(1));
-    // A clip that cannot be played still stops what the source played before.
-    audio->Play(1, "no_such_clip", true);
-    EXPECT_FALSE(audio->IsPlaying(1));
+TEST_F(DummyAudioTest, an_effect_plays_once_over_the_music_and_the_music_plays_on) {
+    audio->Play(AudioChannel::Music, "music", true);
+    audio->Play(AudioChannel::Effects, "runs4", false);
+    EXPECT_EQ(audio->PlayingClip(AudioChannel::Music), "music");
+    EXPECT_EQ(audio->PlayingClip(AudioChannel::Effects), "runs4");
+    // A new effect replaces the effect only.
+    audio->Play(AudioChannel::Effects, "runs1", false);
+    EXPECT_EQ(audio->PlayingClip(AudioChannel::Effects), "runs1");
+    EXPECT_EQ(audio->PlayingClip(AudioChannel::Music), "music");
+    // The dummy device consumes sound at the real rate: the effect (about a second and a half) ends by
+    // itself, the music (ten seconds, looping) does not.
+    const auto deadline = SDL_GetTicks64() + 30'000;
+    while (audio->IsPlaying(AudioChannel::Effects) && SDL_GetTicks64() < deadline) SDL_Delay(20);
+    EXPECT_FALSE(audio->IsPlaying(AudioChannel::Effects)) << "an effect plays once";
+    EXPECT_EQ(audio->PlayingClip(AudioChannel::Music), "music");
+}
+
+TEST_F(DummyAudioTest, stopping_a_channel_leaves_the_other_playing) {
+    audio->Play(AudioChannel::Music, "music", true);
+    audio->Play(AudioChannel::Effects, "wide", false);
+    audio->Stop(AudioChannel::Effects);
+    EXPECT_FALSE(audio->IsPlaying(AudioChannel::Effects));
+    EXPECT_TRUE(audio->IsPlaying(AudioChannel::Music));
+    audio->Play(AudioChannel::Effects, "legbye", false);
+    audio->Stop(AudioChannel::Music);
+    EXPECT_FALSE(audio->IsPlaying(AudioChannel::Music));
+    EXPECT_TRUE(audio->IsPlaying(AudioChannel::Effects));
+    // A clip that cannot be played still stops what the channel played before.
+    audio->Play(AudioChannel::Effects, "no_such_clip", false);
+    EXPECT_FALSE(audio->IsPlaying(AudioChannel::Effects));
 }
 
 TEST_F(DummyAudioTest, a_missing_clip_is_logged_once_and_plays_nothing) {
-    audio->Play(3, "no_such_clip", false);
-    audio->Play(3, "no_such_clip", false);
-    audio->Play(4, "no_such_clip", true);
-    EXPECT_FALSE(audio->IsPlaying(3));
-    EXPECT_FALSE(audio->IsPlaying(4));
+    audio->Play(AudioChannel::Effects, "no_such_clip", false);
+    audio->Play(AudioChannel::Effects, "no_such_clip", false);
+    audio->Play(AudioChannel::Music, "no_such_clip", true);
+    EXPECT_FALSE(audio->IsPlaying(AudioChannel::Effects));
+    EXPECT_FALSE(audio->IsPlaying(AudioChannel::Music));
     EXPECT_EQ(ErrorsContaining(log, "no_such_clip"), 1U);
 }
 
 TEST_F(DummyAudioTest, a_clip_name_that_is_not_plain_never_reaches_the_file_system) {
     for (const char* name : {"../audio/runs1", "/etc/passwd", "runs1.wav", "", "a b"}) {
-        audio->Play(5, name, false);
-        EXPECT_FALSE(audio->IsPlaying(5)) << name;
+        audio->Play(AudioChannel::Effects, name, false);
+        EXPECT_FALSE(audio->IsPlaying(AudioChannel::Effects)) << name;
     }
     EXPECT_EQ(ErrorsContaining(log, "not a plain name"), 5U);
     EXPECT_EQ(audio->loaded_clips(), 0U);
 }
 
-TEST_F(DummyAudioTest, more_sources_than_channels_take_over_quiet_channels) {
-    audio.reset();
-    audio = SdlAudio::Open({WICKSPIN_AUDIO_DIR, 2}, log);
-    ASSERT_TRUE(audio);
-    audio->Play(1, "music", true);
-    audio->Play(2, "runs1", false);
-    audio->Stop(2);
-    audio->Play(3, "runs2", false); // takes the quiet channel of source 2
-    EXPECT_TRUE(audio->IsPlaying(1));
-    EXPECT_TRUE(audio->IsPlaying(3));
-    EXPECT_FALSE(audio->IsPlaying(2));
+TEST_F(DummyAudioTest, a_source_plays_its_clip_on_its_channel_and_one_shots_over_it) {
+    engine::Engine engine;
+    engine.log().set_console(false);
+    engine.set_audio(audio.get());
+    auto& source = engine.CreateObject("Sound").AddComponent<engine::AudioSource>();
+    source.channel = AudioChannel::Music;
+    source.clip = "music";
+    source.loop = true;
+    source.Play();
+    source.PlayOneShot("runs6");
+    EXPECT_EQ(audio->PlayingClip(AudioChannel::Music), "music");
+    EXPECT_EQ(audio->PlayingClip(AudioChannel::Effects), "runs6");
+    source.Stop();
+    EXPECT_FALSE(audio->IsPlaying(AudioChannel::Music));
+    EXPECT_TRUE(audio->IsPlaying(AudioChannel::Effects));
+    engine.set_audio(nullptr);
 }
 
 TEST(SdlAudioOpen, without_an_audio_device_it_logs_once_and_the_engine_plays_silently) {
@@ -97,11 +122,13 @@ TEST(SdlAudioOpen, without_an_audio_device_it_logs_once_and_the_engine_plays_sil
     engine.set_audio(audio.get());
     auto& object = engine.CreateObject("Sound");
     auto& source = object.AddComponent<engine::AudioSource>();
+    source.channel = engine::AudioChannel::Music;
     source.clip = "music";
     source.loop = true;
     source.Play();
     ASSERT_EQ(engine.silent_audio().played.size(), 1U);
     EXPECT_EQ(engine.silent_audio().played[0].clip, "music");
+    EXPECT_EQ(engine.silent_audio().Looping(engine::AudioChannel::Music), "music");
 }
 
 } // namespace

@@ -9,6 +9,7 @@ namespace wickspin::game {
 // dialogs (too few coins, shop, profile). Makes the network controller on first load.
 void BuildLoginScene(engine::Engine& engine);
 
+inline constexpr const char* kGameModeScreen = "GameModeScreen";
 inline constexpr const char* kRandomMatchButton = "RandomMatchButton";
 inline constexpr const char* kTryAgainButton = "TryAgain";
 

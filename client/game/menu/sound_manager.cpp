@@ -14,7 +14,14 @@ thread_local engine::Ref<SoundManager> SoundManager::instance;
 namespace {
 constexpr std::size_t kMusicClip = 8;
 constexpr std::array<std::pair<std::string_view, int>, 8> kPopupClips{{
-    {"1-Runs", 0}, {"2-Runs", 1}, {"3-Runs", 2}, {"4-Runs", 3}, {"6-Runs", 4}, {"No-ball", 5}, {"Wide-Ball", 6}, {"Leg-Bye", 7},
+    {"1-Runs", 0},
+    {"2-Runs", 1},
+    {"3-Runs", 2},
+    {"4-Runs", 3},
+    {"6-Runs", 4},
+    {"No-ball", 5},
+    {"Wide-Ball", 6},
+    {"Leg-Bye", 7},
 }};
 } // namespace
 
@@ -34,6 +41,7 @@ int SoundManager::ClipForPopup(const std::string& text) {
 void SoundManager::playbackgroundMusic() {
     auto* source = _audioSources.get();
     if (!source || _audioClips.size() <= kMusicClip) return;
+    source->channel = engine::AudioChannel::Music;
     source->clip = _audioClips[kMusicClip];
     source->loop = true;
     source->Play();
@@ -47,9 +55,8 @@ engine::Routine SoundManager::_PopuplaySound(float time) {
     if (!popup || !source) co_return;
     const int clip = ClipForPopup(popup->text);
     if (clip < 0 || static_cast<std::size_t>(clip) >= _audioClips.size()) co_return;
-    // The loop setting is left as it is: after the music, a popup sound loops in its place.
-    source->clip = _audioClips[static_cast<std::size_t>(clip)];
-    source->Play();
+    // Once, over the music, which goes on looping.
+    source->PlayOneShot(_audioClips[static_cast<std::size_t>(clip)]);
 }
 
 } // namespace wickspin::game

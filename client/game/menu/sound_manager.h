@@ -10,7 +10,8 @@
 
 namespace wickspin::game {
 
-// Background music and the short sound of a ball's outcome popup, through one audio source.
+// Background music and the short sound of a ball's outcome popup, through one audio source: the
+// music loops on the music channel, an outcome sound plays once over it.
 class SoundManager : public engine::Component {
 public:
     static thread_local engine::Ref<SoundManager> instance;

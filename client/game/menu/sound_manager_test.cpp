@@ -1,9 +1,8 @@
-#include "client/game/menu/sound_manager.h"
-
 #include <gtest/gtest.h>
 
 #include "client/game/match/match_fixture.h"
 #include "client/game/match/ui_manager.h"
+#include "client/game/menu/sound_manager.h"
 
 namespace wickspin::game::testing {
 namespace {
@@ -14,7 +13,8 @@ struct SoundFixture : ::testing::Test {
 
     // Starts the popup sound with `text` showing, changes the text to `later` during the wait, and
     // returns what was played.
-    std::vector<engine::SilentAudio::Played> PlayFor(const std::string& text, const std::string& later, bool music_first = false) {
+    std::vector<engine::SilentAudio::Played> PlayFor(const std::string& text, const std::string& later,
+                                                     bool music_first = false) {
         device.Run([&] {
             auto& engine = engine::Engine::Current();
             engine.silent_audio().played.clear();
@@ -31,7 +31,7 @@ struct SoundFixture : ::testing::Test {
 
 TEST_F(SoundFixture, each_popup_text_plays_its_clip_after_the_wait) {
     const std::vector<std::pair<std::string, std::string>> table{
-        {"1-Runs", "runs1"}, {"2-Runs", "runs2"}, {"3-Runs", "runs3"},  {"4-Runs", "runs4"},
+        {"1-Runs", "runs1"}, {"2-Runs", "runs2"},   {"3-Runs", "runs3"},   {"4-Runs", "runs4"},
         {"6-Runs", "runs6"}, {"No-ball", "noball"}, {"Wide-Ball", "wide"}, {"Leg-Bye", "legbye"},
     };
     for (const auto& [text, clip] : table) {
@@ -52,14 +52,16 @@ TEST_F(SoundFixture, the_text_is_read_after_the_wait) {
     EXPECT_EQ(played[0].clip, "runs6");
 }
 
-TEST_F(SoundFixture, after_the_music_a_popup_sound_takes_its_place_and_loops) {
+TEST_F(SoundFixture, after_the_music_a_popup_sound_plays_once_over_it_and_the_music_keeps_looping) {
     const auto played = PlayFor("4-Runs", "4-Runs", true);
     ASSERT_EQ(played.size(), 2U);
     EXPECT_EQ(played[0].clip, "music");
     EXPECT_TRUE(played[0].loop);
     EXPECT_EQ(played[1].clip, "runs4");
-    EXPECT_TRUE(played[1].loop);
-    EXPECT_EQ(played[1].source, played[0].source) << "one audio source for both";
+    EXPECT_FALSE(played[1].loop) << "an outcome sound plays once";
+    EXPECT_EQ(played[0].channel, engine::AudioChannel::Music);
+    EXPECT_EQ(played[1].channel, engine::AudioChannel::Effects) << "the outcome sound does not take the music's place";
+    EXPECT_EQ(device.Run([] { return engine::Engine::Current().silent_audio().Looping(engine::AudioChannel::Music); }), "music");
 }
 
 TEST_F(SoundFixture, a_scored_ball_plays_its_sound) {
@@ -68,6 +70,27 @@ TEST_F(SoundFixture, a_scored_ball_plays_its_sound) {
     const auto played = device.Run([] { return engine::Engine::Current().silent_audio().played; });
     ASSERT_EQ(played.size(), 1U);
     EXPECT_EQ(played[0].clip, "runs4");
+}
+
+TEST_F(SoundFixture, with_the_music_on_every_scoring_ball_sounds_once_and_the_music_plays_on) {
+    device.Run([] {
+        engine::Engine::Current().silent_audio().played.clear();
+        SoundManager::instance->playbackgroundMusic();
+    });
+    match->Bowl(device, sector::Four);
+    match->Bowl(device, sector::One);
+    device.Run([] {
+        const auto& audio = engine::Engine::Current().silent_audio();
+        ASSERT_EQ(audio.played.size(), 3U);
+        EXPECT_EQ(audio.played[1].clip, "runs4");
+        EXPECT_EQ(audio.played[2].clip, "runs1");
+        for (std::size_t i = 1; i < audio.played.size(); ++i) {
+            EXPECT_EQ(audio.played[i].channel, engine::AudioChannel::Effects);
+            EXPECT_FALSE(audio.played[i].loop);
+        }
+        EXPECT_EQ(audio.Looping(engine::AudioChannel::Music), "music");
+        EXPECT_EQ(audio.Looping(engine::AudioChannel::Effects), "");
+    });
 }
 
 } // namespace

@@ -22,8 +22,8 @@ public:
     static thread_local std::vector<std::string> userid;
     static thread_local std::vector<std::string> Names;
 
-    engine::Ref<engine::GameObject> firstscreen;       // child 0: connection status label
-    engine::Ref<engine::GameObject> secondscreen;      // child 0: login choices; child 1: status panel
+    engine::Ref<engine::GameObject> firstscreen;  // child 0: connection status label
+    engine::Ref<engine::GameObject> secondscreen; // child 0: login choices; child 1: status panel
     engine::Ref<engine::GameObject> gameModeScreen;
     engine::Ref<engine::GameObject> insufficiantcoindiag;
     engine::Ref<engine::Text> uppershowcoinstext;
@@ -39,6 +39,10 @@ public:
     engine::Ref<engine::GameObject> _signincreen;
     engine::Ref<engine::TextInput> _emailisignin, _passwordsignin;
     engine::Ref<engine::GameObject> _signinwarning, _signloadbar;
+    // The guest form on the status panel: its name field and its warning.
+    engine::Ref<engine::GameObject> _guestscreen;
+    engine::Ref<engine::TextInput> _guestnameinput;
+    engine::Ref<engine::GameObject> _guestwarning;
     engine::Ref<engine::GameObject> _parents;
     engine::Ref<engine::GameObject> _showProfilediag;
     engine::Ref<engine::GameObject> SheduledmatchScreen;

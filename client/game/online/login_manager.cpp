@@ -4,6 +4,7 @@
 
 #include "client/engine/engine.h"
 #include "client/engine/text.h"
+#include "client/game/account/guest_sign_in.h"
 #include "client/game/account/sign_in_flow.h"
 #include "client/game/match/fortune_wheel_manager.h"
 #include "client/game/match/game_scene.h"
@@ -147,9 +148,19 @@ engine::Routine LoginManager::GetTournamentList(std::string Tournament_ID) {
 
 void LoginManager::Onguest() {
     logintypes = LoginTypes::Guest;
-    if (auto* menus = Menus(); menus && menus->secondscreen && menus->secondscreen->childCount() > 1) {
+    auto* menus = Menus();
+    if (menus && menus->secondscreen && menus->secondscreen->childCount() > 1) {
         menus->secondscreen->GetChild(1).SetActive(true);
     }
+    // On the status panel the guest gives the name to play under.
+    if (menus && menus->_guestscreen) menus->_guestscreen->SetActive(true);
+}
+
+void LoginManager::PlayAsGuest(const std::string& name) {
+    logintypes = LoginTypes::Guest;
+    SignInAsGuest(engine(), name);
+    // As for a player named on the command line once connected.
+    ShowGameModeScreen();
 }
 
 void LoginManager::OnGuestclick_buttonClick() {

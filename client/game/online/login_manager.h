@@ -35,6 +35,8 @@ public:
     void ConnectToPhoton();
     void Onguest();
     void OnGuestclick_buttonClick();
+    // The guest form's play button: signed in as a guest under `name`, on to the game mode screen.
+    void PlayAsGuest(const std::string& name);
     void OnFacebooklogin_buttonClick();
     void RandomRoomjoined();
     void RandomRoomForSemifinal();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cassert>
-
 #include <string>
 
 #include "client/game/platform/credential_store.h"
@@ -18,7 +17,7 @@ struct Services {
     Multiplayer* multiplayer = nullptr;
     RandomSource* random = nullptr;
     CredentialStore* credentials = nullptr; // none: nothing is remembered
-    // A player named on the command line is signed in from the start: no login choices.
+    // A guest (named on the command line, or from the guest form) is signed in: no login choices.
     bool signed_in = false;
     // Signed in to an account: its wallet lives on the backend, which takes the match stakes.
     bool account_session = false;
@@ -26,6 +25,7 @@ struct Services {
     std::string api_base_url{};     // the backend's script folder, ending in "/api/"
     std::string social_signup_url{};
     WallClock* wall_clock = nullptr; // none: the system clock
+    int starting_wallet = 1000;      // a guest's wallet until this device stores one
 };
 
 Services& CurrentServices();

@@ -1,0 +1,211 @@
+// Playing as a guest from the login choices, through the real opening scene with a pointer and a
+// keyboard, the room service inside the process and nothing remembered on the device.
+#include <gtest/gtest.h>
+
+#include "client/engine/draw_list.h"
+#include "client/engine/engine.h"
+#include "client/engine/text.h"
+#include "client/engine/text_input.h"
+#include "client/game/match/game_scene.h"
+#include "client/game/match/static_string.h"
+#include "client/game/menu/login_scene.h"
+#include "client/game/online/menu_scene.h"
+#include "client/game/online/scene_names.h"
+#include "client/game/platform/local_room.h"
+#include "client/game/platform/services.h"
+#include "client/testsupport/device_thread.h"
+
+namespace wickspin::game {
+namespace {
+
+// The first object named `name` at or under `object`.
+engine::GameObject* Under(engine::GameObject& object, const std::string& name) {
+    if (object.name() == name) return &object;
+    for (std::size_t i = 0; i < object.childCount(); ++i) {
+        if (auto* found = Under(object.GetChild(i), name)) return found;
+    }
+    return nullptr;
+}
+
+// A device at the login choices; its thread stands for the device.
+struct GuestDevice {
+    testsupport::DeviceThread thread;
+    std::shared_ptr<LocalRoomHub> hub = std::make_shared<LocalRoomHub>();
+    std::unique_ptr<engine::Engine> engine;
+    std::unique_ptr<LocalMultiplayer> network;
+    SystemRandom random{3};
+
+    // `stored` runs on the device's preferences before the scene opens.
+    explicit GuestDevice(const std::function<void(engine::Preferences&)>& stored = {}) {
+        thread.Run([&] {
+            engine = std::make_unique<engine::Engine>();
+            engine->log().set_console(false);
+            if (stored) stored(engine->prefs());
+            network = std::make_unique<LocalMultiplayer>(hub);
+            CurrentServices() = Services{.multiplayer = network.get(), .random = &random, .starting_wallet = 1000};
+            StaticString::playername.clear();
+            StaticString::totalCoins = 0;
+            engine->AddInboxPump([this] { network->Pump(); });
+            engine->RegisterScene(kLoginScene, BuildLoginScene);
+            engine->RegisterScene(kMenuScene, BuildMenuScene);
+            engine->RegisterScene(kGameScene, BuildGameScene);
+            engine->LoadScene(kLoginScene);
+            Tick(0.5);
+        });
+    }
+    ~GuestDevice() {
+        thread.Run([this] {
+            engine.reset();
+            network.reset();
+            CurrentServices() = Services{};
+        });
+    }
+    // All of these run on the device's thread.
+    void Tick(double seconds) {
+        for (double t = 0; t < seconds; t += 0.05) engine->Tick(0.05);
+    }
+    bool Shown(const std::string& name) const {
+        auto* object = engine->Find(name);
+        return object && object->activeInHierarchy();
+    }
+    engine::Placement PlaceOf(engine::GameObject& object) const { return engine::PlacementOf(object, engine->canvas_size()); }
+    // A click in the middle of a named object, as the mouse gives it.
+    void Click(engine::GameObject& object) {
+        const auto centre = PlaceOf(object).center;
+        engine->PostInput({engine::InputEvent::Kind::PointerDown, centre, engine::Key::None, {}});
+        engine->PostInput({engine::InputEvent::Kind::PointerUp, centre, engine::Key::None, {}});
+        Tick(0.05);
+    }
+    void Click(const std::string& name) {
+        auto* object = engine->Find(name);
+        ASSERT_NE(object, nullptr) << name;
+        Click(*object);
+    }
+    engine::TextInput* GuestName() const {
+        auto* panel = engine->Find("StatusPanel");
+        auto* field = panel ? panel->FindChild("GuestName") : nullptr;
+        field = field ? field->FindChild("Name") : nullptr;
+        return field ? field->GetComponent<engine::TextInput>() : nullptr;
+    }
+    void TypeName(const std::string& name) {
+        auto* field = GuestName();
+        ASSERT_NE(field, nullptr);
+        Click(field->gameObject());
+        while (!field->text.empty()) {
+            engine->PostInput({engine::InputEvent::Kind::KeyDown, {}, engine::Key::Backspace, {}});
+            Tick(0.05);
+        }
+        engine->PostInput({engine::InputEvent::Kind::Text, {}, engine::Key::None, name});
+        Tick(0.05);
+    }
+    std::string Label(const std::string& screen, const std::string& child) const {
+        auto* object = engine->Find(screen);
+        auto* target = object ? object->FindChild(child) : nullptr;
+        auto* text = target ? target->GetComponentInChildren<engine::Text>() : nullptr;
+        return text ? text->text : "<none>";
+    }
+};
+
+TEST(PlayAsGuest, a_name_then_the_game_mode_screen_with_the_wallet_of_the_device) {
+    struct Case {
+        const char* what;
+        std::function<void(engine::Preferences&)> stored;
+        const char* prefilled;
+        const char* coins;
+    };
+    const std::vector<Case> cases{
+        {"a new device", {}, "", "1000"},
+        {"a device that kept a name and a wallet",
+         [](engine::Preferences& prefs) {
+             prefs.SetString("PlayerName", "Mira");
+             prefs.SetInt("Coins", 350);
+         },
+         "Mira", "350"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GuestDevice device(c.stored);
+        device.thread.Run([&] {
+            ASSERT_TRUE(device.Shown("LoginChoices"));
+            device.Click("GuestButton");
+            auto* name = device.GuestName();
+            ASSERT_TRUE(name && device.Shown("GuestName")) << "the guest is asked for a name";
+            EXPECT_EQ(name->text, c.prefilled) << "the last name played under";
+            EXPECT_EQ(device.Label("StatusPanel", "Text"), "Play as guest");
+            EXPECT_FALSE(device.Shown(kGameModeScreen));
+
+            device.TypeName("");
+            device.Click("PlayAsGuest");
+            EXPECT_TRUE(device.Shown("GuestName"));
+            EXPECT_FALSE(device.Shown(kGameModeScreen));
+            EXPECT_EQ(device.Label("GuestName", "Warning"), "Please enter a name to play under");
+            device.TypeName("   ");
+            device.Click("PlayAsGuest");
+            EXPECT_FALSE(device.Shown(kGameModeScreen)) << "spaces are no name";
+
+            device.TypeName("Zed");
+            EXPECT_FALSE(device.engine->Find("GuestName")->FindChild("Warning")->activeSelf()) << "typing clears the message";
+            device.Click("PlayAsGuest");
+            EXPECT_TRUE(device.Shown(kGameModeScreen));
+            EXPECT_FALSE(device.Shown("SecondScreen"));
+            EXPECT_EQ(device.Label(kGameModeScreen, "Coins"), c.coins);
+            EXPECT_EQ(StaticString::playername, "Zed");
+            EXPECT_TRUE(StaticString::user_ID.empty()) << "no account";
+            EXPECT_EQ(Network().NickName(), "Zed") << "the name the others see";
+            EXPECT_EQ(engine::Engine::Current().prefs().GetString("PlayerName"), "Zed");
+
+            // The guest plays from there: a random match takes the guest to the lobby.
+            device.Click(kRandomMatchButton);
+            device.Tick(3.5);
+            EXPECT_EQ(engine::Engine::Current().ActiveSceneName(), kMenuScene);
+        });
+    }
+}
+
+TEST(PlayAsGuest, back_returns_to_the_login_choices_and_the_name_panel_covers_them_while_it_shows) {
+    GuestDevice device;
+    device.thread.Run([&] {
+        device.Click("GuestButton");
+        ASSERT_TRUE(device.Shown("GuestName"));
+        // Every control of the panel stands clear of the others, inside the panel's card.
+        auto* panel = device.engine->Find("StatusPanel");
+        const auto card = device.PlaceOf(*panel->FindChild("Card"));
+        std::vector<std::pair<std::string, engine::Placement>> controls;
+        for (const char* name : {"Text", "Name", "PlayAsGuest", "StatusBack", "Caption"}) {
+            auto* object = Under(*panel, name);
+            ASSERT_NE(object, nullptr) << name;
+            ASSERT_TRUE(object->activeInHierarchy()) << name;
+            controls.emplace_back(name, device.PlaceOf(*object));
+        }
+        auto inside = [](const engine::Placement& inner, const engine::Placement& outer) {
+            return inner.center.x - inner.size.x / 2 >= outer.center.x - outer.size.x / 2 &&
+                   inner.center.x + inner.size.x / 2 <= outer.center.x + outer.size.x / 2 &&
+                   inner.center.y - inner.size.y / 2 >= outer.center.y - outer.size.y / 2 &&
+                   inner.center.y + inner.size.y / 2 <= outer.center.y + outer.size.y / 2;
+        };
+        auto apart = [](const engine::Placement& a, const engine::Placement& b) {
+            return a.center.x + a.size.x / 2 <= b.center.x - b.size.x / 2 ||
+                   b.center.x + b.size.x / 2 <= a.center.x - a.size.x / 2 ||
+                   a.center.y + a.size.y / 2 <= b.center.y - b.size.y / 2 ||
+                   b.center.y + b.size.y / 2 <= a.center.y - a.size.y / 2;
+        };
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            EXPECT_TRUE(inside(controls[i].second, card)) << controls[i].first;
+            for (std::size_t j = i + 1; j < controls.size(); ++j) {
+                EXPECT_TRUE(apart(controls[i].second, controls[j].second)) << controls[i].first << " and " << controls[j].first;
+            }
+        }
+        // The login choices are covered: a click on one of them reaches nothing.
+        device.Click("CreateAccountButton");
+        EXPECT_FALSE(device.Shown("SignUpScreen"));
+
+        device.Click("StatusBack");
+        EXPECT_FALSE(device.Shown("StatusPanel"));
+        EXPECT_TRUE(device.Shown("LoginChoices"));
+        device.Click("CreateAccountButton");
+        EXPECT_TRUE(device.Shown("SignUpScreen")) << "the choices answer again";
+    });
+}
+
+} // namespace
+} // namespace wickspin::game
