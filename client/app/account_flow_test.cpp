@@ -285,7 +285,7 @@ TEST_F(AccountFlows, repeated_wrong_passwords_make_the_form_say_when_to_try_agai
     EXPECT_LE(std::stoi(minutes[1]), 15) << "the backend's window is 15 minutes";
     device->Run([&] {
         EXPECT_TRUE(device->Shown("SignInScreen"));
-        EXPECT_TRUE(device->Shown("Warning"));
+        EXPECT_TRUE(device->engine().Find("SignInScreen")->FindChild("Warning")->activeInHierarchy());
         EXPECT_FALSE(device->Shown("GameModeScreen"));
         EXPECT_EQ(device->credentials().Get("Email"), "");
     });
