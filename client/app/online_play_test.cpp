@@ -1,6 +1,7 @@
 // Online play through the real relay binary on loopback, with devices on virtual clocks.
 #include <optional>
 #include <regex>
+#include <tuple>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -252,6 +253,52 @@ TEST(SignedInPlay, the_opponent_sees_the_account_the_relay_verified_and_a_guest_
     ASSERT_EQ(players.size(), 2U);
     EXPECT_EQ(players[0].UserId, "");
     EXPECT_EQ(players[1].UserId, account);
+}
+
+// The stake of a match between two accounts is taken on the backend, once each, and what the devices
+// show after a restart is the backend's wallet.
+TEST(SignedInPlay, two_accounts_pay_their_stakes_on_the_backend_and_a_restart_shows_it) {
+    ApiProcess api;
+    RelayProcess relay(api.address());
+    ASSERT_FALSE(SignUpAndIn(api, "Ada", "ada@x.io", "secret-pw").empty());
+    ASSERT_FALSE(SignUpAndIn(api, "Bo", "bo@x.io", "other-pw").empty());
+    const auto folder = [](const char* who) {
+        auto dir = std::filesystem::temp_directory_path() / ("wickspin-stake-" + std::to_string(::getpid()) + "-" + who);
+        std::filesystem::remove_all(dir);
+        return dir;
+    };
+    const auto ada_data = folder("ada");
+    const auto bo_data = folder("bo");
+    const std::vector<std::string> servers{"--relay", relay.url(), "--api", api.base_url()};
+    const auto with = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.end(), servers.begin(), servers.end());
+        return arguments;
+    };
+    constexpr std::chrono::seconds kLimit{180}; // a guard against a hang; a match ends in seconds
+    {
+        ClientProcess ada(with({"--email", "ada@x.io", "--password", "secret-pw", "--mode", "random", "--speed", "4"}), ada_data);
+        ClientProcess bo(with({"--email", "bo@x.io", "--password", "other-pw", "--mode", "random", "--speed", "4"}), bo_data);
+        ASSERT_EQ(ada.Wait(kLimit), 0) << ada.Output();
+        ASSERT_EQ(bo.Wait(kLimit), 0) << bo.Output();
+        ASSERT_NE(ada.Output().find("OpponentName: Bo"), std::string::npos) << "they met:\n" << ada.Output();
+    }
+    for (const auto& [data, email, password] : {std::tuple{ada_data, "ada@x.io", "secret-pw"}, std::tuple{bo_data, "bo@x.io", "other-pw"}}) {
+        ClientProcess again(with({}), data); // signs in by itself from what the device remembers
+        ASSERT_EQ(again.Wait(kLimit), 0) << again.Output();
+        EXPECT_NE(again.Output().find("Coins: 900"), std::string::npos) << again.Output();
+        net::HttpClient http;
+        std::optional<net::HttpResult> answer;
+        http.post_form(api.base_url() + "login_api.php", {{"email", email}, {"password", password}},
+                       [&](const net::HttpResult& result) { answer = result; });
+        for (int i = 0; i < 2000 && !answer; ++i) {
+            http.poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(nlohmann::json::parse(answer->body)["data"]["wallet_coins"], 900) << answer->body;
+    }
+    std::filesystem::remove_all(ada_data);
+    std::filesystem::remove_all(bo_data);
 }
 
 } // namespace
