@@ -1,15 +1,15 @@
 #include "client/game/menu/login_scene.h"
 
-#include "client/game/platform/palette.h"
 #include "client/engine/widgets.h"
+#include "client/game/account/sign_in_user.h"
 #include "client/game/match/static_string.h"
 #include "client/game/menu/coins_purchase.h"
-#include "client/game/account/sign_in_user.h"
 #include "client/game/menu/dialogs.h"
 #include "client/game/menu/menu_holders.h"
-#include "client/game/menu/start_second_screen.h"
 #include "client/game/menu/start_script_controller.h"
+#include "client/game/menu/start_second_screen.h"
 #include "client/game/online/login_manager.h"
+#include "client/game/platform/palette.h"
 
 namespace wickspin::game {
 
@@ -19,7 +19,6 @@ using engine::GameObject;
 using engine::MakeButton;
 using engine::MakeLabel;
 using engine::MakePanel;
-
 
 GameObject& Screen(engine::Engine& engine, GameObject& parent, const char* name, bool shown) {
     auto& screen = MakePanel(engine, &parent, name, {0, 0, 1280, 720}, palette::kBackdrop);
@@ -48,9 +47,12 @@ void BuildLoginScene(engine::Engine& engine) {
     auto& first = Screen(engine, root, "FirstScreen", true);
     MakeLabel(engine, &first, "Status", {0, 420, 1280, 60}, "", 34, palette::kWhite);
     MakeLabel(engine, &first, "Logo", {0, 200, 1280, 120}, "WICKSPIN", 96, palette::kGold).bold = true;
-    MakeButton(engine, &first, kTryAgainButton, {540, 520, 200, 64}, "Try again", palette::kRed, [] {
-        if (auto* manager = LoginManager::_instance.get()) manager->ConnectToPhoton();
-    }).gameObject().SetActive(false);
+    MakeButton(engine, &first, kTryAgainButton, {540, 520, 200, 64}, "Try again", palette::kRed,
+               [] {
+                   if (auto* manager = LoginManager::_instance.get()) manager->ConnectToPhoton();
+               })
+        .gameObject()
+        .SetActive(false);
     menus.firstscreen = &first;
 
     // Login screen: child 0 the login choices, child 1 a status panel.
@@ -67,7 +69,7 @@ void BuildLoginScene(engine::Engine& engine) {
     MakeButton(engine, &choices, "SignInButton", {490, 350, 300, 70}, "Sign in", palette::kRed, [] {
         if (auto* manager = LoginManager::_instance.get()) manager->OnGuestclick_buttonClick();
     });
-    MakeButton(engine, &choices, "Faceboopalette::kRed", {490, 440, 300, 70}, "Facebook", palette::kGrey, [] {
+    MakeButton(engine, &choices, "FacebookButton", {490, 440, 300, 70}, "Facebook", palette::kGrey, [] {
         if (auto* manager = LoginManager::_instance.get()) manager->OnFacebooklogin_buttonClick();
     });
     auto& status = MakePanel(engine, &second, "StatusPanel", {390, 560, 500, 110}, Color{0, 0, 0, 160});
@@ -82,12 +84,16 @@ void BuildLoginScene(engine::Engine& engine) {
     // Game mode screen.
     auto& modes = Screen(engine, root, "GameModeScreen", false);
     MakeLabel(engine, &modes, "Title", {0, 80, 1280, 80}, "Choose a game", 54, palette::kGold).bold = true;
-    menus.uppershowcoinstext = &MakeLabel(engine, &modes, "Coins", {980, 24, 180, 44}, "0", 30, palette::kGold, engine::TextAlign::Right);
+    menus.uppershowcoinstext =
+        &MakeLabel(engine, &modes, "Coins", {980, 24, 180, 44}, "0", 30, palette::kGold, engine::TextAlign::Right);
     MakeLabel(engine, &modes, "CoinsCaption", {880, 24, 100, 44}, "Coins", 24, palette::kWhite, engine::TextAlign::Right);
     MakeButton(engine, &modes, "PlusButton", {1170, 24, 48, 44}, "+", palette::kBlue, [&shop] { shop.OnClickPlusButton(); });
-    MakeButton(engine, &modes, "ProfileButton", {40, 24, 160, 48}, "Profile", palette::kBlue, [&menus] { menus.ShowProfileDiagOnGameModeScreen(); });
-    MakeButton(engine, &modes, kRandomMatchButton, {340, 260, 280, 200}, "Random match", palette::kRed, [&menus] { menus.SelectMode(0); });
-    MakeButton(engine, &modes, "TournamentButton", {660, 260, 280, 200}, "Tournament", palette::kBlue, [&menus] { menus.SelectMode(1); });
+    MakeButton(engine, &modes, "ProfileButton", {40, 24, 160, 48}, "Profile", palette::kBlue,
+               [&menus] { menus.ShowProfileDiagOnGameModeScreen(); });
+    MakeButton(engine, &modes, kRandomMatchButton, {340, 260, 280, 200}, "Random match", palette::kRed,
+               [&menus] { menus.SelectMode(0); });
+    MakeButton(engine, &modes, "TournamentButton", {660, 260, 280, 200}, "Tournament", palette::kBlue,
+               [&menus] { menus.SelectMode(1); });
     MakeLabel(engine, &modes, "Stake", {340, 480, 600, 40}, "A random match needs 50 coins and costs 100", 24, palette::kWhite);
     menus.gameModeScreen = &modes;
     menus._parents = &modes;
@@ -95,11 +101,14 @@ void BuildLoginScene(engine::Engine& engine) {
     // Tournament screen: the tournaments come with the backend's tournament list.
     auto& tournaments = Screen(engine, root, "TournamentScreen", false);
     MakeLabel(engine, &tournaments, "Title", {0, 80, 1280, 80}, "Tournaments", 54, palette::kGold).bold = true;
-    MakeLabel(engine, &tournaments, "Message", {190, 260, 900, 120}, "Tournaments are not open yet in this version.", 30, palette::kWhite);
-    menus.tscreencoins = &MakeLabel(engine, &tournaments, "Coins", {980, 24, 180, 44}, "0", 30, palette::kGold, engine::TextAlign::Right);
+    MakeLabel(engine, &tournaments, "Message", {190, 260, 900, 120}, "Tournaments are not open yet in this version.", 30,
+              palette::kWhite);
+    menus.tscreencoins =
+        &MakeLabel(engine, &tournaments, "Coins", {980, 24, 180, 44}, "0", 30, palette::kGold, engine::TextAlign::Right);
     menus.tournamentLoadBar = &MakePanel(engine, &tournaments, "LoadBar", {390, 420, 500, 16}, palette::kGold);
     menus.tournamentLoadBar->SetActive(false);
-    MakeButton(engine, &tournaments, "Back", {540, 560, 200, 60}, "Back", palette::kGrey, [&tournaments] { tournaments.SetActive(false); });
+    MakeButton(engine, &tournaments, "Back", {540, 560, 200, 60}, "Back", palette::kGrey,
+               [&tournaments] { tournaments.SetActive(false); });
     menus.tournamentScreen = &tournaments;
     menus.SheduledmatchScreen = &Screen(engine, root, "ScheduleScreen", false);
 
@@ -124,8 +133,9 @@ void BuildLoginScene(engine::Engine& engine) {
     menus._passwordsignin = &engine::MakeInput(engine, &sign_in, "Password", {420, 266, 440, 56}, "Password", true);
     menus._signinwarning = &warning(sign_in, 336);
     menus._signloadbar = &loader(sign_in, 336);
-    MakeButton(engine, &sign_in, "Submit", {540, 400, 200, 60}, "Sign in", palette::kRed, [&sign_in_user] { sign_in_user.ClickLoginButton(); })
-        .hotkey = engine::Key::Enter;
+    MakeButton(engine, &sign_in, "Submit", {540, 400, 200, 60}, "Sign in", palette::kRed, [&sign_in_user] {
+        sign_in_user.ClickLoginButton();
+    }).hotkey = engine::Key::Enter;
     MakeButton(engine, &sign_in, "ToSignUp", {560, 560, 180, 52}, "New account", palette::kBlue, [&menus] {
         if (menus._signupScreen) menus._signupScreen->SetActive(true);
     });
@@ -144,8 +154,9 @@ void BuildLoginScene(engine::Engine& engine) {
     menus._Password->on_value_changed = [&sigh_up_user] { sigh_up_user.OnvalueChangedPasswordFiels(); };
     menus._warningDiag = &warning(sign_up, 390);
     menus._loadbarDiag = &loader(sign_up, 390);
-    MakeButton(engine, &sign_up, "Submit", {540, 460, 200, 60}, "Create", palette::kRed, [&sigh_up_user] { sigh_up_user.CreateButton(); })
-        .hotkey = engine::Key::Enter;
+    MakeButton(engine, &sign_up, "Submit", {540, 460, 200, 60}, "Create", palette::kRed, [&sigh_up_user] {
+        sigh_up_user.CreateButton();
+    }).hotkey = engine::Key::Enter;
     menus._signupScreen = &sign_up;
 
     auto& reset = Form(engine, root, "ResetPasswordScreen", "Reset the password");
@@ -154,13 +165,14 @@ void BuildLoginScene(engine::Engine& engine) {
     menus._passwordfield = &engine::MakeInput(engine, &reset, "Password", {420, 266, 440, 56}, "New password", true);
     menus._fgwarningDiag = &warning(reset, 336);
     menus._fgloadbarDiag = &loader(reset, 336);
-    MakeButton(engine, &reset, "Submit", {540, 400, 200, 60}, "Reset", palette::kRed, [&forget] { forget.Forgotpassword(); })
-        .hotkey = engine::Key::Enter;
+    MakeButton(engine, &reset, "Submit", {540, 400, 200, 60}, "Reset", palette::kRed, [&forget] {
+        forget.Forgotpassword();
+    }).hotkey = engine::Key::Enter;
     menus._forpasswordscreen = &reset;
 
     // Dialogs.
-    menus.insufficiantcoindiag = &MakeDialog(engine, root, "InsufficientCoins", "Not enough coins",
-                                         "A random match needs at least 50 coins.");
+    menus.insufficiantcoindiag =
+        &MakeDialog(engine, root, "InsufficientCoins", "Not enough coins", "A random match needs at least 50 coins.");
     shop._shopdiag = &MakeDialog(engine, root, "ShopDialog", "Shop", "Coin packs are not on sale yet.");
     menus._showProfilediag = &MakeProfileDialog(engine, root);
 
