@@ -80,12 +80,13 @@ public:
 
     // What the device shows, read on its thread.
     std::string Scene();
-    std::string Label(const std::string& object_name);   // text of the first label at or under the object
-    bool Shown(const std::string& object_name);          // active in the hierarchy
+    std::string Label(const std::string& object_name); // text of the first label at or under the object
+    bool Shown(const std::string& object_name);        // active in the hierarchy
     void Press(const std::string& button_name);
 
-    // Sector of every spin this device has started, in order.
+    // Sector of every spin this device has started, in order, and whether its wheel turned in the last frame.
     std::vector<int> spins;
+    [[nodiscard]] bool Turning() const { return spinning_; }
     std::string verdict;
 
 private:

@@ -74,6 +74,8 @@ private:
     void ShowConnectionLost();
     void ShowGameModeScreen();
     void RemovePlayerObjects(int owner_actor);
+    // The opponent left a match this device has not decided: the player who stays wins.
+    void WinByDeparture();
 
     static thread_local bool expecting_disconnect_;
     std::string randomRoonname;
