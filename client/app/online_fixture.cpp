@@ -25,7 +25,8 @@ constexpr double kFrame = 0.05;
 
 std::filesystem::path FreshDir(const std::string& what) {
     static int counter = 0;
-    auto dir = std::filesystem::temp_directory_path() / ("wickspin-" + what + "-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+    auto dir = std::filesystem::temp_directory_path() /
+               ("wickspin-" + what + "-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;
@@ -70,8 +71,8 @@ RelayProcess::~RelayProcess() {
 void RelayProcess::Start(const std::string& listen) {
     const auto ready = dir_ / "ready";
     std::filesystem::remove(ready);
-    pid_ = Spawn({WICKSPIN_SERVER_BINARY, "relay", "--config", (dir_ / "relay.toml").string(), "--relay-listen", listen,
-                  "--data", dir_.string(), "--ready-file", ready.string()},
+    pid_ = Spawn({WICKSPIN_SERVER_BINARY, "relay", "--config", (dir_ / "relay.toml").string(), "--relay-listen", listen, "--data",
+                  dir_.string(), "--ready-file", ready.string()},
                  dir_ / "relay.log");
     for (int i = 0; i < 1000 && !std::filesystem::exists(ready); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::ifstream(ready) >> address_;
@@ -96,10 +97,10 @@ void RelayProcess::Restart() {
 
 ApiProcess::ApiProcess() : dir_(FreshDir("api")) {
     const auto port_file = dir_ / "port";
-    std::ofstream(dir_ / "server.toml") << "[api]\nargon2_opslimit = 1\nargon2_memlimit_kib = 64\nport_file = \"" << port_file.string()
-                                        << "\"\n";
-    pid_ = Spawn({WICKSPIN_SERVER_BINARY, "api", "--config", (dir_ / "server.toml").string(), "--api-listen", "127.0.0.1:0", "--data",
-                  (dir_ / "data").string()},
+    std::ofstream(dir_ / "server.toml") << "[api]\nargon2_opslimit = 1\nargon2_memlimit_kib = 64\nport_file = \""
+                                        << port_file.string() << "\"\n";
+    pid_ = Spawn({WICKSPIN_SERVER_BINARY, "api", "--config", (dir_ / "server.toml").string(), "--api-listen", "127.0.0.1:0",
+                  "--data", (dir_ / "data").string()},
                  log());
     for (int i = 0; i < 1000 && port_ == 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -150,6 +151,7 @@ void OnlineDevice::Tick(double frame) {
         auto* wheel = game::FortuneWheelManager::_instance.get();
         const bool spinning = wheel && wheel->_isStarted;
         if (spinning && !spinning_) spins.push_back(game::LoginManager::_instance->RandomValue);
+        if (!spinning && spinning_ && wheel) scored.push_back(game::LoginManager::_instance->RandomValue);
         spinning_ = spinning;
         if (verdict.empty()) {
             AutoPlayer reader(*engine_, {});
@@ -196,7 +198,8 @@ bool AdvanceUntil(const std::vector<OnlineDevice*>& devices, const std::function
 }
 
 void Advance(const std::vector<OnlineDevice*>& devices, double seconds) {
-    AdvanceUntil(devices, [] { return false; }, seconds);
+    AdvanceUntil(
+        devices, [] { return false; }, seconds);
 }
 
 } // namespace wickspin::app::testing

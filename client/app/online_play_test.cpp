@@ -96,19 +96,24 @@ bool PlayUntil(Clocked a, Clocked b, const std::function<bool()>& stop, double m
 struct OnlinePlay : ::testing::Test {
     RelayProcess relay;
 
+    // The waits below hold every clock while the relay answers and move it only for the game's own
+    // waits, so a slow relay never lets a lobby's thirty seconds run out.
     std::unique_ptr<OnlineDevice> Connect(const std::string& name) {
         auto device = std::make_unique<OnlineDevice>(relay.url(), name);
-        EXPECT_TRUE(AdvanceUntil(
-            {device.get()}, [&] { return device->Shown("GameModeScreen"); }, 10))
-            << name << " never connected";
+        EXPECT_TRUE(Settle({device.get()}, [&] { return device->Shown("GameModeScreen"); })) << name << " never connected";
         EXPECT_EQ(device->Label("Status"), "Connected Successfully");
         return device;
     }
     // Chooses the random match and waits until the device stands in its lobby.
     void ToLobby(OnlineDevice& device, const std::vector<OnlineDevice*>& everyone) {
         device.Press("RandomMatchButton");
+        ASSERT_TRUE(Settle(everyone, [&] { return device.Run([] { return game::Network().InRoom(); }); }));
         ASSERT_TRUE(AdvanceUntil(
-            everyone, [&] { return device.Scene() == "MenuScene" && device.Label("MyPlayerPanel") != ""; }, 10));
+            everyone, [&] { return device.Scene() == "MenuScene"; }, 5, 0ms));
+        // The player object is spawned a second after the lobby opens.
+        AdvanceUntil(
+            everyone, [] { return false; }, 1.1, 0ms);
+        ASSERT_TRUE(Settle(everyone, [&] { return device.Label("MyPlayerPanel") != ""; }));
     }
     static std::string RoomOf(OnlineDevice& device) {
         return device.Run([] { return game::Network().RoomName(); });
@@ -121,11 +126,9 @@ struct OnlinePlay : ::testing::Test {
         const std::vector<OnlineDevice*> both{&first, &second};
         ASSERT_NO_FATAL_FAILURE(ToLobby(first, both));
         ASSERT_NO_FATAL_FAILURE(ToLobby(second, both));
-        ASSERT_TRUE(AdvanceUntil(
-            both, [&] { return second.Shown("StartMatchButton"); }, 10));
+        ASSERT_TRUE(Settle(both, [&] { return second.Shown("StartMatchButton"); }));
         second.Press("StartMatchButton");
-        ASSERT_TRUE(AdvanceUntil(
-            both, [&] { return first.Scene() == "GameScene" && second.Scene() == "GameScene"; }, 10));
+        ASSERT_TRUE(Settle(both, [&] { return first.Scene() == "GameScene" && second.Scene() == "GameScene"; }));
     }
 };
 
@@ -351,14 +354,14 @@ TEST_F(OnlinePlay, a_match_ended_early_leaves_nothing_to_the_next_one) {
          [&](auto& stays, auto& other) {
              other.reset();
              ASSERT_TRUE(AdvanceUntil(
-                 {stays.get()}, [&] { return stays->verdict == "win"; }, 10));
+                 {stays.get()}, [&] { return stays->verdict == "win"; }, 60));
              stays->Press("LeaveMatch");
          }},
         {"the connection drops",
          [&](auto& stays, auto& other) {
              relay.Stop();
              ASSERT_TRUE(AdvanceUntil(
-                 {stays.get()}, [&] { return stays->Label("Status") == "Connection lost"; }, 20));
+                 {stays.get()}, [&] { return stays->Label("Status") == "Connection lost"; }, 60));
              other.reset();
              relay.Restart();
              stays->Press("TryAgain");
@@ -372,7 +375,7 @@ TEST_F(OnlinePlay, a_match_ended_early_leaves_nothing_to_the_next_one) {
         ASSERT_TRUE(PlayUntil({stays.get(), kFastFrame}, {other.get(), kFastFrame}, [&] { return LegalBalls(*stays) >= 3; }));
         ASSERT_NO_FATAL_FAILURE(ending.end(stays, other));
         ASSERT_TRUE(AdvanceUntil(
-            {stays.get()}, [&] { return stays->Shown("GameModeScreen"); }, 20));
+            {stays.get()}, [&] { return stays->Shown("GameModeScreen"); }, 60));
 
         ASSERT_NO_FATAL_FAILURE(ToLobby(*stays, {stays.get()}));
         ASSERT_TRUE(AdvanceUntil(
@@ -387,13 +390,13 @@ TEST_F(OnlinePlay, a_match_ended_early_leaves_nothing_to_the_next_one) {
             EXPECT_EQ(game::StaticString::OpponentScore, 0);
         });
         EXPECT_EQ(stays->Label("ScoreLine"), "Score :0/0");
-        const std::size_t first_ball = stays->spins.size();
+        const std::size_t first_ball = stays->scored.size();
         const auto innings_over = [&] { return stays->Run([] { return game::FortuneWheelManager::_instance->isAIBatOver; }); };
         ASSERT_TRUE(AdvanceUntil({stays.get()}, innings_over, 200));
         int legal = 0;
         int runs = 0;
-        for (std::size_t ball = first_ball; ball < stays->spins.size(); ++ball) {
-            const auto& outcome = game::kBallOutcomes.at(static_cast<std::size_t>(stays->spins[ball]));
+        for (std::size_t ball = first_ball; ball < stays->scored.size(); ++ball) {
+            const auto& outcome = game::kBallOutcomes.at(static_cast<std::size_t>(stays->scored[ball]));
             legal += outcome.legal ? 1 : 0;
             runs += outcome.runs;
         }

@@ -63,6 +63,10 @@ void LoginManager::Update(double /*delta_seconds*/) {
         connection_lost_ = false;
         ShowConnectionLost();
     }
+    if (connected_steps_pending_ && Menus()) {
+        connected_steps_pending_ = false;
+        RunConnectedSteps();
+    }
 }
 
 void LoginManager::OnDestroy() {
@@ -102,8 +106,18 @@ void LoginManager::ShowConnectionLost() {
 
 void LoginManager::OnConnectedToMaster() {
     Debug::Log("Connected to master");
-    ShowConnectionStatus("Connected Successfully");
     IsConnected = true;
+    if (!Menus()) {
+        // Back from a room before the opening scene is built (the match was left this very frame):
+        // the steps wait for its screens.
+        connected_steps_pending_ = true;
+        return;
+    }
+    RunConnectedSteps();
+}
+
+void LoginManager::RunConnectedSteps() {
+    ShowConnectionStatus("Connected Successfully");
     if (auto* menus = Menus(); menus && menus->firstscreen) {
         if (auto* retry = menus->firstscreen->FindChild("TryAgain")) retry->SetActive(false);
     }
@@ -371,6 +385,7 @@ void LoginManager::OnLeftRoom() {
 
 void LoginManager::OnDisconnected(const std::string& cause) {
     IsConnected = false;
+    connected_steps_pending_ = false;
     if (expecting_disconnect_) {
         expecting_disconnect_ = false;
         Debug::Log("disconnected from the room service");

@@ -7,6 +7,7 @@
 #include "client/engine/button.h"
 #include "client/engine/engine.h"
 #include "client/game/match/game_scene.h"
+#include "client/game/match/match_exit.h"
 #include "client/game/match/static_string.h"
 #include "client/game/menu/login_scene.h"
 #include "client/game/menu/start_script_controller.h"
@@ -153,6 +154,27 @@ TEST(Lobby, the_first_players_countdown_panel_keeps_its_last_text_when_the_secon
         EXPECT_EQ(GameConnection::instance->timertext->text, last);
         EXPECT_EQ(GameConnection::instance->OpponentName(), "Tester");
         EXPECT_EQ(GameConnection::computermode, computer::None);
+    });
+}
+
+// Leaving a match loads the opening scene in the next frame; the room's answers (left, and
+// connected again) can come before it is built. The game mode screen shows all the same.
+TEST(MatchExit, leaving_a_match_shows_the_game_mode_screen_when_the_room_answers_first) {
+    auto hub = std::make_shared<LocalRoomHub>();
+    MenuDevice device(hub);
+    device.thread.Run([&] {
+        StartScriptController::instance->SelectMode(0);
+        device.Tick(34); // the lobby after 3 s, the computer 30 s later
+        ASSERT_TRUE(device.Shown("PlayComputerButton"));
+        GameConnection::instance->onbuttonConnect();
+        device.Tick(0.1);
+        ASSERT_EQ(engine::Engine::Current().ActiveSceneName(), kGameScene);
+        // This room service answers at once, before the frame that builds the opening scene.
+        device.engine->Find(kMatchRootName)->GetComponent<MatchExit>()->LeaveMatchScene();
+        device.Tick(0.1);
+        EXPECT_EQ(engine::Engine::Current().ActiveSceneName(), kLoginScene);
+        EXPECT_FALSE(Network().InRoom());
+        EXPECT_TRUE(device.Shown("GameModeScreen"));
     });
 }
 
