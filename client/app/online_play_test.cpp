@@ -155,8 +155,12 @@ TEST_F(OnlinePlay, two_players_meet_start_pay_the_stake_and_play_the_same_balls_
     EXPECT_NE(second->Label("OpponentPanel"), "Guest User") << "the second player's wait stopped too";
 
     second->Press("StartMatchButton");
-    ASSERT_TRUE(AdvanceUntil(
-        both, [&] { return first->Scene() == "GameScene" && second->Scene() == "GameScene"; }, 10));
+    // The starter loads its match scene before its own start call comes back: wait for the call on both.
+    const auto started = [](OnlineDevice& device) {
+        return device.Scene() == "GameScene" &&
+               device.Run([] { return engine::Engine::Current().prefs().HasKey("MatchPlayed"); });
+    };
+    ASSERT_TRUE(Settle(both, [&] { return started(*first) && started(*second); }));
     for (auto* device : both) {
         device->Run([] {
             auto& prefs = engine::Engine::Current().prefs();
