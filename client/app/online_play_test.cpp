@@ -255,8 +255,8 @@ TEST_F(OnlinePlay, when_the_master_leaves_the_lobby_the_other_becomes_master_and
     master.reset();
     ASSERT_TRUE(AdvanceUntil(
         {other.get()}, [&] { return Players(*other) == 1; }, 10));
-    Advance({other.get()}, 0.2);
-    EXPECT_TRUE(other->Run([] { return game::Network().IsMasterClient(); }));
+    // The master-client switch follows the departure in a report of its own.
+    EXPECT_TRUE(Settle({other.get()}, [&] { return other->Run([] { return game::Network().IsMasterClient(); }); }));
     EXPECT_FALSE(other->Shown("StartMatchButton"));
     EXPECT_TRUE(other->Shown("Loader"));
     EXPECT_EQ(other->Label("Loader"), "Waiting for opponent Player!...");
