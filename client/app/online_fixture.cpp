@@ -187,6 +187,7 @@ void OnlineDevice::Tick(double frame) {
         auto* wheel = game::FortuneWheelManager::_instance.get();
         const bool spinning = wheel && wheel->_isStarted;
         if (spinning && !spinning_) spins.push_back(game::LoginManager::_instance->RandomValue);
+        if (!spinning && spinning_ && wheel) scored.push_back(game::LoginManager::_instance->RandomValue);
         spinning_ = spinning;
         if (verdict.empty()) {
             AutoPlayer reader(*engine_, {});

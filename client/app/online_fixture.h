@@ -94,8 +94,11 @@ public:
     bool Shown(const std::string& object_name);        // active in the hierarchy
     void Press(const std::string& button_name);
 
-    // Sector of every spin this device has started, in order.
+    // Sector of every spin this device has started, and of every ball it has scored (a spin that
+    // another call restarted scores nothing), in order; and whether its wheel turned in the last frame.
     std::vector<int> spins;
+    std::vector<int> scored;
+    [[nodiscard]] bool Turning() const { return spinning_; }
     std::string verdict;
 
 private:

@@ -10,7 +10,11 @@
 #include "client/app/auto_player.h"
 #include "client/app/online_fixture.h"
 #include "client/engine/engine.h"
+#include "client/game/match/ball_outcome.h"
+#include "client/game/match/fortune_wheel_manager.h"
+#include "client/game/match/score_manager.h"
 #include "client/game/match/static_string.h"
+#include "client/game/match/ui_manager.h"
 #include "client/game/online/game_connection.h"
 #include "client/game/online/login_manager.h"
 #include "client/game/platform/services.h"
@@ -19,25 +23,113 @@
 namespace wickspin::app::testing {
 namespace {
 
+using namespace std::chrono_literals;
+
+// Frame lengths of two devices on clocks of different speeds, as two phones are: a spin that starts
+// on both in the same frame ends on the fast one ten frames before it ends on the slow one.
+constexpr double kFastFrame = 0.1;
+constexpr double kSlowFrame = 0.08;
+
+struct Clocked {
+    OnlineDevice* device;
+    double frame;
+};
+
+bool SpinOffered(OnlineDevice& device) {
+    return device.Run([] {
+        auto* ui = game::UIManager::_instance.get();
+        auto* button = ui ? ui->_playbutton.get() : nullptr;
+        return button && button->gameObject().activeInHierarchy() && button->interactable;
+    });
+}
+
+// Which result panels the device shows: win, loss.
+std::pair<bool, bool> PanelsShown(OnlineDevice& device) {
+    return device.Run([] {
+        auto* ui = game::UIManager::_instance.get();
+        if (!ui || !ui->winlosspop || !ui->winlosspop->activeSelf()) return std::pair{false, false};
+        return std::pair{ui->PopupElement(game::UIManager::kWinPanel).activeSelf(),
+                         ui->PopupElement(game::UIManager::kLossPanel).activeSelf()};
+    });
+}
+
+int LegalBalls(OnlineDevice& device) {
+    return device.Run([] { return game::ScoreManager::balls; });
+}
+
+// Pumps the devices' inboxes with their clocks standing still until `done` holds: what they wait
+// for is on the network, and no wheel turns on meanwhile.
+bool Settle(const std::vector<OnlineDevice*>& devices, const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        for (auto* device : devices) device->Tick(0);
+        std::this_thread::sleep_for(200us);
+    }
+    return true;
+}
+
+// Plays the match scene on both devices until `stop` holds, looked at after every frame of either.
+// The batter asks for the next ball once the last one has settled on both devices, and the clocks
+// stand still while a ball is on its way, so both turn the same balls, each at its own speed.
+bool PlayUntil(Clocked a, Clocked b, const std::function<bool()>& stop, double max_seconds = 600) {
+    const std::vector<OnlineDevice*> both{a.device, b.device};
+    const auto same_balls = [&] { return a.device->spins.size() == b.device->spins.size(); };
+    for (double t = 0; t < max_seconds; t += a.frame) {
+        if (!a.device->Turning() && !b.device->Turning()) {
+            for (auto* batter : both) {
+                if (!SpinOffered(*batter)) continue;
+                const auto drawn = batter->spins.size();
+                batter->Press("SpinButton");
+                if (!Settle(both, [&] { return a.device->spins.size() > drawn && b.device->spins.size() > drawn; })) return false;
+                break;
+            }
+        }
+        for (const auto& [device, frame] : {a, b}) {
+            device->Tick(frame);
+            if (stop()) return true;
+        }
+        if (!same_balls() && !Settle(both, same_balls)) return false;
+    }
+    return false;
+}
+
 struct OnlinePlay : ::testing::Test {
     RelayProcess relay;
 
+    // The waits below hold every clock while the relay answers and move it only for the game's own
+    // waits, so a slow relay never lets a lobby's thirty seconds run out.
     std::unique_ptr<OnlineDevice> Connect(const std::string& name) {
         auto device = std::make_unique<OnlineDevice>(relay.url(), name);
-        EXPECT_TRUE(AdvanceUntil({device.get()}, [&] { return device->Shown("GameModeScreen"); }, 10)) << name << " never connected";
+        EXPECT_TRUE(Settle({device.get()}, [&] { return device->Shown("GameModeScreen"); })) << name << " never connected";
         EXPECT_EQ(device->Label("Status"), "Connected Successfully");
         return device;
     }
     // Chooses the random match and waits until the device stands in its lobby.
     void ToLobby(OnlineDevice& device, const std::vector<OnlineDevice*>& everyone) {
         device.Press("RandomMatchButton");
-        ASSERT_TRUE(AdvanceUntil(everyone, [&] { return device.Scene() == "MenuScene" && device.Label("MyPlayerPanel") != ""; }, 10));
+        ASSERT_TRUE(Settle(everyone, [&] { return device.Run([] { return game::Network().InRoom(); }); }));
+        ASSERT_TRUE(AdvanceUntil(
+            everyone, [&] { return device.Scene() == "MenuScene"; }, 5, 0ms));
+        // The player object is spawned a second after the lobby opens.
+        AdvanceUntil(
+            everyone, [] { return false; }, 1.1, 0ms);
+        ASSERT_TRUE(Settle(everyone, [&] { return device.Label("MyPlayerPanel") != ""; }));
     }
     static std::string RoomOf(OnlineDevice& device) {
         return device.Run([] { return game::Network().RoomName(); });
     }
     static int Players(OnlineDevice& device) {
         return device.Run([] { return static_cast<int>(game::Network().PlayerList().size()); });
+    }
+    // Both to the lobby, `first` before `second`; `second` (not the master client) starts the match.
+    void StartMatch(OnlineDevice& first, OnlineDevice& second) {
+        const std::vector<OnlineDevice*> both{&first, &second};
+        ASSERT_NO_FATAL_FAILURE(ToLobby(first, both));
+        ASSERT_NO_FATAL_FAILURE(ToLobby(second, both));
+        ASSERT_TRUE(Settle(both, [&] { return second.Shown("StartMatchButton"); }));
+        second.Press("StartMatchButton");
+        ASSERT_TRUE(Settle(both, [&] { return first.Scene() == "GameScene" && second.Scene() == "GameScene"; }));
     }
 };
 
@@ -49,7 +141,8 @@ TEST_F(OnlinePlay, two_players_meet_start_pay_the_stake_and_play_the_same_balls_
     EXPECT_TRUE(first->Shown("OpponentTimer"));
     EXPECT_TRUE(std::regex_match(RoomOf(*first), std::regex("RoomforRandomOption(0|[1-9][0-9]{0,3})"))) << RoomOf(*first);
     ToLobby(*second, both);
-    ASSERT_TRUE(AdvanceUntil(both, [&] { return second->Shown("StartMatchButton") && first->Label("OpponentPanel") == "Ben"; }, 10));
+    ASSERT_TRUE(AdvanceUntil(
+        both, [&] { return second->Shown("StartMatchButton") && first->Label("OpponentPanel") == "Ben"; }, 10));
     EXPECT_EQ(RoomOf(*second), RoomOf(*first));
     EXPECT_EQ(second->Label("OpponentPanel"), "Asha");
     EXPECT_EQ(first->Label("MyPlayerPanel"), "Asha");
@@ -58,13 +151,14 @@ TEST_F(OnlinePlay, two_players_meet_start_pay_the_stake_and_play_the_same_balls_
     const std::string frozen = first->Label("OpponentTimer");
     Advance(both, 40);
     EXPECT_EQ(first->Label("OpponentTimer"), frozen) << "the first player's wait stopped when the second came";
+    EXPECT_TRUE(first->Shown("OpponentTimer")) << "and its panel still shows the last count";
     EXPECT_NE(first->Label("OpponentPanel"), "Guest User");
     EXPECT_NE(second->Label("OpponentPanel"), "Guest User") << "the second player's wait stopped too";
 
     second->Press("StartMatchButton");
     // The starter is in the match before its own start call comes back with the stake: wait on the stake.
     const auto coins = [](OnlineDevice& device) { return device.Run([] { return engine::Engine::Current().prefs().GetInt("Coins"); }); };
-    ASSERT_TRUE(AdvanceUntil(both, [&] { return coins(*first) == 900 && coins(*second) == 900; }, 10));
+    ASSERT_TRUE(Settle(both, [&] { return coins(*first) == 900 && coins(*second) == 900; }));
     for (auto* device : both) {
         EXPECT_EQ(device->Scene(), "GameScene");
         device->Run([] {
@@ -78,12 +172,16 @@ TEST_F(OnlinePlay, two_players_meet_start_pay_the_stake_and_play_the_same_balls_
     // Both players press what they are offered until the match is decided.
     std::vector<std::unique_ptr<AutoPlayer>> players;
     for (auto* device : both) {
-        players.push_back(device->Run([] { return std::make_unique<AutoPlayer>(engine::Engine::Current(), std::vector<std::string>{"SpinButton"}); }));
+        players.push_back(device->Run(
+            [] { return std::make_unique<AutoPlayer>(engine::Engine::Current(), std::vector<std::string>{"SpinButton"}); }));
     }
-    ASSERT_TRUE(AdvanceUntil(both, [&] {
-        for (std::size_t i = 0; i < both.size(); ++i) both[i]->Run([&] { players[i]->Act(); });
-        return !first->verdict.empty() && !second->verdict.empty();
-    }, 400));
+    ASSERT_TRUE(AdvanceUntil(
+        both,
+        [&] {
+            for (std::size_t i = 0; i < both.size(); ++i) both[i]->Run([&] { players[i]->Act(); });
+            return !first->verdict.empty() && !second->verdict.empty();
+        },
+        400));
     EXPECT_NE(first->verdict, second->verdict);
     EXPECT_EQ(first->spins, second->spins) << "the same balls on both devices";
     EXPECT_GE(first->spins.size(), 7U);
@@ -107,7 +205,8 @@ TEST_F(OnlinePlay, a_full_room_takes_no_third_player) {
 TEST_F(OnlinePlay, with_nobody_there_the_computer_takes_the_place_after_thirty_seconds_without_stake) {
     auto solo = Connect("Solo");
     ToLobby(*solo, {solo.get()});
-    ASSERT_TRUE(AdvanceUntil({solo.get()}, [&] { return solo->Label("OpponentTimer") == "Estimate-time : 1 sec"; }, 31));
+    ASSERT_TRUE(AdvanceUntil(
+        {solo.get()}, [&] { return solo->Label("OpponentTimer") == "Estimate-time : 1 sec"; }, 31));
     EXPECT_FALSE(solo->Shown("PlayComputerButton"));
     Advance({solo.get()}, 1.05);
     EXPECT_TRUE(solo->Shown("PlayComputerButton"));
@@ -119,7 +218,8 @@ TEST_F(OnlinePlay, with_nobody_there_the_computer_takes_the_place_after_thirty_s
     ToLobby(*late, {solo.get(), late.get()});
     EXPECT_NE(RoomOf(*late), RoomOf(*solo));
     solo->Press("PlayComputerButton");
-    ASSERT_TRUE(AdvanceUntil({solo.get()}, [&] { return solo->Scene() == "GameScene"; }, 5));
+    ASSERT_TRUE(AdvanceUntil(
+        {solo.get()}, [&] { return solo->Scene() == "GameScene"; }, 5));
     solo->Run([] {
         EXPECT_EQ(game::GameConnection::computermode, game::computer::computer);
         EXPECT_FALSE(engine::Engine::Current().prefs().HasKey("Coins")) << "no stake against the computer";
@@ -132,9 +232,11 @@ TEST_F(OnlinePlay, an_opponent_leaving_the_lobby_leaves_the_other_waiting_and_th
     auto leaver = Connect("Goes");
     ToLobby(*master, {master.get(), leaver.get()});
     ToLobby(*leaver, {master.get(), leaver.get()});
-    ASSERT_TRUE(AdvanceUntil({master.get(), leaver.get()}, [&] { return master->Label("OpponentPanel") == "Goes"; }, 10));
+    ASSERT_TRUE(AdvanceUntil(
+        {master.get(), leaver.get()}, [&] { return master->Label("OpponentPanel") == "Goes"; }, 10));
     leaver.reset(); // the game closed
-    ASSERT_TRUE(AdvanceUntil({master.get()}, [&] { return Players(*master) == 1; }, 10));
+    ASSERT_TRUE(AdvanceUntil(
+        {master.get()}, [&] { return Players(*master) == 1; }, 10));
     EXPECT_EQ(master->Label("OpponentPanel"), "");
     EXPECT_EQ(master->Label("Loader"), "Waiting for opponent Player!...");
     auto newcomer = Connect("New");
@@ -147,11 +249,13 @@ TEST_F(OnlinePlay, when_the_master_leaves_the_lobby_the_other_becomes_master_and
     auto other = Connect("Other");
     ToLobby(*master, {master.get(), other.get()});
     ToLobby(*other, {master.get(), other.get()});
-    ASSERT_TRUE(AdvanceUntil({master.get(), other.get()}, [&] { return other->Shown("StartMatchButton"); }, 10));
+    ASSERT_TRUE(AdvanceUntil(
+        {master.get(), other.get()}, [&] { return other->Shown("StartMatchButton"); }, 10));
     master.reset();
-    ASSERT_TRUE(AdvanceUntil({other.get()}, [&] { return Players(*other) == 1; }, 10));
-    Advance({other.get()}, 0.2);
-    EXPECT_TRUE(other->Run([] { return game::Network().IsMasterClient(); }));
+    ASSERT_TRUE(AdvanceUntil(
+        {other.get()}, [&] { return Players(*other) == 1; }, 10));
+    // The master-client switch follows the departure in a report of its own.
+    EXPECT_TRUE(Settle({other.get()}, [&] { return other->Run([] { return game::Network().IsMasterClient(); }); }));
     EXPECT_FALSE(other->Shown("StartMatchButton"));
     EXPECT_TRUE(other->Shown("Loader"));
     EXPECT_EQ(other->Label("Loader"), "Waiting for opponent Player!...");
@@ -163,33 +267,161 @@ TEST_F(OnlinePlay, an_opponent_leaving_the_match_makes_the_one_who_stays_the_win
     const std::vector<OnlineDevice*> both{first.get(), second.get()};
     ToLobby(*first, both);
     ToLobby(*second, both);
-    ASSERT_TRUE(AdvanceUntil(both, [&] { return second->Shown("StartMatchButton"); }, 10));
+    ASSERT_TRUE(AdvanceUntil(
+        both, [&] { return second->Shown("StartMatchButton"); }, 10));
     second->Press("StartMatchButton");
-    ASSERT_TRUE(AdvanceUntil(both, [&] { return first->Scene() == "GameScene" && second->Scene() == "GameScene"; }, 10));
+    ASSERT_TRUE(AdvanceUntil(
+        both, [&] { return first->Scene() == "GameScene" && second->Scene() == "GameScene"; }, 10));
     Advance(both, 5);
     second.reset();
-    ASSERT_TRUE(AdvanceUntil({first.get()}, [&] { return first->verdict == "win"; }, 10));
+    ASSERT_TRUE(AdvanceUntil(
+        {first.get()}, [&] { return first->verdict == "win"; }, 10));
     EXPECT_EQ(first->Label("WinPanel"), "Congratulation you won the Match you ar qualify for Semifinals");
     EXPECT_FALSE(first->Shown("SpinButton"));
 }
 
-TEST_F(OnlinePlay, a_player_who_comes_after_the_start_meets_no_match_under_way) {
-    auto first = Connect("First");
-    auto second = Connect("Second");
-    ToLobby(*first, {first.get(), second.get()});
-    ToLobby(*second, {first.get(), second.get()});
-    ASSERT_TRUE(AdvanceUntil({first.get(), second.get()}, [&] { return second->Shown("StartMatchButton"); }, 10));
-    second->Press("StartMatchButton");
-    ASSERT_TRUE(AdvanceUntil({first.get(), second.get()},
-                             [&] { return first->Scene() == "GameScene" && second->Scene() == "GameScene"; }, 10));
-    second.reset(); // the game closed
-    ASSERT_TRUE(AdvanceUntil({first.get()}, [&] { return Players(*first) == 1; }, 20));
+// The first device to decide quits at once, on its result; the other is still turning the deciding
+// ball, which the relay drew before the departure. It scores that ball first, and the departure
+// changes nothing: every match ends with opposite verdicts, one result panel on each device. Either
+// side decides first (the chaser in even matches, the first batter in odd ones), and every third
+// quitter uses the popup's way out before closing the game.
+TEST_F(OnlinePlay, the_first_to_decide_quitting_at_once_leaves_the_other_the_opposite_verdict) {
+    constexpr int kMatches = 50;
+    int opposite_verdicts = 0;
+    int departures_during_the_deciding_ball = 0;
+    for (int match = 0; match < kMatches; ++match) {
+        SCOPED_TRACE("match " + std::to_string(match));
+        auto master = Connect("Chaser" + std::to_string(match));
+        auto other = Connect("Batter" + std::to_string(match));
+        ASSERT_NO_FATAL_FAILURE(StartMatch(*master, *other));
+        auto& quitter = match % 2 == 0 ? master : other;
+        auto& stayer = match % 2 == 0 ? other : master;
+        ASSERT_TRUE(
+            PlayUntil({quitter.get(), kFastFrame}, {stayer.get(), kSlowFrame}, [&] { return !quitter->verdict.empty(); }));
+        const std::string quitter_verdict = quitter->verdict;
+        const auto quitter_panels = PanelsShown(*quitter);
+        EXPECT_NE(quitter_panels.first, quitter_panels.second) << "one panel on the quitter";
+        if (match % 3 == 0) quitter->Press("LeaveMatch");
+        quitter.reset();
+        ASSERT_TRUE(Settle({stayer.get()}, [&] { return Players(*stayer) == 1; })) << "the departure reached the other device";
+        if (stayer->Turning() && stayer->verdict.empty()) ++departures_during_the_deciding_ball;
+        ASSERT_TRUE(AdvanceUntil(
+            {stayer.get()}, [&] { return !stayer->verdict.empty(); }, 10, 0ms));
+        AdvanceUntil(
+            {stayer.get()}, [] { return false; }, 5, 0ms); // long enough for a second panel, were there one
+        const auto [win, loss] = PanelsShown(*stayer);
+        EXPECT_NE(win, loss) << "exactly one panel on the device that stays";
+        EXPECT_EQ(win ? "win" : "loss", stayer->verdict);
+        EXPECT_NE(stayer->verdict, quitter_verdict);
+        if (stayer->verdict != quitter_verdict && win != loss) ++opposite_verdicts;
+    }
+    EXPECT_EQ(opposite_verdicts, kMatches);
+    EXPECT_EQ(departures_during_the_deciding_ball, kMatches) << "each departure came while the deciding ball was still turning";
+}
+
+// A room whose match has begun takes no stranger after a departure, whether the match was decided
+// or not: the one who stays keeps its room, and a newcomer gets a room of its own, with no start call
+// and no stake. The one who stays is the one who started the match, whose start call the relay keeps.
+TEST_F(OnlinePlay, a_room_whose_match_has_begun_takes_no_stranger_after_a_departure) {
+    for (const bool decided : {true, false}) {
+        SCOPED_TRACE(decided ? "after the decision" : "during the match");
+        auto leaver = Connect("Leaver");
+        auto stayer = Connect("Stayer");
+        ASSERT_NO_FATAL_FAILURE(StartMatch(*leaver, *stayer));
+        const auto stop = decided ? std::function<bool()>([&] { return !leaver->verdict.empty() && !stayer->verdict.empty(); })
+                                  : std::function<bool()>([&] { return LegalBalls(*stayer) >= 2; });
+        ASSERT_TRUE(PlayUntil({leaver.get(), kFastFrame}, {stayer.get(), kSlowFrame}, stop));
+        leaver->Press("LeaveMatch");
+        leaver.reset();
+        ASSERT_TRUE(Settle({stayer.get()}, [&] { return Players(*stayer) == 1; }));
+        auto stranger = Connect("Stranger");
+        ASSERT_NO_FATAL_FAILURE(ToLobby(*stranger, {stayer.get(), stranger.get()}));
+        EXPECT_NE(RoomOf(*stranger), RoomOf(*stayer));
+        Advance({stayer.get(), stranger.get()}, 3);
+        EXPECT_EQ(Players(*stayer), 1);
+        EXPECT_EQ(stranger->Scene(), "MenuScene");
+        stranger->Run([] { EXPECT_FALSE(engine::Engine::Current().prefs().HasKey("Coins")) << "no stake"; });
+    }
+}
+
+// A match that ends early, by a departure or by a lost connection, leaves runs and balls on the
+// board; the next match starts from a clean innings all the same: 0/0, no ball bowled, no target,
+// and the computer bats six legal balls.
+TEST_F(OnlinePlay, a_match_ended_early_leaves_nothing_to_the_next_one) {
+    struct Ending {
+        const char* name;
+        std::function<void(std::unique_ptr<OnlineDevice>& stays, std::unique_ptr<OnlineDevice>& other)> end;
+    };
+    const std::vector<Ending> endings{
+        {"the opponent leaves",
+         [&](auto& stays, auto& other) {
+             other.reset();
+             ASSERT_TRUE(AdvanceUntil(
+                 {stays.get()}, [&] { return stays->verdict == "win"; }, 60));
+             stays->Press("LeaveMatch");
+         }},
+        {"the connection drops",
+         [&](auto& stays, auto& other) {
+             relay.Stop();
+             ASSERT_TRUE(AdvanceUntil(
+                 {stays.get()}, [&] { return stays->Label("Status") == "Connection lost"; }, 60));
+             other.reset();
+             relay.Restart();
+             stays->Press("TryAgain");
+         }},
+    };
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        auto stays = Connect("Stays");
+        auto other = Connect("Other");
+        ASSERT_NO_FATAL_FAILURE(StartMatch(*stays, *other));
+        ASSERT_TRUE(PlayUntil({stays.get(), kFastFrame}, {other.get(), kFastFrame}, [&] { return LegalBalls(*stays) >= 3; }));
+        ASSERT_NO_FATAL_FAILURE(ending.end(stays, other));
+        ASSERT_TRUE(AdvanceUntil(
+            {stays.get()}, [&] { return stays->Shown("GameModeScreen"); }, 60));
+
+        ASSERT_NO_FATAL_FAILURE(ToLobby(*stays, {stays.get()}));
+        ASSERT_TRUE(AdvanceUntil(
+            {stays.get()}, [&] { return stays->Shown("PlayComputerButton"); }, 35));
+        stays->Press("PlayComputerButton");
+        ASSERT_TRUE(AdvanceUntil(
+            {stays.get()}, [&] { return stays->Scene() == "GameScene"; }, 5));
+        stays->Run([] {
+            EXPECT_EQ(game::ScoreManager::score, 0);
+            EXPECT_EQ(game::ScoreManager::wickets, 0);
+            EXPECT_EQ(game::ScoreManager::balls, 0);
+            EXPECT_EQ(game::StaticString::OpponentScore, 0);
+        });
+        EXPECT_EQ(stays->Label("ScoreLine"), "Score :0/0");
+        const std::size_t first_ball = stays->scored.size();
+        const auto innings_over = [&] { return stays->Run([] { return game::FortuneWheelManager::_instance->isAIBatOver; }); };
+        ASSERT_TRUE(AdvanceUntil({stays.get()}, innings_over, 200));
+        int legal = 0;
+        int runs = 0;
+        for (std::size_t ball = first_ball; ball < stays->scored.size(); ++ball) {
+            const auto& outcome = game::kBallOutcomes.at(static_cast<std::size_t>(stays->scored[ball]));
+            legal += outcome.legal ? 1 : 0;
+            runs += outcome.runs;
+        }
+        EXPECT_EQ(legal, 6) << "the computer bats six legal balls";
+        stays->Run([&] { EXPECT_EQ(game::StaticString::OpponentScore, runs) << "the target is the computer's runs"; });
+    }
+}
+
+// A match started by a player alone closes its room too: a later player never lands in it and never
+// receives its start call.
+TEST_F(OnlinePlay, a_start_call_reaches_no_player_who_comes_later) {
+    auto early = Connect("Early");
     auto late = Connect("Late");
-    ToLobby(*late, {first.get(), late.get()});
-    EXPECT_NE(RoomOf(*late), RoomOf(*first)) << "the match's room takes no one new, even after its opponent left";
-    EXPECT_EQ(Players(*late), 1);
-    Advance({first.get(), late.get()}, 5);
-    EXPECT_EQ(late->Scene(), "MenuScene") << "no start call of another match reaches the newcomer";
+    ToLobby(*early, {early.get(), late.get()});
+    early->Run([] { game::LoginManager::_instance->GotoGameScene(); });
+    ASSERT_TRUE(AdvanceUntil(
+        {early.get(), late.get()}, [&] { return early->Scene() == "GameScene"; }, 5));
+    ASSERT_NO_FATAL_FAILURE(ToLobby(*late, {early.get(), late.get()}));
+    EXPECT_NE(RoomOf(*late), RoomOf(*early));
+    Advance({early.get(), late.get()}, 3);
+    EXPECT_EQ(late->Scene(), "MenuScene");
+    late->Run([] { EXPECT_FALSE(engine::Engine::Current().prefs().HasKey("Coins")) << "no stake"; });
 }
 
 TEST_F(OnlinePlay, a_client_killed_without_a_goodbye_counts_as_gone_after_the_heartbeat_time_out) {
@@ -198,20 +430,25 @@ TEST_F(OnlinePlay, a_client_killed_without_a_goodbye_counts_as_gone_after_the_he
     ClientProcess victim({"--name", "Victim", "--mode", "random", "--relay", relay.url(), "--speed", "1"});
     // The victim plays in real time, so this lobby waits in real time too.
     const auto real_time = std::chrono::milliseconds(50);
-    ASSERT_TRUE(AdvanceUntil({stays.get()}, [&] { return stays->Label("OpponentPanel") == "Victim"; }, 25, real_time));
+    ASSERT_TRUE(AdvanceUntil(
+        {stays.get()}, [&] { return stays->Label("OpponentPanel") == "Victim"; }, 25, real_time));
     victim.Kill();
-    ASSERT_TRUE(AdvanceUntil({stays.get()}, [&] { return Players(*stays) == 1; }, 20, real_time)) << "the relay noticed the silence";
+    ASSERT_TRUE(AdvanceUntil(
+        {stays.get()}, [&] { return Players(*stays) == 1; }, 20, real_time))
+        << "the relay noticed the silence";
     EXPECT_EQ(stays->Label("OpponentPanel"), "");
 }
 
 TEST_F(OnlinePlay, a_relay_restart_shows_the_lost_connection_and_trying_again_reconnects) {
     auto device = Connect("Phoenix");
     relay.Stop();
-    ASSERT_TRUE(AdvanceUntil({device.get()}, [&] { return device->Label("Status") == "Connection lost"; }, 20));
+    ASSERT_TRUE(AdvanceUntil(
+        {device.get()}, [&] { return device->Label("Status") == "Connection lost"; }, 20));
     EXPECT_TRUE(device->Shown("TryAgain"));
     relay.Restart();
     device->Press("TryAgain");
-    ASSERT_TRUE(AdvanceUntil({device.get()}, [&] { return device->Label("Status") == "Connected Successfully"; }, 20));
+    ASSERT_TRUE(AdvanceUntil(
+        {device.get()}, [&] { return device->Label("Status") == "Connected Successfully"; }, 20));
     EXPECT_FALSE(device->Shown("TryAgain"));
     EXPECT_TRUE(device->Shown("GameModeScreen"));
 }
@@ -241,14 +478,17 @@ TEST(SignedInPlay, the_opponent_sees_the_account_the_relay_verified_and_a_guest_
     ASSERT_FALSE(account.empty());
 
     OnlineDevice guest(relay.url(), "Guest");
-    ASSERT_TRUE(AdvanceUntil({&guest}, [&] { return guest.Shown("GameModeScreen"); }, 10));
+    ASSERT_TRUE(AdvanceUntil(
+        {&guest}, [&] { return guest.Shown("GameModeScreen"); }, 10));
     guest.Press("RandomMatchButton");
-    ASSERT_TRUE(AdvanceUntil({&guest}, [&] { return guest.Scene() == "MenuScene" && guest.Label("MyPlayerPanel") != ""; }, 10));
+    ASSERT_TRUE(AdvanceUntil(
+        {&guest}, [&] { return guest.Scene() == "MenuScene" && guest.Label("MyPlayerPanel") != ""; }, 10));
 
     ClientProcess ada({"--email", "ada@x.io", "--password", "secret-pw", "--mode", "random", "--relay", relay.url(), "--api",
                        api.base_url(), "--speed", "4"});
     const auto real_time = std::chrono::milliseconds(50);
-    ASSERT_TRUE(AdvanceUntil({&guest}, [&] { return guest.Label("OpponentPanel") == "Ada"; }, 40, real_time));
+    ASSERT_TRUE(AdvanceUntil(
+        {&guest}, [&] { return guest.Label("OpponentPanel") == "Ada"; }, 40, real_time));
     const auto players = guest.Run([] { return game::Network().PlayerList(); });
     ASSERT_EQ(players.size(), 2U);
     EXPECT_EQ(players[0].UserId, "");

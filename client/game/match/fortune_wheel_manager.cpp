@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "client/engine/engine.h"
 #include "client/game/match/ball_outcome.h"
@@ -58,6 +59,11 @@ void FortuneWheelManager::Awake() {
         _instance = this;
         engine().DontDestroyOnLoad(gameObject());
     }
+    // Every match starts from a clean innings, whatever the last one was left with: a match that ended
+    // early (the opponent gone, the connection lost) leaves its runs and balls on the board.
+    ScoreManager::ResetInnings();
+    StaticString::OpponentScore = 0;
+    chaser_ = Network().IsMasterClient();
     StartCoroutine(CountdownToStart());
     GamesWin = engine().prefs().GetInt("Win");
     GamesLoss = engine().prefs().GetInt("loss");
@@ -127,6 +133,18 @@ void FortuneWheelManager::GiveAwardByAngle() {
         }
     }
     DispatchResult();
+    RunAfterPendingBall();
+}
+
+void FortuneWheelManager::AfterPendingBall(std::function<void()> action) {
+    after_pending_ball_.push_back(std::move(action));
+    if (!_isStarted) RunAfterPendingBall();
+}
+
+void FortuneWheelManager::RunAfterPendingBall() {
+    // Taken first: an action may end the match or ask for more.
+    auto actions = std::exchange(after_pending_ball_, {});
+    for (auto& action : actions) action();
 }
 
 void FortuneWheelManager::RewardCoins(const std::string& awardCoins) {
@@ -190,7 +208,7 @@ engine::Routine FortuneWheelManager::CountdownToStart() {
         }
         co_return;
     }
-    if (Network().IsMasterClient()) {
+    if (chaser_) {
         ShowSpinButton(false);
         SetText(opponentName, nickname(1));
         SetText(myplayername, nickname(0));
@@ -237,14 +255,15 @@ bool FortuneWheelManager::ChangeInningsIfDue() {
     if (ScoreManager::balls != 6 || !IsFirstbattingStart || IsSecondBattingStart || IsFirstBattingOver) return false;
     DestroyPopups();
     StaticString::OpponentScore = ScoreManager::score;
-    if (Network().IsMasterClient()) {
+    if (chaser_) {
         SetText(awaretext, "you need " + std::to_string(StaticString::OpponentScore + 1) + " runs  to win ");
         ShowSpinButton(true);
     } else {
         SetText(awaretext, "You Score is " + std::to_string(StaticString::OpponentScore) + " run ");
         ShowSpinButton(false);
     }
-    SetText(targetscoretext, "Target : " + std::to_string(StaticString::OpponentScore) + "/" + std::to_string(ScoreManager::wickets));
+    SetText(targetscoretext,
+            "Target : " + std::to_string(StaticString::OpponentScore) + "/" + std::to_string(ScoreManager::wickets));
     ScoreManager::ResetInnings();
     IsSecondBattingStart = true;
     IsFirstBattingOver = true;
@@ -256,7 +275,8 @@ bool FortuneWheelManager::EndComputerInningsIfDue() {
     StaticString::OpponentScore = ScoreManager::score;
     SetText(awaretext, "you need " + std::to_string(StaticString::OpponentScore + 1) + " runs  to win ");
     SetShown(awaretext, true);
-    SetText(targetscoretext, "Target : " + std::to_string(StaticString::OpponentScore + 1) + "/" + std::to_string(ScoreManager::wickets));
+    SetText(targetscoretext,
+            "Target : " + std::to_string(StaticString::OpponentScore + 1) + "/" + std::to_string(ScoreManager::wickets));
     StartCoroutine(DestroyPopupsLater(3));
     ShowSpinButton(true);
     ScoreManager::ResetInnings();
@@ -288,6 +308,7 @@ void FortuneWheelManager::EndMatch() {
 }
 
 void FortuneWheelManager::ShowRandomResult(bool won) {
+    if (decided_) return; // one result per match
     UIManager* ui = UIManager::_instance.get();
     if (ui && ui->winlosspop) {
         ui->winlosspop->SetActive(true);
@@ -320,18 +341,18 @@ void FortuneWheelManager::ComparingScoreforRandomMatch() {
     if (ChangeInningsIfDue()) return;
     const bool chasing = IsFirstbattingStart && IsSecondBattingStart && IsFirstBattingOver;
     if (!chasing) return;
-    const bool master = Network().IsMasterClient();
+    const bool chaser = chaser_;
     if (ScoreManager::balls == 6) {
         const bool chased = score > target;
         if (chased) {
-            Debug::LogError(master ? "You Chase the Score On Last ball so You Win" : "your score chased so you loss");
+            Debug::LogError(chaser ? "You Chase the Score On Last ball so You Win" : "your score chased so you loss");
         } else {
-            Debug::LogError(master ? "You Not chase the Score so you lost this match" : "You Secure your target So you won");
+            Debug::LogError(chaser ? "You Not chase the Score so you lost this match" : "You Secure your target So you won");
         }
-        ShowRandomResult(chased == master);
+        ShowRandomResult(chased == chaser);
     } else if (ScoreManager::balls <= 5 && score > target) {
-        Debug::LogError(master ? "You Chase the Score before you complete 6 balls" : "Score Chased So loss");
-        ShowRandomResult(master);
+        Debug::LogError(chaser ? "You Chase the Score before you complete 6 balls" : "Score Chased So loss");
+        ShowRandomResult(chaser);
     }
 }
 

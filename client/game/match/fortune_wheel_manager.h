@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,14 @@ public:
     // Once a result is shown no further spin is taken.
     [[nodiscard]] bool matchDecided() const { return decided_; }
     void EndMatch();
+    // Whether this device chases in a match between two players: the room's master client when the
+    // match began. Fixed for the match, so the master-client switch that follows the opponent's
+    // departure does not change the side a ball still turning is scored for.
+    [[nodiscard]] bool IsChaser() const { return chaser_; }
+    // Runs `action` once every ball already drawn has been scored and its result dispatched: at once
+    // when no wheel is turning, else right after the turning ball's result. A departure waits here,
+    // so a ball that decides the match decides it whatever else has happened meanwhile.
+    void AfterPendingBall(std::function<void()> action);
 
 private:
     void DispatchResult();
@@ -85,7 +94,11 @@ private:
     void ShowRandomResult(bool won);
     engine::Routine DestroyPopupsLater(float seconds);
 
+    void RunAfterPendingBall();
+
     bool decided_ = false;
+    bool chaser_ = false;
+    std::vector<std::function<void()>> after_pending_ball_;
 };
 
 } // namespace wickspin::game

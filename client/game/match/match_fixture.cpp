@@ -1,6 +1,9 @@
 #include "client/game/match/match_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include "client/game/match/game_scene.h"
+#include "client/game/match/ui_manager.h"
 #include "client/game/menu/start_script_controller.h"
 #include "client/game/online/game_connection.h"
 #include "client/game/online/login_manager.h"
@@ -85,6 +88,15 @@ void MatchFixture::Bowl(Device& from, int sector) {
 
 void MatchFixture::BowlAll(Device& from, const std::vector<int>& sectors) {
     for (const int sector : sectors) Bowl(from, sector);
+}
+
+Verdict ShownVerdict() {
+    auto& ui = *UIManager::_instance;
+    if (!ui.winlosspop->activeSelf()) return Verdict::Undecided;
+    const bool won = ui.PopupElement(UIManager::kWinPanel).activeSelf();
+    const bool lost = ui.PopupElement(UIManager::kLossPanel).activeSelf();
+    EXPECT_NE(won, lost) << "exactly one panel";
+    return won ? Verdict::Won : Verdict::Lost;
 }
 
 } // namespace wickspin::game::testing

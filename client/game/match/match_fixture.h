@@ -77,6 +77,10 @@ private:
     std::vector<std::unique_ptr<Device>> devices_;
 };
 
+// What the result popup of the device shows; a popup with both panels or none fails the test.
+enum class Verdict { Undecided, Won, Lost };
+Verdict ShownVerdict(); // on the device's thread
+
 // Sector indexes by what they score, for readable innings.
 namespace sector {
 inline constexpr int LegBye = 0, Six = 1, Two = 2, One = 3, Wide = 4, NoBall = 5, Four = 7, Three = 8, Dot = 10, Catch = 11;

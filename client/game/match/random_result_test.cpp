@@ -11,17 +11,14 @@ namespace wickspin::game::testing {
 namespace {
 
 using namespace sector;
-enum class Verdict { Undecided, Won, Lost };
 
 Verdict VerdictOf(Device& device) {
     return device.Run([] {
-        auto& ui = *UIManager::_instance;
-        if (!ui.winlosspop->activeSelf()) return Verdict::Undecided;
-        const bool won = ui.PopupElement(UIManager::kWinPanel).activeSelf();
-        const bool lost = ui.PopupElement(UIManager::kLossPanel).activeSelf();
-        EXPECT_NE(won, lost) << "exactly one panel";
-        EXPECT_FALSE(ui._gotonextLevel->gameObject().activeSelf());
-        return won ? Verdict::Won : Verdict::Lost;
+        const Verdict verdict = ShownVerdict();
+        if (verdict != Verdict::Undecided) {
+            EXPECT_FALSE(UIManager::_instance->_gotonextLevel->gameObject().activeSelf());
+        }
+        return verdict;
     });
 }
 
@@ -41,16 +38,36 @@ struct Case {
 
 TEST(RandomMatch, both_devices_reach_opposite_verdicts_on_the_same_ball) {
     const std::vector<Case> cases{
-        {"early chase", {Six, Six, Four, Four, Dot, Dot}, {Six, Six, Six, Three}, Verdict::Won,
-         "You Chase the Score before you complete 6 balls", "Score Chased So loss"},
-        {"chase on the last ball", {Six, Six, Four, Four, Dot, Dot}, {Six, Six, Four, Two, Dot, Three}, Verdict::Won,
-         "You Chase the Score On Last ball so You Win", "your score chased so you loss"},
-        {"tie goes to the first batter", {Six, Six, Four, Four, Dot, Dot}, {Six, Six, Four, Four, Dot, Dot}, Verdict::Lost,
-         "You Not chase the Score so you lost this match", "You Secure your target So you won"},
-        {"chase passes the target on a wide", {Six, Dot, Dot, Dot, Dot, Dot}, {Three, Three, Wide}, Verdict::Won,
-         "You Chase the Score before you complete 6 balls", "Score Chased So loss"},
-        {"a first innings of nothing needs one run", {Dot, Dot, Dot, Dot, Dot, Catch}, {LegBye}, Verdict::Won,
-         "You Chase the Score before you complete 6 balls", "Score Chased So loss"},
+        {"early chase",
+         {Six, Six, Four, Four, Dot, Dot},
+         {Six, Six, Six, Three},
+         Verdict::Won,
+         "You Chase the Score before you complete 6 balls",
+         "Score Chased So loss"},
+        {"chase on the last ball",
+         {Six, Six, Four, Four, Dot, Dot},
+         {Six, Six, Four, Two, Dot, Three},
+         Verdict::Won,
+         "You Chase the Score On Last ball so You Win",
+         "your score chased so you loss"},
+        {"tie goes to the first batter",
+         {Six, Six, Four, Four, Dot, Dot},
+         {Six, Six, Four, Four, Dot, Dot},
+         Verdict::Lost,
+         "You Not chase the Score so you lost this match",
+         "You Secure your target So you won"},
+        {"chase passes the target on a wide",
+         {Six, Dot, Dot, Dot, Dot, Dot},
+         {Three, Three, Wide},
+         Verdict::Won,
+         "You Chase the Score before you complete 6 balls",
+         "Score Chased So loss"},
+        {"a first innings of nothing needs one run",
+         {Dot, Dot, Dot, Dot, Dot, Catch},
+         {LegBye},
+         Verdict::Won,
+         "You Chase the Score before you complete 6 balls",
+         "Score Chased So loss"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -84,8 +101,9 @@ TEST(RandomMatch, against_the_computer_its_total_must_be_passed_and_equalling_it
         Verdict verdict;
     };
     // The computer makes 15: 6, 6, 3 and three dots.
-    for (const auto& c : {ComputerCase{{Six, Six, Three, Dot, Dot, Dot}, Verdict::Lost}, ComputerCase{{Six, Six, Four}, Verdict::Won},
-                          ComputerCase{{Six, Six, Three, Dot, Dot, One}, Verdict::Won}}) {
+    for (const auto& c :
+         {ComputerCase{{Six, Six, Three, Dot, Dot, Dot}, Verdict::Lost}, ComputerCase{{Six, Six, Four}, Verdict::Won},
+          ComputerCase{{Six, Six, Three, Dot, Dot, One}, Verdict::Won}}) {
         auto match = MatchFixture::AgainstComputer();
         auto& device = match->master();
         device.Run([&] { device.random().next = {Six, Six, Three, Dot, Dot, Dot}; });
@@ -98,7 +116,8 @@ TEST(RandomMatch, against_the_computer_its_total_must_be_passed_and_equalling_it
             match->Advance(4.25);
         }
         EXPECT_EQ(VerdictOf(device), c.verdict);
-        EXPECT_TRUE(device.Run([] { return engine::Engine::Current().log().Contains("Opponent Score is 15", engine::Log::Level::Info); }));
+        EXPECT_TRUE(device.Run(
+            [] { return engine::Engine::Current().log().Contains("Opponent Score is 15", engine::Log::Level::Info); }));
     }
 }
 

@@ -85,6 +85,8 @@ void GameConnection::onbuttonConnect() {
     StopOpponentCountdown();
     if (OpponentName() != kComputerName) {
         if (Network().PlayerList().size() == 2) {
+            // The match starts: its room takes nobody else.
+            Network().SetRoomOpen(false);
             if (auto* manager = LoginManager::_instance.get()) manager->GotoGameScene();
         } else {
             Debug::Log("Room is not close");
@@ -109,12 +111,14 @@ engine::Routine GameConnection::PlayMatchAPI(std::string name, std::string t_id,
     co_await RequestJoinLeague(std::move(name), std::move(t_id), std::move(myplayerid), std::move(opponentid));
 }
 
-engine::Routine GameConnection::UpdateleaguematchWinner(std::string tbl_leagueid, std::string WinnerID, std::string TournamentID) {
+engine::Routine GameConnection::UpdateleaguematchWinner(std::string tbl_leagueid, std::string WinnerID,
+                                                        std::string TournamentID) {
     Debug::LogError("UPDATE WIINNER OF LEAGUE MATCH DECLARED");
     co_await ReportLeagueWinner(std::move(tbl_leagueid), std::move(WinnerID), std::move(TournamentID));
 }
 
-engine::Routine GameConnection::UpdatedSemifinalWinner(std::string TournamentID, std::string SemifinalMatchID, std::string UserId) {
+engine::Routine GameConnection::UpdatedSemifinalWinner(std::string TournamentID, std::string SemifinalMatchID,
+                                                       std::string UserId) {
     Debug::LogError("UPdated the Winner of Semifinal match");
     co_await ReportSemifinalWinner(std::move(TournamentID), std::move(SemifinalMatchID), std::move(UserId));
 }

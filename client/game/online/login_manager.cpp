@@ -67,6 +67,10 @@ void LoginManager::Update(double /*delta_seconds*/) {
         connection_lost_ = false;
         ShowConnectionLost();
     }
+    if (connected_steps_pending_ && Menus()) {
+        connected_steps_pending_ = false;
+        RunConnectedSteps();
+    }
 }
 
 void LoginManager::OnDestroy() {
@@ -106,8 +110,18 @@ void LoginManager::ShowConnectionLost() {
 
 void LoginManager::OnConnectedToMaster() {
     Debug::Log("Connected to master");
-    ShowConnectionStatus("Connected Successfully");
     IsConnected = true;
+    if (!Menus()) {
+        // Back from a room before the opening scene is built (the match was left this very frame):
+        // the steps wait for its screens.
+        connected_steps_pending_ = true;
+        return;
+    }
+    RunConnectedSteps();
+}
+
+void LoginManager::RunConnectedSteps() {
+    ShowConnectionStatus("Connected Successfully");
     if (auto* menus = Menus(); menus && menus->firstscreen) {
         if (auto* retry = menus->firstscreen->FindChild("TryAgain")) retry->SetActive(false);
     }
@@ -228,7 +242,8 @@ void LoginManager::OnCreateRoomFailed(int /*code*/, const std::string& message) 
         menus->secondscreen->SetActive(true);
         auto& status = menus->secondscreen->GetChild(1);
         status.SetActive(true);
-        if (auto* label = status.GetComponentInChildren<engine::Text>()) label->text = "Could not create a room. Please try again.";
+        if (auto* label = status.GetComponentInChildren<engine::Text>())
+            label->text = "Could not create a room. Please try again.";
     }
 }
 
@@ -322,8 +337,9 @@ void LoginManager::OnPlayerLeftRoom(const RoomPlayer& player) {
     Debug::Log("OnPlayerLeftRoom() " + player.NickName + "Now ! total player left in the room is " +
                std::to_string(Network().PlayerList().size()));
     RemovePlayerObjects(player.ActorNumber);
-    Network().SetRoomOpen(true);
     if (engine().ActiveSceneName() != kGameScene) {
+        // Only a lobby waits for a new opponent.
+        Network().SetRoomOpen(true);
         roomIsopen = true;
         if (auto* lobby = GameConnection::instance.get()) {
             lobby->SetOpponentName("");
@@ -332,12 +348,28 @@ void LoginManager::OnPlayerLeftRoom(const RoomPlayer& player) {
         }
         return;
     }
+    // A room whose match has begun takes nobody else, decided or not.
+    Network().SetRoomOpen(false);
+    auto* wheel = FortuneWheelManager::_instance.get();
+    if (!wheel) {
+        WinByDeparture();
+        return;
+    }
+    // A ball the relay drew before the departure is scored first; if it decides the match, the
+    // departure changes nothing.
+    wheel->AfterPendingBall([] {
+        if (auto* manager = _instance.get()) manager->WinByDeparture();
+    });
+}
+
+void LoginManager::WinByDeparture() {
     auto* wheel = FortuneWheelManager::_instance.get();
     // A match this device has already decided stays as it was decided.
     if (wheel && wheel->matchDecided()) return;
     if (auto* ui = UIManager::_instance.get(); ui && ui->winlosspop) {
         ui->winlosspop->SetActive(true);
-        if (auto* text = ui->PanelText(UIManager::kWinPanel)) text->text = "Congratulation you won the Match you ar qualify for Semifinals";
+        if (auto* text = ui->PanelText(UIManager::kWinPanel))
+            text->text = "Congratulation you won the Match you ar qualify for Semifinals";
         ui->PopupElement(UIManager::kWinPanel).SetActive(true);
         ui->PopupElement(UIManager::kExitElement).SetActive(false);
     }
@@ -345,7 +377,8 @@ void LoginManager::OnPlayerLeftRoom(const RoomPlayer& player) {
         Debug::LogError(Network().IsMasterClient() ? "Opponent Player id " + StaticString::OpponentPlayerID + "win"
                                                    : "User Player id " + StaticString::user_ID + "win");
         if (auto* lobby = GameConnection::instance.get()) {
-            StartCoroutine(lobby->UpdateleaguematchWinner(StaticString::JoinleaguetableID, StaticString::user_ID, StaticString::tournament_ID));
+            StartCoroutine(lobby->UpdateleaguematchWinner(StaticString::JoinleaguetableID, StaticString::user_ID,
+                                                          StaticString::tournament_ID));
         }
         TournamentSheduled::_isleaguematchOver = true;
     }
@@ -373,6 +406,7 @@ void LoginManager::OnLeftRoom() {
 
 void LoginManager::OnDisconnected(const std::string& cause) {
     IsConnected = false;
+    connected_steps_pending_ = false;
     if (expecting_disconnect_) {
         expecting_disconnect_ = false;
         Debug::Log("disconnected from the room service");

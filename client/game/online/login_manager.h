@@ -75,13 +75,18 @@ private:
     void CreateAndJoinRoom();
     void ShowConnectionStatus(const std::string& text);
     void ShowConnectionLost();
+    // What the connected report does on the opening scene: the automatic sign-in or the login choices.
+    void RunConnectedSteps();
     void ShowGameModeScreen();
     void RemovePlayerObjects(int owner_actor);
+    // The opponent left a match this device has not decided: the player who stays wins.
+    void WinByDeparture();
 
     static thread_local bool expecting_disconnect_;
     std::string randomRoonname;
     int creation_attempts_ = 0;
     bool connection_lost_ = false;
+    bool connected_steps_pending_ = false;
     std::vector<engine::Ref<engine::GameObject>> spawned_;
 };
 

@@ -1,4 +1,5 @@
-// Matchmaking and logout through the real scenes, with the room service inside the process.
+// The login choices, matchmaking, the lobby and logout through the real scenes, with the room service
+// inside the process.
 #include <regex>
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include "client/engine/button.h"
 #include "client/engine/engine.h"
 #include "client/game/match/game_scene.h"
+#include "client/game/match/match_exit.h"
 #include "client/game/match/static_string.h"
 #include "client/game/menu/login_scene.h"
 #include "client/game/menu/start_script_controller.h"
@@ -22,13 +24,36 @@
 namespace wickspin::game {
 namespace {
 
+// Ticks the devices frame by frame in lock-step, so the room service carries what each sends.
+void TickTogether(std::initializer_list<MenuDevice*> devices, double seconds) {
+    for (double t = 0; t < seconds; t += 0.05) {
+        for (auto* device : devices) device->thread.Run([device] { device->engine->Tick(0.05); });
+    }
+}
+
+TEST(LoginChoices, each_choice_is_found_by_its_name) {
+    auto hub = std::make_shared<LocalRoomHub>();
+    MenuDevice device(hub);
+    device.thread.Run([&] {
+        for (const char* name : {"GuestButton", "SignInButton", "FacebookButton", "CreateAccountButton"}) {
+            EXPECT_NE(device.engine->Find(name), nullptr) << name;
+        }
+        StartScriptController::instance->secondscreen->SetActive(true);
+        auto* facebook = device.engine->Find("FacebookButton");
+        ASSERT_NE(facebook, nullptr);
+        EXPECT_TRUE(facebook->GetComponent<engine::Button>()->Press());
+        EXPECT_EQ(LoginManager::_instance->logintypes, LoginTypes::Facebook);
+    });
+}
+
 TEST(Matchmaking, rooms_are_named_by_mode_and_stage) {
     auto hub = std::make_shared<LocalRoomHub>();
     MenuDevice device(hub);
     device.thread.Run([&] {
         StartScriptController::instance->SelectMode(0);
         device.Tick(0.2);
-        EXPECT_TRUE(std::regex_match(Network().RoomName(), std::regex("RoomforRandomOption(0|[1-9][0-9]{0,3})"))) << Network().RoomName();
+        EXPECT_TRUE(std::regex_match(Network().RoomName(), std::regex("RoomforRandomOption(0|[1-9][0-9]{0,3})")))
+            << Network().RoomName();
         EXPECT_EQ(engine::Engine::Current().log().Count("No match foundCreating a new Room"), 1U);
         Network().LeaveRoom(false);
         device.Tick(0.2);
@@ -66,6 +91,51 @@ TEST(Matchmaking, too_few_coins_show_the_dialog_and_join_nothing) {
         StartScriptController::instance->SelectMode(0);
         device.Tick(0.2);
         EXPECT_TRUE(Network().InRoom()) << "exactly 50 is enough";
+    });
+}
+
+TEST(Lobby, the_first_players_countdown_panel_keeps_its_last_text_when_the_second_arrives) {
+    auto hub = std::make_shared<LocalRoomHub>();
+    MenuDevice first(hub);
+    MenuDevice second(hub);
+    first.thread.Run([] { StartScriptController::instance->SelectMode(0); });
+    TickTogether({&first, &second}, 10);
+    ASSERT_TRUE(first.thread.Run([&] { return first.Shown("OpponentTimer"); }));
+    second.thread.Run([] { StartScriptController::instance->SelectMode(0); });
+    const auto players = [&] { return first.thread.Run([] { return Network().PlayerList().size(); }); };
+    for (int frame = 0; frame < 100 && players() < 2; ++frame) TickTogether({&first, &second}, 0.05);
+    ASSERT_EQ(players(), 2U);
+    const std::string last = first.thread.Run([] { return GameConnection::instance->timertext->text; });
+    EXPECT_TRUE(std::regex_match(last, std::regex("Estimate-time : [0-9]+ sec"))) << last;
+    // Long past the thirty seconds, with both lobbies showing both players.
+    TickTogether({&first, &second}, 40);
+    ASSERT_TRUE(second.thread.Run([&] { return second.Shown("StartMatchButton"); }));
+    first.thread.Run([&] {
+        EXPECT_TRUE(first.Shown("OpponentTimer")) << "the panel stays with its last text";
+        EXPECT_EQ(GameConnection::instance->timertext->text, last);
+        EXPECT_EQ(GameConnection::instance->OpponentName(), "Tester");
+        EXPECT_EQ(GameConnection::computermode, computer::None);
+    });
+}
+
+// Leaving a match loads the opening scene in the next frame; the room's answers (left, and
+// connected again) can come before it is built. The game mode screen shows all the same.
+TEST(MatchExit, leaving_a_match_shows_the_game_mode_screen_when_the_room_answers_first) {
+    auto hub = std::make_shared<LocalRoomHub>();
+    MenuDevice device(hub);
+    device.thread.Run([&] {
+        StartScriptController::instance->SelectMode(0);
+        device.Tick(34); // the lobby after 3 s, the computer 30 s later
+        ASSERT_TRUE(device.Shown("PlayComputerButton"));
+        GameConnection::instance->onbuttonConnect();
+        device.Tick(0.1);
+        ASSERT_EQ(engine::Engine::Current().ActiveSceneName(), kGameScene);
+        // This room service answers at once, before the frame that builds the opening scene.
+        device.engine->Find(kMatchRootName)->GetComponent<MatchExit>()->LeaveMatchScene();
+        device.Tick(0.1);
+        EXPECT_EQ(engine::Engine::Current().ActiveSceneName(), kLoginScene);
+        EXPECT_FALSE(Network().InRoom());
+        EXPECT_TRUE(device.Shown("GameModeScreen"));
     });
 }
 

@@ -24,16 +24,17 @@ void PlayerManager::Start() {
     if (!lobby) return;
     if (mine_) {
         if (lobby->MyPlayerPanel && lobby->MyPlayerPanel->childCount() > 0) {
-            if (auto* label = lobby->MyPlayerPanel->GetChild(0).GetComponentInChildren<engine::Text>()) label->text = Network().NickName();
+            if (auto* label = lobby->MyPlayerPanel->GetChild(0).GetComponentInChildren<engine::Text>())
+                label->text = Network().NickName();
         }
         if (lobby->loaderobject) lobby->loaderobject->SetActive(true);
     }
     const auto players = Network().PlayerList();
     if (players.size() == 2) {
         GameConnection::computermode = computer::None;
-        // Both players are here: this lobby waits no longer for an opponent.
+        // Both players are here: this lobby waits no longer for an opponent; its countdown panel keeps
+        // the last count it showed.
         lobby->StopOpponentCountdown();
-        if (lobby->TimerstojoinPlayer) lobby->TimerstojoinPlayer->SetActive(false);
         if (lobby->loaderobject) lobby->loaderobject->SetActive(false);
         if (Network().IsMasterClient()) {
             if (lobby->loaderobject) lobby->loaderobject->SetActive(true);

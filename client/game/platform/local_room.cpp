@@ -101,7 +101,8 @@ void LocalRoomHub::Leave(LocalMultiplayer& client) {
     }
 }
 
-void LocalRoomHub::Send(LocalMultiplayer& sender, const std::string& method, RpcTarget target, const std::vector<int>& arguments) {
+void LocalRoomHub::Send(LocalMultiplayer& sender, const std::string& method, RpcTarget target,
+                        const std::vector<int>& arguments) {
     std::lock_guard lock(mutex_);
     Room* room = RoomOf(sender);
     if (!room) return;
@@ -170,12 +171,22 @@ void LocalMultiplayer::JoinRandomRoom() {
 void LocalMultiplayer::CreateRoom(const std::string& name, const RoomOptions& options) {
     if (!hub_->Join(*this, name, true, options)) {
         Post([](LocalMultiplayer& self) {
-            if (self.callbacks_) self.callbacks_->OnCreateRoomFailed(kRoomExistsCode, "A game with the specified id already exist.");
+            if (self.callbacks_)
+                self.callbacks_->OnCreateRoomFailed(kRoomExistsCode, "A game with the specified id already exist.");
         });
     }
 }
 
-void LocalMultiplayer::LeaveRoom(bool /*become_inactive*/) { hub_->Leave(*this); }
+void LocalMultiplayer::LeaveRoom(bool /*become_inactive*/) {
+    const bool was_in_a_room = InRoom();
+    hub_->Leave(*this);
+    // Back at the master server, which reports the connection again, as the relay does.
+    if (was_in_a_room) {
+        Post([](LocalMultiplayer& self) {
+            if (self.callbacks_ && self.connected_) self.callbacks_->OnConnectedToMaster();
+        });
+    }
+}
 
 void LocalMultiplayer::Disconnect() {
     hub_->Leave(*this);
@@ -193,7 +204,9 @@ void LocalMultiplayer::Rpc(std::string_view method, RpcTarget target, std::vecto
     hub_->Send(*this, std::string(method), target, arguments);
 }
 
-void LocalMultiplayer::RegisterRpc(std::string method, RpcHandler handler) { handlers_.insert_or_assign(std::move(method), std::move(handler)); }
+void LocalMultiplayer::RegisterRpc(std::string method, RpcHandler handler) {
+    handlers_.insert_or_assign(std::move(method), std::move(handler));
+}
 
 bool LocalMultiplayer::IsMasterClient() const {
     return !players_.empty() && players_.front().ActorNumber == self_.ActorNumber && InRoom();
