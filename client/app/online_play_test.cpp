@@ -517,6 +517,10 @@ TEST(SignedInPlay, two_accounts_pay_their_stakes_on_the_backend_and_a_restart_sh
     constexpr std::chrono::seconds kLimit{180}; // a guard against a hang; a match ends in seconds
     {
         ClientProcess ada(with({"--email", "ada@x.io", "--password", "secret-pw", "--mode", "random", "--speed", "4"}), ada_data);
+        // Bo comes once Ada waits in her lobby, so that he joins her room rather than make one too.
+        for (int i = 0; i < 6000 && ada.Output().find("Estimate-time") == std::string::npos; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         ClientProcess bo(with({"--email", "bo@x.io", "--password", "other-pw", "--mode", "random", "--speed", "4"}), bo_data);
         ASSERT_EQ(ada.Wait(kLimit), 0) << ada.Output();
         ASSERT_EQ(bo.Wait(kLimit), 0) << bo.Output();
