@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -27,6 +28,8 @@ public:
     // Forms to fill first, in order, before the controls are pressed.
     void set_forms(std::vector<FormStep> forms) { forms_ = std::move(forms); }
     [[nodiscard]] bool FormsDone() const { return next_form_ >= forms_.size(); }
+    // The controls wait until `ready` holds (after the forms): a login still finishing, say.
+    void set_ready(std::function<bool()> ready) { ready_ = std::move(ready); }
     // Looks at the screen once; call after every frame.
     void Act();
     // "win" or "loss" once the result popup shows one.
@@ -42,6 +45,7 @@ private:
     double reaction_seconds_;
     std::map<std::string, Offer, std::less<>> offers_; // controls on offer now
     std::vector<FormStep> forms_;
+    std::function<bool()> ready_;
     std::size_t next_form_ = 0;
     double form_seen_since_ = -1;
 };

@@ -13,6 +13,7 @@
 #include "client/app/window_loop.h"
 #include "client/engine/engine.h"
 #include "client/frontend/headless/headless_driver.h"
+#include "client/game/account/facebook_script.h"
 #include "client/game/match/game_scene.h"
 #include "client/game/match/static_string.h"
 #include "client/game/menu/login_scene.h"
@@ -49,6 +50,14 @@ int RunHeadless(engine::Engine& engine, const app::ClientOptions& options) {
         forms.push_back({"LoginChoices", {}, "SignInButton", "SignUpScreen"});
         forms.push_back({"SignInScreen", {{"Email", options.email}, {"Password", options.password}}, "Submit", {}});
     }
+    if (options.social_login) {
+        forms.push_back({"LoginChoices", {}, game::kFacebookButton, {}});
+        // The match needs the wallet and the account the social sign-up brings.
+        player.set_ready([] {
+            auto* social = game::FacebookScript::instance.get();
+            return social && social->signupsAnswered > 0;
+        });
+    }
     player.set_forms(std::move(forms));
     if (!options.practice && options.mode.empty()) {
         // No game to play: sign in (from the forms, or with what this device remembers) and say who.
@@ -56,11 +65,15 @@ int RunHeadless(engine::Engine& engine, const app::ClientOptions& options) {
             auto* object = engine.Find(name);
             return object && object->activeInHierarchy();
         };
+        auto social_pending = [&] {
+            auto* social = game::FacebookScript::instance.get();
+            return options.social_login && (!social || social->signupsAnswered == 0);
+        };
         const bool settled = driver.RunUntil([&] {
             player.Act();
-            return player.FormsDone() && (shown("GameModeScreen") || (shown("LoginChoices") && !shown("SignInScreen")));
+            return player.FormsDone() && ((shown("GameModeScreen") && !social_pending()) || (shown("LoginChoices") && !shown("SignInScreen")));
         });
-        if (settled && shown("GameModeScreen")) {
+        if (settled && shown("GameModeScreen") && (!options.social_login || !game::StaticString::user_ID.empty())) {
             std::cout << "signed in: " << game::StaticString::playername << '\n';
             return 0;
         }
@@ -93,6 +106,10 @@ int main(int argc, char** argv) {
     cli.add_option("--email", options.email, "headless: sign in with this e-mail");
     cli.add_option("--password", options.password, "headless: and this password");
     cli.add_option("--api", options.api_base_url, "the backend's script folder, http(s)://HOST:PORT/api/");
+    cli.add_flag("--social-login", options.social_login, "headless: log in with the social network, consent given automatically");
+    std::string social_provider;
+    cli.add_option("--social-provider", social_provider, "one base URL for the social network's pages, token and Graph API (the stand-in)");
+    cli.add_option("--social-app-id", options.social_app_id, "the social network's application id");
     cli.add_option("--seed", options.seed, "seed for repeatable draws");
     cli.add_option("--speed", options.speed, "clock speed relative to real time, headless (0: as fast as possible)")
         ->check(CLI::NonNegativeNumber);
@@ -108,9 +125,23 @@ int main(int argc, char** argv) {
         if (cli.count("--api") == 0) options.api_base_url = from_file.api_base_url;
         options.social_signup_url = from_file.social_signup_url;
         options.starting_wallet = from_file.starting_wallet;
+        if (cli.count("--social-app-id") == 0) options.social_app_id = from_file.social_app_id;
+        options.social_dialog_url = from_file.social_dialog_url;
+        options.social_token_url = from_file.social_token_url;
+        options.social_graph_url = from_file.social_graph_url;
+        options.social_browser = from_file.social_browser;
+        options.share_link_url = from_file.share_link_url;
+        options.share_picture_url = from_file.share_picture_url;
+        if (!social_provider.empty()) app::UseSocialProvider(social_provider, options);
     });
     CLI11_PARSE(cli, argc, argv);
     if (options.data_dir.empty()) options.data_dir = app::DefaultDataDir();
+    if (options.social_login && (!options.email.empty() || !options.name.empty() || options.practice)) {
+        std::cerr << "wickspin: --social-login is a login of its own: without --email, --name or --practice\n";
+        return 2;
+    }
+    // The automatic consent is for headless runs; a window shows the pages in the player's browser.
+    if (options.social_login) options.headless = true;
     if (!options.sign_up_name.empty() && (options.email.empty() || options.password.empty())) {
         std::cerr << "wickspin: --sign-up needs --email and --password\n";
         return 2;

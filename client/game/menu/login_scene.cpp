@@ -4,6 +4,7 @@
 #include "client/engine/widgets.h"
 #include "client/game/match/static_string.h"
 #include "client/game/menu/coins_purchase.h"
+#include "client/game/account/facebook_script.h"
 #include "client/game/account/sign_in_user.h"
 #include "client/game/menu/dialogs.h"
 #include "client/game/menu/menu_holders.h"
@@ -67,7 +68,7 @@ void BuildLoginScene(engine::Engine& engine) {
     MakeButton(engine, &choices, "SignInButton", {490, 350, 300, 70}, "Sign in", palette::kRed, [] {
         if (auto* manager = LoginManager::_instance.get()) manager->OnGuestclick_buttonClick();
     });
-    MakeButton(engine, &choices, "Faceboopalette::kRed", {490, 440, 300, 70}, "Facebook", palette::kGrey, [] {
+    MakeButton(engine, &choices, kFacebookButton, {490, 440, 300, 70}, "Facebook", palette::kGrey, [] {
         if (auto* manager = LoginManager::_instance.get()) manager->OnFacebooklogin_buttonClick();
     });
     auto& status = MakePanel(engine, &second, "StatusPanel", {390, 560, 500, 110}, Color{0, 0, 0, 160});
@@ -89,6 +90,12 @@ void BuildLoginScene(engine::Engine& engine) {
     MakeButton(engine, &modes, kRandomMatchButton, {340, 260, 280, 200}, "Random match", palette::kRed, [&menus] { menus.SelectMode(0); });
     MakeButton(engine, &modes, "TournamentButton", {660, 260, 280, 200}, "Tournament", palette::kBlue, [&menus] { menus.SelectMode(1); });
     MakeLabel(engine, &modes, "Stake", {340, 480, 600, 40}, "A random match needs 50 coins and costs 100", 24, palette::kWhite);
+    MakeButton(engine, &modes, kShareButton, {340, 560, 280, 56}, "Share", palette::kGrey, [] {
+        if (auto* social = FacebookScript::instance.get()) social->FacebookShare();
+    });
+    MakeButton(engine, &modes, kGameRequestButton, {660, 560, 280, 56}, "Invite friends", palette::kGrey, [] {
+        if (auto* social = FacebookScript::instance.get()) social->FacebookGameRequest();
+    });
     menus.gameModeScreen = &modes;
     menus._parents = &modes;
 
@@ -164,6 +171,8 @@ void BuildLoginScene(engine::Engine& engine) {
     shop._shopdiag = &MakeDialog(engine, root, "ShopDialog", "Shop", "Coin packs are not on sale yet.");
     menus._showProfilediag = &MakeProfileDialog(engine, root);
 
+    // Every copy of the scene initialises the social client; the first script stays registered.
+    engine.CreateObject("FacebookScript").AddComponent<FacebookScript>();
     if (!LoginManager::_instance) engine.CreateObject("LoginManager").AddComponent<LoginManager>();
 }
 

@@ -7,6 +7,7 @@
 #include "client/game/platform/credential_store.h"
 #include "client/game/platform/multiplayer.h"
 #include "client/game/platform/random_source.h"
+#include "client/game/platform/social_client.h"
 #include "client/game/platform/web_client.h"
 
 namespace wickspin::game {
@@ -22,6 +23,9 @@ struct Services {
     WebClient* web = nullptr;       // none: backend requests end as network errors
     std::string api_base_url{};     // the backend's script folder, ending in "/api/"
     std::string social_signup_url{};
+    SocialClient* social = nullptr; // none: the social login and its operations end as errors
+    std::string share_link_url{};    // the page a shared post points to
+    std::string share_picture_url{}; // the picture shown with it
 };
 
 Services& CurrentServices();

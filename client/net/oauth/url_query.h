@@ -1,0 +1,20 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace wickspin::net {
+
+using QueryFields = std::vector<std::pair<std::string, std::string>>;
+
+// "name=value&..." with every part %-encoded, in the given order.
+std::string EncodeQuery(const QueryFields& fields);
+// The fields of a query or form body, decoded ('+' is a space); the first of a repeated name wins.
+std::map<std::string, std::string> ParseQuery(std::string_view query);
+// `base` followed by `path` and "?" and the encoded fields.
+std::string WithQuery(const std::string& url, const QueryFields& fields);
+
+} // namespace wickspin::net
