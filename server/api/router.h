@@ -40,6 +40,8 @@ private:
         std::vector<std::string> fields; // every one must be present (it may be empty)
         bool needs_caller;               // resolve the bearer token before running
         std::function<ApiResponse(const Form&, const CallContext&)> run;
+        // How this endpoint says no before or around `run`; empty: a readable 4xx or 5xx.
+        std::function<ApiResponse(unsigned status, const std::string& message)> refuse = {};
     };
 
     static std::vector<Route> build_routes(AccountService& accounts, TournamentService& tournaments,
@@ -47,6 +49,7 @@ private:
     static std::vector<std::string> metric_names(const std::vector<Route>& routes);
     const Route* find(std::string_view path, std::string_view method, bool& path_known) const;
     std::size_t metric_index(const Route* route) const;
+    static ApiResponse refuse(const Route* route, unsigned status, const std::string& message);
 
     SessionTokens& sessions_;
     store::Store& store_;

@@ -16,6 +16,10 @@ struct ServerConfig {
     std::filesystem::path data_dir = "data";
     unsigned threads = 0; // 0: one per core
     std::string log_level = "info";
+    // From the command line: one base URL for the social network's Graph API (the stand-in), and
+    // the application id; empty: the [api] table's settings.
+    std::string social_provider;
+    std::string social_app_id;
     toml::table file;
 };
 

@@ -54,20 +54,25 @@ std::string EncodeQuery(const QueryFields& fields) {
     return out;
 }
 
-std::map<std::string, std::string> ParseQuery(std::string_view query) {
-    std::map<std::string, std::string> fields;
+QueryFields ParseQueryFields(std::string_view query) {
+    QueryFields fields;
     while (!query.empty()) {
         const auto end = query.find('&');
         const auto pair = query.substr(0, end);
         if (!pair.empty()) {
             const auto equals = pair.find('=');
-            const auto name = Decode(pair.substr(0, equals));
-            const auto value = equals == std::string_view::npos ? std::string() : Decode(pair.substr(equals + 1));
-            fields.emplace(name, value);
+            fields.emplace_back(Decode(pair.substr(0, equals)),
+                                equals == std::string_view::npos ? std::string() : Decode(pair.substr(equals + 1)));
         }
         if (end == std::string_view::npos) break;
         query.remove_prefix(end + 1);
     }
+    return fields;
+}
+
+std::map<std::string, std::string> ParseQuery(std::string_view query) {
+    std::map<std::string, std::string> fields;
+    for (auto& [name, value] : ParseQueryFields(query)) fields.emplace(std::move(name), std::move(value));
     return fields;
 }
 

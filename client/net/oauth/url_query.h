@@ -12,7 +12,9 @@ using QueryFields = std::vector<std::pair<std::string, std::string>>;
 
 // "name=value&..." with every part %-encoded, in the given order.
 std::string EncodeQuery(const QueryFields& fields);
-// The fields of a query or form body, decoded ('+' is a space); the first of a repeated name wins.
+// The fields of a query or form body in their order, decoded ('+' is a space).
+QueryFields ParseQueryFields(std::string_view query);
+// The same by name; the first of a repeated name wins.
 std::map<std::string, std::string> ParseQuery(std::string_view query);
 // `base` followed by `path` and "?" and the encoded fields.
 std::string WithQuery(const std::string& url, const QueryFields& fields);
