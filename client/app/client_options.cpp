@@ -58,4 +58,10 @@ void UseSocialProvider(const std::string& base_url, ClientOptions& options) {
     if (options.social_app_id.empty()) options.social_app_id = kStandInAppId;
 }
 
+std::string SocialSignupUrlBeside(const std::string& api_base_url) {
+    const auto scheme = api_base_url.find("://");
+    const auto path = api_base_url.find('/', scheme == std::string::npos ? 0 : scheme + 3);
+    return api_base_url.substr(0, path) + "/spinwicket/api/signup_api.php";
+}
+
 } // namespace wickspin::app

@@ -53,5 +53,7 @@ inline constexpr const char* kStandInAppId = "wickspin-local";
 // Points the social settings at one provider base URL (the stand-in): its pages, token endpoint and
 // Graph API all live under it. Without an application id set, the stand-in's own is used.
 void UseSocialProvider(const std::string& base_url, ClientOptions& options);
+// The social sign-up of the backend whose script folder is `api_base_url` (".../api/").
+std::string SocialSignupUrlBeside(const std::string& api_base_url);
 
 } // namespace wickspin::app

@@ -124,6 +124,10 @@ int main(int argc, char** argv) {
         if (cli.count("--relay") == 0) options.relay_url = from_file.relay_url;
         if (cli.count("--api") == 0) options.api_base_url = from_file.api_base_url;
         options.social_signup_url = from_file.social_signup_url;
+        // The backend named on the command line serves the social sign-up too, unless the file says otherwise.
+        if (cli.count("--api") > 0 && from_file.social_signup_url == app::ClientOptions{}.social_signup_url) {
+            options.social_signup_url = app::SocialSignupUrlBeside(options.api_base_url);
+        }
         options.starting_wallet = from_file.starting_wallet;
         if (cli.count("--social-app-id") == 0) options.social_app_id = from_file.social_app_id;
         options.social_dialog_url = from_file.social_dialog_url;
