@@ -74,7 +74,8 @@ std::string AccountDevice::Text(const std::string& screen, const std::string& ch
 
 void AccountDevice::Fill(const std::string& screen, const std::vector<std::pair<std::string, std::string>>& fields) {
     Run([&] {
-        for (const auto& [name, value] : fields) engine_->Find(screen)->FindChild(name)->GetComponent<engine::TextInput>()->text = value;
+        for (const auto& [name, value] : fields)
+            engine_->Find(screen)->FindChild(name)->GetComponent<engine::TextInput>()->text = value;
     });
 }
 

@@ -1,8 +1,8 @@
 #include "client/app/browser.h"
 
+#include <cstring>
 #include <iostream>
 #include <memory>
-#include <cstring>
 #include <regex>
 
 #include <curl/curl.h>
@@ -118,7 +118,8 @@ std::string Consent(const std::string& url, AutomaticConsentBrowser::Choice choi
     const std::string body = net::EncodeQuery(fields);
     const Page answer = Load(action, &body);
     if (!answer.error.empty()) throw std::runtime_error("the provider did not answer the form: " + answer.error);
-    if (answer.redirect.empty()) throw std::runtime_error("the provider did not send the browser back (HTTP " + std::to_string(answer.status) + ")");
+    if (answer.redirect.empty())
+        throw std::runtime_error("the provider did not send the browser back (HTTP " + std::to_string(answer.status) + ")");
     return answer.redirect;
 }
 

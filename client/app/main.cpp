@@ -71,7 +71,8 @@ int RunHeadless(engine::Engine& engine, const app::ClientOptions& options) {
         };
         const bool settled = driver.RunUntil([&] {
             player.Act();
-            return player.FormsDone() && ((shown("GameModeScreen") && !social_pending()) || (shown("LoginChoices") && !shown("SignInScreen")));
+            return player.FormsDone() &&
+                   ((shown("GameModeScreen") && !social_pending()) || (shown("LoginChoices") && !shown("SignInScreen")));
         });
         if (settled && shown("GameModeScreen") && (!options.social_login || !game::StaticString::user_ID.empty())) {
             std::cout << "signed in: " << game::StaticString::playername << '\n';
@@ -108,7 +109,8 @@ int main(int argc, char** argv) {
     cli.add_option("--api", options.api_base_url, "the backend's script folder, http(s)://HOST:PORT/api/");
     cli.add_flag("--social-login", options.social_login, "headless: log in with the social network, consent given automatically");
     std::string social_provider;
-    cli.add_option("--social-provider", social_provider, "one base URL for the social network's pages, token and Graph API (the stand-in)");
+    cli.add_option("--social-provider", social_provider,
+                   "one base URL for the social network's pages, token and Graph API (the stand-in)");
     cli.add_option("--social-app-id", options.social_app_id, "the social network's application id");
     cli.add_option("--seed", options.seed, "seed for repeatable draws");
     cli.add_option("--speed", options.speed, "clock speed relative to real time, headless (0: as fast as possible)")

@@ -204,30 +204,37 @@ void OAuthSocialClient::ExchangeCode(const std::string& code, const std::string&
 // The token's user id and granted permissions, as the Graph API tells them to the token itself.
 void OAuthSocialClient::ReadIdentity(std::string access_token, game::SocialCallback done) {
     const std::string& base = settings_.graph_url;
-    http_.get(base + "/me?fields=id", [this, done, access_token, base](const net::HttpResult& me) {
-        auto identity = GraphResult(me);
-        if (!identity.error.empty() || identity.members["id"].empty()) {
-            done(Failure("the provider did not say who logged in: " + identity.error));
-            return;
-        }
-        const std::string user_id = identity.members["id"];
-        http_.get(base + "/me/permissions", [this, done, access_token, user_id](const net::HttpResult& answer) {
-            auto granted = GraphResult(answer);
-            if (!granted.error.empty()) {
-                done(Failure("the provider did not list the permissions: " + granted.error));
+    http_.get(
+        base + "/me?fields=id",
+        [this, done, access_token, base](const net::HttpResult& me) {
+            auto identity = GraphResult(me);
+            if (!identity.error.empty() || identity.members["id"].empty()) {
+                done(Failure("the provider did not say who logged in: " + identity.error));
                 return;
             }
-            std::vector<std::string> permissions;
-            const auto body = json::parse(answer.body, nullptr, false);
-            for (const auto& entry : body.value("data", json::array())) {
-                if (entry.is_object() && entry.value("status", "") == "granted") permissions.push_back(entry.value("permission", ""));
-            }
-            token_ = game::SocialToken{user_id, std::move(permissions), access_token};
-            SocialResult result;
-            result.members["user_id"] = user_id;
-            done(result);
-        }, access_token);
-    }, access_token);
+            const std::string user_id = identity.members["id"];
+            http_.get(
+                base + "/me/permissions",
+                [this, done, access_token, user_id](const net::HttpResult& answer) {
+                    auto granted = GraphResult(answer);
+                    if (!granted.error.empty()) {
+                        done(Failure("the provider did not list the permissions: " + granted.error));
+                        return;
+                    }
+                    std::vector<std::string> permissions;
+                    const auto body = json::parse(answer.body, nullptr, false);
+                    for (const auto& entry : body.value("data", json::array())) {
+                        if (entry.is_object() && entry.value("status", "") == "granted")
+                            permissions.push_back(entry.value("permission", ""));
+                    }
+                    token_ = game::SocialToken{user_id, std::move(permissions), access_token};
+                    SocialResult result;
+                    result.members["user_id"] = user_id;
+                    done(result);
+                },
+                access_token);
+        },
+        access_token);
 }
 
 void OAuthSocialClient::GraphGet(const std::string& path, game::SocialCallback done) {
@@ -235,7 +242,8 @@ void OAuthSocialClient::GraphGet(const std::string& path, game::SocialCallback d
         Later([done] { done(Failure("not logged in to Facebook")); });
         return;
     }
-    http_.get(settings_.graph_url + path, [done](const net::HttpResult& answer) { done(GraphResult(answer)); }, token_.token);
+    http_.get(
+        settings_.graph_url + path, [done](const net::HttpResult& answer) { done(GraphResult(answer)); }, token_.token);
 }
 
 void OAuthSocialClient::Dialog(const std::string& path, net::QueryFields fields, const char* what) {
@@ -250,24 +258,30 @@ void OAuthSocialClient::Dialog(const std::string& path, net::QueryFields fields,
         return net::WithQuery(settings_.dialog_url + path, all);
     };
     std::string error;
-    const bool started = StartBrowserFlow(page, [this, what = std::string(what)](std::optional<Query> query) {
-        if (!query) return;
-        if (const auto it = query->find("error_message"); it != query->end()) log_.Info("the " + what + " dialog closed: " + it->second);
-    }, error);
+    const bool started = StartBrowserFlow(
+        page,
+        [this, what = std::string(what)](std::optional<Query> query) {
+            if (!query) return;
+            if (const auto it = query->find("error_message"); it != query->end())
+                log_.Info("the " + what + " dialog closed: " + it->second);
+        },
+        error);
     if (!started) log_.Error(std::string("the ") + what + " dialog could not open: " + error);
 }
 
 void OAuthSocialClient::ShareLink(const game::SocialShare& share) {
     Dialog("/dialog/feed",
-           {{"display", "page"}, {"link", share.contentUrl}, {"name", share.title}, {"description", share.description},
+           {{"display", "page"},
+            {"link", share.contentUrl},
+            {"name", share.title},
+            {"description", share.description},
             {"picture", share.pictureUrl}},
            "share");
 }
 
 void OAuthSocialClient::SendGameRequest(const game::SocialGameRequest& request) {
     Dialog("/dialog/apprequests",
-           {{"display", "page"}, {"message", request.message}, {"data", request.data}, {"title", request.title}},
-           "game request");
+           {{"display", "page"}, {"message", request.message}, {"data", request.data}, {"title", request.title}}, "game request");
 }
 
 } // namespace wickspin::app

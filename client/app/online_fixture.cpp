@@ -31,7 +31,8 @@ std::filesystem::path FreshDir(const std::string& what) {
     return dir;
 }
 
-pid_t Spawn(const std::vector<std::string>& arguments, const std::filesystem::path& log, const std::vector<std::string>& extra_env = {}) {
+pid_t Spawn(const std::vector<std::string>& arguments, const std::filesystem::path& log,
+            const std::vector<std::string>& extra_env = {}) {
     std::vector<char*> argv;
     for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
@@ -112,14 +113,16 @@ IdpProcess::~IdpProcess() {
     std::filesystem::remove_all(dir_);
 }
 
-unsigned short IdpProcess::port() const { return static_cast<unsigned short>(std::stoi(address_.substr(address_.rfind(':') + 1))); }
+unsigned short IdpProcess::port() const {
+    return static_cast<unsigned short>(std::stoi(address_.substr(address_.rfind(':') + 1)));
+}
 
 ApiProcess::ApiProcess(const std::string& social_provider) : dir_(FreshDir("api")) {
     const auto port_file = dir_ / "port";
     std::ofstream(dir_ / "server.toml") << "[api]\nargon2_opslimit = 1\nargon2_memlimit_kib = 64\nport_file = \"" << port_file.string()
                                         << "\"\n";
-    std::vector<std::string> command{WICKSPIN_SERVER_BINARY, "api", "--config", (dir_ / "server.toml").string(), "--api-listen",
-                                     "127.0.0.1:0", "--data", (dir_ / "data").string()};
+    std::vector<std::string> command{WICKSPIN_SERVER_BINARY, "api",         "--config", (dir_ / "server.toml").string(),
+                                     "--api-listen",         "127.0.0.1:0", "--data",   (dir_ / "data").string()};
     if (!social_provider.empty()) command.insert(command.end(), {"--social-provider", social_provider});
     pid_ = Spawn(command, log());
     for (int i = 0; i < 1000 && port_ == 0; ++i) {

@@ -292,8 +292,8 @@ TEST(SocialPlay, headless_social_login_says_who_signed_in_and_nobody_when_the_ba
     for (const auto& c : cases) {
         ApiProcess api(c.provider_of_the_backend);
         RelayProcess relay;
-        ClientProcess client({"--social-login", "--social-provider", idp.base_url(), "--api", api.base_url(), "--relay", relay.url(),
-                              "--speed", "0"});
+        ClientProcess client({"--social-login", "--social-provider", idp.base_url(), "--api", api.base_url(), "--relay",
+                              relay.url(), "--speed", "0"});
         EXPECT_EQ(client.Wait(), c.status) << c.what;
         EXPECT_NE(client.Output().find(c.line), std::string::npos) << c.what << "\n" << client.Output();
     }

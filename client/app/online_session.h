@@ -2,13 +2,13 @@
 
 #include <memory>
 
-#include "client/app/client_options.h"
 #include "client/app/browser.h"
+#include "client/app/client_options.h"
 #include "client/app/http_web_client.h"
 #include "client/app/oauth_social_client.h"
-#include "client/game/platform/credential_store.h"
 #include "client/app/relay_multiplayer.h"
 #include "client/engine/engine.h"
+#include "client/game/platform/credential_store.h"
 #include "client/game/platform/random_source.h"
 
 namespace wickspin::app {

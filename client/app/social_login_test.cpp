@@ -49,9 +49,9 @@ struct SocialLogin : ::testing::Test {
     ApiProcess api{idp.base_url()};
     WaitingBrowser browser;
     std::unique_ptr<AutomaticConsentBrowser> person; // acts on the pages the device opened
-    std::filesystem::path data = std::filesystem::temp_directory_path() /
-                                 ("wickspin-social-" + std::to_string(::getpid()) + "-" +
-                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::path data =
+        std::filesystem::temp_directory_path() /
+        ("wickspin-social-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     void SetUp() override { std::filesystem::remove_all(data); }
     void TearDown() override {
         person.reset();
@@ -147,8 +147,8 @@ TEST_F(SocialLogin, the_button_logs_in_in_the_browser_names_the_player_opens_the
         EXPECT_EQ(device->Text("GameModeScreen", "Coins"), "1000");
         EXPECT_EQ(device->engine().prefs().GetInt("Coins"), 1000);
         const auto lines = InfoLines(*device);
-        const std::vector<std::string> in_order{"Fb is not logged in", "Fb login", "Logged in", "Hi there Anna", "10001",
-                                                "public_profile", "email", "user_friends", "status1"};
+        const std::vector<std::string> in_order{"Fb is not logged in", "Fb login", "Logged in",    "Hi there Anna", "10001",
+                                                "public_profile",      "email",    "user_friends", "status1"};
         auto at = lines.begin();
         for (const auto& expected : in_order) {
             at = std::find(at, lines.end(), expected);
@@ -179,10 +179,14 @@ TEST_F(SocialLogin, the_social_sign_up_form_is_exactly_name_type_soacial_id_and_
         return std::pair<unsigned, std::string>{200, R"({"Status":"1","Message":"ok"})"};
     });
     auto device = Start(backend.url("/spinwicket/api/signup_api.php"));
-    device->Run([] { StaticString::user_ID = "stale"; StaticString::socialMediaID = "stale"; });
+    device->Run([] {
+        StaticString::user_ID = "stale";
+        StaticString::socialMediaID = "stale";
+    });
     device->Press("LoginChoices", game::kFacebookButton);
     Act(NextPage(*device, 1, "/dialog/oauth"));
-    ASSERT_TRUE(device->Until([&] { return game::FacebookScript::instance && game::FacebookScript::instance->signupsAnswered > 0; }));
+    ASSERT_TRUE(
+        device->Until([&] { return game::FacebookScript::instance && game::FacebookScript::instance->signupsAnswered > 0; }));
     std::lock_guard lock(mutex);
     ASSERT_EQ(bodies.size(), 1U);
     const auto fields = net::ParseQueryFields(bodies[0]);
@@ -207,8 +211,8 @@ TEST_F(SocialLogin, a_login_that_does_not_finish_shows_the_login_choices_again_w
     };
     const std::vector<Case> cases{
         {"cancelled on the provider's page",
-         [](SocialLogin& test, const std::string& url) { test.Act(url, AutomaticConsentBrowser::Choice::Refuse); },
-         "Logged out", "Facebook login was cancelled."},
+         [](SocialLogin& test, const std::string& url) { test.Act(url, AutomaticConsentBrowser::Choice::Refuse); }, "Logged out",
+         "Facebook login was cancelled."},
         {"a redirect with a state the game did not send",
          [](SocialLogin& test, const std::string& url) {
              const auto query = QueryOf(url);
@@ -247,7 +251,8 @@ TEST_F(SocialLogin, an_application_the_provider_does_not_know_or_none_at_all_end
     device->Press("LoginChoices", game::kFacebookButton);
     ASSERT_TRUE(device->Until([&] { return device->Shown("LoginChoices"); }));
     device->Run([&] {
-        EXPECT_TRUE(device->engine().log().Contains("Facebook login is not set up: no application id in the settings", engine::Log::Level::Info));
+        EXPECT_TRUE(device->engine().log().Contains("Facebook login is not set up: no application id in the settings",
+                                                    engine::Log::Level::Info));
         EXPECT_TRUE(browser.opened().empty());
     });
     device.reset();

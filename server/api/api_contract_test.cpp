@@ -457,11 +457,20 @@ TEST_P(ApiContract, every_refusal_of_the_social_sign_up_has_its_capitalised_memb
     const std::vector<std::pair<const char*, HttpCall>> cases{
         {"wrong method", {"GET", social_signup_path, "", "", {}}},
         {"json body", {"POST", social_signup_path, R"({"name":"a"})", "application/json", {}}},
-        {"broken escape", {"POST", social_signup_path, "name=%zz&type=SOCIAL&soacial_id=1&access_token=t", "application/x-www-form-urlencoded", {}}},
-        {"missing field", {"POST", social_signup_path, "name=a&type=SOCIAL&soacial_id=1", "application/x-www-form-urlencoded", {}}},
-        {"wrong type", {"POST", social_signup_path, "name=a&type=NORMAL&soacial_id=1&access_token=t", "application/x-www-form-urlencoded", {}}},
-        {"empty social id", {"POST", social_signup_path, "name=a&type=SOCIAL&soacial_id=&access_token=t", "application/x-www-form-urlencoded", {}}},
-        {"empty token", {"POST", social_signup_path, "name=a&type=SOCIAL&soacial_id=1&access_token=", "application/x-www-form-urlencoded", {}}},
+        {"broken escape",
+         {"POST",
+          social_signup_path,
+          "name=%zz&type=SOCIAL&soacial_id=1&access_token=t",
+          "application/x-www-form-urlencoded",
+          {}}},
+        {"missing field",
+         {"POST", social_signup_path, "name=a&type=SOCIAL&soacial_id=1", "application/x-www-form-urlencoded", {}}},
+        {"wrong type",
+         {"POST", social_signup_path, "name=a&type=NORMAL&soacial_id=1&access_token=t", "application/x-www-form-urlencoded", {}}},
+        {"empty social id",
+         {"POST", social_signup_path, "name=a&type=SOCIAL&soacial_id=&access_token=t", "application/x-www-form-urlencoded", {}}},
+        {"empty token",
+         {"POST", social_signup_path, "name=a&type=SOCIAL&soacial_id=1&access_token=", "application/x-www-form-urlencoded", {}}},
     };
     const auto accounts_before = backend_->server().store().list_accounts(100, 0).size();
     for (const auto& [what, call] : cases) {

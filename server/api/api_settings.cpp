@@ -73,7 +73,8 @@ ApiSettings read_api_settings(const server::ServerConfig& config) {
         // A stand-in on this machine needs no settings of its own: its demo application serves.
         if (is_loopback_url(config.social_provider)) {
             if (settings.social_app_id.empty()) settings.social_app_id = kStandInAppId;
-            if (settings.social_app_secret.empty() && settings.social_app_id == kStandInAppId) settings.social_app_secret = kStandInAppSecret;
+            if (settings.social_app_secret.empty() && settings.social_app_id == kStandInAppId)
+                settings.social_app_secret = kStandInAppSecret;
         }
     }
     if (settings.db_connections == 0) throw std::runtime_error("[api] db_connections must be at least 1");

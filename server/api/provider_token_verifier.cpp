@@ -18,7 +18,8 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* targe
 }
 
 std::string escaped(CURL* curl, const std::string& text) {
-    std::unique_ptr<char, decltype(&curl_free)> out(curl_easy_escape(curl, text.data(), static_cast<int>(text.size())), &curl_free);
+    std::unique_ptr<char, decltype(&curl_free)> out(curl_easy_escape(curl, text.data(), static_cast<int>(text.size())),
+                                                    &curl_free);
     return out ? std::string(out.get()) : std::string();
 }
 

@@ -43,8 +43,9 @@ protected:
             .json()["access_token"];
     }
     nlohmann::json sign_up(const std::string& social_id, const std::string& access_token, unsigned expected_status = 200) {
-        const auto answer = post_form(backend_->port(), path,
-                                      {{"name", "Anna"}, {"type", "SOCIAL"}, {"soacial_id", social_id}, {"access_token", access_token}});
+        const auto answer =
+            post_form(backend_->port(), path,
+                      {{"name", "Anna"}, {"type", "SOCIAL"}, {"soacial_id", social_id}, {"access_token", access_token}});
         EXPECT_EQ(answer.status, expected_status);
         return answer.json();
     }
@@ -60,8 +61,9 @@ TEST_P(SocialSignup, a_verified_token_creates_the_one_account_of_its_social_id_a
     EXPECT_EQ(first["data"]["wallet_coins"], 1000);
     EXPECT_FALSE(first["data"]["session_token"].get<std::string>().empty());
     // Members in the order the game reads them.
-    const auto body = post_form(backend_->port(), path, {{"name", "Anna"}, {"type", "SOCIAL"}, {"soacial_id", "10001"},
-                                                         {"access_token", token("10001")}}).body;
+    const auto body = post_form(backend_->port(), path,
+                                {{"name", "Anna"}, {"type", "SOCIAL"}, {"soacial_id", "10001"}, {"access_token", token("10001")}})
+                          .body;
     EXPECT_LT(body.find("\"Status\""), body.find("\"Message\"")) << body;
     EXPECT_LT(body.find("\"Message\""), body.find("\"data\"")) << body;
 
@@ -116,8 +118,9 @@ INSTANTIATE_TEST_SUITE_P(Engines, SocialSignup, ::testing::Values(Engine::sqlite
 
 TEST(ProviderTokenVerifier, talks_to_the_provider_over_https_or_to_a_stand_in_on_loopback_only) {
     const std::vector<std::pair<std::string, bool>> urls{
-        {"https://graph.facebook.com/v19.0", true}, {"http://127.0.0.1:7360", true}, {"http://localhost:7360/", true},
-        {"http://[::1]:7360", true},                {"http://graph.facebook.com", false}, {"http://10.0.0.1:80", false},
+        {"https://graph.facebook.com/v19.0", true}, {"http://127.0.0.1:7360", true},
+        {"http://localhost:7360/", true},           {"http://[::1]:7360", true},
+        {"http://graph.facebook.com", false},       {"http://10.0.0.1:80", false},
         {"http://127.0.0.1.example.com", false},    {"ftp://127.0.0.1", false},
     };
     for (const auto& [url, accepted] : urls) {

@@ -34,12 +34,23 @@ std::string Escape(const std::string& text) {
     std::string out;
     for (const char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out.push_back(c);
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out.push_back(c);
         }
     }
     return out;
@@ -93,7 +104,8 @@ std::vector<std::string> Scopes(const std::string& text) {
             word.push_back(c);
         }
     }
-    if (std::find(scopes.begin(), scopes.end(), "public_profile") == scopes.end()) scopes.insert(scopes.begin(), "public_profile");
+    if (std::find(scopes.begin(), scopes.end(), "public_profile") == scopes.end())
+        scopes.insert(scopes.begin(), "public_profile");
     return scopes;
 }
 
@@ -153,7 +165,8 @@ Response StandInProvider::Handle(const Request& request) {
         return ExchangeCode(fields);
     }
     if (path == "/debug_token" && request.method == "GET") return DebugToken(query);
-    if ((path == "/dialog/feed" || path == "/dialog/apprequests") && request.method == "GET") return DialogPage(path.substr(8), query);
+    if ((path == "/dialog/feed" || path == "/dialog/apprequests") && request.method == "GET")
+        return DialogPage(path.substr(8), query);
     if ((path == "/dialog/feed/submit" || path == "/dialog/apprequests/submit") && post) {
         return DialogSubmit(path.substr(8, path.size() - 8 - 7), form_list);
     }
@@ -162,7 +175,8 @@ Response StandInProvider::Handle(const Request& request) {
     if (path.rfind("/me", 0) == 0 && request.method == "GET") return Graph(path, query, request);
     if (path == "/" && request.method == "GET") {
         std::string list = "<ul>";
-        for (const auto& user : Users()) list += "<li>" + Escape(user.first_name + " " + user.last_name) + " (" + user.id + ")</li>";
+        for (const auto& user : Users())
+            list += "<li>" + Escape(user.first_name + " " + user.last_name) + " (" + user.id + ")</li>";
         return Page("Stand-in identity provider", "<p>Test users:</p>" + list + "</ul>");
     }
     return GraphError("Unknown path components: " + path, 2500, 404);
@@ -170,7 +184,8 @@ Response StandInProvider::Handle(const Request& request) {
 
 std::string StandInProvider::RefuseClient(const std::string& app_id, const std::string& redirect_uri) const {
     if (!apps_.contains(app_id)) return "Invalid App ID: the application \"" + app_id + "\" is not known here.";
-    if (!IsLoopbackRedirect(redirect_uri)) return "URL blocked: the redirect URI must be http://127.0.0.1 (any port) or localhost.";
+    if (!IsLoopbackRedirect(redirect_uri))
+        return "URL blocked: the redirect URI must be http://127.0.0.1 (any port) or localhost.";
     return {};
 }
 
@@ -178,7 +193,8 @@ Response StandInProvider::AuthorizationPage(const Fields& query) {
     const auto app_id = Get(query, "client_id");
     const auto redirect_uri = Get(query, "redirect_uri");
     // An unknown application or address gets an error page: it is never redirected to.
-    if (const auto why = RefuseClient(app_id, redirect_uri); !why.empty()) return Page("Error", "<p>" + Escape(why) + "</p>", 400);
+    if (const auto why = RefuseClient(app_id, redirect_uri); !why.empty())
+        return Page("Error", "<p>" + Escape(why) + "</p>", 400);
     if (Get(query, "response_type") != "code") return Page("Error", "<p>response_type must be code.</p>", 400);
     if (Get(query, "code_challenge").empty() || Get(query, "code_challenge_method") != "S256") {
         return Page("Error", "<p>A desktop application must send a PKCE code_challenge with method S256.</p>", 400);
@@ -211,8 +227,8 @@ Response StandInProvider::Consent(const Fields& form) {
     const auto* user = FindUser(Get(form, "user"));
     if (!user) return Page("Error", "<p>No such test user.</p>", 400);
     const auto code = RandomId(24);
-    codes_[code] = Grant{Get(form, "client_id"), user->id, redirect_uri, Get(form, "code_challenge"),
-                         Scopes(Get(form, "scope")), Now() + kCodeLifetimeS};
+    codes_[code] = Grant{Get(form, "client_id"), user->id, redirect_uri, Get(form, "code_challenge"), Scopes(Get(form, "scope")),
+                         Now() + kCodeLifetimeS};
     return Redirect(redirect_uri, {{"code", code}, {"state", state}});
 }
 
@@ -225,7 +241,9 @@ Response StandInProvider::ExchangeCode(const Fields& fields) {
     if (grant.expires_at < Now()) return GraphError("This authorization code has expired.", 100);
     if (Get(fields, "client_id") != grant.app_id) return GraphError("The code was issued to another application.", 100);
     if (Get(fields, "redirect_uri") != grant.redirect_uri) {
-        return GraphError("Error validating verification code. Please make sure your redirect_uri is identical to the one you used in the OAuth dialog request", 100);
+        return GraphError("Error validating verification code. Please make sure your redirect_uri is identical to the one you "
+                          "used in the OAuth dialog request",
+                          100);
     }
     const auto secret = Get(fields, "client_secret");
     if (!secret.empty() && secret != apps_.at(grant.app_id)) return GraphError("Error validating client secret.", 1);
@@ -249,7 +267,8 @@ const StandInProvider::Token* StandInProvider::ValidToken(const std::string& tok
 Response StandInProvider::Graph(const std::string& path, const Fields& query, const Request& request) {
     std::string presented = Get(query, "access_token");
     if (request.authorization.rfind("Bearer ", 0) == 0) presented = request.authorization.substr(7);
-    if (presented.empty()) return GraphError("An active access token must be used to query information about the current user.", 2500);
+    if (presented.empty())
+        return GraphError("An active access token must be used to query information about the current user.", 2500);
     const Token* token = ValidToken(presented);
     if (!token) return GraphError("Error validating access token: the session is invalid or has expired.", 190);
     const TestUser& user = *FindUser(token->user_id);
@@ -296,13 +315,17 @@ Response StandInProvider::DebugToken(const Fields& query) {
     }
     const auto it = tokens_.find(Get(query, "input_token"));
     if (it == tokens_.end()) {
-        return Json({{"data", {{"error", {{"code", 190}, {"message", "Invalid OAuth access token."}}}, {"is_valid", false}, {"scopes", json::array()}}}});
+        return Json({{"data",
+                      {{"error", {{"code", 190}, {"message", "Invalid OAuth access token."}}},
+                       {"is_valid", false},
+                       {"scopes", json::array()}}}});
     }
     const Token& token = it->second;
-    json data{{"app_id", token.app_id},       {"type", "USER"},           {"application", token.app_id},
-              {"data_access_expires_at", token.expires_at}, {"expires_at", token.expires_at},
-              {"is_valid", token.expires_at > Now()},       {"issued_at", token.issued_at},
-              {"scopes", token.scopes},       {"user_id", token.user_id}};
+    json data{{"app_id", token.app_id},         {"type", "USER"},
+              {"application", token.app_id},    {"data_access_expires_at", token.expires_at},
+              {"expires_at", token.expires_at}, {"is_valid", token.expires_at > Now()},
+              {"issued_at", token.issued_at},   {"scopes", token.scopes},
+              {"user_id", token.user_id}};
     if (token.expires_at <= Now()) {
         data["error"] = {{"code", 190}, {"message", "Error validating access token: Session has expired."}, {"subcode", 463}};
     }
@@ -315,8 +338,9 @@ Response StandInProvider::DialogPage(const std::string& kind, const Fields& quer
         return Page("Error", "<p>" + Escape(why) + "</p>", 400);
     }
     const bool share = kind == "feed";
-    const std::vector<const char*> names = share ? std::vector<const char*>{"app_id", "link", "name", "description", "picture", "redirect_uri"}
-                                                 : std::vector<const char*>{"app_id", "message", "data", "title", "redirect_uri"};
+    const std::vector<const char*> names =
+        share ? std::vector<const char*>{"app_id", "link", "name", "description", "picture", "redirect_uri"}
+              : std::vector<const char*>{"app_id", "message", "data", "title", "redirect_uri"};
     std::string content = "<form method=\"post\" action=\"/dialog/" + kind + "/submit\">";
     for (const char* name : names) content += Hidden(name, Get(query, name));
     if (share) {
@@ -327,7 +351,8 @@ Response StandInProvider::DialogPage(const std::string& kind, const Fields& quer
     } else {
         content += "<p>" + Escape(Get(query, "message")) + "</p><p>Send to:</p>";
         for (const auto& user : Users()) {
-            content += "<p><label><input type=\"checkbox\" name=\"to\" value=\"" + user.id + "\"> " + Escape(user.first_name) + "</label></p>";
+            content += "<p><label><input type=\"checkbox\" name=\"to\" value=\"" + user.id + "\"> " + Escape(user.first_name) +
+                       "</label></p>";
         }
         content += Button("send", "1", "Send") + Button("cancel", "1", "Cancel");
     }
@@ -351,13 +376,23 @@ Response StandInProvider::DialogSubmit(const std::string& kind, const std::vecto
     }
     if (kind == "feed") {
         const auto post_id = RandomId(8);
-        Record({{"kind", "share"}, {"app_id", Get(fields, "app_id")}, {"link", Get(fields, "link")}, {"name", Get(fields, "name")},
-                {"description", Get(fields, "description")}, {"picture", Get(fields, "picture")}, {"post_id", post_id}});
+        Record({{"kind", "share"},
+                {"app_id", Get(fields, "app_id")},
+                {"link", Get(fields, "link")},
+                {"name", Get(fields, "name")},
+                {"description", Get(fields, "description")},
+                {"picture", Get(fields, "picture")},
+                {"post_id", post_id}});
         return Redirect(redirect_uri, {{"post_id", post_id}});
     }
     const auto request_id = RandomId(8);
-    Record({{"kind", "apprequest"}, {"app_id", Get(fields, "app_id")}, {"message", Get(fields, "message")},
-            {"data", Get(fields, "data")}, {"title", Get(fields, "title")}, {"to", to}, {"request", request_id}});
+    Record({{"kind", "apprequest"},
+            {"app_id", Get(fields, "app_id")},
+            {"message", Get(fields, "message")},
+            {"data", Get(fields, "data")},
+            {"title", Get(fields, "title")},
+            {"to", to},
+            {"request", request_id}});
     net::QueryFields back{{"request", request_id}};
     for (std::size_t i = 0; i < to.size(); ++i) back.emplace_back("to[" + std::to_string(i) + "]", to[i].get<std::string>());
     return Redirect(redirect_uri, back);
@@ -366,7 +401,8 @@ Response StandInProvider::DialogSubmit(const std::string& kind, const std::vecto
 // For tests: a token as the token endpoint would give it, for any user, application and lifetime
 // (a lifetime below 1 makes one that has already expired).
 Response StandInProvider::MintToken(const Fields& form) {
-    if (!FindUser(Get(form, "user_id")) || !apps_.contains(Get(form, "app_id"))) return GraphError("No such user or application.", 100);
+    if (!FindUser(Get(form, "user_id")) || !apps_.contains(Get(form, "app_id")))
+        return GraphError("No such user or application.", 100);
     std::int64_t lifetime = kTokenLifetimeS;
     if (const auto text = Get(form, "expires_in"); !text.empty()) lifetime = std::stoll(text);
     const auto token = IssueToken(Get(form, "app_id"), Get(form, "user_id"), Scopes(Get(form, "scope")), lifetime);

@@ -1,9 +1,8 @@
 #include "tools/idp/stand_in_server.h"
 
-#include <sys/socket.h>
-
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <sys/socket.h>
 
 namespace wickspin::idp {
 

@@ -66,9 +66,7 @@ void FacebookScript::Awake() {
     }
 }
 
-void FacebookScript::SetInit() {
-    Debug::Log(Social() && Social()->IsLoggedIn() ? "Fb is logged In" : "Fb is not logged in");
-}
+void FacebookScript::SetInit() { Debug::Log(Social() && Social()->IsLoggedIn() ? "Fb is logged In" : "Fb is not logged in"); }
 
 void FacebookScript::OnHideUtility(bool isGameShown) { engine().set_timeScale(isGameShown ? 1 : 0); }
 
@@ -79,9 +77,8 @@ void FacebookScript::FacebookLogin() {
         return;
     }
     Social()->LogIn({"public_profile", "email", "user_friends"},
-                    OnScript(engine::Ref<FacebookScript>(this), [](FacebookScript& script, const SocialResult& result) {
-                        script.AuthCallBack(result);
-                    }));
+                    OnScript(engine::Ref<FacebookScript>(this),
+                             [](FacebookScript& script, const SocialResult& result) { script.AuthCallBack(result); }));
 }
 
 void FacebookScript::AuthCallBack(const SocialResult& result) {
@@ -121,7 +118,8 @@ void FacebookScript::DisplayUsername(const SocialResult& result) {
     prefs.SetString("PlayerName", StaticString::playername);
     if (CurrentServices().multiplayer) Network().SetNickName(prefs.GetString("PlayerName"));
     prefs.SetString("LoggedType", "Fb");
-    if (auto* menus = StartScriptController::instance.get(); menus && menus->gameModeScreen) menus->gameModeScreen->SetActive(true);
+    if (auto* menus = StartScriptController::instance.get(); menus && menus->gameModeScreen)
+        menus->gameModeScreen->SetActive(true);
     const SocialToken token = Social() ? Social()->CurrentToken() : SocialToken{};
     Debug::Log(token.userId);
     for (const auto& permission : token.permissions) Debug::Log(permission);

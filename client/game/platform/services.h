@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cassert>
-
 #include <string>
 
 #include "client/game/platform/credential_store.h"
@@ -23,7 +22,7 @@ struct Services {
     WebClient* web = nullptr;       // none: backend requests end as network errors
     std::string api_base_url{};     // the backend's script folder, ending in "/api/"
     std::string social_signup_url{};
-    SocialClient* social = nullptr; // none: the social login and its operations end as errors
+    SocialClient* social = nullptr;  // none: the social login and its operations end as errors
     std::string share_link_url{};    // the page a shared post points to
     std::string share_picture_url{}; // the picture shown with it
 };

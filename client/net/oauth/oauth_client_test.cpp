@@ -25,7 +25,8 @@ TEST(Pkce, challenge_is_the_s256_of_the_verifier_and_every_verifier_is_new) {
     EXPECT_EQ(first.verifier.size(), 43U);
     EXPECT_NE(first.verifier, second.verifier);
     EXPECT_EQ(first.challenge, PkceChallenge(first.verifier));
-    EXPECT_EQ(first.verifier.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"), std::string::npos);
+    EXPECT_EQ(first.verifier.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
+              std::string::npos);
     EXPECT_NE(RandomState(), RandomState());
 }
 
