@@ -24,6 +24,9 @@ namespace {
 
 using namespace wickspin;
 
+// Seconds of game time an online headless player stays on the result before it leaves.
+constexpr double kResultLookSeconds = 10;
+
 // The controls a headless player presses, in order, whenever they are offered.
 std::vector<std::string> ControlsFor(const app::ClientOptions& options) {
     if (options.practice) return {game::kSpinButtonName};
@@ -89,7 +92,14 @@ int RunHeadless(engine::Engine& engine, const app::ClientOptions& options) {
         std::cout << "verdict: none (the match did not end)\n";
         return 1;
     }
-    std::cout << "verdict: " << player.Verdict().value_or("none") << '\n';
+    const std::string verdict = player.Verdict().value_or("none");
+    if (!options.practice) {
+        // A player looks at the result before leaving; leaving at once would reach an opponent still
+        // watching the last spin settle as a departure, which makes that opponent the winner.
+        const double decided_at = engine.time();
+        driver.RunUntil([&] { return engine.time() - decided_at >= kResultLookSeconds; });
+    }
+    std::cout << "verdict: " << verdict << '\n';
     return 0;
 }
 

@@ -275,7 +275,7 @@ TEST(SocialPlay, a_social_player_and_an_email_player_meet_in_a_random_match_thro
     EXPECT_NE(email.find("OpponentName: Anna"), std::string::npos) << email;
     const bool anna_won = social.find("verdict: win") != std::string::npos;
     EXPECT_NE(social.find(anna_won ? "verdict: win" : "verdict: loss"), std::string::npos);
-    EXPECT_NE(email.find(anna_won ? "verdict: loss" : "verdict: win"), std::string::npos) << "the two saw opposite verdicts";
+    EXPECT_NE(email.find(anna_won ? "verdict: loss" : "verdict: win"), std::string::npos) << "the two saw opposite verdicts\n" << email;
     EXPECT_EQ(social.find("Guest User"), std::string::npos) << "no computer took a place";
 }
 
