@@ -130,6 +130,12 @@ void OAuthSocialClient::LogIn(const std::vector<std::string>& permissions, game:
         Later([done] { done(Failure("Facebook login is not set up: no application id in the settings")); });
         return;
     }
+    for (const auto* url : {&settings_.dialog_url, &settings_.token_url, &settings_.graph_url}) {
+        if (!net::IsSafeForTokens(*url)) {
+            Later([done, url = *url] { done(Failure("the social settings must use https (http only on this machine): " + url)); });
+            return;
+        }
+    }
     const auto pkce = net::MakePkce();
     const auto state = net::RandomState();
     auto redirect_uri = std::make_shared<std::string>();

@@ -42,6 +42,15 @@ TEST(UrlQuery, encodes_and_decodes_every_byte) {
     EXPECT_EQ(WithQuery("http://x/p?k=v", {{"a", "b"}}), "http://x/p?k=v&a=b");
 }
 
+TEST(UrlQuery, tokens_travel_over_https_or_to_this_machine_only) {
+    for (const char* safe : {"https://graph.facebook.com/v19.0", "http://127.0.0.1:7360", "http://localhost/x", "http://[::1]:5"}) {
+        EXPECT_TRUE(IsSafeForTokens(safe)) << safe;
+    }
+    for (const char* unsafe : {"http://graph.facebook.com", "http://127.0.0.1.evil.example/", "ftp://127.0.0.1", ""}) {
+        EXPECT_FALSE(IsSafeForTokens(unsafe)) << unsafe;
+    }
+}
+
 // A browser's visit to the loopback listener, on a thread of its own.
 std::pair<unsigned, std::string> Visit(const std::string& uri, const std::string& target) {
     const auto port = uri.substr(std::string("http://127.0.0.1:").size(), uri.find('/', 17) - 17);

@@ -1,6 +1,7 @@
 #include "client/net/oauth/url_query.h"
 
 #include <cctype>
+#include <regex>
 
 namespace wickspin::net {
 
@@ -77,6 +78,12 @@ std::map<std::string, std::string> ParseQuery(std::string_view query) {
 
 std::string WithQuery(const std::string& url, const QueryFields& fields) {
     return url + (url.find('?') == std::string::npos ? "?" : "&") + EncodeQuery(fields);
+}
+
+bool IsSafeForTokens(const std::string& url) {
+    static const std::regex loopback(R"re(^http://(127\.[0-9]+\.[0-9]+\.[0-9]+|localhost|\[::1\])(:[0-9]+)?(/.*)?$)re",
+                                     std::regex::icase);
+    return url.rfind("https://", 0) == 0 || std::regex_match(url, loopback);
 }
 
 } // namespace wickspin::net

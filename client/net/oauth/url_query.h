@@ -16,7 +16,9 @@ std::string EncodeQuery(const QueryFields& fields);
 QueryFields ParseQueryFields(std::string_view query);
 // The same by name; the first of a repeated name wins.
 std::map<std::string, std::string> ParseQuery(std::string_view query);
-// `base` followed by `path` and "?" and the encoded fields.
+// `url` followed by "?" (or "&" when it has a query) and the encoded fields.
 std::string WithQuery(const std::string& url, const QueryFields& fields);
+// An address a login may travel to: https, or http on this machine's loopback interface only.
+bool IsSafeForTokens(const std::string& url);
 
 } // namespace wickspin::net
