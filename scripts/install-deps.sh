@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang-format clang-tidy
   # client
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev fonts-dejavu-core
-  libcurl4-openssl-dev libsecret-1-dev
+  libcurl4-openssl-dev libsecret-1-dev xdg-utils
   # shared
   nlohmann-json3-dev libspdlog-dev libcli11-dev libtomlplusplus-dev libsodium-dev libssl-dev
   # servers

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs, builds and starts the game with its servers on the embedded default (SQLite in ./data).
+# Installs, builds and starts the game with its servers on the embedded default (SQLite in ./data),
+# and beside them the stand-in identity provider (tools/idp), so that the Facebook button works on a
+# machine that cannot reach the real network. docs/social.md says how to use a real provider instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -7,8 +9,11 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$(nproc)"
 
 mkdir -p data
-./build/server/wickspin-server --data data > data/server.log 2>&1 &
+provider=http://127.0.0.1:7360
+./build/tools/idp/wickspin-idp --listen 127.0.0.1:7360 > data/idp.log 2>&1 &
+idp=$!
+./build/server/wickspin-server --data data --social-provider "$provider" > data/server.log 2>&1 &
 server=$!
-trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true' EXIT
-echo "wickspin-server running (log: data/server.log)"
-./build/client/app/wickspin "$@"
+trap 'kill "$server" "$idp" 2>/dev/null || true; wait "$server" "$idp" 2>/dev/null || true' EXIT
+echo "wickspin-server running (log: data/server.log); stand-in identity provider on $provider (log: data/idp.log)"
+./build/client/app/wickspin --social-provider "$provider" "$@"

@@ -47,6 +47,10 @@ int main(int argc, char** argv) {
     app.add_option("--relay-listen", relay_listen, "relay address, HOST:PORT");
     app.add_option("--api-listen", api_listen, "api address, HOST:PORT");
     app.add_option("--data", data_dir, "data folder");
+    std::string social_provider;
+    std::string social_app_id;
+    app.add_option("--social-provider", social_provider, "api: base URL of the social network's Graph API (the stand-in)");
+    app.add_option("--social-app-id", social_app_id, "api: the social network's application id");
     std::optional<std::string> ready_file;
     app.add_option("--ready-file", ready_file, "once listening, write the relay's bound HOST:PORT to this file");
     // Options of the server may stand before or after the role.
@@ -70,6 +74,8 @@ int main(int argc, char** argv) {
     if (relay_listen) config.relay_listen = *relay_listen;
     if (api_listen) config.api_listen = *api_listen;
     if (data_dir) config.data_dir = *data_dir;
+    if (!social_provider.empty()) config.social_provider = social_provider;
+    if (!social_app_id.empty()) config.social_app_id = social_app_id;
     spdlog::set_level(spdlog::level::from_str(config.log_level));
 
     if (admin->parsed()) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "client/app/account_device.h"
 #include "client/app/credential_stores.h"
 #include "client/app/http_web_client.h"
 #include "client/app/online_fixture.h"
@@ -29,83 +30,6 @@
 
 namespace wickspin::app::testing {
 namespace {
-
-// One device at the opening scene: a room service inside the client (for the connection), real HTTP
-// to `api_base_url`, and the remembered sign-in in a private file of `data_dir`.
-class AccountDevice {
-public:
-    AccountDevice(std::string api_base_url, std::filesystem::path data_dir) {
-        thread_.Run([&] {
-            engine_ =
-                std::make_unique<engine::Engine>(engine::EngineSettings{"device", data_dir / "preferences.json", {1280, 720}});
-            engine_->log().set_console(false);
-            network_ = std::make_unique<game::LocalMultiplayer>(hub_);
-            credentials_ = std::make_unique<FileCredentialStore>(data_dir / "credentials.json", engine_->log());
-            game::CurrentServices() = game::Services{.multiplayer = network_.get(),
-                                                     .random = &random_,
-                                                     .credentials = credentials_.get(),
-                                                     .web = &web_,
-                                                     .api_base_url = std::move(api_base_url)};
-            engine_->AddInboxPump([this] {
-                network_->Pump();
-                web_.Pump();
-            });
-            engine_->RegisterScene(game::kLoginScene, game::BuildLoginScene);
-            engine_->RegisterScene(game::kMenuScene, game::BuildMenuScene);
-            engine_->RegisterScene(game::kGameScene, game::BuildGameScene);
-            engine_->LoadScene(game::kLoginScene);
-        });
-    }
-    ~AccountDevice() {
-        thread_.Run([this] {
-            engine_.reset();
-            network_.reset();
-            game::CurrentServices() = game::Services{};
-        });
-    }
-    template <class F> auto Run(F&& task) { return thread_.Run(std::forward<F>(task)); }
-
-    // Ticks 50 ms frames (about forty times real time, so HTTP keeps up) until `done` or `seconds`.
-    bool Until(const std::function<bool()>& done, double seconds = 20) {
-        for (double t = 0; t < seconds; t += 0.05) {
-            if (Run([&] { return done(); })) return true;
-            Run([this] { engine_->Tick(0.05); });
-            std::this_thread::sleep_for(std::chrono::microseconds(1200));
-        }
-        return Run([&] { return done(); });
-    }
-    bool Shown(const std::string& name) {
-        auto* object = engine_->Find(name);
-        return object && object->activeInHierarchy();
-    }
-    // The first label at or under a named child of a named screen.
-    std::string Text(const std::string& screen, const std::string& child) {
-        auto* object = engine_->Find(screen);
-        auto* target = object ? object->FindChild(child) : nullptr;
-        auto* text = target ? target->GetComponentInChildren<engine::Text>() : nullptr;
-        return text ? text->text : "<none>";
-    }
-    void Fill(const std::string& screen, const std::vector<std::pair<std::string, std::string>>& fields) {
-        Run([&] {
-            for (const auto& [name, value] : fields)
-                engine_->Find(screen)->FindChild(name)->GetComponent<engine::TextInput>()->text = value;
-        });
-    }
-    void Press(const std::string& screen, const std::string& button) {
-        Run([&] { engine_->Find(screen)->FindChild(button)->GetComponent<engine::Button>()->Press(); });
-    }
-    engine::Engine& engine() { return *engine_; }
-    FileCredentialStore& credentials() { return *credentials_; }
-
-private:
-    testsupport::DeviceThread thread_;
-    std::shared_ptr<game::LocalRoomHub> hub_ = std::make_shared<game::LocalRoomHub>();
-    std::unique_ptr<engine::Engine> engine_;
-    std::unique_ptr<game::LocalMultiplayer> network_;
-    std::unique_ptr<FileCredentialStore> credentials_;
-    game::SystemRandom random_{1};
-    HttpWebClient web_;
-};
 
 struct AccountFlows : ::testing::Test {
     ApiProcess api;

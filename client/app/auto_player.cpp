@@ -37,6 +37,7 @@ void AutoPlayer::Act() {
         }
         return;
     }
+    if (ready_ && !ready_()) return;
     for (const auto& name : controls_) {
         auto* object = engine_.Find(name);
         auto* button = object ? object->GetComponent<engine::Button>() : nullptr;

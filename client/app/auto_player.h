@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -32,6 +33,8 @@ public:
         forms_lead_to_ = std::move(leads_to);
     }
     [[nodiscard]] bool FormsDone() const { return next_form_ >= forms_.size(); }
+    // The controls wait until `ready` holds (after the forms): a login still finishing, say.
+    void set_ready(std::function<bool()> ready) { ready_ = std::move(ready); }
     // Looks at the screen once; call after every frame.
     void Act();
     // "win" or "loss" once the result popup shows one.
@@ -55,6 +58,7 @@ private:
     std::map<std::string, Offer, std::less<>> offers_; // controls on offer now
     std::vector<FormStep> forms_;
     std::string forms_lead_to_;
+    std::function<bool()> ready_;
     std::size_t next_form_ = 0;
     double form_seen_since_ = -1;
     double verdict_since_ = -1;

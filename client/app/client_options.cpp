@@ -27,10 +27,41 @@ std::optional<std::string> ReadConfigFile(const std::filesystem::path& file, Cli
         options.starting_wallet = table["starting_wallet"].value_or(options.starting_wallet);
         options.api_base_url = table["ApiBaseUrl"].value_or(options.api_base_url);
         options.social_signup_url = table["SocialSignupUrl"].value_or(options.social_signup_url);
+        options.social_app_id = table["SocialAppId"].value_or(options.social_app_id);
+        options.social_dialog_url = table["SocialDialogUrl"].value_or(options.social_dialog_url);
+        options.social_token_url = table["SocialTokenUrl"].value_or(options.social_token_url);
+        options.social_graph_url = table["SocialGraphUrl"].value_or(options.social_graph_url);
+        options.share_link_url = table["ShareLinkUrl"].value_or(options.share_link_url);
+        options.share_picture_url = table["SharePictureUrl"].value_or(options.share_picture_url);
+        if (const auto* browser = table["SocialBrowser"].as_array()) {
+            options.social_browser.clear();
+            for (const auto& word : *browser) {
+                const auto text = word.value<std::string>();
+                if (!text) return "cannot read " + file.string() + ": SocialBrowser must be a list of texts";
+                options.social_browser.push_back(*text);
+            }
+        } else if (const auto command = table["SocialBrowser"].value<std::string>()) {
+            options.social_browser = {*command};
+        }
     } catch (const toml::parse_error& parse) {
         return "cannot read " + file.string() + ": " + std::string(parse.description());
     }
     return std::nullopt;
+}
+
+void UseSocialProvider(const std::string& base_url, ClientOptions& options) {
+    std::string base = base_url;
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    options.social_dialog_url = base;
+    options.social_token_url = base + "/oauth/access_token";
+    options.social_graph_url = base;
+    if (options.social_app_id.empty()) options.social_app_id = kStandInAppId;
+}
+
+std::string SocialSignupUrlBeside(const std::string& api_base_url) {
+    const auto scheme = api_base_url.find("://");
+    const auto path = api_base_url.find('/', scheme == std::string::npos ? 0 : scheme + 3);
+    return api_base_url.substr(0, path) + "/spinwicket/api/signup_api.php";
 }
 
 } // namespace wickspin::app

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace wickspin::app {
 
@@ -24,6 +25,15 @@ struct ClientOptions {
     std::string sign_up_name;
     std::string email;
     std::string password;
+    // The social network's application (public values only; a desktop client holds no secret).
+    std::string social_app_id;
+    std::string social_dialog_url = "https://www.facebook.com/v19.0";
+    std::string social_token_url = "https://graph.facebook.com/v19.0/oauth/access_token";
+    std::string social_graph_url = "https://graph.facebook.com/v19.0";
+    std::vector<std::string> social_browser{"xdg-open"}; // the command that shows a page, the URL added last
+    std::string share_link_url = "https://wickspin.example/";
+    std::string share_picture_url = "https://wickspin.example/share.png";
+    bool social_login = false;   // headless: log in with the social network, its consent given automatically
     int starting_wallet = 1000;  // the wallet of a player named on the command line, until one is stored
     bool music = false;
 };
@@ -32,8 +42,18 @@ struct ClientOptions {
 std::filesystem::path DefaultDataDir();
 // The client's config file: $XDG_CONFIG_HOME/wickspin/client.toml, else ~/.config/wickspin/client.toml.
 std::filesystem::path DefaultConfigFile();
-// Reads relay_url, ApiBaseUrl, SocialSignupUrl and starting_wallet from the config file into `options` where the file has them.
+// Reads relay_url, ApiBaseUrl, SocialSignupUrl, starting_wallet and the social settings (SocialAppId,
+// SocialDialogUrl, SocialTokenUrl, SocialGraphUrl, SocialBrowser, ShareLinkUrl, SharePictureUrl) from
+// the config file into `options` where the file has them.
 // A missing file is fine; a malformed one returns its error.
 std::optional<std::string> ReadConfigFile(const std::filesystem::path& file, ClientOptions& options);
+
+// The application id every stand-in provider started for this machine's demo and tests knows.
+inline constexpr const char* kStandInAppId = "wickspin-local";
+// Points the social settings at one provider base URL (the stand-in): its pages, token endpoint and
+// Graph API all live under it. Without an application id set, the stand-in's own is used.
+void UseSocialProvider(const std::string& base_url, ClientOptions& options);
+// The social sign-up of the backend whose script folder is `api_base_url` (".../api/").
+std::string SocialSignupUrlBeside(const std::string& api_base_url);
 
 } // namespace wickspin::app

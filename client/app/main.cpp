@@ -15,6 +15,7 @@
 #include "client/app/window_loop.h"
 #include "client/engine/engine.h"
 #include "client/frontend/headless/headless_driver.h"
+#include "client/game/account/facebook_script.h"
 #include "client/game/match/game_scene.h"
 #include "client/game/match/static_string.h"
 #include "client/game/menu/login_scene.h"
@@ -25,6 +26,9 @@
 namespace {
 
 using namespace wickspin;
+
+// Seconds of game time an online headless player stays on the result before it leaves.
+constexpr double kResultLookSeconds = 10;
 
 // The controls a headless player presses, in order, whenever they are offered.
 std::vector<std::string> ControlsFor(const app::ClientOptions& options) {
@@ -72,6 +76,14 @@ int RunHeadless(engine::Engine& engine, const app::ClientOptions& options) {
         forms.push_back({"LoginChoices", {}, "SignInButton", "SignUpScreen"});
         forms.push_back({"SignInScreen", {{"Email", options.email}, {"Password", options.password}}, "Submit", {}});
     }
+    if (options.social_login) {
+        forms.push_back({"LoginChoices", {}, game::kFacebookButton, {}});
+        // The match needs the wallet and the account the social sign-up brings.
+        player.set_ready([] {
+            auto* social = game::FacebookScript::instance.get();
+            return social && social->signupsAnswered > 0;
+        });
+    }
     // A remembered sign-in of the same account gets to the game mode screen by itself; the forms are
     // then not needed, and the game goes on from there as after a typed sign-in.
     ForgetAnotherRememberedAccount(options);
@@ -82,11 +94,16 @@ int RunHeadless(engine::Engine& engine, const app::ClientOptions& options) {
             auto* object = engine.Find(name);
             return object && object->activeInHierarchy();
         };
+        auto social_pending = [&] {
+            auto* social = game::FacebookScript::instance.get();
+            return options.social_login && (!social || social->signupsAnswered == 0);
+        };
         const bool settled = driver.RunUntil([&] {
             player.Act();
-            return player.FormsDone() && (shown(game::kGameModeScreen) || (shown("LoginChoices") && !shown("SignInScreen")));
+            return player.FormsDone() &&
+                   ((shown(game::kGameModeScreen) && !social_pending()) || (shown("LoginChoices") && !shown("SignInScreen")));
         });
-        if (settled && shown(game::kGameModeScreen)) {
+        if (settled && shown(game::kGameModeScreen) && (!options.social_login || !game::StaticString::user_ID.empty())) {
             std::cout << "signed in: " << game::StaticString::playername << '\n';
             return 0;
         }
@@ -101,7 +118,14 @@ int RunHeadless(engine::Engine& engine, const app::ClientOptions& options) {
         std::cout << "verdict: none (the match did not end)\n";
         return 1;
     }
-    std::cout << "verdict: " << player.Verdict().value_or("none") << '\n';
+    const std::string verdict = player.Verdict().value_or("none");
+    if (!options.practice) {
+        // A player looks at the result before leaving; leaving at once would reach an opponent still
+        // watching the last spin settle as a departure, which makes that opponent the winner.
+        const double decided_at = engine.time();
+        driver.RunUntil([&] { return engine.time() - decided_at >= kResultLookSeconds; });
+    }
+    std::cout << "verdict: " << verdict << '\n';
     return 0;
 }
 
@@ -119,6 +143,11 @@ int main(int argc, char** argv) {
     cli.add_option("--email", options.email, "headless: sign in with this e-mail");
     cli.add_option("--password", options.password, "headless: and this password");
     cli.add_option("--api", options.api_base_url, "the backend's script folder, http(s)://HOST:PORT/api/");
+    cli.add_flag("--social-login", options.social_login, "headless: log in with the social network, consent given automatically");
+    std::string social_provider;
+    cli.add_option("--social-provider", social_provider,
+                   "one base URL for the social network's pages, token and Graph API (the stand-in)");
+    cli.add_option("--social-app-id", options.social_app_id, "the social network's application id");
     cli.add_option("--seed", options.seed, "seed for repeatable draws");
     cli.add_option("--speed", options.speed, "clock speed relative to real time, headless (0: as fast as possible)")
         ->check(CLI::NonNegativeNumber);
@@ -133,10 +162,28 @@ int main(int argc, char** argv) {
         if (cli.count("--relay") == 0) options.relay_url = from_file.relay_url;
         if (cli.count("--api") == 0) options.api_base_url = from_file.api_base_url;
         options.social_signup_url = from_file.social_signup_url;
+        // The backend named on the command line serves the social sign-up too, unless the file says otherwise.
+        if (cli.count("--api") > 0 && from_file.social_signup_url == app::ClientOptions{}.social_signup_url) {
+            options.social_signup_url = app::SocialSignupUrlBeside(options.api_base_url);
+        }
         options.starting_wallet = from_file.starting_wallet;
+        if (cli.count("--social-app-id") == 0) options.social_app_id = from_file.social_app_id;
+        options.social_dialog_url = from_file.social_dialog_url;
+        options.social_token_url = from_file.social_token_url;
+        options.social_graph_url = from_file.social_graph_url;
+        options.social_browser = from_file.social_browser;
+        options.share_link_url = from_file.share_link_url;
+        options.share_picture_url = from_file.share_picture_url;
+        if (!social_provider.empty()) app::UseSocialProvider(social_provider, options);
     });
     CLI11_PARSE(cli, argc, argv);
     if (options.data_dir.empty()) options.data_dir = app::DefaultDataDir();
+    if (options.social_login && (!options.email.empty() || !options.name.empty() || options.practice)) {
+        std::cerr << "wickspin: --social-login is a login of its own: without --email, --name or --practice\n";
+        return 2;
+    }
+    // The automatic consent is for headless runs; a window shows the pages in the player's browser.
+    if (options.social_login) options.headless = true;
     if (!options.sign_up_name.empty() && (options.email.empty() || options.password.empty())) {
         std::cerr << "wickspin: --sign-up needs --email and --password\n";
         return 2;

@@ -35,16 +35,21 @@ std::filesystem::path FreshDir(const std::string& what) {
     return dir;
 }
 
-pid_t Spawn(const std::vector<std::string>& arguments, const std::filesystem::path& log) {
+pid_t Spawn(const std::vector<std::string>& arguments, const std::filesystem::path& log,
+            const std::vector<std::string>& extra_env = {}) {
     std::vector<char*> argv;
     for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    std::vector<char*> env;
+    for (char** entry = environ; *entry; ++entry) env.push_back(*entry);
+    for (const auto& entry : extra_env) env.push_back(const_cast<char*>(entry.c_str()));
+    env.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = -1;
-    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) throw std::runtime_error("cannot start " + arguments[0]);
     return pid;
@@ -98,13 +103,32 @@ void RelayProcess::Restart() {
     throw std::runtime_error("the relay did not start again on " + address_);
 }
 
-ApiProcess::ApiProcess() : dir_(FreshDir("api")) {
+IdpProcess::IdpProcess(const std::string& apps) : dir_(FreshDir("idp")) {
+    const auto ready = dir_ / "ready";
+    pid_ = Spawn({WICKSPIN_IDP_BINARY, "--listen", "127.0.0.1:0", "--ready-file", ready.string()}, dir_ / "idp.log",
+                 apps.empty() ? std::vector<std::string>{} : std::vector<std::string>{"WICKSPIN_IDP_APPS=" + apps});
+    for (int i = 0; i < 1000 && !std::filesystem::exists(ready); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream(ready) >> address_;
+    if (address_.empty()) throw std::runtime_error("the stand-in provider did not start; see " + (dir_ / "idp.log").string());
+}
+
+IdpProcess::~IdpProcess() {
+    EndProcess(pid_, SIGTERM);
+    std::filesystem::remove_all(dir_);
+}
+
+unsigned short IdpProcess::port() const {
+    return static_cast<unsigned short>(std::stoi(address_.substr(address_.rfind(':') + 1)));
+}
+
+ApiProcess::ApiProcess(const std::string& social_provider) : dir_(FreshDir("api")) {
     const auto port_file = dir_ / "port";
     std::ofstream(dir_ / "server.toml") << "[api]\nargon2_opslimit = 1\nargon2_memlimit_kib = 64\nservice_key = \"" << kTestServiceKey
                                         << "\"\nport_file = \"" << port_file.string() << "\"\n";
-    pid_ = Spawn({WICKSPIN_SERVER_BINARY, "api", "--config", (dir_ / "server.toml").string(), "--api-listen", "127.0.0.1:0", "--data",
-                  (dir_ / "data").string()},
-                 log());
+    std::vector<std::string> command{WICKSPIN_SERVER_BINARY, "api",         "--config", (dir_ / "server.toml").string(),
+                                     "--api-listen",         "127.0.0.1:0", "--data",   (dir_ / "data").string()};
+    if (!social_provider.empty()) command.insert(command.end(), {"--social-provider", social_provider});
+    pid_ = Spawn(command, log());
     for (int i = 0; i < 1000 && port_ == 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::ifstream(port_file) >> port_;

@@ -37,15 +37,34 @@ private:
     pid_t pid_ = -1;
 };
 
-// The real backend binary (api role) on a free loopback port, with cheap password hashing.
+// The stand-in identity provider binary on a free loopback port. `apps` ("id=secret,...") are
+// registered beside its demo application.
+class IdpProcess {
+public:
+    explicit IdpProcess(const std::string& apps = {});
+    ~IdpProcess();
+    IdpProcess(const IdpProcess&) = delete;
+    IdpProcess& operator=(const IdpProcess&) = delete;
+    [[nodiscard]] std::string base_url() const { return "http://" + address_; }
+    [[nodiscard]] unsigned short port() const;
+
+private:
+    std::filesystem::path dir_;
+    std::string address_;
+    pid_t pid_ = -1;
+};
+
+// The real backend binary (api role) on a free loopback port, with cheap password hashing. With
+// `social_provider`, its social sign-up checks tokens there.
 class ApiProcess {
 public:
-    ApiProcess();
+    explicit ApiProcess(const std::string& social_provider = {});
     ~ApiProcess();
     ApiProcess(const ApiProcess&) = delete;
     ApiProcess& operator=(const ApiProcess&) = delete;
     [[nodiscard]] std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
     [[nodiscard]] std::string base_url() const { return "http://" + address() + "/api/"; }
+    [[nodiscard]] std::string social_signup_url() const { return "http://" + address() + "/spinwicket/api/signup_api.php"; }
     [[nodiscard]] std::filesystem::path log() const { return dir_ / "api.log"; }
     // Runs `wickspin-server admin ARGS...` on this backend's database; answers its exit status.
     int Admin(const std::vector<std::string>& arguments) const;

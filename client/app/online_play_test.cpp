@@ -545,5 +545,59 @@ TEST(SignedInPlay, two_accounts_pay_their_stakes_on_the_backend_and_a_restart_sh
     std::filesystem::remove_all(bo_data);
 }
 
+// Waits, on the client's own printed lines, until `text` shows; false if the client ended first.
+bool Prints(ClientProcess& client, const std::string& text) {
+    for (int i = 0; i < 6000; ++i) {
+        if (client.Output().find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST(SocialPlay, a_social_player_and_an_email_player_meet_in_a_random_match_through_the_relay) {
+    IdpProcess idp;
+    ApiProcess api(idp.base_url());
+    RelayProcess relay(api.address());
+    const std::vector<std::string> common{"--relay", relay.url(), "--api", api.base_url(), "--mode", "random", "--speed", "3"};
+    auto with = [&](std::vector<std::string> own) {
+        own.insert(own.end(), common.begin(), common.end());
+        return own;
+    };
+    // The social player logs in through the stand-in, with its wallet from the backend, and waits in the lobby.
+    ClientProcess anna(with({"--social-login", "--social-provider", idp.base_url()}));
+    ASSERT_TRUE(Prints(anna, "Waiting for opponent")) << anna.Output();
+    ClientProcess eve(with({"--sign-up", "Eve", "--email", "eve@x.io", "--password", "pw-of-eve"}));
+    EXPECT_EQ(anna.Wait(std::chrono::seconds(180)), 0);
+    EXPECT_EQ(eve.Wait(std::chrono::seconds(180)), 0);
+    const auto social = anna.Output();
+    const auto email = eve.Output();
+    EXPECT_NE(social.find("OpponentName: Eve"), std::string::npos) << social;
+    EXPECT_NE(email.find("OpponentName: Anna"), std::string::npos) << email;
+    const bool anna_won = social.find("verdict: win") != std::string::npos;
+    EXPECT_NE(social.find(anna_won ? "verdict: win" : "verdict: loss"), std::string::npos);
+    EXPECT_NE(email.find(anna_won ? "verdict: loss" : "verdict: win"), std::string::npos) << "the two saw opposite verdicts\n" << email;
+    EXPECT_EQ(social.find("Guest User"), std::string::npos) << "no computer took a place";
+}
+
+TEST(SocialPlay, headless_social_login_says_who_signed_in_and_nobody_when_the_backend_refuses) {
+    IdpProcess idp;
+    struct Case {
+        const char* what;
+        std::string provider_of_the_backend;
+        int status;
+        const char* line;
+    };
+    const std::vector<Case> cases{{"verified", idp.base_url(), 0, "signed in: Anna"},
+                                  {"backend without a provider", "", 1, "signed in: nobody"}};
+    for (const auto& c : cases) {
+        ApiProcess api(c.provider_of_the_backend);
+        RelayProcess relay;
+        ClientProcess client({"--social-login", "--social-provider", idp.base_url(), "--api", api.base_url(), "--relay",
+                              relay.url(), "--speed", "0"});
+        EXPECT_EQ(client.Wait(std::chrono::seconds(180)), c.status) << c.what;
+        EXPECT_NE(client.Output().find(c.line), std::string::npos) << c.what << "\n" << client.Output();
+    }
+}
+
 } // namespace
 } // namespace wickspin::app::testing

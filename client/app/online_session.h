@@ -2,11 +2,13 @@
 
 #include <memory>
 
+#include "client/app/browser.h"
 #include "client/app/client_options.h"
 #include "client/app/http_web_client.h"
-#include "client/game/platform/credential_store.h"
+#include "client/app/oauth_social_client.h"
 #include "client/app/relay_multiplayer.h"
 #include "client/engine/engine.h"
+#include "client/game/platform/credential_store.h"
 #include "client/game/platform/random_source.h"
 
 namespace wickspin::app {
@@ -25,6 +27,11 @@ private:
     game::SystemRandom random_;
     HttpWebClient web_;
     std::unique_ptr<game::CredentialStore> credentials_;
+    std::unique_ptr<Browser> browser_; // outlives the social client, whose pages it may still be on
+    std::unique_ptr<OAuthSocialClient> social_;
 };
+
+// The social client's settings from the player's options.
+SocialSettings SocialSettingsOf(const ClientOptions& options);
 
 } // namespace wickspin::app

@@ -168,6 +168,8 @@ ApiResponse AccountService::signup(const Form& form, const CallContext& /*contex
     return signup_answer(true, "Registered successfully", id);
 }
 
+ApiResponse AccountService::social_refusal(const std::string& message) { return social_answer(false, message); }
+
 ApiResponse AccountService::social_signup(const Form& form, const CallContext& /*context*/) {
     const auto social_id = form.get("soacial_id").value_or("");
     const auto access_token = form.get("access_token").value_or("");
@@ -183,6 +185,7 @@ ApiResponse AccountService::social_signup(const Form& form, const CallContext& /
     if (!account) {
         auto name = form.get("name").value_or(identity->name).substr(0, max_name);
         if (name.empty()) name = identity->name.substr(0, max_name);
+        if (name.empty()) name = "Player";
         store::NewAccount fresh{name, "", std::nullopt, std::nullopt, "SOCIAL", social_id, settings_.starting_wallet,
                                 clock_.now_ms()};
         store_.create_account(fresh); // a parallel sign-up of the same id may win; both then read the one row

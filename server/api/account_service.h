@@ -32,6 +32,8 @@ public:
     ApiResponse login(const Form& form, const CallContext& context);
     ApiResponse signup(const Form& form, const CallContext& context);
     ApiResponse social_signup(const Form& form, const CallContext& context);
+    // The social sign-up's every "no", as the game reads it: its capitalised members with HTTP 200.
+    static ApiResponse social_refusal(const std::string& message);
     ApiResponse request_reset(const Form& form, const CallContext& context);
     ApiResponse confirm_page(const CallContext& context);
     ApiResponse confirm_reset(const Form& form, const CallContext& context);

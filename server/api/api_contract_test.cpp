@@ -42,6 +42,8 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> form_endpoin
     {"/api/update_winner_in_final_match_api.php", {"tbl_final_match_id", "winner_id", "tournament_id"}},
 };
 
+const std::string social_signup_path = "/spinwicket/api/signup_api.php";
+
 class ApiContract : public ::testing::TestWithParam<Engine> {
 protected:
     void SetUp() override { start(test_settings(scratch_.path())); }
@@ -171,11 +173,16 @@ TEST_P(ApiContract, every_form_endpoint_refuses_a_missing_field_and_the_wrong_me
                 if (i != left_out) fields.emplace_back(names[i], "1");
             }
             const auto answer = post(path, fields);
-            EXPECT_EQ(answer.status, 400u) << path << " without " << names[left_out];
-            EXPECT_NE(answer.json()["message"].get<std::string>().find(names[left_out]), std::string::npos);
+            // The social sign-up says no in its own words, with HTTP 200, as the game reads it.
+            const bool social = path == social_signup_path;
+            EXPECT_EQ(answer.status, social ? 200u : 400u) << path << " without " << names[left_out];
+            EXPECT_NE(answer.json()[social ? "Message" : "message"].get<std::string>().find(names[left_out]), std::string::npos);
+            if (social) {
+                EXPECT_EQ(answer.json()["Status"], "0");
+            }
         }
         if (path != "/api/confirm_password_reset") {
-            EXPECT_EQ(http_get(port(), path).status, 405u) << path;
+            EXPECT_EQ(http_get(port(), path).status, path == social_signup_path ? 200u : 405u) << path;
         }
     }
 }
@@ -602,6 +609,38 @@ TEST_P(ApiContract, parallel_wrong_passwords_check_no_more_than_the_limit) {
     EXPECT_EQ(race([](int i) { return "many" + std::to_string(i) + "@x.io"; }), settings_.signin_failures_per_address)
         << "many accounts";
     EXPECT_EQ(login_from(owner, "zed@x.io", "right").json()["status"], "1");
+}
+
+TEST_P(ApiContract, every_refusal_of_the_social_sign_up_has_its_capitalised_members_and_http_200) {
+    const std::vector<std::pair<const char*, HttpCall>> cases{
+        {"wrong method", {"GET", social_signup_path, "", "", {}}},
+        {"json body", {"POST", social_signup_path, R"({"name":"a"})", "application/json", {}}},
+        {"broken escape",
+         {"POST",
+          social_signup_path,
+          "name=%zz&type=SOCIAL&soacial_id=1&access_token=t",
+          "application/x-www-form-urlencoded",
+          {}}},
+        {"missing field",
+         {"POST", social_signup_path, "name=a&type=SOCIAL&soacial_id=1", "application/x-www-form-urlencoded", {}}},
+        {"wrong type",
+         {"POST", social_signup_path, "name=a&type=NORMAL&soacial_id=1&access_token=t", "application/x-www-form-urlencoded", {}}},
+        {"empty social id",
+         {"POST", social_signup_path, "name=a&type=SOCIAL&soacial_id=&access_token=t", "application/x-www-form-urlencoded", {}}},
+        {"empty token",
+         {"POST", social_signup_path, "name=a&type=SOCIAL&soacial_id=1&access_token=", "application/x-www-form-urlencoded", {}}},
+    };
+    const auto accounts_before = backend_->server().store().list_accounts(100, 0).size();
+    for (const auto& [what, call] : cases) {
+        const auto answer = http_call(port(), call);
+        EXPECT_EQ(answer.status, 200u) << what;
+        const auto json = answer.json();
+        EXPECT_EQ(json["Status"], "0") << what;
+        EXPECT_TRUE(json["Message"].is_string()) << what;
+        EXPECT_TRUE(json["data"].is_object() && json["data"].empty()) << what;
+        EXPECT_FALSE(json.contains("status")) << what;
+    }
+    EXPECT_EQ(backend_->server().store().list_accounts(100, 0).size(), accounts_before) << "a refusal creates nothing";
 }
 
 TEST_P(ApiContract, social_sign_up_needs_a_verified_access_token) {

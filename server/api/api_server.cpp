@@ -7,6 +7,7 @@
 #include <boost/asio/post.hpp>
 #include <spdlog/spdlog.h>
 
+#include "server/api/provider_token_verifier.h"
 #include "server/common/listen_address.h"
 #include "server/store/open_store.h"
 
@@ -32,12 +33,22 @@ std::unique_ptr<Mailer> make_mailer(const ApiSettings& settings) {
     return std::make_unique<OutboxMailer>(settings.outbox(), settings.mail_from);
 }
 
+std::unique_ptr<IdentityVerifier> make_identity_verifier(const ApiSettings& settings) {
+    if (settings.social_app_id.empty() || settings.social_app_secret.empty()) {
+        spdlog::warn("api event=social_signup_off reason=\"no social_app_id and social_app_secret set\"");
+        return std::make_unique<RefusingIdentityVerifier>();
+    }
+    spdlog::info("api event=social_signup_on app_id={} graph_url={}", settings.social_app_id, settings.social_graph_url);
+    return std::make_unique<ProviderTokenVerifier>(
+        ProviderSettings{settings.social_graph_url, settings.social_app_id, settings.social_app_secret});
+}
+
 ApiServer::ApiServer(boost::asio::io_context& io, ApiSettings settings, ApiDependencies dependencies)
     : settings_(std::move(settings)),
       store_(or_default(std::move(dependencies.store), [this] { return open_configured_store(settings_); })),
       clock_(or_default(std::move(dependencies.clock), [] { return std::make_unique<SystemClock>(); })),
       mailer_(or_default(std::move(dependencies.mailer), [this] { return make_mailer(settings_); })),
-      verifier_(or_default(std::move(dependencies.verifier), [] { return std::make_unique<RefusingIdentityVerifier>(); })),
+      verifier_(or_default(std::move(dependencies.verifier), [this] { return make_identity_verifier(settings_); })),
       sign_in_limits_(or_default(std::move(dependencies.sign_in_limits),
                                  [this] { return std::make_unique<InMemorySignInLimits>(settings_.sign_in_limits()); })),
       workers_(settings_.workers ? settings_.workers : std::max(2U, std::thread::hardware_concurrency())), mail_worker_(1),

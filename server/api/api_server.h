@@ -62,6 +62,10 @@ private:
     std::shared_ptr<HttpListener> listener_;
 };
 
+// The production verifier of social access tokens for `settings`: the provider's token inspection
+// when an application id and secret are set, else one that refuses every social sign-up.
+std::unique_ptr<IdentityVerifier> make_identity_verifier(const ApiSettings& settings);
+
 // The production mailer for `settings`: SMTP when smtp_url is set, else the outbox folder.
 std::unique_ptr<Mailer> make_mailer(const ApiSettings& settings);
 

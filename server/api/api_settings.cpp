@@ -1,8 +1,10 @@
 #include "server/api/api_settings.h"
 
+#include <cstdlib>
 #include <stdexcept>
 
 #include "server/api/trusted_proxies.h"
+#include "server/api/provider_token_verifier.h"
 
 namespace wickspin::api {
 
@@ -94,6 +96,20 @@ ApiSettings read_api_settings(const server::ServerConfig& config) {
     read(api, "tournament_list_cache_ms", settings.tournament_list_cache_ms);
     read(api, "default_start_date", settings.default_start_date);
     read(api, "port_file", settings.port_file);
+    read(api, "social_app_id", settings.social_app_id);
+    read(api, "social_app_secret", settings.social_app_secret);
+    read(api, "social_graph_url", settings.social_graph_url);
+    if (const char* secret = std::getenv("WICKSPIN_SOCIAL_APP_SECRET"); secret && *secret) settings.social_app_secret = secret;
+    if (!config.social_app_id.empty()) settings.social_app_id = config.social_app_id;
+    if (!config.social_provider.empty()) {
+        settings.social_graph_url = config.social_provider;
+        // A stand-in on this machine needs no settings of its own: its demo application serves.
+        if (is_loopback_url(config.social_provider)) {
+            if (settings.social_app_id.empty()) settings.social_app_id = kStandInAppId;
+            if (settings.social_app_secret.empty() && settings.social_app_id == kStandInAppId)
+                settings.social_app_secret = kStandInAppSecret;
+        }
+    }
     if (settings.db_connections == 0) throw std::runtime_error("[api] db_connections must be at least 1");
     // A limit of 0 would refuse every sign-in, the owner's too.
     for (const auto& [key, value] :

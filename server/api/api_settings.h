@@ -57,6 +57,12 @@ struct ApiSettings {
     std::string smtp_password;
     std::filesystem::path outbox_dir;  // empty: data_dir/outbox
 
+    // The social network's application, for verifying a player's access token at the social sign-up.
+    // Without an id and a secret the social sign-up refuses everyone.
+    std::string social_app_id;
+    std::string social_app_secret; // or WICKSPIN_SOCIAL_APP_SECRET, which wins; never logged
+    std::string social_graph_url = "https://graph.facebook.com/v19.0";
+
     std::int64_t tournament_list_cache_ms = 1000;
     std::string default_start_date = "2026-12-31";
     std::filesystem::path port_file;   // when set, the bound port is written there once listening
@@ -69,6 +75,11 @@ struct ApiSettings {
                 signin_failures_per_account};
     }
 };
+
+// The application that every stand-in provider knows (see tools/idp), used when the backend is
+// pointed at a loopback provider with no application of its own. It guards nothing real.
+inline constexpr const char* kStandInAppId = "wickspin-local";
+inline constexpr const char* kStandInAppSecret = "stand-in-demo-application";
 
 // Reads [api] of `config` over the defaults; throws std::runtime_error for a value of the wrong kind.
 ApiSettings read_api_settings(const server::ServerConfig& config);

@@ -17,7 +17,7 @@ public:
     virtual std::optional<VerifiedIdentity> verify(const std::string& social_id, const std::string& access_token) = 0;
 };
 
-// No provider is wired in yet: every social sign-up is refused.
+// For a backend with no social application set up: every social sign-up is refused.
 class RefusingIdentityVerifier final : public IdentityVerifier {
 public:
     std::optional<VerifiedIdentity> verify(const std::string&, const std::string&) override { return std::nullopt; }

@@ -45,7 +45,8 @@ std::vector<Router::Route> Router::build_routes(AccountService& accounts, Tourna
         {"/api/signup_api.php", "POST", form, {"name", "email", "password", "type"}, false,
          account(&AccountService::signup)},
         {"/spinwicket/api/signup_api.php", "POST", form, {"name", "type", "soacial_id", "access_token"}, false,
-         account(&AccountService::social_signup)},
+         account(&AccountService::social_signup), false,
+         [](unsigned, const std::string& message) { return AccountService::social_refusal(message); }},
         {"/api/reset_password_api.php", "POST", form, {"email", "password"}, false,
          account(&AccountService::request_reset)},
         {AccountService::confirm_path, "GET", Body::none, {}, false,
@@ -117,6 +118,10 @@ const Router::Route* Router::find(std::string_view path, std::string_view method
     return nullptr;
 }
 
+ApiResponse Router::refuse(const Route* route, unsigned status, const std::string& message) {
+    return route && route->refuse ? route->refuse(status, message) : refusal(status, message);
+}
+
 std::size_t Router::metric_index(const Route* route) const {
     return route ? static_cast<std::size_t>(route - routes_.data()) : routes_.size();
 }
@@ -130,8 +135,12 @@ void Router::dispatch(ApiRequest request, Done done) {
         done(std::move(response));
     };
     if (!route) {
-        finish(path_known ? refusal(405, "Method " + request.method + " is not allowed here")
-                          : refusal(404, "No such endpoint"));
+        if (!path_known) {
+            finish(refusal(404, "No such endpoint"));
+            return;
+        }
+        const auto same_path = std::find_if(routes_.begin(), routes_.end(), [&](const Route& r) { return r.path == request.path; });
+        finish(refuse(&*same_path, 405, "Method " + request.method + " is not allowed here"));
         return;
     }
     if (route->path == metrics_path) {
@@ -153,17 +162,17 @@ void Router::dispatch(ApiRequest request, Done done) {
     Form form;
     if (route->body == Body::form) {
         if (!is_form(request.content_type)) {
-            finish(refusal(415, "The body must be a form (application/x-www-form-urlencoded)"));
+            finish(refuse(route, 415, "The body must be a form (application/x-www-form-urlencoded)"));
             return;
         }
         auto parsed = Form::parse(request.body);
         if (!parsed) {
-            finish(refusal(400, "The body is not a well-formed form"));
+            finish(refuse(route, 400, "The body is not a well-formed form"));
             return;
         }
         for (const auto& field : route->fields) {
             if (!parsed->get(field)) {
-                finish(refusal(400, "Missing form field \"" + field + "\""));
+                finish(refuse(route, 400, "Missing form field \"" + field + "\""));
                 return;
             }
         }
@@ -179,10 +188,10 @@ void Router::dispatch(ApiRequest request, Done done) {
             response = route->run(form, context);
         } catch (const store::StoreError& error) {
             spdlog::error("http event=store_failed path={} reason=\"{}\"", route->path, error.what());
-            response = refusal(503, "The database is unavailable; try again later");
+            response = refuse(route, 503, "The database is unavailable; try again later");
         } catch (const std::exception& error) {
             spdlog::error("http event=failed path={} reason=\"{}\"", route->path, error.what());
-            response = refusal(500, "The request could not be completed");
+            response = refuse(route, 500, "The request could not be completed");
         }
         metrics_->job_finished();
         finish(std::move(response));

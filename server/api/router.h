@@ -43,6 +43,8 @@ private:
         bool needs_caller;               // resolve the bearer token before running
         std::function<ApiResponse(const Form&, const CallContext&)> run;
         bool needs_relay = false; // the bearer must be the relay's service key, else 401
+        // How this endpoint says no before or around `run`; empty: a readable 4xx or 5xx.
+        std::function<ApiResponse(unsigned status, const std::string& message)> refuse = {};
     };
 
     static std::vector<Route> build_routes(AccountService& accounts, TournamentService& tournaments, WalletService& wallet,
@@ -51,6 +53,7 @@ private:
     static std::vector<std::string> metric_names(const std::vector<Route>& routes);
     const Route* find(std::string_view path, std::string_view method, bool& path_known) const;
     std::size_t metric_index(const Route* route) const;
+    static ApiResponse refuse(const Route* route, unsigned status, const std::string& message);
 
     SessionTokens& sessions_;
     TournamentService& tournaments_;

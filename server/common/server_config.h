@@ -21,6 +21,10 @@ struct ServerConfig {
     // WICKSPIN_SERVICE_KEY, else [api] service_key. When both roles run in one process and neither
     // is set, the server fills in a random key at start, for both. Empty: none. Never logged.
     std::string service_key;
+    // From the command line: one base URL for the social network's Graph API (the stand-in), and
+    // the application id; empty: the [api] table's settings.
+    std::string social_provider;
+    std::string social_app_id;
     toml::table file;
 };
 

@@ -5,6 +5,8 @@
 #include "client/game/account/sign_in_user.h"
 #include "client/game/match/static_string.h"
 #include "client/game/menu/coins_purchase.h"
+#include "client/game/account/facebook_script.h"
+#include "client/game/account/sign_in_user.h"
 #include "client/game/menu/dialogs.h"
 #include "client/game/menu/menu_holders.h"
 #include "client/game/menu/start_script_controller.h"
@@ -85,7 +87,7 @@ void BuildLoginScene(engine::Engine& engine) {
     MakeButton(engine, &choices, "SignInButton", {490, 350, 300, 70}, "Sign in", palette::kRed, [] {
         if (auto* manager = LoginManager::_instance.get()) manager->OnGuestclick_buttonClick();
     });
-    MakeButton(engine, &choices, "FacebookButton", {490, 440, 300, 70}, "Facebook", palette::kGrey, [] {
+    MakeButton(engine, &choices, kFacebookButton, {490, 440, 300, 70}, "Facebook", palette::kGrey, [] {
         if (auto* manager = LoginManager::_instance.get()) manager->OnFacebooklogin_buttonClick();
     });
     // The status panel covers the choices: a card with the status text, and the guest form, where a
@@ -128,6 +130,12 @@ void BuildLoginScene(engine::Engine& engine) {
     MakeButton(engine, &modes, "TournamentButton", {660, 260, 280, 200}, "Tournament", palette::kBlue,
                [&menus] { menus.SelectMode(1); });
     MakeLabel(engine, &modes, "Stake", {340, 480, 600, 40}, "A random match needs 50 coins and costs 100", 24, palette::kWhite);
+    MakeButton(engine, &modes, kShareButton, {340, 560, 280, 56}, "Share", palette::kGrey, [] {
+        if (auto* social = FacebookScript::instance.get()) social->FacebookShare();
+    });
+    MakeButton(engine, &modes, kGameRequestButton, {660, 560, 280, 56}, "Invite friends", palette::kGrey, [] {
+        if (auto* social = FacebookScript::instance.get()) social->FacebookGameRequest();
+    });
     menus.gameModeScreen = &modes;
     menus._parents = &modes;
 
@@ -194,6 +202,8 @@ void BuildLoginScene(engine::Engine& engine) {
     menus.insufficiantcoindiag = &MakeOutOfCoinsDialog(engine, root, [&shop] { shop.OnClickPlusButton(); });
     menus._showProfilediag = &MakeProfileDialog(engine, root);
 
+    // Every copy of the scene initialises the social client; the first script stays registered.
+    engine.CreateObject("FacebookScript").AddComponent<FacebookScript>();
     if (!LoginManager::_instance) engine.CreateObject("LoginManager").AddComponent<LoginManager>();
 }
 

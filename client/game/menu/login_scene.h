@@ -12,5 +12,8 @@ void BuildLoginScene(engine::Engine& engine);
 inline constexpr const char* kGameModeScreen = "GameModeScreen";
 inline constexpr const char* kRandomMatchButton = "RandomMatchButton";
 inline constexpr const char* kTryAgainButton = "TryAgain";
+inline constexpr const char* kFacebookButton = "FacebookButton";
+inline constexpr const char* kShareButton = "ShareButton";
+inline constexpr const char* kGameRequestButton = "GameRequestButton";
 
 } // namespace wickspin::game

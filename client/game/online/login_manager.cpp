@@ -5,6 +5,7 @@
 #include "client/engine/engine.h"
 #include "client/engine/text.h"
 #include "client/game/account/guest_sign_in.h"
+#include "client/game/account/facebook_script.h"
 #include "client/game/account/sign_in_flow.h"
 #include "client/game/match/fortune_wheel_manager.h"
 #include "client/game/match/game_scene.h"
@@ -185,8 +186,7 @@ void LoginManager::OnGuestclick_buttonClick() {
 void LoginManager::OnFacebooklogin_buttonClick() {
     logintypes = LoginTypes::Facebook;
     if (auto* menus = Menus(); menus && menus->secondscreen) menus->secondscreen->SetActive(false);
-    Debug::LogError("Facebook login is not available in this version");
-    if (auto* menus = Menus(); menus && menus->secondscreen) menus->secondscreen->SetActive(true);
+    if (auto* social = FacebookScript::instance.get()) social->FacebookLogin();
 }
 
 void LoginManager::RandomRoomjoined() { Matchmake(); }

@@ -7,6 +7,7 @@
 #include "client/game/platform/multiplayer.h"
 #include "client/game/platform/random_source.h"
 #include "client/game/platform/wall_clock.h"
+#include "client/game/platform/social_client.h"
 #include "client/game/platform/web_client.h"
 
 namespace wickspin::game {
@@ -26,6 +27,9 @@ struct Services {
     std::string social_signup_url{};
     WallClock* wall_clock = nullptr; // none: the system clock
     int starting_wallet = 1000;      // a guest's wallet until this device stores one
+    SocialClient* social = nullptr;  // none: the social login and its operations end as errors
+    std::string share_link_url{};    // the page a shared post points to
+    std::string share_picture_url{}; // the picture shown with it
 };
 
 Services& CurrentServices();

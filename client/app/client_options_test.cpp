@@ -1,0 +1,60 @@
+// The client's settings: the config file's social keys and the one-provider shortcut.
+#include <fstream>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "client/app/client_options.h"
+
+namespace wickspin::app {
+namespace {
+
+std::filesystem::path Write(const std::string& text) {
+    const auto file = std::filesystem::temp_directory_path() / ("wickspin-options-" + std::to_string(::getpid()) + ".toml");
+    std::ofstream(file) << text;
+    return file;
+}
+
+TEST(ClientOptions, the_config_file_sets_the_social_application_and_its_addresses) {
+    ClientOptions options;
+    const auto file = Write(R"(SocialAppId = "123"
+SocialDialogUrl = "https://dialogs.example/v1"
+SocialTokenUrl = "https://graph.example/v1/oauth/access_token"
+SocialGraphUrl = "https://graph.example/v1"
+SocialBrowser = ["firefox", "--new-window"]
+ShareLinkUrl = "https://site.example/"
+SharePictureUrl = "https://site.example/p.png"
+)");
+    ASSERT_FALSE(ReadConfigFile(file, options));
+    EXPECT_EQ(options.social_app_id, "123");
+    EXPECT_EQ(options.social_dialog_url, "https://dialogs.example/v1");
+    EXPECT_EQ(options.social_token_url, "https://graph.example/v1/oauth/access_token");
+    EXPECT_EQ(options.social_graph_url, "https://graph.example/v1");
+    EXPECT_EQ(options.social_browser, (std::vector<std::string>{"firefox", "--new-window"}));
+    EXPECT_EQ(options.share_link_url, "https://site.example/");
+    EXPECT_EQ(options.share_picture_url, "https://site.example/p.png");
+
+    ClientOptions single;
+    ASSERT_FALSE(ReadConfigFile(Write("SocialBrowser = \"sensible-browser\"\n"), single));
+    EXPECT_EQ(single.social_browser, (std::vector<std::string>{"sensible-browser"}));
+    EXPECT_TRUE(ReadConfigFile(Write("SocialBrowser = [\"a\", 3]\n"), single).has_value()) << "a browser command of texts only";
+    std::filesystem::remove(file);
+}
+
+TEST(ClientOptions, one_provider_base_url_serves_pages_token_and_graph_with_the_stand_ins_application) {
+    ClientOptions options;
+    UseSocialProvider("http://127.0.0.1:7360/", options);
+    EXPECT_EQ(options.social_dialog_url, "http://127.0.0.1:7360");
+    EXPECT_EQ(options.social_token_url, "http://127.0.0.1:7360/oauth/access_token");
+    EXPECT_EQ(options.social_graph_url, "http://127.0.0.1:7360");
+    EXPECT_EQ(options.social_app_id, kStandInAppId);
+    ClientOptions own;
+    own.social_app_id = "mine";
+    UseSocialProvider("http://127.0.0.1:7360", own);
+    EXPECT_EQ(own.social_app_id, "mine");
+    EXPECT_EQ(SocialSignupUrlBeside("http://127.0.0.1:8080/api/"), "http://127.0.0.1:8080/spinwicket/api/signup_api.php");
+    EXPECT_EQ(SocialSignupUrlBeside("https://b.example/api/"), "https://b.example/spinwicket/api/signup_api.php");
+}
+
+} // namespace
+} // namespace wickspin::app
