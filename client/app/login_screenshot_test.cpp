@@ -7,11 +7,13 @@
 
 #include "client/engine/button.h"
 #include "client/engine/draw_list.h"
+#include "client/engine/text.h"
 #include "client/engine/text_input.h"
 #include "client/frontend/sdl/png_file.h"
 #include "client/frontend/sdl/screenshot_check.h"
 #include "client/frontend/sdl/sdl_renderer.h"
 #include "client/frontend/sdl/sdl_window.h"
+#include "client/game/account/guest_sign_in.h"
 #include "client/game/match/game_scene.h"
 #include "client/game/menu/login_scene.h"
 #include "client/game/online/menu_scene.h"
@@ -22,6 +24,16 @@
 
 namespace wickspin::app {
 namespace {
+
+// Draws one frame of `engine` and captures it; saved as a PNG where the variable `keep` names a file.
+frontend::RgbaImage Capture(engine::Engine& engine, frontend::SdlRenderer& renderer, const char* keep) {
+    engine.set_renderer(&renderer);
+    engine.Tick(0.05);
+    engine.set_renderer(nullptr);
+    auto image = renderer.CaptureFrame();
+    if (const char* file = std::getenv(keep)) frontend::SavePng(image, file);
+    return image;
+}
 
 TEST(LoginScreenshot, the_guest_panel_shows_its_name_field_message_and_buttons_over_the_choices) {
     ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -52,14 +64,7 @@ TEST(LoginScreenshot, the_guest_panel_shows_its_name_field_message_and_buttons_o
     };
     auto* guest = panel->FindChild("GuestName");
     ASSERT_NE(guest, nullptr);
-    auto capture = [&](const char* keep) {
-        engine.set_renderer(&renderer);
-        engine.Tick(0.05);
-        engine.set_renderer(nullptr);
-        auto image = renderer.CaptureFrame();
-        if (const char* file = std::getenv(keep)) frontend::SavePng(image, file);
-        return image;
-    };
+    auto capture = [&](const char* keep) { return Capture(engine, renderer, keep); };
 
     const auto image = capture("WICKSPIN_GUEST_SCREENSHOT");
     EXPECT_TRUE(frontend::LooksLikeText(image, area_of(*panel->FindChild("Text")))) << "the title";
@@ -85,6 +90,53 @@ TEST(LoginScreenshot, the_guest_panel_shows_its_name_field_message_and_buttons_o
     ASSERT_TRUE(warning.activeInHierarchy());
     EXPECT_TRUE(frontend::LooksLikeText(refused, area_of(warning))) << "the message";
     EXPECT_GT(frontend::FractionNear(refused, area_of(warning), {170, 50, 50, 255}, 24), 0.4);
+    game::CurrentServices() = game::Services{};
+}
+
+// The shop over the game mode screen of a guest with no coins, before and after the daily gift.
+TEST(LoginScreenshot, the_shop_shows_the_wallet_the_daily_gift_and_the_packs_not_on_sale) {
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    auto opened = frontend::SdlWindow::Open(frontend::WindowSettings{"Wickspin", 1280, 720, {1280, 720}, false, true});
+    ASSERT_TRUE(opened.window) << opened.error;
+    engine::Engine engine;
+    engine.log().set_console(false);
+    engine.prefs().SetInt("Coins", 0);
+    game::LocalMultiplayer network(std::make_shared<game::LocalRoomHub>());
+    game::SystemRandom random{1};
+    game::CurrentServices() = game::Services{.multiplayer = &network, .random = &random, .signed_in = true};
+    engine.AddInboxPump([&] { network.Pump(); });
+    engine.RegisterScene(game::kLoginScene, game::BuildLoginScene);
+    engine.RegisterScene(game::kMenuScene, game::BuildMenuScene);
+    engine.RegisterScene(game::kGameScene, game::BuildGameScene);
+    engine.LoadScene(game::kLoginScene);
+    game::SignInAsGuest(engine, "Mira");
+    for (int frame = 0; frame < 10; ++frame) engine.Tick(0.05);
+    ASSERT_TRUE(engine.Find(game::kGameModeScreen)->activeInHierarchy());
+    engine.Find(game::kGameModeScreen)->FindChild("PlusButton")->GetComponent<engine::Button>()->Press();
+    engine.Tick(0.05);
+    auto* shop = engine.Find(game::kGameModeScreen)->FindChild("ShopDialog");
+    ASSERT_TRUE(shop && shop->activeInHierarchy());
+    auto& card = *shop->FindChild("Card");
+
+    frontend::SdlRenderer renderer(*opened.window, engine.log());
+    ASSERT_TRUE(renderer.has_font());
+    const auto box = opened.window->letterbox();
+    auto area_of = [&](const char* name) {
+        return frontend::BoundsOf(box, engine::PlacementOf(*card.FindChild(name), engine.canvas_size()));
+    };
+    auto capture = [&](const char* keep) { return Capture(engine, renderer, keep); };
+
+    const auto before = capture("WICKSPIN_SHOP_SCREENSHOT");
+    for (const char* label : {"Title", "WalletText", "Message", "PacksTitle", "Pack 1000 coins"}) {
+        EXPECT_TRUE(frontend::LooksLikeText(before, area_of(label))) << label;
+    }
+    EXPECT_GT(frontend::FractionNear(before, area_of("ClaimGiftButton"), game::palette::kRed, 24), 0.4) << "the gift is there to claim";
+    EXPECT_GT(frontend::FractionNear(before, area_of("Buy 1000 coins"), game::palette::kGrey, 24), 0.4) << "packs are not on sale";
+
+    card.FindChild("ClaimGiftButton")->GetComponent<engine::Button>()->Press();
+    const auto after = capture("WICKSPIN_SHOP_CLAIMED_SCREENSHOT");
+    EXPECT_TRUE(frontend::LooksLikeText(after, area_of("ShopMessage"))) << "the coins given";
+    EXPECT_EQ(card.FindChild("WalletText")->GetComponent<engine::Text>()->text, "Your coins: 300");
     game::CurrentServices() = game::Services{};
 }
 

@@ -50,12 +50,7 @@ protected:
 
     void start(ApiSettings settings) {
         backend_.reset();
-        if (GetParam() == Engine::postgres) {
-            const auto url = test_postgres_url();
-            if (!url) GTEST_SKIP() << no_postgres_message;
-            if (!schema_) schema_ = std::make_unique<ScratchSchema>(*url);
-            settings.database_url = schema_->url();
-        }
+        if (!place_database(GetParam(), settings, schema_)) GTEST_SKIP() << no_postgres_message;
         settings_ = settings;
         auto clock = std::make_unique<ManualClock>(start_ms);
         clock_ = clock.get();

@@ -133,6 +133,15 @@ ScratchSchema::~ScratchSchema() {
     }
 }
 
+bool place_database(Engine engine, ApiSettings& settings, std::unique_ptr<ScratchSchema>& schema) {
+    if (engine != Engine::postgres) return true;
+    const auto url = test_postgres_url();
+    if (!url) return false;
+    if (!schema) schema = std::make_unique<ScratchSchema>(*url);
+    settings.database_url = schema->url();
+    return true;
+}
+
 ApiSettings test_settings(const std::filesystem::path& data_dir) {
     ApiSettings settings;
     settings.listen = "127.0.0.1:0";

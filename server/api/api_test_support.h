@@ -86,6 +86,11 @@ private:
     std::string url_;
 };
 
+// Where the database of a test parameterised by engine lives: SQLite in the settings' data folder,
+// or PostgreSQL in `schema`, a schema of its own made at first use. False when the engine is
+// PostgreSQL and no test server is set: the test then skips with no_postgres_message.
+bool place_database(Engine engine, ApiSettings& settings, std::unique_ptr<ScratchSchema>& schema);
+
 // Settings a test backend starts from: loopback, port 0, cheap argon2, data in `data_dir`.
 ApiSettings test_settings(const std::filesystem::path& data_dir);
 

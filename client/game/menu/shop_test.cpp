@@ -34,6 +34,13 @@ struct GuestShop : ::testing::Test {
     MenuDevice device{std::make_shared<LocalRoomHub>(), &clock};
 
     engine::GameObject& ShopCard() { return Child(Child(*device.engine->Find("GameModeScreen"), "ShopDialog"), "Card"); }
+    // Closes the shop and opens it again with the plus button, as a player would.
+    void ReopenShop() {
+        Press(Child(ShopCard(), "Close"));
+        device.Tick(0.1);
+        Press(*StartScriptController::instance->gameModeScreen->FindChild("PlusButton"));
+        device.Tick(0.1);
+    }
     void Press(engine::GameObject& object) { object.GetComponent<engine::Button>()->Press(); }
 };
 
@@ -62,26 +69,17 @@ TEST_F(GuestShop, out_of_coins_the_guest_claims_the_daily_gift_once_a_day_and_ca
         EXPECT_EQ(TextOf(Child(*device.engine->Find("GameModeScreen"), "Coins")), "300");
 
         // A second claim the same day gives nothing, even pressed from a fresh dialog.
-        Press(Child(card, "Close"));
-        device.Tick(0.1);
-        StartScriptController::instance->gameModeScreen->FindChild("PlusButton")->GetComponent<engine::Button>()->Press();
-        device.Tick(0.1);
+        ReopenShop();
         Press(Child(ShopCard(), "ClaimGiftButton"));
         device.Tick(0.1);
         EXPECT_EQ(device.engine->prefs().GetInt("Coins"), 300);
 
         // One second before the next local midnight, then the next day.
         clock.now = TestClock::kStart + 14 * 3600 - 1;
-        Press(Child(ShopCard(), "Close"));
-        device.Tick(0.1);
-        StartScriptController::instance->gameModeScreen->FindChild("PlusButton")->GetComponent<engine::Button>()->Press();
-        device.Tick(0.1);
+        ReopenShop();
         EXPECT_EQ(TextOf(Child(ShopCard(), "Message")), "Next daily gift in 1 min.");
         clock.now += 1;
-        Press(Child(ShopCard(), "Close"));
-        device.Tick(0.1);
-        StartScriptController::instance->gameModeScreen->FindChild("PlusButton")->GetComponent<engine::Button>()->Press();
-        device.Tick(0.1);
+        ReopenShop();
         Press(Child(ShopCard(), "ClaimGiftButton"));
         device.Tick(0.1);
         EXPECT_EQ(device.engine->prefs().GetInt("Coins"), 600);
