@@ -20,7 +20,8 @@ OnlineSession::OnlineSession(engine::Engine& engine, const ClientOptions& option
                                              .signed_in = !options.name.empty(),
                                              .web = &web_,
                                              .api_base_url = options.api_base_url,
-                                             .social_signup_url = options.social_signup_url};
+                                             .social_signup_url = options.social_signup_url,
+                                             .local_clock = &clock_};
     if (!options.name.empty()) {
         game::StaticString::playername = options.name;
         const auto& prefs = engine.prefs();

@@ -8,6 +8,7 @@
 #include "client/app/relay_multiplayer.h"
 #include "client/engine/engine.h"
 #include "client/game/platform/random_source.h"
+#include "client/app/system_local_clock.h"
 
 namespace wickspin::app {
 
@@ -24,6 +25,7 @@ private:
     RelayMultiplayer network_;
     game::SystemRandom random_;
     HttpWebClient web_;
+    SystemLocalClock clock_;
     std::unique_ptr<game::CredentialStore> credentials_;
 };
 

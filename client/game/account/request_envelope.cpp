@@ -52,8 +52,11 @@ std::string LoggableBody(const std::string& body) {
 }
 
 engine::Routine SendBackendRequest(std::string url, WebForm form, std::optional<BackendAnswer>& answer, bool is_get,
-                                   bool test_status_code) {
+                                   bool test_status_code, RequestEnd* ended) {
     answer.reset();
+    RequestEnd unused = RequestEnd::NetworkError;
+    RequestEnd& end = ended ? *ended : unused;
+    end = RequestEnd::NetworkError;
     WebClient* web = CurrentServices().web;
     if (!web) {
         Debug::LogError("Network Issue");
@@ -67,6 +70,7 @@ engine::Routine SendBackendRequest(std::string url, WebForm form, std::optional<
         co_return;
     }
     Debug::LogError("JSON Data : " + LoggableBody(reply.text));
+    end = RequestEnd::Refused;
     auto json = nlohmann::json::parse(reply.text, nullptr, false);
     if (json.is_discarded()) {
         Debug::LogError("the answer from " + url + " is not JSON");
@@ -74,6 +78,7 @@ engine::Routine SendBackendRequest(std::string url, WebForm form, std::optional<
     }
     if (test_status_code && reply.responseCode != 200 && reply.responseCode != 201) co_return;
     answer.emplace(std::move(json));
+    end = RequestEnd::Answered;
 }
 
 } // namespace wickspin::game

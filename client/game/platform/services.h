@@ -5,6 +5,7 @@
 #include <string>
 
 #include "client/game/platform/credential_store.h"
+#include "client/game/platform/local_clock.h"
 #include "client/game/platform/multiplayer.h"
 #include "client/game/platform/random_source.h"
 #include "client/game/platform/web_client.h"
@@ -24,6 +25,7 @@ struct Services {
     WebClient* web = nullptr;       // none: backend requests end as network errors
     std::string api_base_url{};     // the backend's script folder, ending in "/api/"
     std::string social_signup_url{};
+    LocalClock* local_clock = nullptr; // none: the league clock shows nothing
 };
 
 Services& CurrentServices();
