@@ -34,6 +34,8 @@ void ShowLeague(TournamentDevice& device, const std::string& tournament_id = "2"
         game::StaticString::tournament_ID = tournament_id;
         game::StartScriptController::gameType = game::GameMode::TournamentMode;
     });
+    // The league lies over the browser, which is shown with it.
+    device.SetShown("TournamentScreen", true);
     device.SetShown("ScheduleScreen", true);
     device.Settle();
 }

@@ -221,5 +221,20 @@ TEST(StagePanels, a_panel_without_a_list_says_why_and_can_ask_again) {
     }
 }
 
+TEST(StagePanels, the_menu_button_of_a_panel_goes_back_to_the_game_modes) {
+    ScriptedBackend scripted;
+    scripted.Answer(kSemifinalList, 200, DataAnswer({}));
+    AfterAMatch match(scripted.base_url(), "200");
+    auto& device = *match.device;
+    device.Run(LeagueDecided);
+    auto* panel = match.Open(false);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_FALSE(device.Run([&] { return device.network().InRoom(); })) << "the decided match left its room";
+    device.Press("Menu", panel);
+    device.Advance(0.2);
+    EXPECT_EQ(device.Run([&] { return device.engine().ActiveSceneName(); }), game::kLoginScene);
+    EXPECT_TRUE(device.Shown("GameModeScreen"));
+}
+
 } // namespace
 } // namespace wickspin::app::testing

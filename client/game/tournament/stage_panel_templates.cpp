@@ -3,6 +3,7 @@
 #include "client/engine/widgets.h"
 #include "client/game/match/static_string.h"
 #include "client/game/match/ui_manager.h"
+#include "client/game/online/login_manager.h"
 #include "client/game/online/scene_names.h"
 #include "client/game/platform/palette.h"
 #include "client/game/platform/services.h"
@@ -30,11 +31,23 @@ template <class Panel> Panel* PanelOf(Button& control) {
     return nullptr;
 }
 
-// Back to the menus from a panel, leaving the room of the match just played if still in it.
+// Once the opening scene is built, the network controller shows its menus as on a return from a room.
+engine::Routine ShowMenusOnceLoaded(LoginManager& manager) {
+    co_await engine::WaitUntil([&manager] { return manager.engine().ActiveSceneName() == kLoginScene; });
+    manager.OnConnectedToMaster();
+}
+
+// Back to the menus from a panel. Leaving the room of the match just played brings the service's
+// report that moves the menus on; outside a room the network controller is asked to do the same.
 void ToTheMenus(Button& control) {
     auto& engine = control.gameObject().engine();
-    if (auto* network = CurrentServices().multiplayer; network && network->InRoom()) network->LeaveRoom(false);
-    if (engine.HasScene(kLoginScene)) engine.LoadScene(kLoginScene);
+    if (!engine.HasScene(kLoginScene)) return;
+    engine.LoadScene(kLoginScene);
+    if (auto* network = CurrentServices().multiplayer; network && network->InRoom()) {
+        network->LeaveRoom(false);
+    } else if (auto* manager = LoginManager::_instance.get()) {
+        manager->StartCoroutine(ShowMenusOnceLoaded(*manager));
+    }
 }
 
 // The backdrop, title, status line and the two controls every panel has.

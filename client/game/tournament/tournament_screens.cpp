@@ -94,7 +94,9 @@ GameObject& BuildJoinDialog(engine::Engine& engine, GameObject& screen) {
     dialog.GetComponent<engine::Image>()->corner_radius = 0;
     auto& card = MakePanel(engine, &dialog, "Card", {390, 230, 500, 260}, palette::kCard, "panel");
     auto& progress = Holder(engine, card, "Progress", {0, 0, 500, 260});
-    MakeLabel(engine, &progress, "Text", {20, 90, 460, 60}, "", 28, palette::kInk);
+    MakeLabel(engine, &progress, "Text", {20, 50, 460, 100}, "", 28, palette::kInk);
+    // An answer that never comes does not hold the browser: the dialog can be closed meanwhile.
+    MakeButton(engine, &progress, "Close", {175, 180, 150, 56}, "Close", palette::kGrey, [&dialog] { dialog.SetActive(false); });
     auto& result = Holder(engine, card, "Result", {0, 0, 500, 260});
     MakeLabel(engine, &result, "Text", {20, 50, 460, 100}, "", 28, palette::kInk);
     MakeButton(engine, &result, "Close", {175, 180, 150, 56}, "OK", palette::kBlue, [&dialog] { dialog.SetActive(false); });
@@ -146,8 +148,8 @@ GameObject& BuildBrowser(engine::Engine& engine, GameObject& root, StartScriptCo
 
 // --- the league screen ---
 
-GameObject& BuildLeagueScreen(engine::Engine& engine, GameObject& root) {
-    auto& screen = Screen(engine, root, kScheduleScreenName);
+GameObject& BuildLeagueScreen(engine::Engine& engine, GameObject& browser) {
+    auto& screen = Screen(engine, browser, kScheduleScreenName);
     // The clock first, so the league screen copies this frame's time.
     auto& clock = screen.AddComponent<TimeManager>();
     auto& league = screen.AddComponent<TournamentSheduled>();
@@ -189,8 +191,10 @@ GameObject& BuildLeagueScreen(engine::Engine& engine, GameObject& root) {
 } // namespace
 
 void BuildTournamentScreens(engine::Engine& engine, GameObject& root, StartScriptController& menus, CoinsPurchase& shop) {
-    menus.tournamentScreen = &BuildBrowser(engine, root, menus, shop);
-    menus.SheduledmatchScreen = &BuildLeagueScreen(engine, root);
+    auto& browser = BuildBrowser(engine, root, menus, shop);
+    menus.tournamentScreen = &browser;
+    // Over the browser, which stays beneath it; whatever hides the browser hides the league too.
+    menus.SheduledmatchScreen = &BuildLeagueScreen(engine, browser);
 }
 
 } // namespace wickspin::game

@@ -9,8 +9,8 @@ class CoinsPurchase;
 class UIManager;
 
 // Lays out the tournament screens of "LoginScene" under `root`: the tournament browser with its
-// three tabs, load bar and join dialog, and the league schedule screen with its clock. Sets the
-// references `menus` keeps to them; the browser's plus button opens `shop`.
+// three tabs, load bar and join dialog, and over it the league schedule screen with its clock. Sets
+// the references `menus` keeps to them; the browser's plus button opens `shop`.
 void BuildTournamentScreens(engine::Engine& engine, engine::GameObject& root, StartScriptController& menus, CoinsPurchase& shop);
 
 // Lays out the semifinal and final schedule panel templates of the match scene, under a root of
