@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "client/app/system_local_clock.h"
 #include "client/engine/button.h"
 #include "client/engine/draw_list.h"
 #include "client/engine/text.h"
@@ -103,7 +104,8 @@ TEST(LoginScreenshot, the_shop_shows_the_wallet_the_daily_gift_and_the_packs_not
     engine.prefs().SetInt("Coins", 0);
     game::LocalMultiplayer network(std::make_shared<game::LocalRoomHub>());
     game::SystemRandom random{1};
-    game::CurrentServices() = game::Services{.multiplayer = &network, .random = &random, .signed_in = true};
+    SystemLocalClock clock;
+    game::CurrentServices() = game::Services{.multiplayer = &network, .random = &random, .signed_in = true, .local_clock = &clock};
     engine.AddInboxPump([&] { network.Pump(); });
     engine.RegisterScene(game::kLoginScene, game::BuildLoginScene);
     engine.RegisterScene(game::kMenuScene, game::BuildMenuScene);

@@ -29,7 +29,8 @@ OnlineSession::OnlineSession(engine::Engine& engine, const ClientOptions& option
                                              .starting_wallet = options.starting_wallet,
                                              .social = social_.get(),
                                              .share_link_url = options.share_link_url,
-                                             .share_picture_url = options.share_picture_url};
+                                             .share_picture_url = options.share_picture_url,
+                                             .local_clock = &clock_};
     // A player named here plays as a guest from the start: no login choices.
     if (!options.name.empty()) game::SignInAsGuest(engine, options.name);
     engine.AddInboxPump([this] {

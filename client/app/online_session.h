@@ -10,6 +10,7 @@
 #include "client/engine/engine.h"
 #include "client/game/platform/credential_store.h"
 #include "client/game/platform/random_source.h"
+#include "client/app/system_local_clock.h"
 
 namespace wickspin::app {
 
@@ -26,6 +27,7 @@ private:
     RelayMultiplayer network_;
     game::SystemRandom random_;
     HttpWebClient web_;
+    SystemLocalClock clock_;
     std::unique_ptr<game::CredentialStore> credentials_;
     std::unique_ptr<Browser> browser_; // outlives the social client, whose pages it may still be on
     std::unique_ptr<OAuthSocialClient> social_;

@@ -52,8 +52,11 @@ std::string LoggableBody(const std::string& body) {
 }
 
 engine::Routine SendBackendRequest(std::string url, WebForm form, std::optional<BackendAnswer>& answer, bool is_get,
-                                   bool test_status_code, long also_read_code) {
+                                   bool test_status_code, long also_read_code, RequestEnd* ended) {
     answer.reset();
+    RequestEnd unused = RequestEnd::NetworkError;
+    RequestEnd& end = ended ? *ended : unused;
+    end = RequestEnd::NetworkError;
     WebClient* web = CurrentServices().web;
     if (!web) {
         Debug::LogError("Network Issue");
@@ -67,6 +70,7 @@ engine::Routine SendBackendRequest(std::string url, WebForm form, std::optional<
         co_return;
     }
     Debug::LogError("JSON Data : " + LoggableBody(reply.text));
+    end = RequestEnd::Refused;
     auto json = nlohmann::json::parse(reply.text, nullptr, false);
     if (json.is_discarded()) {
         Debug::LogError("the answer from " + url + " is not JSON");
@@ -76,6 +80,7 @@ engine::Routine SendBackendRequest(std::string url, WebForm form, std::optional<
         reply.responseCode == 200 || reply.responseCode == 201 || (also_read_code != 0 && reply.responseCode == also_read_code);
     if (test_status_code && !readable) co_return;
     answer.emplace(std::move(json), reply.responseCode);
+    end = RequestEnd::Answered;
 }
 
 } // namespace wickspin::game

@@ -29,12 +29,19 @@ private:
     long code_;
 };
 
+// How a request ended, for the screens that tell the player when it did not get through.
+enum class RequestEnd {
+    Answered,     // a JSON answer, kept in `answer`
+    NetworkError, // no answer at all
+    Refused,      // an answer that is not JSON, or a status code other than 200 or 201 where that is tested
+};
+
 // The request envelope every backend request shares: send the form (or a GET), wait for the answer,
 // log "Network Issue" or the body, parse it, and keep it only for status code 200 or 201 (or
 // `also_read_code`, a refusal the caller reads too). `answer` is left empty when the request ends
-// early. Session tokens in a logged body are hidden.
+// early; `ended`, when given, says how it ended. Session tokens in a logged body are hidden.
 engine::Routine SendBackendRequest(std::string url, WebForm form, std::optional<BackendAnswer>& answer, bool is_get = false,
-                                   bool test_status_code = true, long also_read_code = 0);
+                                   bool test_status_code = true, long also_read_code = 0, RequestEnd* ended = nullptr);
 
 // The body as it may be logged: the session token replaced.
 std::string LoggableBody(const std::string& body);

@@ -12,6 +12,7 @@
 #include "client/game/match/score_manager.h"
 #include "client/game/match/ui_manager.h"
 #include "client/game/menu/sound_manager.h"
+#include "client/game/tournament/tournament_screens.h"
 
 namespace wickspin::game {
 
@@ -97,7 +98,7 @@ void BuildGameScene(engine::Engine& engine) {
 
     engine::MakePanel(engine, &root, "Field", {0, 0, 1280, 720}, palette::kField).GetComponent<engine::Image>()->corner_radius = 0;
 
-    auto& wheel_controller = engine.CreateObject("FortuneWheel", &root).AddComponent<FortuneWheelManager>();
+    auto& wheel_controller = engine.CreateObject(kWheelControllerName, &root).AddComponent<FortuneWheelManager>();
     wheel_controller.myplayername = &engine::MakeLabel(engine, &root, "MyName", {40, 20, 420, 44}, "", 30, palette::kGold, engine::TextAlign::Left);
     wheel_controller.opponentName = &engine::MakeLabel(engine, &root, "OpponentName", {820, 20, 420, 44}, "", 30, palette::kGold, engine::TextAlign::Right);
     engine::MakeLabel(engine, &root, "Versus", {590, 20, 100, 44}, "vs", 26, palette::kWhite);
@@ -147,6 +148,7 @@ void BuildGameScene(engine::Engine& engine) {
     engine::MakeButton(engine, &root, "MusicButton", {1140, 650, 120, 50}, "Music", palette::kBlue, [] {
         if (auto* sound = SoundManager::instance.get()) sound->playbackgroundMusic();
     });
+    BuildStagePanels(engine, ui);
 }
 
 } // namespace wickspin::game

@@ -5,8 +5,11 @@
 namespace wickspin::game {
 
 inline constexpr const char* kGameScene = "GameScene";
-// Names of the match objects that stay alive after a match; removed by name when a match is left.
-inline constexpr const char* kMatchRootName = "GameUI";
+// Names of the match objects that stay alive after a match; removed by name when a match is left
+// or a tournament stage panel opens: the match root (with the reference holder) and the wheel
+// controller's object under it.
+inline constexpr const char* kMatchRootName = "GameUIManager";
+inline constexpr const char* kWheelControllerName = "Game Engine";
 inline constexpr const char* kSpinButtonName = "SpinButton";
 inline constexpr const char* kWheelName = "Wheel";
 

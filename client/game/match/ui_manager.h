@@ -23,6 +23,9 @@ public:
     engine::Ref<engine::GameObject> winlosspop;       // the result popup
     engine::Ref<engine::AudioSource> _audioSource;    // the wheel controller's audio source
     engine::Ref<engine::Button> _gotonextLevel;       // next-level button of the result popup
+    engine::Ref<engine::GameObject> semifinalSheduled;         // the semifinal schedule panel template
+    engine::Ref<engine::GameObject> FinalmatchSheduled;        // the final schedule panel template
+    engine::Ref<engine::GameObject> ParentOfsemifinalSheduled; // where either panel is placed
 
     void Awake() override;
 

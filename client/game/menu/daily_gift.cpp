@@ -1,5 +1,6 @@
 #include "client/game/menu/daily_gift.h"
 
+#include <chrono>
 #include <optional>
 
 #include "client/engine/engine.h"
@@ -16,17 +17,20 @@ constexpr std::int64_t kSecondsPerDay = 24 * 3600;
 // The preference that remembers a guest's last gift day (days since the epoch, local time).
 constexpr const char* kGuestGiftDayKey = "GuestGiftDay";
 
-// Today's number in the device's local calendar, and the seconds left of it.
+// Today's number in the device's local calendar, and the seconds left of it; none without a clock.
 struct LocalDay {
     std::int64_t number = 0;
     std::int64_t seconds_left = 0;
 };
 
-LocalDay Today() {
-    const auto now = Clock().UnixSeconds();
-    const auto local = now + Clock().UtcOffsetSeconds(now);
-    const auto day = local >= 0 ? local / kSecondsPerDay : (local - kSecondsPerDay + 1) / kSecondsPerDay;
-    return {day, (day + 1) * kSecondsPerDay - local};
+std::optional<LocalDay> Today() {
+    const LocalClock* clock = CurrentServices().local_clock;
+    if (!clock) return std::nullopt;
+    const auto now = clock->Now();
+    const std::chrono::year_month_day date{std::chrono::year(now.year), std::chrono::month(static_cast<unsigned>(now.month)),
+                                           std::chrono::day(static_cast<unsigned>(now.day))};
+    const std::int64_t into_day = now.hour * 3600 + now.minute * 60 + now.second;
+    return LocalDay{std::chrono::sys_days(date).time_since_epoch().count(), kSecondsPerDay - into_day};
 }
 
 void ReadBackendStatus(const BackendAnswer& answer, const nlohmann::json& gift, GiftStatus& status) {
@@ -41,12 +45,13 @@ void ReadBackendStatus(const BackendAnswer& answer, const nlohmann::json& gift, 
 
 void GuestStatus(GiftStatus& status) {
     const auto today = Today();
+    if (!today) return;
     auto& prefs = engine::Engine::Current().prefs();
-    const bool claimed_today = prefs.HasKey(kGuestGiftDayKey) && prefs.GetString(kGuestGiftDayKey) == std::to_string(today.number);
+    const bool claimed_today = prefs.HasKey(kGuestGiftDayKey) && prefs.GetString(kGuestGiftDayKey) == std::to_string(today->number);
     status.known = true;
     status.coins = kGuestDailyGiftCoins;
     status.available = !claimed_today;
-    status.next_in_seconds = claimed_today ? today.seconds_left : 0;
+    status.next_in_seconds = claimed_today ? today->seconds_left : 0;
     status.wallet_coins = prefs.HasKey("Coins") ? prefs.GetInt("Coins") : StaticString::totalCoins;
 }
 
@@ -69,9 +74,8 @@ engine::Routine ClaimDailyGift(GiftStatus& status, bool& claimed) {
     claimed = false;
     if (!CurrentServices().account_session) {
         GuestStatus(status);
-        if (!status.available) co_return;
-        const auto today = Today();
-        engine::Engine::Current().prefs().SetString(kGuestGiftDayKey, std::to_string(today.number));
+        if (!status.known || !status.available) co_return;
+        engine::Engine::Current().prefs().SetString(kGuestGiftDayKey, std::to_string(Today()->number));
         ShowWallet(status.wallet_coins + status.coins);
         claimed = true;
         GuestStatus(status);

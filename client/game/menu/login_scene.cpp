@@ -13,6 +13,7 @@
 #include "client/game/menu/start_second_screen.h"
 #include "client/game/online/login_manager.h"
 #include "client/game/platform/palette.h"
+#include "client/game/tournament/tournament_screens.h"
 
 namespace wickspin::game {
 
@@ -139,19 +140,7 @@ void BuildLoginScene(engine::Engine& engine) {
     menus.gameModeScreen = &modes;
     menus._parents = &modes;
 
-    // Tournament screen: the tournaments come with the backend's tournament list.
-    auto& tournaments = Screen(engine, root, "TournamentScreen", false);
-    MakeLabel(engine, &tournaments, "Title", {0, 80, 1280, 80}, "Tournaments", 54, palette::kGold).bold = true;
-    MakeLabel(engine, &tournaments, "Message", {190, 260, 900, 120}, "Tournaments are not open yet in this version.", 30,
-              palette::kWhite);
-    menus.tscreencoins =
-        &MakeLabel(engine, &tournaments, "Coins", {980, 24, 180, 44}, "0", 30, palette::kGold, engine::TextAlign::Right);
-    menus.tournamentLoadBar = &MakePanel(engine, &tournaments, "LoadBar", {390, 420, 500, 16}, palette::kGold);
-    menus.tournamentLoadBar->SetActive(false);
-    MakeButton(engine, &tournaments, "Back", {540, 560, 200, 60}, "Back", palette::kGrey,
-               [&tournaments] { tournaments.SetActive(false); });
-    menus.tournamentScreen = &tournaments;
-    menus.SheduledmatchScreen = &Screen(engine, root, "ScheduleScreen", false);
+    BuildTournamentScreens(engine, root, menus, shop);
 
     // The forms.
     auto& sign_in = Form(engine, root, "SignInScreen", "Sign in");

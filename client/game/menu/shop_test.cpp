@@ -12,13 +12,17 @@
 namespace wickspin::game {
 namespace {
 
-// A calendar clock the test sets: UTC+1, starting on 24 December 2026 at 10:00 local time.
-class TestClock final : public WallClock {
+// A local clock the test sets, in seconds from 24 December 2026 at 10:00.
+class TestClock final : public LocalClock {
 public:
-    static constexpr std::int64_t kStart = 1798102800; // 2026-12-24T09:00:00Z
+    static constexpr std::int64_t kStart = 10 * 3600;
     std::int64_t now = kStart;
-    std::int64_t UnixSeconds() const override { return now; }
-    int UtcOffsetSeconds(std::int64_t /*unix_seconds*/) const override { return 3600; }
+    LocalDateTime Now() const override {
+        const auto day = now / 86400;
+        const auto second = now % 86400;
+        return {2026, 12, static_cast<int>(24 + day), static_cast<int>(second / 3600), static_cast<int>(second / 60 % 60),
+                static_cast<int>(second % 60), 0};
+    }
 };
 
 engine::GameObject& Child(engine::GameObject& root, const char* name) {

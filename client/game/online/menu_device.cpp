@@ -9,12 +9,12 @@
 
 namespace wickspin::game {
 
-MenuDevice::MenuDevice(std::shared_ptr<LocalRoomHub> shared, WallClock* clock) : hub(std::move(shared)) {
+MenuDevice::MenuDevice(std::shared_ptr<LocalRoomHub> shared, LocalClock* clock) : hub(std::move(shared)) {
     thread.Run([this, clock] {
         engine = std::make_unique<engine::Engine>();
         engine->log().set_console(false);
         network = std::make_unique<LocalMultiplayer>(hub);
-        CurrentServices() = Services{.multiplayer = network.get(), .random = &random, .signed_in = true, .wall_clock = clock};
+        CurrentServices() = Services{.multiplayer = network.get(), .random = &random, .signed_in = true, .local_clock = clock};
         StaticString::playername = "Tester";
         StaticString::totalCoins = 500;
         engine->AddInboxPump([this] { network->Pump(); });

@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "client/engine/engine.h"
+#include "client/game/platform/local_clock.h"
 #include "client/game/platform/local_room.h"
 #include "client/game/platform/random_source.h"
-#include "client/game/platform/wall_clock.h"
 #include "client/testsupport/device_thread.h"
 
 namespace wickspin::game {
@@ -20,7 +20,7 @@ struct MenuDevice {
     SystemRandom random{5};
 
     // `clock`, when given, is the device's calendar clock (it must outlive the device).
-    explicit MenuDevice(std::shared_ptr<LocalRoomHub> shared, WallClock* clock = nullptr);
+    explicit MenuDevice(std::shared_ptr<LocalRoomHub> shared, LocalClock* clock = nullptr);
     ~MenuDevice();
     MenuDevice(const MenuDevice&) = delete;
     MenuDevice& operator=(const MenuDevice&) = delete;

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "client/game/platform/credential_store.h"
+#include "client/game/platform/local_clock.h"
 #include "client/game/platform/multiplayer.h"
 #include "client/game/platform/random_source.h"
-#include "client/game/platform/wall_clock.h"
 #include "client/game/platform/social_client.h"
 #include "client/game/platform/web_client.h"
 
@@ -25,11 +25,11 @@ struct Services {
     WebClient* web = nullptr;       // none: backend requests end as network errors
     std::string api_base_url{};     // the backend's script folder, ending in "/api/"
     std::string social_signup_url{};
-    WallClock* wall_clock = nullptr; // none: the system clock
     int starting_wallet = 1000;      // a guest's wallet until this device stores one
     SocialClient* social = nullptr;  // none: the social login and its operations end as errors
     std::string share_link_url{};    // the page a shared post points to
     std::string share_picture_url{}; // the picture shown with it
+    LocalClock* local_clock = nullptr; // none: the league clock shows nothing, a guest gets no daily gift
 };
 
 Services& CurrentServices();
@@ -43,8 +43,6 @@ inline Multiplayer& Network() {
 inline std::string Remembered(const std::string& key) {
     return CurrentServices().credentials ? CurrentServices().credentials->Get(key) : std::string();
 }
-
-inline WallClock& Clock() { return CurrentServices().wall_clock ? *CurrentServices().wall_clock : SystemWallClock(); }
 
 inline RandomSource& Random() {
     assert(CurrentServices().random && "no random source set for this device");

@@ -22,9 +22,9 @@ WebForm Form(std::initializer_list<std::pair<const char*, std::string>> fields) 
 // One request on the envelope; `use` gets the answer (null when the request ended early). The forms
 // are built by the plain functions below, outside any coroutine frame.
 engine::Routine Exchange(std::string url, WebForm form, bool is_get, bool test_status_code,
-                         std::function<void(const BackendAnswer*)> use) {
+                         std::function<void(const BackendAnswer*)> use, RequestEnd* ended = nullptr) {
     std::optional<BackendAnswer> answer;
-    co_await SendBackendRequest(std::move(url), std::move(form), answer, is_get, test_status_code);
+    co_await SendBackendRequest(std::move(url), std::move(form), answer, is_get, test_status_code, 0, ended);
     if (use) use(answer ? &*answer : nullptr);
 }
 
@@ -36,42 +36,100 @@ template <class Read> void EachElement(const BackendAnswer* answer, Read read) {
     for (const auto& element : json["data"]) read(BackendAnswer(element));
 }
 
-engine::Routine StagePlayers(const char* file, const char* match_key, const std::string& tournament_id, std::vector<StagePlace>& places) {
-    return Exchange(Url(file), Form({{"tournament_id", tournament_id}}), false, false, [&places, match_key](const BackendAnswer* answer) {
-        places.clear();
-        EachElement(answer, [&](const BackendAnswer& element) {
-            places.push_back({element.Text({"name"}), element.Text({"id"}), element.Text({"player_id"}), element.Text({match_key})});
-        });
-    });
+// The first of `keys` the element has, as text.
+std::string FirstOf(const BackendAnswer& element, std::initializer_list<const char*> keys) {
+    for (const char* key : keys) {
+        if (element.json().is_object() && element.json().contains(key)) return element.Text({key});
+    }
+    return {};
+}
+
+engine::Routine StagePlayers(const char* file, const char* match_key, const std::string& tournament_id,
+                             std::vector<StagePlace>& places, RequestEnd* ended) {
+    return Exchange(
+        Url(file), Form({{"tournament_id", tournament_id}}), false, false,
+        [&places, match_key](const BackendAnswer* answer) {
+            places.clear();
+            EachElement(answer, [&](const BackendAnswer& element) {
+                places.push_back(
+                    {element.Text({"name"}), element.Text({"id"}), element.Text({"player_id"}), element.Text({match_key})});
+            });
+        },
+        ended);
 }
 } // namespace
 
-engine::Routine RequestTournamentList(std::vector<TournamentListing>& listings) {
-    return Exchange(Url("tournament_list_api.php"), {}, true, true, [&listings](const BackendAnswer* answer) {
-        listings.clear();
-        EachElement(answer, [&](const BackendAnswer& element) {
-            const auto& json = element.json();
-            const bool full = json.contains("tournament_status") && json["tournament_status"].is_string() &&
-                              json["tournament_status"].get<std::string>() == "2";
-            listings.push_back({element.Text({"tbl_tournament_id"}), element.Text({"tournament_name"}), element.Text({"entry_fees"}),
-                                element.Text({"start_date"}), full});
-        });
-    });
+JoinedTournament ReadJoinedTournament(const BackendAnswer& element) {
+    return {FirstOf(element, {"tbl_tournament_id", "tournament_id"}), element.Text({"tournament_name"}),
+            element.Text({"entry_fees"}), element.Text({"edition"}), FirstOf(element, {"tournament_status", "status"})};
 }
 
-engine::Routine RequestJoinTournament(std::string tournament_id, std::string user_id, std::string name) {
-    return Exchange(Url("joined_tournament_api.php"), Form({{"tournament_id", tournament_id}, {"user_id", user_id}, {"name", name}}),
-                    false, true, [](const BackendAnswer* answer) {
-                        if (answer) Debug::Log("status" + answer->Text({"message"}));
-                    });
+FinishedTournament ReadFinishedTournament(const BackendAnswer& element) {
+    return {element.Text({"tournament_id"}), element.Text({"tournament_name"}), element.Text({"edition"}),
+            element.Text({"reached"}), element.Text({"champion"})};
+}
+
+engine::Routine RequestTournamentList(std::vector<TournamentListing>& listings) {
+    return RequestTournamentList(Url("tournament_list_api.php"), listings, nullptr);
+}
+
+engine::Routine RequestTournamentList(std::string url, std::vector<TournamentListing>& listings, RequestEnd* ended) {
+    return Exchange(
+        std::move(url), {}, true, true,
+        [&listings](const BackendAnswer* answer) {
+            listings.clear();
+            EachElement(answer, [&](const BackendAnswer& element) {
+                const auto& json = element.json();
+                const bool full = json.contains("tournament_status") && json["tournament_status"].is_string() &&
+                                  json["tournament_status"].get<std::string>() == "2";
+                listings.push_back({element.Text({"tbl_tournament_id"}), element.Text({"tournament_name"}),
+                                    element.Text({"entry_fees"}), element.Text({"start_date"}), full});
+            });
+        },
+        ended);
+}
+
+engine::Routine RequestJoinTournament(std::string tournament_id, std::string user_id, std::string name, std::string* message,
+                                      RequestEnd* ended) {
+    return Exchange(
+        Url("joined_tournament_api.php"), Form({{"tournament_id", tournament_id}, {"user_id", user_id}, {"name", name}}), false,
+        true,
+        [message](const BackendAnswer* answer) {
+            if (!answer) return;
+            Debug::Log("status" + answer->Text({"message"}));
+            if (message) *message = answer->Text({"message"});
+        },
+        ended);
 }
 
 engine::Routine RequestMyContests(std::string user_id, int& count) {
     Debug::Log("Exexute  API of GetListMyContestAPI");
-    return Exchange(Url("joined_tournament_list_api.php"), Form({{"user_id", user_id}}), false, true, [&count](const BackendAnswer* answer) {
-        count = 0;
-        EachElement(answer, [&](const BackendAnswer&) { ++count; });
-    });
+    return Exchange(Url("joined_tournament_list_api.php"), Form({{"user_id", user_id}}), false, true,
+                    [&count](const BackendAnswer* answer) {
+                        count = 0;
+                        EachElement(answer, [&](const BackendAnswer&) { ++count; });
+                    });
+}
+
+engine::Routine RequestMyContests(std::string user_id, std::vector<JoinedTournament>& joined, RequestEnd* ended) {
+    Debug::Log("Exexute  API of GetListMyContestAPI");
+    return Exchange(
+        Url("joined_tournament_list_api.php"), Form({{"user_id", user_id}}), false, true,
+        [&joined](const BackendAnswer* answer) {
+            joined.clear();
+            EachElement(answer, [&](const BackendAnswer& element) { joined.push_back(ReadJoinedTournament(element)); });
+        },
+        ended);
+}
+
+engine::Routine RequestTournamentHistory(std::string user_id, std::vector<FinishedTournament>& finished, RequestEnd* ended) {
+    return Exchange(
+        Url(kTournamentHistoryScript), Form({{"user_id", user_id}}), false, true,
+        [&finished](const BackendAnswer* answer) {
+            finished.clear();
+            EachElement(answer, [&](const BackendAnswer& element) { finished.push_back(ReadFinishedTournament(element)); });
+        },
+        ended);
 }
 
 engine::Routine RequestLeaguePlayers(std::string tournament_id, std::vector<LeaguePlace>& places) {
@@ -84,9 +142,13 @@ engine::Routine RequestLeaguePlayers(std::string tournament_id, std::vector<Leag
                     });
 }
 
-engine::Routine RequestJoinLeague(std::string league_name, std::string tournament_id, std::string player1_id, std::string player2_id) {
+engine::Routine RequestJoinLeague(std::string league_name, std::string tournament_id, std::string player1_id,
+                                  std::string player2_id) {
     return Exchange(Url("joined_league_api.php"),
-                    Form({{"league_name", league_name}, {"tournament_id", tournament_id}, {"player1_id", player1_id}, {"player2_id", player2_id}}),
+                    Form({{"league_name", league_name},
+                          {"tournament_id", tournament_id},
+                          {"player1_id", player1_id},
+                          {"player2_id", player2_id}}),
                     false, true, [](const BackendAnswer* answer) {
                         if (!answer) return;
                         StaticString::JoinleaguetableID = answer->Text({"tbl_league_id"});
@@ -94,28 +156,31 @@ engine::Routine RequestJoinLeague(std::string league_name, std::string tournamen
                     });
 }
 
-engine::Routine RequestSemifinalPlayers(std::string tournament_id, std::vector<StagePlace>& places) {
-    return StagePlayers("semi_final_player_list_api.php", "tbl_semii_final_match_id", tournament_id, places);
+engine::Routine RequestSemifinalPlayers(std::string tournament_id, std::vector<StagePlace>& places, RequestEnd* ended) {
+    return StagePlayers("semi_final_player_list_api.php", "tbl_semii_final_match_id", tournament_id, places, ended);
 }
 
-engine::Routine RequestFinalPlayers(std::string tournament_id, std::vector<StagePlace>& places) {
-    return StagePlayers("final_player_list_api.php", "tbl_final_match_id", tournament_id, places);
+engine::Routine RequestFinalPlayers(std::string tournament_id, std::vector<StagePlace>& places, RequestEnd* ended) {
+    return StagePlayers("final_player_list_api.php", "tbl_final_match_id", tournament_id, places, ended);
 }
 
 engine::Routine ReportLeagueWinner(std::string tbl_league_id, std::string winner_id, std::string tournament_id) {
     return Exchange(Url("update_league_winner_in_semifinal_match_api.php"),
-                    Form({{"tbl_league_id", tbl_league_id}, {"winner_id", winner_id}, {"tournament_id", tournament_id}}), false, false, {});
+                    Form({{"tbl_league_id", tbl_league_id}, {"winner_id", winner_id}, {"tournament_id", tournament_id}}), false,
+                    false, {});
 }
 
 engine::Routine ReportSemifinalWinner(std::string tournament_id, std::string semifinal_match_id, std::string winner_id) {
-    return Exchange(Url("update_semi_final_winner_in_final_match_api.php"),
-                    Form({{"tournament_id", tournament_id}, {"tbl_semii_final_match_id", semifinal_match_id}, {"winner_id", winner_id}}),
-                    false, false, {});
+    return Exchange(
+        Url("update_semi_final_winner_in_final_match_api.php"),
+        Form({{"tournament_id", tournament_id}, {"tbl_semii_final_match_id", semifinal_match_id}, {"winner_id", winner_id}}),
+        false, false, {});
 }
 
 engine::Routine ReportFinalWinner(std::string final_match_id, std::string winner_id, std::string tournament_id) {
     return Exchange(Url("update_winner_in_final_match_api.php"),
-                    Form({{"tbl_final_match_id", final_match_id}, {"winner_id", winner_id}, {"tournament_id", tournament_id}}), false, false, {});
+                    Form({{"tbl_final_match_id", final_match_id}, {"winner_id", winner_id}, {"tournament_id", tournament_id}}),
+                    false, false, {});
 }
 
 } // namespace wickspin::game

@@ -4,11 +4,13 @@
 #include <vector>
 
 #include "client/engine/routine.h"
+#include "client/game/account/request_envelope.h"
 
 namespace wickspin::game {
 
 // The tournament requests of the backend, each a timed routine on the request envelope. Lists are
 // read into the caller's vectors; the caller starts the routine and reads them once it has ended.
+// Where given, `ended` says whether the request got through, for the screens that tell the player.
 
 struct TournamentListing {
     std::string tbl_tournament_id, tournament_name, entry_fees, start_date;
@@ -20,17 +22,38 @@ struct LeaguePlace {
 struct StagePlace {
     std::string name, id, player_id, match_id;
 };
+// A tournament the player joined, as far as the my-contests answer tells it; keys it lacks are empty.
+struct JoinedTournament {
+    std::string tournament_id, tournament_name, entry_fees, edition, status;
+};
+// A tournament edition the player took part in and that is over.
+struct FinishedTournament {
+    std::string tournament_id, tournament_name, edition, reached, champion;
+};
 
 engine::Routine RequestTournamentList(std::vector<TournamentListing>& listings);
-engine::Routine RequestJoinTournament(std::string tournament_id, std::string user_id, std::string name);
+engine::Routine RequestTournamentList(std::string url, std::vector<TournamentListing>& listings, RequestEnd* ended);
+// `message`, when given, gets the answer's "message".
+engine::Routine RequestJoinTournament(std::string tournament_id, std::string user_id, std::string name,
+                                      std::string* message = nullptr, RequestEnd* ended = nullptr);
 engine::Routine RequestMyContests(std::string user_id, int& count);
+engine::Routine RequestMyContests(std::string user_id, std::vector<JoinedTournament>& joined, RequestEnd* ended);
+engine::Routine RequestTournamentHistory(std::string user_id, std::vector<FinishedTournament>& finished, RequestEnd* ended);
 engine::Routine RequestLeaguePlayers(std::string tournament_id, std::vector<LeaguePlace>& places);
 // Stores the league match's row id ("tbl_league_id", read at the top level) in the game record.
-engine::Routine RequestJoinLeague(std::string league_name, std::string tournament_id, std::string player1_id, std::string player2_id);
-engine::Routine RequestSemifinalPlayers(std::string tournament_id, std::vector<StagePlace>& places);
-engine::Routine RequestFinalPlayers(std::string tournament_id, std::vector<StagePlace>& places);
+engine::Routine RequestJoinLeague(std::string league_name, std::string tournament_id, std::string player1_id,
+                                  std::string player2_id);
+engine::Routine RequestSemifinalPlayers(std::string tournament_id, std::vector<StagePlace>& places, RequestEnd* ended = nullptr);
+engine::Routine RequestFinalPlayers(std::string tournament_id, std::vector<StagePlace>& places, RequestEnd* ended = nullptr);
 engine::Routine ReportLeagueWinner(std::string tbl_league_id, std::string winner_id, std::string tournament_id);
 engine::Routine ReportSemifinalWinner(std::string tournament_id, std::string semifinal_match_id, std::string winner_id);
 engine::Routine ReportFinalWinner(std::string final_match_id, std::string winner_id, std::string tournament_id);
+
+// The readers of the list elements whose keys are not fixed by the list itself: one place each, so
+// a change of the backend's keys is made here and nowhere else.
+JoinedTournament ReadJoinedTournament(const BackendAnswer& element);
+FinishedTournament ReadFinishedTournament(const BackendAnswer& element);
+// The script that answers the player's finished tournaments, under the backend's base URL.
+inline constexpr const char* kTournamentHistoryScript = "tournament_history_api.php";
 
 } // namespace wickspin::game

@@ -1,7 +1,18 @@
 #include "client/game/tournament/tournament_sheduled.h"
 
+#include <algorithm>
+#include <array>
+
+#include "client/engine/engine.h"
+#include "client/game/match/static_string.h"
+#include "client/game/menu/start_script_controller.h"
+#include "client/game/online/login_manager.h"
+#include "client/game/platform/debug.h"
+#include "client/game/tournament/time_manager.h"
+
 namespace wickspin::game {
 
+thread_local engine::Ref<TournamentSheduled> TournamentSheduled::instance;
 thread_local bool TournamentSheduled::_isleaguematchStart = false;
 thread_local bool TournamentSheduled::_isleaguematchOver = false;
 thread_local bool TournamentSheduled::_IsSemifinalmatchStart = false;
@@ -9,7 +20,94 @@ thread_local bool TournamentSheduled::_IsSemifinalmatchOver = false;
 thread_local bool TournamentSheduled::IsFinalmatchStart = false;
 thread_local bool TournamentSheduled::_IsFinalMatchOver = false;
 thread_local std::string TournamentSheduled::matchName;
-thread_local std::string SheduledSemifinalMatches::matchName;
-thread_local std::string SheduledFinalMatch::matchName;
+
+namespace {
+struct LeagueMatch {
+    const char* name;
+    const char* line;
+};
+// League match k + 1 is played by places 2k and 2k + 1.
+constexpr std::array<LeagueMatch, TournamentSheduled::kLeagueMatches> kLeagueMatchTable{{
+    {"FirstLeagueMatch", "Start league-match1"},
+    {"SecondLeaguematch", "Start league-match2"},
+    {"ThirdLeaguematch", "Start league-match3"},
+    {"FourthLeaguematch", "Start league-match4"},
+}};
+constexpr std::array<const char*, TournamentSheduled::kLeagueMatches> kPairLines{"Position 0,1", "Position 2,3", "Position 4,5",
+                                                                                 "Position 6,7"};
+
+// The list answer handled once the network controller has filled the player list.
+engine::Routine AskForPlayersThenShow(LoginManager& manager, std::string tournament_id) {
+    co_await manager.GetTournamentList(std::move(tournament_id));
+    TournamentSheduled::ShowLeaguePlayers();
+}
+} // namespace
+
+void TournamentSheduled::Awake() {
+    if (!instance) instance = this;
+}
+
+void TournamentSheduled::OnEnable() {
+    Debug::LogError("Called GetTournament List");
+    GetUserTournamentList();
+    if (polling_) return;
+    polling_ = true;
+    // The list is kept fresh while the screen is shown; a hidden screen asks again when shown.
+    InvokeRepeating(
+        [this] {
+            if (gameObject().activeInHierarchy()) GetUserTournamentList();
+        },
+        0, kPollSeconds);
+}
+
+void TournamentSheduled::Update(double /*delta_seconds*/) {
+    if (auto* clock = TimeManager::instance.get()) clock->Startmatchtime();
+}
+
+void TournamentSheduled::GetUserTournamentList() {
+    Debug::LogError("Calling Function In every 10 seconds");
+    // Started on the network controller, so the list it fills is complete even if this scene ends.
+    if (auto* manager = LoginManager::_instance.get())
+        manager->StartCoroutine(AskForPlayersThenShow(*manager, StaticString::tournament_ID));
+}
+
+void TournamentSheduled::ShowLeaguePlayers() {
+    const auto& names = StartScriptController::Names;
+    Debug::Log("Length of data" + std::to_string(names.size()));
+    auto* league = instance.get();
+    if (!league) return;
+    for (std::size_t i = 0; i < names.size() && i < league->_Forleaguematch_PlayerName.size(); ++i) {
+        if (auto* label = league->_Forleaguematch_PlayerName[i].get()) label->text = names[i];
+    }
+    league->MatchJoinEvents();
+}
+
+void TournamentSheduled::MatchJoinEvents() {
+    const auto& ids = StartScriptController::userid;
+    const auto found = std::find(ids.begin(), ids.end(), StaticString::user_ID);
+    if (found == ids.end()) return;
+    const auto place = static_cast<int>(found - ids.begin());
+    Debug::Log("Player is Available On the    " + std::to_string(place) + "   position of the requiredNameList");
+    if (place >= kPlaces) return;
+    const int own = place / 2;
+    Debug::LogError(kPairLines[static_cast<std::size_t>(own)]);
+    for (int j = 0; j < static_cast<int>(_Forleagurmatch_button.size()); ++j) {
+        if (own == 0) Debug::LogError(j == 0 ? "Position 0,1  if condition" : "Position 0,1  else condition");
+        if (auto* button = _Forleagurmatch_button[static_cast<std::size_t>(j)].get()) button->gameObject().SetActive(j == own);
+    }
+}
+
+void TournamentSheduled::PlayLeagueMatch(int index) {
+    _isleaguematchStart = true;
+    if (index < 1 || index > kLeagueMatches) return;
+    const auto& match = kLeagueMatchTable[static_cast<std::size_t>(index - 1)];
+    Debug::Log(match.line);
+    matchName = match.name;
+    if (auto* manager = LoginManager::_instance.get()) manager->RandomRoomjoined();
+}
+
+void TournamentSheduled::startMatch() {
+    if (auto* manager = LoginManager::_instance.get()) manager->RandomRoomjoined();
+}
 
 } // namespace wickspin::game

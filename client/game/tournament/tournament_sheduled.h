@@ -1,38 +1,67 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "client/engine/button.h"
 #include "client/engine/component.h"
+#include "client/engine/ref.h"
+#include "client/engine/text.h"
+// The stage panels' match names are read with the stage flags wherever a room is named.
+#include "client/game/tournament/stage_panels.h"
 
 namespace wickspin::game {
 
-// The league schedule controller. Its stage flags live for the whole run and are only ever set to
-// true, so a run passes through at most one league match, one semifinal and one final.
+// The league schedule screen: the eight players of the league by place, the player's own league
+// match button, the clocks, and the player list asked for again every 10 seconds. It also holds the
+// stage flags, which live for the whole run and are only ever set to true, so a run passes through
+// at most one league match, one semifinal and one final.
+//
+// The first live screen registers. The screen itself belongs to "LoginScene" and goes with it; what
+// must outlive it (the flags and the match name) is kept per device.
 class TournamentSheduled : public engine::Component {
 public:
+    static thread_local engine::Ref<TournamentSheduled> instance;
+
     static thread_local bool _isleaguematchStart;
     static thread_local bool _isleaguematchOver;
     static thread_local bool _IsSemifinalmatchStart; // NOLINT(bugprone-reserved-identifier)
     static thread_local bool _IsSemifinalmatchOver;  // NOLINT(bugprone-reserved-identifier)
     static thread_local bool IsFinalmatchStart;
-    static thread_local bool _IsFinalMatchOver;      // NOLINT(bugprone-reserved-identifier)
+    static thread_local bool _IsFinalMatchOver; // NOLINT(bugprone-reserved-identifier)
     // Room name of the league match being played ("FirstLeagueMatch" ...).
     static thread_local std::string matchName;
 
     [[nodiscard]] static bool LeagueStage() { return _isleaguematchStart && !_isleaguematchOver && !_IsSemifinalmatchStart; }
     [[nodiscard]] static bool SemifinalStage() { return _IsSemifinalmatchStart && _isleaguematchOver && !_IsSemifinalmatchOver; }
     [[nodiscard]] static bool FinalStage() { return IsFinalmatchStart && _IsSemifinalmatchOver; }
-};
 
-// The semifinal and final schedules: the room names of their matches.
-class SheduledSemifinalMatches : public engine::Component {
-public:
-    static thread_local std::string matchName; // "FirstSemifinal" or "SecondSemifinal"
-};
+    static constexpr int kPlaces = 8;
+    static constexpr int kLeagueMatches = 4;
+    static constexpr double kPollSeconds = 10;
 
-class SheduledFinalMatch : public engine::Component {
-public:
-    static thread_local std::string matchName; // "thefinalMatch"
+    std::vector<engine::Ref<engine::Text>> _Forleaguematch_PlayerName; // label i: league place i
+    std::vector<engine::Ref<engine::Button>> _Forleagurmatch_button;   // button k: league match k + 1
+    std::vector<engine::Ref<engine::Text>> _timerforleaguematch;       // one clock per league match
+    engine::Ref<engine::GameObject> _tournamentNameDiag;               // child 2: the tournament's name
+
+    void Awake() override;
+    void OnEnable() override;
+    void Update(double delta_seconds) override;
+
+    // Asks the backend for the league player list once.
+    void GetUserTournamentList();
+    // A league button: index 1 to 4 for league matches 1 to 4.
+    void PlayLeagueMatch(int index);
+    // Shows the button of the player's own league match only.
+    void MatchJoinEvents();
+    void startMatch();
+
+    // What a player list answer shows: the names by place, then the player's own button.
+    static void ShowLeaguePlayers();
+
+private:
+    bool polling_ = false;
 };
 
 } // namespace wickspin::game
