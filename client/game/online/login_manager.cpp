@@ -159,6 +159,8 @@ engine::Routine LoginManager::GetTournamentList(std::string Tournament_ID) {
         StartScriptController::userid.push_back(place.user_id);
     }
     lengthofdata = static_cast<int>(places.size());
+    // Whoever asked (a room report or the league screen's poll), the league screen shows the list.
+    TournamentSheduled::ShowLeaguePlayers();
 }
 
 void LoginManager::Onguest() {

@@ -36,11 +36,6 @@ constexpr std::array<LeagueMatch, TournamentSheduled::kLeagueMatches> kLeagueMat
 constexpr std::array<const char*, TournamentSheduled::kLeagueMatches> kPairLines{"Position 0,1", "Position 2,3", "Position 4,5",
                                                                                  "Position 6,7"};
 
-// The list answer handled once the network controller has filled the player list.
-engine::Routine AskForPlayersThenShow(LoginManager& manager, std::string tournament_id) {
-    co_await manager.GetTournamentList(std::move(tournament_id));
-    TournamentSheduled::ShowLeaguePlayers();
-}
 } // namespace
 
 void TournamentSheduled::Awake() {
@@ -68,7 +63,7 @@ void TournamentSheduled::GetUserTournamentList() {
     Debug::LogError("Calling Function In every 10 seconds");
     // Started on the network controller, so the list it fills is complete even if this scene ends.
     if (auto* manager = LoginManager::_instance.get())
-        manager->StartCoroutine(AskForPlayersThenShow(*manager, StaticString::tournament_ID));
+        manager->StartCoroutine(manager->GetTournamentList(StaticString::tournament_ID));
 }
 
 void TournamentSheduled::ShowLeaguePlayers() {
