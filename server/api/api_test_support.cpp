@@ -182,4 +182,18 @@ SignedIn sign_up_and_in(unsigned short port, const std::string& name, const std:
     return {answer["data"]["tbl_users_id"], answer["data"]["session_token"]};
 }
 
+std::vector<SignedIn> join_players(unsigned short port, const std::string& tournament_id, const std::string& prefix,
+                                   int count) {
+    std::vector<SignedIn> players;
+    for (int i = 0; i < count; ++i) {
+        const auto name = prefix + std::to_string(i);
+        players.push_back(sign_up_and_in(port, name, name + "@x.io", "pw"));
+        const auto joined = post_form(port, "/api/joined_tournament_api.php",
+                                      {{"tournament_id", tournament_id}, {"user_id", players.back().user_id}, {"name", name}},
+                                      players.back().token);
+        if (joined.json()["status"] != "1") throw std::runtime_error("join failed: " + joined.body);
+    }
+    return players;
+}
+
 } // namespace wickspin::api::testing

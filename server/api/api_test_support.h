@@ -111,4 +111,9 @@ struct SignedIn {
 SignedIn sign_up_and_in(unsigned short port, const std::string& name, const std::string& email,
                         const std::string& password);
 
+// Signs up `count` players named `prefix` + index (e-mail likewise) and joins each, in order, to the
+// tournament: player i takes league place i of its open edition.
+std::vector<SignedIn> join_players(unsigned short port, const std::string& tournament_id, const std::string& prefix,
+                                   int count);
+
 } // namespace wickspin::api::testing

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "server/store/sql_text.h"
+#include "server/store/tournament_migration.h"
 
 namespace wickspin::store {
 
@@ -116,6 +117,7 @@ CREATE TABLE finalists (
 );
 )sql",
               "SELECT setval(pg_get_serial_sequence('accounts', 'id'), 1);"},
+    Migration{2, edition_play_schema, nullptr},
 };
 
 constexpr SqlStatement create_version_table{
