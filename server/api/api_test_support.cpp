@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <regex>
+#include <iostream>
 #include <random>
+#include <regex>
+#include <sstream>
 #include <stdexcept>
 
 #include <boost/asio/connect.hpp>
@@ -11,6 +13,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include "server/api/api_role.h"
 #include "server/store/postgres_connection.h"
 
 namespace wickspin::api::testing {
@@ -182,8 +185,18 @@ SignedIn sign_up_and_in(unsigned short port, const std::string& name, const std:
     return {answer["data"]["tbl_users_id"], answer["data"]["session_token"]};
 }
 
-std::vector<SignedIn> join_players(unsigned short port, const std::string& tournament_id, const std::string& prefix,
-                                   int count) {
+AdminRun run_admin_command(const server::ServerConfig& config, const std::vector<std::string>& args) {
+    std::ostringstream out;
+    std::ostringstream err;
+    auto* saved_out = std::cout.rdbuf(out.rdbuf());
+    auto* saved_err = std::cerr.rdbuf(err.rdbuf());
+    const int code = run_admin(config, args);
+    std::cout.rdbuf(saved_out);
+    std::cerr.rdbuf(saved_err);
+    return {code, out.str(), err.str()};
+}
+
+std::vector<SignedIn> join_players(unsigned short port, const std::string& tournament_id, const std::string& prefix, int count) {
     std::vector<SignedIn> players;
     for (int i = 0; i < count; ++i) {
         const auto name = prefix + std::to_string(i);

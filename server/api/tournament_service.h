@@ -40,8 +40,7 @@ public:
     void forget_cached_list();
 
 private:
-    ApiResponse report_winner(const Form& form, const CallContext& context, store::Stage stage,
-                              const char* match_field);
+    ApiResponse report_winner(const Form& form, const CallContext& context, store::Stage stage, const char* match_field);
 
     store::Store& store_;
     const Clock& clock_;
