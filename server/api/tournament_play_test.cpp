@@ -94,7 +94,7 @@ protected:
     AdminRun admin(const std::vector<std::string>& args) { return run_admin_command(config_, args); }
 
     // Plays a full edition with players p (places 0-7): league winners 0, 2, 4, 6; semifinal winners
-    // 0 and 6; champion 0. Answers the final's id.
+    // 0 and 6; champion 0, whose opponent left the final. Answers the final's id.
     std::string play_edition(const std::vector<SignedIn>& p) {
         const char* rooms[] = {"FirstLeagueMatch", "SecondLeaguematch", "ThirdLeaguematch", "FourthLeaguematch"};
         for (int k = 0; k < 4; ++k) {
@@ -105,7 +105,7 @@ protected:
         recorded(Stage::semifinal, p[2], semis[0]["tbl_semii_final_match_id"], p[0].user_id);
         recorded(Stage::semifinal, p[4], semis[2]["tbl_semii_final_match_id"], p[6].user_id);
         const std::string final_match = finals(&p[0])[0]["tbl_final_match_id"];
-        recorded(Stage::final, p[6], final_match, p[0].user_id);
+        recorded(Stage::final, p[0], final_match, p[0].user_id); // place 6 left: the player who stays reports
         return final_match;
     }
 
