@@ -285,6 +285,8 @@ TEST_F(AccountFlows, tournament_requests_reach_the_backend_and_read_their_answer
     int contests = 0;
     run([&] { return game::RequestMyContests(me, contests); });
     EXPECT_EQ(contests, 1);
+    // The operator closes the entries: with one player, the league match is against the computer.
+    ASSERT_EQ(api.Admin({"tournaments", "close", "1"}), 0);
     run([&] { return game::RequestJoinLeague("FirstLeagueMatch", "1", me, "1"); });
     const std::string row = device->Run([] { return game::StaticString::JoinleaguetableID; });
     EXPECT_FALSE(row.empty()) << "read at the top level";

@@ -13,6 +13,7 @@
 #include "server/api/call_context.h"
 #include "server/api/clock.h"
 #include "server/api/utc_time.h"
+#include "server/api/tournament_admin.h"
 #include "server/store/open_store.h"
 
 namespace wickspin::api {
@@ -30,9 +31,17 @@ constexpr const char* help_text = R"(usage: wickspin-server [--config FILE] admi
   wallet grant ID COINS NOTE         add COINS (negative: take) with a note; refused below zero
   wallet set ID COINS                set an account's coin wallet (a grant of the difference)
   tournaments ensure                 make sure "Asia Cup" (1) and "Champion League" (2) exist
-  tournaments list                   list the current edition of each tournament
-  tournaments open ID [START_DATE]   open a new edition of tournament ID (the old one is kept)
-  tournaments entries ID             show the entries of tournament ID's current edition
+  tournaments list                   list the newest edition of each tournament
+  tournaments entries ID             show the entries of tournament ID's newest edition
+  tournaments bracket ID [EDITION]   show an edition (the newest by default): places, matches and
+                                     their players and winners, the champion, refused reports
+  tournaments open ID [START_DATE]   open a new edition of tournament ID; one still taking entries
+                                     is closed first (voided when nobody joined it)
+  tournaments close ID               end the entries of tournament ID's open edition: it is played
+                                     with the places taken, empty places' opponents play the computer
+  tournaments void ID EDITION        annul an unfinished edition: its results no longer count and its
+                                     players may join the next one
+  tournaments decide MATCH WINNER    record the result of a match that has none (WINNER 1: the computer)
   help                               this text
 )";
 
@@ -176,43 +185,6 @@ int wallet_command(store::Store& store, const std::vector<std::string>& args) {
     return usage(std::cerr, 2);
 }
 
-int tournaments_command(store::Store& store, const ApiSettings& settings, const std::vector<std::string>& args) {
-    const std::string verb = args.size() > 1 ? args[1] : "";
-    const auto now = SystemClock().now_ms();
-    if (verb == "ensure") {
-        store.ensure_tournaments(settings.default_start_date, now);
-        std::cout << "tournaments present\n";
-        return 0;
-    }
-    if (verb == "list") {
-        for (const auto& t : store.list_tournaments()) {
-            std::cout << t.id << "\t" << t.name << "\tedition " << t.edition << "\t" << t.entries << "/" << t.capacity
-                      << "\tstarts " << t.start_date << "\tfee " << t.entry_fees << "\n";
-        }
-        return 0;
-    }
-    if (verb == "open" && (args.size() == 3 || args.size() == 4)) {
-        const auto id = parse_id(args[2]);
-        const auto edition =
-            id ? store.open_edition(*id, args.size() == 4 ? args[3] : settings.default_start_date, now) : std::nullopt;
-        if (!edition) {
-            std::cerr << "no such tournament (run: admin tournaments ensure)\n";
-            return 1;
-        }
-        std::cout << "tournament " << *id << " edition " << *edition << " open\n";
-        return 0;
-    }
-    if (verb == "entries" && args.size() == 3) {
-        const auto id = parse_id(args[2]);
-        if (!id) return usage(std::cerr, 2);
-        for (const auto& entry : store.entries(*id)) {
-            std::cout << entry.place << "\t" << entry.account_id << "\t" << entry.name << "\n";
-        }
-        return 0;
-    }
-    return usage(std::cerr, 2);
-}
-
 } // namespace
 
 int run_admin(const server::ServerConfig& config, const std::vector<std::string>& args) {
@@ -224,7 +196,8 @@ int run_admin(const server::ServerConfig& config, const std::vector<std::string>
             store::open_store({settings.database_url, settings.sqlite_path(), 1});
         if (args[0] == "accounts") return accounts_command(*store, args);
         if (args[0] == "wallet") return wallet_command(*store, args);
-        return tournaments_command(*store, settings, args);
+        if (const auto code = tournaments_command(*store, settings, args)) return *code;
+        return usage(std::cerr, 2);
     } catch (const std::exception& error) {
         std::cerr << "admin: " << error.what() << "\n";
         return 1;

@@ -40,6 +40,7 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> form_endpoin
     {"/api/update_league_winner_in_semifinal_match_api.php", {"tbl_league_id", "winner_id", "tournament_id"}},
     {"/api/update_semi_final_winner_in_final_match_api.php", {"tournament_id", "tbl_semii_final_match_id", "winner_id"}},
     {"/api/update_winner_in_final_match_api.php", {"tbl_final_match_id", "winner_id", "tournament_id"}},
+    {"/api/tournament_history_api.php", {"user_id"}},
 };
 
 const std::string social_signup_path = "/spinwicket/api/signup_api.php";
@@ -336,16 +337,17 @@ TEST_P(ApiContract, a_session_token_tells_whose_it_is) {
 }
 
 TEST_P(ApiContract, requests_naming_a_player_need_that_players_token) {
-    const auto ann = sign_up_and_in(port(), "Ann", "ann@x.io", "pw");
-    const auto bob = sign_up_and_in(port(), "Bob", "bob@x.io", "pw");
-    for (const auto& who : {ann, bob}) {
-        post("/api/joined_tournament_api.php", {{"tournament_id", "1"}, {"user_id", who.user_id}, {"name", "x"}}, who.token);
-    }
-    const std::string league =
-        post("/api/joined_league_api.php",
-             {{"league_name", "r"}, {"tournament_id", "1"}, {"player1_id", ann.user_id}, {"player2_id", bob.user_id}},
-             ann.token)
-            .json()["tbl_league_id"];
+    // Ann and Bob hold league places 0 and 1 of a full edition: they meet in the first league match.
+    const auto league_players = join_players(port(), "1", "Player", 8);
+    const auto& ann = league_players[0];
+    const auto& bob = league_players[1];
+    const std::string league = post("/api/joined_league_api.php",
+                                    {{"league_name", "FirstLeagueMatch"},
+                                     {"tournament_id", "1"},
+                                     {"player1_id", ann.user_id},
+                                     {"player2_id", bob.user_id}},
+                                    ann.token)
+                                   .json()["tbl_league_id"];
     const auto carol = sign_up_and_in(port(), "Carol", "carol@x.io", "pw");
     struct Case {
         const char* path;
@@ -354,8 +356,9 @@ TEST_P(ApiContract, requests_naming_a_player_need_that_players_token) {
     const std::vector<Case> cases{
         {"/api/joined_tournament_api.php", {{"tournament_id", "1"}, {"user_id", ann.user_id}, {"name", "Ann"}}},
         {"/api/joined_tournament_list_api.php", {{"user_id", ann.user_id}}},
+        {"/api/tournament_history_api.php", {{"user_id", ann.user_id}}},
         {"/api/joined_league_api.php",
-         {{"league_name", "r"}, {"tournament_id", "1"}, {"player1_id", ann.user_id}, {"player2_id", bob.user_id}}},
+         {{"league_name", "FirstLeagueMatch"}, {"tournament_id", "1"}, {"player1_id", ann.user_id}, {"player2_id", bob.user_id}}},
         {"/api/update_league_winner_in_semifinal_match_api.php",
          {{"tbl_league_id", league}, {"winner_id", carol.user_id}, {"tournament_id", "1"}}},
     };

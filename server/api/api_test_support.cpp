@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <regex>
+#include <iostream>
 #include <random>
+#include <regex>
+#include <sstream>
 #include <stdexcept>
 
 #include <boost/asio/connect.hpp>
@@ -11,6 +13,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include "server/api/api_role.h"
 #include "server/store/postgres_connection.h"
 
 namespace wickspin::api::testing {
@@ -195,6 +198,30 @@ SignedIn sign_up_and_in(unsigned short port, const std::string& name, const std:
     const auto answer = login.json();
     if (answer["status"] != "1") throw std::runtime_error("sign-in failed: " + login.body);
     return {answer["data"]["tbl_users_id"], answer["data"]["session_token"]};
+}
+
+AdminRun run_admin_command(const server::ServerConfig& config, const std::vector<std::string>& args) {
+    std::ostringstream out;
+    std::ostringstream err;
+    auto* saved_out = std::cout.rdbuf(out.rdbuf());
+    auto* saved_err = std::cerr.rdbuf(err.rdbuf());
+    const int code = run_admin(config, args);
+    std::cout.rdbuf(saved_out);
+    std::cerr.rdbuf(saved_err);
+    return {code, out.str(), err.str()};
+}
+
+std::vector<SignedIn> join_players(unsigned short port, const std::string& tournament_id, const std::string& prefix, int count) {
+    std::vector<SignedIn> players;
+    for (int i = 0; i < count; ++i) {
+        const auto name = prefix + std::to_string(i);
+        players.push_back(sign_up_and_in(port, name, name + "@x.io", "pw"));
+        const auto joined = post_form(port, "/api/joined_tournament_api.php",
+                                      {{"tournament_id", tournament_id}, {"user_id", players.back().user_id}, {"name", name}},
+                                      players.back().token);
+        if (joined.json()["status"] != "1") throw std::runtime_error("join failed: " + joined.body);
+    }
+    return players;
 }
 
 } // namespace wickspin::api::testing

@@ -14,6 +14,7 @@
 
 #include "server/api/api_server.h"
 #include "server/api/clock.h"
+#include "server/common/server_config.h"
 
 // Helpers for the backend's tests: a blocking HTTP client, scratch databases, and a backend
 // running on loopback with cheap argon2 and a manual clock.
@@ -121,5 +122,17 @@ struct SignedIn {
 };
 SignedIn sign_up_and_in(unsigned short port, const std::string& name, const std::string& email,
                         const std::string& password);
+
+// One `wickspin-server admin` command run in this process, on `config`'s storage.
+struct AdminRun {
+    int code = 0;
+    std::string out;
+    std::string err;
+};
+AdminRun run_admin_command(const server::ServerConfig& config, const std::vector<std::string>& args);
+
+// Signs up `count` players named `prefix` + index (e-mail likewise) and joins each, in order, to the
+// tournament: player i takes league place i of its open edition.
+std::vector<SignedIn> join_players(unsigned short port, const std::string& tournament_id, const std::string& prefix, int count);
 
 } // namespace wickspin::api::testing

@@ -1,48 +1,116 @@
 #include "server/api/tournament_service.h"
 
+#include <array>
+#include <string_view>
+
 #include <spdlog/spdlog.h>
+
+#include "server/store/tournament_text.h"
 
 namespace wickspin::api {
 
 namespace {
 
+using store::PlayOutcome;
+using store::Stage;
+
+// The rooms the game names its tournament matches after, and the match each one plays.
+struct MatchRoom {
+    std::string_view name;
+    store::MatchSlot slot;
+};
+constexpr std::array match_rooms{
+    MatchRoom{"FirstLeagueMatch", {Stage::league, 0}},  MatchRoom{"SecondLeaguematch", {Stage::league, 1}},
+    MatchRoom{"ThirdLeaguematch", {Stage::league, 2}},  MatchRoom{"FourthLeaguematch", {Stage::league, 3}},
+    MatchRoom{"FirstSemifinal", {Stage::semifinal, 0}}, MatchRoom{"SecondSemifinal", {Stage::semifinal, 1}},
+    MatchRoom{"thefinalMatch", {Stage::final, 0}},
+};
+
+std::optional<store::MatchSlot> slot_of_room(std::string_view name) {
+    for (const auto& room : match_rooms) {
+        if (room.name == name) return room.slot;
+    }
+    return std::nullopt;
+}
+
 ApiResponse answer(bool ok, const std::string& message) {
     return json_response(Json{{"status", ok ? "1" : "0"}, {"message", message}});
 }
 
-ApiResponse unknown_tournament() { return answer(false, "Unknown tournament"); }
+// A refusal the game reads like any answer (status 200, "status" "0"), with a reason code for tools.
+ApiResponse refused(std::string_view reason, const std::string& message) {
+    return json_response(Json{{"status", "0"}, {"message", message}, {"reason", reason}});
+}
+
+ApiResponse unknown_tournament() { return refused("no_such_tournament", "Unknown tournament"); }
+
+std::string message_of(PlayOutcome outcome) {
+    switch (outcome) {
+    case PlayOutcome::accepted:
+        return "Accepted";
+    case PlayOutcome::no_such_tournament:
+        return "Unknown tournament";
+    case PlayOutcome::not_entrant:
+        return "You are not in an edition of this tournament that is being played";
+    case PlayOutcome::no_such_match:
+        return "No such match in this tournament";
+    case PlayOutcome::edition_over:
+        return "This edition of the tournament is over";
+    case PlayOutcome::stage_not_open:
+        return "This match is not open yet: the league starts when all eight places are taken, and a later "
+               "match when the matches before it have their results";
+    case PlayOutcome::already_decided:
+        return "The winner of this match is already recorded";
+    case PlayOutcome::reporter_not_in_match:
+        return "Only a player of this match may report it";
+    case PlayOutcome::not_scheduled:
+        return "These players do not meet in this match";
+    case PlayOutcome::opponent_came:
+        return "Your opponent joined this match: it is played between the two of you, not against the computer";
+    case PlayOutcome::played_against_computer:
+        return "This match is being played against the computer";
+    case PlayOutcome::winner_not_in_match:
+        return "The winner is not a player of this match";
+    case PlayOutcome::computer_not_in_match:
+        return "The computer did not play this match";
+    }
+    return "Refused";
+}
+
+ApiResponse play_refusal(PlayOutcome outcome) {
+    if (outcome == PlayOutcome::reporter_not_in_match) return refusal(403, message_of(outcome));
+    return refused(store::to_text(outcome), message_of(outcome));
+}
+
+std::string optional_id_text(std::optional<store::AccountId> id) { return id ? id_text(*id) : ""; }
 
 Json tournament_element(const store::TournamentSummary& tournament) {
     return Json{{"tbl_tournament_id", id_text(tournament.id)},
                 {"tournament_name", tournament.name},
                 {"entry_fees", std::to_string(tournament.entry_fees)},
                 {"start_date", tournament.start_date},
-                {"tournament_status", tournament.entries >= tournament.capacity ? "2" : "1"},
+                {"tournament_status", tournament.state == store::EditionState::open ? "1" : "2"},
                 {"joined_players", std::to_string(tournament.entries)},
-                {"max_players", std::to_string(tournament.capacity)}};
+                {"max_players", std::to_string(tournament.capacity)},
+                {"edition", std::to_string(tournament.edition)},
+                {"edition_status", store::to_text(tournament.state)}};
 }
 
-ApiResponse winner_answer(store::WinnerOutcome outcome) {
-    switch (outcome) {
-    case store::WinnerOutcome::recorded: return answer(true, "Winner recorded");
-    case store::WinnerOutcome::no_such_match: return answer(false, "No such match in this tournament");
-    case store::WinnerOutcome::reporter_not_in_match: return refusal(403, "Only a player of this match may report it");
-    case store::WinnerOutcome::winner_not_in_match: return answer(false, "The winner is not a player of this match");
-    case store::WinnerOutcome::already_decided: return answer(false, "The winner of this match is already recorded");
-    }
-    return answer(false, "Winner not recorded");
-}
-
-// "id" names the placement row, "player_id" the player, `match_key` the stage's match row.
+// "id" names the player's entry, "player_id" the player, `match_key` the stage's match.
 ApiResponse stage_answer(const std::vector<store::StagePlayer>& players, const char* match_key) {
     Json data = Json::array();
     for (const auto& player : players) {
         data.push_back(Json{{"name", player.name},
                             {"id", player.id ? id_text(player.id) : ""},
                             {"player_id", player.account_id ? id_text(player.account_id) : ""},
-                            {match_key, id_text(player.match_id)}});
+                            {match_key, id_text(player.match_id)},
+                            {"winner_id", optional_id_text(player.match_winner)}});
     }
     return json_response(Json{{"status", data.empty() ? "0" : "1"}, {"message", "Players listed"}, {"data", data}});
+}
+
+std::string_view reached(const store::Standing& standing) {
+    return standing.champion ? std::string_view("champion") : store::to_text(standing.furthest);
 }
 
 } // namespace
@@ -70,7 +138,7 @@ ApiResponse TournamentService::list() {
 
 ApiResponse TournamentService::join(const Form& form, const CallContext& context) {
     const auto user = form.get("user_id").value_or("");
-    if (auto refused = refuse_unless_caller_is(context, user)) return *refused;
+    if (auto refused_call = refuse_unless_caller_is(context, user)) return *refused_call;
     const auto tournament = parse_id(form.get("tournament_id").value_or(""));
     if (!tournament) return unknown_tournament();
     const auto outcome = store_.join_tournament(*tournament, *context.caller, clock_.now_ms());
@@ -79,27 +147,56 @@ ApiResponse TournamentService::join(const Form& form, const CallContext& context
         forget_cached_list();
         spdlog::info("tournament event=joined tournament={} account={}", *tournament, *context.caller);
         return answer(true, "Tournament joined successfully");
-    case store::JoinOutcome::already_joined: return answer(true, "You have already joined this tournament");
-    case store::JoinOutcome::full: return answer(false, "This tournament is full");
-    case store::JoinOutcome::no_such_tournament: break;
+    case store::JoinOutcome::already_joined:
+        return answer(true, "You have already joined this tournament");
+    case store::JoinOutcome::full:
+        return refused("full", "This tournament is full");
+    case store::JoinOutcome::in_unfinished_edition:
+        return refused("in_unfinished_edition",
+                       "You are still in an edition of this tournament that is being played; join the next one "
+                       "when it is over");
+    case store::JoinOutcome::no_such_tournament:
+        break;
     }
     return unknown_tournament();
 }
 
 ApiResponse TournamentService::my_contests(const Form& form, const CallContext& context) {
-    if (auto refused = refuse_unless_caller_is(context, form.get("user_id").value_or(""))) return *refused;
+    if (auto refused_call = refuse_unless_caller_is(context, form.get("user_id").value_or(""))) return *refused_call;
     Json data = Json::array();
-    for (const auto& tournament : store_.joined_tournaments(*context.caller)) {
-        data.push_back(tournament_element(tournament));
+    for (const auto& joined : store_.joined_tournaments(*context.caller)) {
+        auto element = tournament_element(joined.edition);
+        element["place"] = std::to_string(joined.standing.place);
+        element["stage"] = store::to_text(joined.standing.furthest);
+        element["eliminated"] = joined.standing.out ? "1" : "0";
+        data.push_back(std::move(element));
     }
     return json_response(Json{{"status", "1"}, {"message", "Joined tournaments listed"}, {"data", data}});
 }
 
-ApiResponse TournamentService::league_players(const Form& form, const CallContext& /*context*/) {
+ApiResponse TournamentService::history(const Form& form, const CallContext& context) {
+    if (auto refused_call = refuse_unless_caller_is(context, form.get("user_id").value_or(""))) return *refused_call;
+    Json data = Json::array();
+    for (const auto& finished : store_.tournament_history(*context.caller)) {
+        data.push_back(Json{{"tbl_tournament_id", id_text(finished.edition.id)},
+                            {"tournament_name", finished.edition.name},
+                            {"edition", std::to_string(finished.edition.edition)},
+                            {"start_date", finished.edition.start_date},
+                            {"edition_status", store::to_text(finished.edition.state)},
+                            {"finished_at_ms", std::to_string(finished.finished_at_ms)},
+                            {"place", std::to_string(finished.standing.place)},
+                            {"reached", reached(finished.standing)},
+                            {"champion_id", optional_id_text(finished.champion_id)},
+                            {"champion_name", finished.champion_name}});
+    }
+    return json_response(Json{{"status", "1"}, {"message", "Finished tournaments listed"}, {"data", data}});
+}
+
+ApiResponse TournamentService::league_players(const Form& form, const CallContext& context) {
     const auto tournament = parse_id(form.get("tournament_id").value_or(""));
     if (!tournament) return unknown_tournament();
     Json data = Json::array();
-    for (const auto& entry : store_.entries(*tournament)) {
+    for (const auto& entry : store_.entries(*tournament, context.caller)) {
         data.push_back(Json{{"name", entry.name}, {"user_id", id_text(entry.account_id)}});
     }
     return json_response(Json{{"status", "1"}, {"message", "Players listed"}, {"data", data}});
@@ -113,62 +210,58 @@ ApiResponse TournamentService::join_league(const Form& form, const CallContext& 
         return refusal(403, "Only a player of this match may join it");
     }
     const auto tournament = parse_id(form.get("tournament_id").value_or(""));
-    const auto league_name = form.get("league_name").value_or("").substr(0, 128);
     if (!tournament || !player1 || !player2) return unknown_tournament();
-    const auto joined = store_.join_league_match(*tournament, league_name, *player1, *player2, clock_.now_ms());
-    switch (joined.outcome) {
-    case store::LeagueJoinOutcome::ok:
-        return json_response(Json{{"status", "1"},
-                                  {"message", "League match joined"},
-                                  {"tbl_league_id", id_text(joined.league_match_id)}});
-    case store::LeagueJoinOutcome::not_entrants:
-        return answer(false, "Both players must have joined this tournament");
-    case store::LeagueJoinOutcome::no_such_tournament: break;
-    }
-    return unknown_tournament();
+    const auto slot = slot_of_room(form.get("league_name").value_or(""));
+    if (!slot) return refused("not_a_match_room", "This room is not a match of a tournament");
+    const auto joined = store_.join_match(*tournament, *slot, *player1, *player2, *context.caller);
+    spdlog::info("tournament event=match_claim tournament={} stage={} slot={} account={} outcome={}", *tournament,
+                 store::to_text(slot->stage), slot->slot, *context.caller, store::to_text(joined.outcome));
+    if (joined.outcome != PlayOutcome::accepted) return play_refusal(joined.outcome);
+    return json_response(Json{{"status", "1"}, {"message", "League match joined"}, {"tbl_league_id", id_text(joined.match_id)}});
 }
 
-ApiResponse TournamentService::semifinal_players(const Form& form, const CallContext& /*context*/) {
+ApiResponse TournamentService::semifinal_players(const Form& form, const CallContext& context) {
     const auto tournament = parse_id(form.get("tournament_id").value_or(""));
     if (!tournament) return unknown_tournament();
-    return stage_answer(store_.semifinalists(*tournament), "tbl_semii_final_match_id");
+    return stage_answer(store_.semifinalists(*tournament, context.caller), "tbl_semii_final_match_id");
 }
 
-ApiResponse TournamentService::final_players(const Form& form, const CallContext& /*context*/) {
+ApiResponse TournamentService::final_players(const Form& form, const CallContext& context) {
     const auto tournament = parse_id(form.get("tournament_id").value_or(""));
     if (!tournament) return unknown_tournament();
-    return stage_answer(store_.finalists(*tournament), "tbl_final_match_id");
+    return stage_answer(store_.finalists(*tournament, context.caller), "tbl_final_match_id");
 }
 
-namespace {
-// The three winner reports share their checks; only the store call differs.
-template <class Report>
-ApiResponse report_winner(const Form& form, const CallContext& context, const char* match_field, Report&& report) {
+// The three winner reports differ only in their stage and the name of their match field.
+ApiResponse TournamentService::report_winner(const Form& form, const CallContext& context, Stage stage, const char* match_field) {
     if (!context.caller) return sign_in_first();
-    const auto tournament = parse_id(form.get("tournament_id").value_or(""));
-    const auto match = parse_id(form.get(match_field).value_or(""));
-    const auto winner = parse_id(form.get("winner_id").value_or(""));
-    if (!tournament || !match) return winner_answer(store::WinnerOutcome::no_such_match);
-    if (!winner) return winner_answer(store::WinnerOutcome::winner_not_in_match);
-    const auto outcome = report(*tournament, *match, *winner, *context.caller);
-    spdlog::info("tournament event=winner_report match_field={} match={} outcome={}", match_field, *match,
-                 static_cast<int>(outcome));
-    return winner_answer(outcome);
+    store::WinnerReport report;
+    report.stage = stage;
+    report.tournament_id = parse_id(form.get("tournament_id").value_or(""));
+    report.match_ref = form.get(match_field).value_or("");
+    report.match_id = parse_id(report.match_ref);
+    report.winner_ref = form.get("winner_id").value_or("");
+    report.winner = parse_id(report.winner_ref);
+    report.reporter = *context.caller;
+    report.now = clock_.now_ms();
+    const auto outcome = store_.report_winner(report);
+    spdlog::info("tournament event=winner_report stage={} match={} reporter={} outcome={}", store::to_text(stage),
+                 report.match_id.value_or(0), report.reporter, store::to_text(outcome));
+    if (outcome != PlayOutcome::accepted) return play_refusal(outcome);
+    forget_cached_list(); // a final's result opens the next edition
+    return answer(true, "Winner recorded");
 }
-} // namespace
 
 ApiResponse TournamentService::league_winner(const Form& form, const CallContext& context) {
-    return report_winner(form, context, "tbl_league_id", [this](auto... args) { return store_.report_league_winner(args...); });
+    return report_winner(form, context, Stage::league, "tbl_league_id");
 }
 
 ApiResponse TournamentService::semifinal_winner(const Form& form, const CallContext& context) {
-    return report_winner(form, context, "tbl_semii_final_match_id",
-                         [this](auto... args) { return store_.report_semifinal_winner(args...); });
+    return report_winner(form, context, Stage::semifinal, "tbl_semii_final_match_id");
 }
 
 ApiResponse TournamentService::final_winner(const Form& form, const CallContext& context) {
-    return report_winner(form, context, "tbl_final_match_id",
-                         [this](auto... args) { return store_.report_final_winner(args...); });
+    return report_winner(form, context, Stage::final, "tbl_final_match_id");
 }
 
 } // namespace wickspin::api

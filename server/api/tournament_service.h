@@ -12,8 +12,9 @@
 
 namespace wickspin::api {
 
-// The ten tournament endpoints over the store's rows. Calls block on the store, except
-// cached_list(), which the router answers on the network thread.
+// The tournament endpoints over the store's rows: the ten the game sends and the player's history.
+// Lists resolve to the edition the caller sees (their unfinished one, else the newest). Calls block
+// on the store, except cached_list(), which the router answers on the network thread.
 class TournamentService {
 public:
     TournamentService(store::Store& store, const Clock& clock, std::int64_t list_cache_ms)
@@ -31,11 +32,16 @@ public:
     ApiResponse league_winner(const Form& form, const CallContext& context);
     ApiResponse semifinal_winner(const Form& form, const CallContext& context);
     ApiResponse final_winner(const Form& form, const CallContext& context);
+    ApiResponse history(const Form& form, const CallContext& context);
+
+    static constexpr const char* history_path = "/api/tournament_history_api.php";
 
     // A change of entries makes the cached list stale at once on this node.
     void forget_cached_list();
 
 private:
+    ApiResponse report_winner(const Form& form, const CallContext& context, store::Stage stage, const char* match_field);
+
     store::Store& store_;
     const Clock& clock_;
     std::int64_t list_cache_ms_;

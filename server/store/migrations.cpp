@@ -4,6 +4,7 @@
 #include <string>
 
 #include "server/store/sql_text.h"
+#include "server/store/tournament_migration.h"
 
 namespace wickspin::store {
 
@@ -137,6 +138,7 @@ INSERT INTO wallet_ledger (account_id, change_coins, balance, reason, reference,
   SELECT id, wallet_coins, wallet_coins, 'opening_balance', '', '', {now_ms} FROM accounts WHERE id <> 1 ORDER BY id;
 )sql",
               nullptr},
+    Migration{3, edition_play_schema, nullptr},
 };
 
 constexpr SqlStatement create_version_table{

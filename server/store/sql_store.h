@@ -38,22 +38,21 @@ public:
     ResetOutcome confirm_password_reset(const std::string& secret_hash, TimeMs now) override;
 
     void ensure_tournaments(const std::string& start_date, TimeMs now) override;
-    std::optional<int> open_edition(std::int64_t tournament_id, const std::string& start_date, TimeMs now) override;
     std::vector<TournamentSummary> list_tournaments() override;
     JoinOutcome join_tournament(std::int64_t tournament_id, AccountId account, TimeMs now) override;
-    std::vector<TournamentSummary> joined_tournaments(AccountId account) override;
-    std::vector<Entry> entries(std::int64_t tournament_id) override;
-
-    LeagueJoin join_league_match(std::int64_t tournament_id, const std::string& league_name, AccountId player1,
-                                 AccountId player2, TimeMs now) override;
-    WinnerOutcome report_league_winner(std::int64_t tournament_id, std::int64_t league_match_id, AccountId winner,
-                                       AccountId reporter) override;
-    std::vector<StagePlayer> semifinalists(std::int64_t tournament_id) override;
-    WinnerOutcome report_semifinal_winner(std::int64_t tournament_id, std::int64_t semifinal_match_id,
-                                          AccountId winner, AccountId reporter) override;
-    std::vector<StagePlayer> finalists(std::int64_t tournament_id) override;
-    WinnerOutcome report_final_winner(std::int64_t tournament_id, std::int64_t final_match_id, AccountId winner,
-                                      AccountId reporter) override;
+    std::vector<JoinedEdition> joined_tournaments(AccountId account) override;
+    std::vector<FinishedEdition> tournament_history(AccountId account) override;
+    std::vector<Entry> entries(std::int64_t tournament_id, std::optional<AccountId> viewer) override;
+    std::vector<StagePlayer> semifinalists(std::int64_t tournament_id, std::optional<AccountId> viewer) override;
+    std::vector<StagePlayer> finalists(std::int64_t tournament_id, std::optional<AccountId> viewer) override;
+    MatchJoin join_match(std::int64_t tournament_id, MatchSlot slot, AccountId player1, AccountId player2,
+                         AccountId caller) override;
+    PlayOutcome report_winner(const WinnerReport& report) override;
+    std::optional<EditionView> edition_view(std::int64_t tournament_id, std::optional<int> edition) override;
+    EditionOpening open_edition(std::int64_t tournament_id, const std::string& start_date, TimeMs now) override;
+    EditionChange close_edition(std::int64_t tournament_id, TimeMs now) override;
+    EditionChange void_edition(std::int64_t tournament_id, int edition, TimeMs now) override;
+    PlayOutcome decide_match(std::int64_t match_id, AccountId winner, TimeMs now) override;
 
 private:
     template <class Work>
@@ -61,5 +60,25 @@ private:
 
     ConnectionPool pool_;
 };
+
+// One call of the store: `work` runs in one transaction on a pooled connection; a connection that
+// failed is not lent again.
+template <class Work>
+auto SqlStore::in_transaction(bool write, Work&& work) {
+    auto connection = pool_.acquire();
+    connection->begin(write);
+    try {
+        auto result = work(*connection);
+        connection->commit();
+        return result;
+    } catch (const StoreError&) {
+        connection->rollback();
+        connection.discard();
+        throw;
+    } catch (...) {
+        connection->rollback();
+        throw;
+    }
+}
 
 } // namespace wickspin::store

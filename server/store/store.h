@@ -5,13 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "server/store/store_ids.h"
+#include "server/store/tournament_store.h"
+
 namespace wickspin::store {
-
-using AccountId = std::int64_t;
-using TimeMs = std::int64_t; // milliseconds since the Unix epoch
-
-// The user id the game sends for the computer opponent; a reserved account that cannot sign in.
-constexpr AccountId computer_account_id = 1;
 
 struct Account {
     AccountId id = 0;
@@ -36,40 +33,7 @@ struct NewAccount {
     TimeMs created_at_ms = 0;
 };
 
-struct TournamentSummary {
-    std::int64_t id = 0;
-    std::string name;
-    std::int64_t entry_fees = 0;
-    std::string start_date;
-    int entries = 0;
-    int capacity = 0;
-    int edition = 0;
-};
-
-struct Entry {
-    AccountId account_id = 0;
-    std::string name;
-    int place = 0;
-};
-
-// A player placed in a semifinal or the final; `place` orders the list, `match_id` is the stage row.
-struct StagePlayer {
-    std::int64_t id = 0;
-    AccountId account_id = 0;
-    std::string name;
-    int place = 0;
-    std::int64_t match_id = 0;
-};
-
-enum class JoinOutcome { joined, already_joined, full, no_such_tournament };
-enum class LeagueJoinOutcome { ok, no_such_tournament, not_entrants };
-enum class WinnerOutcome { recorded, no_such_match, reporter_not_in_match, winner_not_in_match, already_decided };
 enum class ResetOutcome { changed, unknown_or_used, expired };
-
-struct LeagueJoin {
-    LeagueJoinOutcome outcome = LeagueJoinOutcome::ok;
-    std::int64_t league_match_id = 0;
-};
 
 // Why a wallet changed: the reason of its ledger row, and what the row's reference holds.
 namespace wallet_reason {
@@ -111,7 +75,7 @@ struct WalletState {
 
 // Everything the backend keeps. Each call is one transaction; implementations are safe to call
 // from several threads at once and block the calling thread while the database works.
-class Store {
+class Store : public TournamentStore {
 public:
     Store() = default;
     Store(const Store&) = delete;
@@ -154,27 +118,6 @@ public:
                                     const std::string& new_password_hash, TimeMs now, TimeMs expires) = 0;
     // Applies the reset once, ends every session of the account and voids its other pending resets.
     virtual ResetOutcome confirm_password_reset(const std::string& secret_hash, TimeMs now) = 0;
-
-    // Tournaments: ids "1" and "2" are the two the game knows; each runs in editions.
-    virtual void ensure_tournaments(const std::string& start_date, TimeMs now) = 0;
-    // Opens a new edition of a tournament; answers its number, or nullopt for an unknown tournament.
-    virtual std::optional<int> open_edition(std::int64_t tournament_id, const std::string& start_date, TimeMs now) = 0;
-    virtual std::vector<TournamentSummary> list_tournaments() = 0;
-    virtual JoinOutcome join_tournament(std::int64_t tournament_id, AccountId account, TimeMs now) = 0;
-    virtual std::vector<TournamentSummary> joined_tournaments(AccountId account) = 0;
-    virtual std::vector<Entry> entries(std::int64_t tournament_id) = 0;
-
-    // League, semifinal and final rows of a tournament's current edition.
-    virtual LeagueJoin join_league_match(std::int64_t tournament_id, const std::string& league_name,
-                                         AccountId player1, AccountId player2, TimeMs now) = 0;
-    virtual WinnerOutcome report_league_winner(std::int64_t tournament_id, std::int64_t league_match_id,
-                                               AccountId winner, AccountId reporter) = 0;
-    virtual std::vector<StagePlayer> semifinalists(std::int64_t tournament_id) = 0;
-    virtual WinnerOutcome report_semifinal_winner(std::int64_t tournament_id, std::int64_t semifinal_match_id,
-                                                  AccountId winner, AccountId reporter) = 0;
-    virtual std::vector<StagePlayer> finalists(std::int64_t tournament_id) = 0;
-    virtual WinnerOutcome report_final_winner(std::int64_t tournament_id, std::int64_t final_match_id,
-                                              AccountId winner, AccountId reporter) = 0;
 };
 
 } // namespace wickspin::store
