@@ -23,10 +23,8 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
 public:
     using Done = std::function<void(const boost::system::error_code&, BackendAnswer)>;
 
-    Exchange(asio::io_context& io, tcp::endpoint backend, BackendRequest request, std::chrono::milliseconds timeout,
-             Done done)
-        : stream_(io), backend_(std::move(backend)), request_(std::move(request)), timeout_(timeout),
-          done_(std::move(done)) {
+    Exchange(asio::io_context& io, tcp::endpoint backend, BackendRequest request, std::chrono::milliseconds timeout, Done done)
+        : stream_(io), backend_(std::move(backend)), request_(std::move(request)), timeout_(timeout), done_(std::move(done)) {
         request_.version(11);
         request_.set(http::field::host, backend_.address().to_string() + ":" + std::to_string(backend_.port()));
         request_.set(http::field::connection, "close");

@@ -45,7 +45,8 @@ protected:
         return player;
     }
     long long wallet_of(const std::string& email, const std::string& password) {
-        const auto answer = api_support::post_form(backend_.port(), "/api/login_api.php", {{"email", email}, {"password", password}});
+        const auto answer =
+            api_support::post_form(backend_.port(), "/api/login_api.php", {{"email", email}, {"password", password}});
         return answer.json()["data"]["wallet_coins"].get<long long>();
     }
 

@@ -47,7 +47,8 @@ void GuestStatus(GiftStatus& status) {
     const auto today = Today();
     if (!today) return;
     auto& prefs = engine::Engine::Current().prefs();
-    const bool claimed_today = prefs.HasKey(kGuestGiftDayKey) && prefs.GetString(kGuestGiftDayKey) == std::to_string(today->number);
+    const bool claimed_today =
+        prefs.HasKey(kGuestGiftDayKey) && prefs.GetString(kGuestGiftDayKey) == std::to_string(today->number);
     status.known = true;
     status.coins = kGuestDailyGiftCoins;
     status.available = !claimed_today;
@@ -91,7 +92,8 @@ engine::Routine ClaimDailyGift(GiftStatus& status, bool& claimed) {
     const int given = answer->Int({"coins"});
     // The answer gives the claim's result; the gift's size is the one asked before.
     ReadBackendStatus(*answer,
-                      nlohmann::json{{"coins", claimed ? given : status.coins}, {"available", false},
+                      nlohmann::json{{"coins", claimed ? given : status.coins},
+                                     {"available", false},
                                      {"next_in_seconds", answer->Int({"next_in_seconds"})}},
                       status);
 }

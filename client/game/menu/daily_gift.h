@@ -9,9 +9,9 @@ namespace wickspin::game {
 // Where a player's daily gift of coins stands. A signed-in player's gift and wallet are the
 // backend's; a guest's are kept on the device, with the same gift once per local day.
 struct GiftStatus {
-    bool known = false;        // false: the backend could not be asked
-    bool available = false;    // a claim now gives the gift
-    int coins = 0;             // the gift's size
+    bool known = false;            // false: the backend could not be asked
+    bool available = false;        // a claim now gives the gift
+    int coins = 0;                 // the gift's size
     long long next_in_seconds = 0; // until a claim can next succeed (0 while available)
     int wallet_coins = 0;
 };

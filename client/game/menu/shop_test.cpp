@@ -20,8 +20,13 @@ public:
     LocalDateTime Now() const override {
         const auto day = now / 86400;
         const auto second = now % 86400;
-        return {2026, 12, static_cast<int>(24 + day), static_cast<int>(second / 3600), static_cast<int>(second / 60 % 60),
-                static_cast<int>(second % 60), 0};
+        return {2026,
+                12,
+                static_cast<int>(24 + day),
+                static_cast<int>(second / 3600),
+                static_cast<int>(second / 60 % 60),
+                static_cast<int>(second % 60),
+                0};
     }
 };
 
