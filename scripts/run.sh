@@ -12,7 +12,9 @@ mkdir -p data
 provider=http://127.0.0.1:7360
 ./build/tools/idp/wickspin-idp --listen 127.0.0.1:7360 > data/idp.log 2>&1 &
 idp=$!
-./build/server/wickspin-server --data data --social-provider "$provider" > data/server.log 2>&1 &
+# The stand-in's demo application; a real provider's secret goes in the config or this variable.
+WICKSPIN_SOCIAL_APP_SECRET=${WICKSPIN_SOCIAL_APP_SECRET:-stand-in-demo-application} \
+  ./build/server/wickspin-server --data data --social-provider "$provider" > data/server.log 2>&1 &
 server=$!
 trap 'kill "$server" "$idp" 2>/dev/null || true; wait "$server" "$idp" 2>/dev/null || true' EXIT
 echo "wickspin-server running (log: data/server.log); stand-in identity provider on $provider (log: data/idp.log)"

@@ -16,6 +16,7 @@
 #include "client/engine/text.h"
 #include "client/game/match/fortune_wheel_manager.h"
 #include "client/game/online/login_manager.h"
+#include "tools/idp/stand_in_provider.h"
 
 extern char** environ;
 
@@ -123,8 +124,12 @@ unsigned short IdpProcess::port() const {
 
 ApiProcess::ApiProcess(const std::string& social_provider) : dir_(FreshDir("api")) {
     const auto port_file = dir_ / "port";
-    std::ofstream(dir_ / "server.toml") << "[api]\nargon2_opslimit = 1\nargon2_memlimit_kib = 64\nservice_key = \"" << kTestServiceKey
-                                        << "\"\nport_file = \"" << port_file.string() << "\"\n";
+    std::ofstream config(dir_ / "server.toml");
+    config << "[api]\nargon2_opslimit = 1\nargon2_memlimit_kib = 64\nservice_key = \"" << kTestServiceKey << "\"\nport_file = \""
+           << port_file.string() << "\"\n";
+    // The stand-in's demo application, as scripts/run.sh sets it up.
+    if (!social_provider.empty()) config << "social_app_secret = \"" << idp::kDemoAppSecret << "\"\n";
+    config.close();
     std::vector<std::string> command{WICKSPIN_SERVER_BINARY, "api",         "--config", (dir_ / "server.toml").string(),
                                      "--api-listen",         "127.0.0.1:0", "--data",   (dir_ / "data").string()};
     if (!social_provider.empty()) command.insert(command.end(), {"--social-provider", social_provider});

@@ -4,6 +4,8 @@
 #include <mutex>
 
 #include <gtest/gtest.h>
+
+#include "tools/idp/stand_in_provider.h"
 #include <nlohmann/json.hpp>
 
 #include "client/app/account_device.h"
@@ -165,7 +167,7 @@ TEST_F(SocialLogin, the_button_logs_in_in_the_browser_names_the_player_opens_the
     // Nothing secret reached the backend's log.
     std::ifstream log(api.log());
     const std::string text{std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
-    EXPECT_EQ(text.find(api::kStandInAppSecret), std::string::npos);
+    EXPECT_EQ(text.find(idp::kDemoAppSecret), std::string::npos);
     EXPECT_EQ(text.find("access_token="), std::string::npos);
 }
 

@@ -103,12 +103,9 @@ ApiSettings read_api_settings(const server::ServerConfig& config) {
     if (!config.social_app_id.empty()) settings.social_app_id = config.social_app_id;
     if (!config.social_provider.empty()) {
         settings.social_graph_url = config.social_provider;
-        // A stand-in on this machine needs no settings of its own: its demo application serves.
-        if (is_loopback_url(config.social_provider)) {
-            if (settings.social_app_id.empty()) settings.social_app_id = kStandInAppId;
-            if (settings.social_app_secret.empty() && settings.social_app_id == kStandInAppId)
-                settings.social_app_secret = kStandInAppSecret;
-        }
+        // A stand-in on this machine serves its demo application; its secret, like any application
+        // secret, comes from the config or WICKSPIN_SOCIAL_APP_SECRET (scripts/run.sh gives it).
+        if (is_loopback_url(config.social_provider) && settings.social_app_id.empty()) settings.social_app_id = kStandInAppId;
     }
     if (settings.db_connections == 0) throw std::runtime_error("[api] db_connections must be at least 1");
     // A limit of 0 would refuse every sign-in, the owner's too.

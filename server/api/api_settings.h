@@ -77,9 +77,8 @@ struct ApiSettings {
 };
 
 // The application that every stand-in provider knows (see tools/idp), used when the backend is
-// pointed at a loopback provider with no application of its own. It guards nothing real.
+// pointed at a loopback provider with no application of its own; its secret is a setting as any.
 inline constexpr const char* kStandInAppId = "wickspin-local";
-inline constexpr const char* kStandInAppSecret = "stand-in-demo-application";
 
 // Reads [api] of `config` over the defaults; throws std::runtime_error for a value of the wrong kind.
 ApiSettings read_api_settings(const server::ServerConfig& config);

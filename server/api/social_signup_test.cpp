@@ -2,6 +2,8 @@
 // access token with the provider's token inspection before it finds or creates an account.
 #include <gtest/gtest.h>
 
+#include "tools/idp/stand_in_provider.h"
+
 #include "server/api/api_test_support.h"
 #include "server/api/provider_token_verifier.h"
 #include "tools/idp/stand_in_server.h"
@@ -22,7 +24,7 @@ protected:
     void SetUp() override {
         auto settings = test_settings(scratch_.path());
         settings.social_app_id = kStandInAppId;
-        settings.social_app_secret = kStandInAppSecret;
+        settings.social_app_secret = idp::kDemoAppSecret;
         settings.social_graph_url = idp_.base_url() + "/v19.0";
         start(settings);
     }
@@ -101,7 +103,7 @@ TEST_P(SocialSignup, a_backend_the_provider_does_not_recognise_or_cannot_reach_r
     start(settings);
     EXPECT_EQ(sign_up("10001", token("10001"))["Status"], "0");
 
-    settings.social_app_secret = kStandInAppSecret;
+    settings.social_app_secret = idp::kDemoAppSecret;
     settings.social_graph_url = "http://127.0.0.1:1"; // nothing listens there
     start(settings);
     EXPECT_EQ(sign_up("10001", token("10001"))["Status"], "0");
