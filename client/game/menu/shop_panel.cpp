@@ -77,7 +77,11 @@ void ShopPanel::Show() {
     if (auto* wallet = LabelOf(root, kWalletLabel)) wallet->text = "Your coins: " + std::to_string(StaticString::totalCoins);
     if (auto* gift = LabelOf(root, kGiftLabel)) gift->text = GiftDueText(status_);
     if (auto* object = Named(root, kClaimButton)) {
-        if (auto* button = object->GetComponent<engine::Button>()) button->interactable = status_.known && status_.available;
+        if (auto* button = object->GetComponent<engine::Button>()) {
+            button->interactable = status_.known && status_.available;
+            // A gift already claimed shows its button faded, as the wheel's spin button does.
+            button->tint = button->interactable ? engine::Color{255, 255, 255, 255} : engine::Color{255, 255, 255, 120};
+        }
     }
 }
 
