@@ -15,5 +15,7 @@ inline constexpr engine::Color kCard{250, 246, 232, 255};
 inline constexpr engine::Color kBackdrop{16, 58, 38, 255};
 inline constexpr engine::Color kField{22, 92, 52, 255};
 inline constexpr engine::Color kPanel{10, 40, 24, 230};
+inline constexpr engine::Color kFaint{110, 110, 110, 255};  // secondary text on a card
+inline constexpr engine::Color kDimTab{190, 190, 190, 255}; // a tab not chosen
 
 } // namespace wickspin::game::palette

@@ -21,7 +21,6 @@ using engine::MakeLabel;
 using engine::MakePanel;
 using engine::TextAlign;
 
-constexpr Color kFaint{110, 110, 110, 255};
 
 // The panel controller a control of a panel copy belongs to.
 template <class Panel> Panel* PanelOf(Button& control) {
@@ -68,14 +67,14 @@ GameObject& PanelFrame(engine::Engine& engine, GameObject& parent, const char* n
 GameObject& MatchCard(engine::Engine& engine, GameObject& panel, const std::string& title, engine::Rect rect, int first_place,
                       const std::string& start_name, const char* start_label) {
     auto& card = MakePanel(engine, &panel, title, rect, palette::kCard, "panel");
-    MakeLabel(engine, &card, "Title", {0, 16, rect.width, 44}, title, 28, kFaint).bold = true;
+    MakeLabel(engine, &card, "Title", {0, 16, rect.width, 44}, title, 28, palette::kFaint).bold = true;
     for (int side = 0; side < 2; ++side) {
         const float x = side == 0 ? 24.0F : rect.width / 2 + 36;
         MakeLabel(engine, &card, kStagePlayerLabel + std::to_string(first_place + side), {x, 90, rect.width / 2 - 60, 50}, "", 30,
                   palette::kInk, side == 0 ? TextAlign::Left : TextAlign::Right)
             .bold = true;
     }
-    MakeLabel(engine, &card, "Versus", {rect.width / 2 - 36, 90, 72, 50}, "vs", 26, kFaint);
+    MakeLabel(engine, &card, "Versus", {rect.width / 2 - 36, 90, 72, 50}, "vs", 26, palette::kFaint);
     auto& start = MakeButton(engine, &card, start_name, {rect.width / 2 - 130, 190, 260, 66}, start_label, palette::kRed);
     start.gameObject().SetActive(false);
     return card;

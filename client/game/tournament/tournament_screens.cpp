@@ -21,8 +21,6 @@ using engine::MakeLabel;
 using engine::MakePanel;
 using engine::TextAlign;
 
-constexpr Color kFaint{110, 110, 110, 255};
-constexpr Color kDimTab{190, 190, 190, 255};
 
 GameObject& Screen(engine::Engine& engine, GameObject& parent, const char* name) {
     auto& screen = MakePanel(engine, &parent, name, {0, 0, 1280, 720}, palette::kBackdrop);
@@ -53,17 +51,17 @@ void BuildTournamentTemplates(engine::Engine& engine, GameObject& screen, Tourna
 
     auto& item = RowTemplate(engine, templates, "TournamentItem", true);
     MakeLabel(engine, &item, "Name", {24, 8, 480, 46}, "", 32, palette::kInk, TextAlign::Left).bold = true;
-    MakeLabel(engine, &item, "StartDate", {24, 56, 480, 32}, "", 20, kFaint, TextAlign::Left);
+    MakeLabel(engine, &item, "StartDate", {24, 56, 480, 32}, "", 20, palette::kFaint, TextAlign::Left);
     MakeLabel(engine, &item, "Fee", {500, 8, 260, 46}, "", 24, palette::kInk, TextAlign::Right);
     auto& open_mark = MakePanel(engine, &item, "JoinMark", {790, 24, 90, 48}, palette::kRed);
     MakeLabel(engine, &open_mark, "Label", {0, 0, 90, 48}, "Join", 22, palette::kWhite).bold = true;
     auto& status_holder = Holder(engine, item, "StatusHolder", {500, 56, 260, 32});
-    MakeLabel(engine, &status_holder, "Status", {0, 0, 260, 32}, "", 20, kFaint, TextAlign::Right);
+    MakeLabel(engine, &status_holder, "Status", {0, 0, 260, 32}, "", 20, palette::kFaint, TextAlign::Right);
     browser._tournamentsItem = &item;
 
     auto& contest = RowTemplate(engine, templates, "MyContestItem", true);
     MakeLabel(engine, &contest, "Name", {24, 8, 480, 46}, "", 32, palette::kInk, TextAlign::Left).bold = true;
-    MakeLabel(engine, &contest, "Edition", {24, 56, 480, 32}, "", 20, kFaint, TextAlign::Left);
+    MakeLabel(engine, &contest, "Edition", {24, 56, 480, 32}, "", 20, palette::kFaint, TextAlign::Left);
     MakeLabel(engine, &contest, "Fee", {500, 8, 260, 46}, "", 24, palette::kInk, TextAlign::Right);
     auto& enter_mark = MakePanel(engine, &contest, "EnterMark", {790, 24, 90, 48}, palette::kRed);
     MakeLabel(engine, &enter_mark, "Label", {0, 0, 90, 48}, "Play", 22, palette::kWhite).bold = true;
@@ -71,7 +69,7 @@ void BuildTournamentTemplates(engine::Engine& engine, GameObject& screen, Tourna
 
     auto& history = RowTemplate(engine, templates, "HistoryItem", false);
     MakeLabel(engine, &history, "Name", {24, 8, 560, 46}, "", 30, palette::kInk, TextAlign::Left).bold = true;
-    MakeLabel(engine, &history, "Reached", {24, 56, 560, 32}, "", 22, kFaint, TextAlign::Left);
+    MakeLabel(engine, &history, "Reached", {24, 56, 560, 32}, "", 22, palette::kFaint, TextAlign::Left);
     MakeLabel(engine, &history, "Champion", {560, 8, 320, 80}, "", 22, palette::kInk, TextAlign::Right);
     browser.myHistoryItems = &history;
 }
@@ -122,7 +120,7 @@ GameObject& BuildBrowser(engine::Engine& engine, GameObject& root, StartScriptCo
                        kTabs[i], palette::kBlue, [&browser, index] { browser.ClickOptions(index); });
         // The list is the tab shown first.
         tab.interactable = i != 0;
-        tab.tint = i == 0 ? palette::kWhite : kDimTab;
+        tab.tint = i == 0 ? palette::kWhite : palette::kDimTab;
         browser._taboptions.emplace_back(&tab);
     }
     browser.tournamentDiag = &TabPanel(engine, screen, "TournamentList", browser._parentOfTournamentsMode, nullptr);
@@ -170,7 +168,7 @@ GameObject& BuildLeagueScreen(engine::Engine& engine, GameObject& browser) {
         const float x = 100 + static_cast<float>(k % 2) * 560;
         const float y = 170 + static_cast<float>(k / 2) * 270;
         auto& card = MakePanel(engine, &screen, "LeagueMatch" + std::to_string(k + 1), {x, y, 520, 250}, palette::kCard, "panel");
-        MakeLabel(engine, &card, "Title", {0, 10, 520, 40}, "League match " + std::to_string(k + 1), 26, kFaint).bold = true;
+        MakeLabel(engine, &card, "Title", {0, 10, 520, 40}, "League match " + std::to_string(k + 1), 26, palette::kFaint).bold = true;
         for (int side = 0; side < 2; ++side) {
             const int place = 2 * k + side;
             auto& name = MakeLabel(engine, &card, "Place" + std::to_string(place), {side == 0 ? 20.0F : 300.0F, 58, 200, 44},
@@ -178,7 +176,7 @@ GameObject& BuildLeagueScreen(engine::Engine& engine, GameObject& browser) {
             name.bold = true;
             league._Forleaguematch_PlayerName[static_cast<std::size_t>(place)] = &name;
         }
-        MakeLabel(engine, &card, "Versus", {220, 58, 80, 44}, "vs", 24, kFaint);
+        MakeLabel(engine, &card, "Versus", {220, 58, 80, 44}, "vs", 24, palette::kFaint);
         league._timerforleaguematch.emplace_back(&MakeLabel(engine, &card, "Clock", {20, 112, 480, 36}, "", 24, palette::kInk));
         const int index = k + 1;
         auto& play = MakeButton(engine, &card, kLeaguePlayButtonName + std::to_string(index), {170, 170, 180, 60}, "Play",
