@@ -180,16 +180,17 @@ std::vector<std::string> DecisionLines() {
 }
 
 // Before the deciding ball: the ways on and the exit stand opposite to what the result must make
-// them, so a result that leaves one alone shows up; an exit the result leaves alone stands shown.
-void PresetWays(const Ways& ways) {
+// them, so a result that leaves one alone shows up; an exit the result must leave alone stands as
+// `exit_left`.
+void PresetWays(const Ways& ways, bool exit_left = true) {
     auto& ui = *UIManager::_instance;
-    ui.PopupElement(UIManager::kExitElement).SetActive(ways.exit ? !*ways.exit : true);
+    ui.PopupElement(UIManager::kExitElement).SetActive(ways.exit ? !*ways.exit : exit_left);
     ui.PopupElement(UIManager::kSemifinalWay).SetActive(!ways.to_semifinal);
     ui.PopupElement(UIManager::kFinalWay).SetActive(!ways.to_final);
 }
 
 // What the device shows and did once the match is decided (on its thread).
-void CheckDecided(const Expect& expect, TournamentStage stage, const ScriptedWebClient& web) {
+void CheckDecided(const Expect& expect, TournamentStage stage, const ScriptedWebClient& web, bool exit_left = true) {
     EXPECT_EQ(DecisionLines(), expect.lines);
     const auto reports = WinnerReports(web);
     if (expect.report) {
@@ -208,7 +209,7 @@ void CheckDecided(const Expect& expect, TournamentStage stage, const ScriptedWeb
     if (!lists.empty()) {
         EXPECT_EQ(lists[0].form, (WebForm{{"tournament_id", "2"}}));
     }
-    EXPECT_EQ(ui.PopupElement(UIManager::kExitElement).activeSelf(), expect.ways.exit.value_or(true));
+    EXPECT_EQ(ui.PopupElement(UIManager::kExitElement).activeSelf(), expect.ways.exit.value_or(exit_left));
     EXPECT_EQ(ui.PopupElement(UIManager::kSemifinalWay).activeSelf(), expect.ways.to_semifinal);
     EXPECT_EQ(ui.PopupElement(UIManager::kFinalWay).activeSelf(), expect.ways.to_final);
     EXPECT_TRUE(StageOver(stage));
@@ -221,30 +222,34 @@ void CheckDecided(const Expect& expect, TournamentStage stage, const ScriptedWeb
 
 TEST(StageResult, between_two_players_each_device_shows_reports_and_leaves_as_its_side_ended) {
     for (const auto& c : TwoPlayerCases()) {
-        SCOPED_TRACE(c.name);
-        MatchFixture match(2, GameMode::TournamentMode);
-        ScriptedWebClient chaser_web;
-        ScriptedWebClient batter_web;
-        match.master().Run([&] { EnterStage(c.stage, "u-chaser", "u-batter", chaser_web); });
-        match.first_batter().Run([&] { EnterStage(c.stage, "u-batter", "u-chaser", batter_web); });
-        match.PassCountdown();
-        match.BowlAll(match.first_batter(), kFirstInnings);
-        match.BowlAll(match.master(), std::vector<int>(c.chase.begin(), c.chase.end() - 1));
-        for (auto* device : {&match.master(), &match.first_batter()}) {
-            device->Run([&] {
-                EXPECT_EQ(ShownVerdict(), Verdict::Undecided);
-                EXPECT_FALSE(StageOver(c.stage));
-                EXPECT_TRUE(Network().InRoom()) << "no ball before the deciding one leaves the room";
-                PresetWays(device == &match.master() ? c.chaser.ways : c.first_batter.ways);
-                engine::Engine::Current().log().Clear();
-            });
+        // An exit element the result leaves alone is tried shown and hidden.
+        const bool leaves_exit = !c.chaser.ways.exit || !c.first_batter.ways.exit;
+        for (const bool exit_left : leaves_exit ? std::vector<bool>{true, false} : std::vector<bool>{true}) {
+            SCOPED_TRACE(std::string(c.name) + (exit_left ? "" : ", exit hidden before"));
+            MatchFixture match(2, GameMode::TournamentMode);
+            ScriptedWebClient chaser_web;
+            ScriptedWebClient batter_web;
+            match.master().Run([&] { EnterStage(c.stage, "u-chaser", "u-batter", chaser_web); });
+            match.first_batter().Run([&] { EnterStage(c.stage, "u-batter", "u-chaser", batter_web); });
+            match.PassCountdown();
+            match.BowlAll(match.first_batter(), kFirstInnings);
+            match.BowlAll(match.master(), std::vector<int>(c.chase.begin(), c.chase.end() - 1));
+            for (auto* device : {&match.master(), &match.first_batter()}) {
+                device->Run([&] {
+                    EXPECT_EQ(ShownVerdict(), Verdict::Undecided);
+                    EXPECT_FALSE(StageOver(c.stage));
+                    EXPECT_TRUE(Network().InRoom()) << "no ball before the deciding one leaves the room";
+                    PresetWays(device == &match.master() ? c.chaser.ways : c.first_batter.ways, exit_left);
+                    engine::Engine::Current().log().Clear();
+                });
+            }
+            EXPECT_TRUE(chaser_web.sent.empty() && batter_web.sent.empty()) << "nothing is reported before the decision";
+            match.Bowl(match.master(), c.chase.back());
+            // Each device is told that the other left on deciding; that changes nothing.
+            match.Advance(1);
+            match.master().Run([&] { CheckDecided(c.chaser, c.stage, chaser_web, exit_left); });
+            match.first_batter().Run([&] { CheckDecided(c.first_batter, c.stage, batter_web, exit_left); });
         }
-        EXPECT_TRUE(chaser_web.sent.empty() && batter_web.sent.empty()) << "nothing is reported before the decision";
-        match.Bowl(match.master(), c.chase.back());
-        // Each device is told that the other left on deciding; that changes nothing.
-        match.Advance(1);
-        match.master().Run([&] { CheckDecided(c.chaser, c.stage, chaser_web); });
-        match.first_batter().Run([&] { CheckDecided(c.first_batter, c.stage, batter_web); });
     }
 }
 
