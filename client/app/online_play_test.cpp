@@ -2,8 +2,8 @@
 #include <map>
 #include <optional>
 #include <regex>
-#include <tuple>
 #include <thread>
+#include <tuple>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -461,7 +461,8 @@ nlohmann::json PostForm(const ApiProcess& api, const std::string& script, net::F
                         std::optional<std::string> token = std::nullopt) {
     net::HttpClient http;
     std::optional<net::HttpResult> answer;
-    http.post_form(api.base_url() + script, std::move(form), [&](const net::HttpResult& result) { answer = result; }, std::move(token));
+    http.post_form(
+        api.base_url() + script, std::move(form), [&](const net::HttpResult& result) { answer = result; }, std::move(token));
     for (int i = 0; i < 2000 && !answer; ++i) {
         http.poll();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -624,8 +625,8 @@ struct TournamentPlay : OnlinePlay {
         for (const auto& name : names) {
             const auto account = SignUpAccount(api, name, name + "@x.io", "pw-of-" + name);
             ASSERT_FALSE(account.id.empty()) << name;
-            const auto joined = PostForm(api, "joined_tournament_api.php", {{"tournament_id", tournament}, {"user_id", account.id}, {"name", name}},
-                                         account.token);
+            const auto joined = PostForm(api, "joined_tournament_api.php",
+                                         {{"tournament_id", tournament}, {"user_id", account.id}, {"name", name}}, account.token);
             ASSERT_EQ(joined.value("status", ""), "1") << joined.dump();
             accounts[name] = account;
         }

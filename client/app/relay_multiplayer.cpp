@@ -105,9 +105,15 @@ void RelayMultiplayer::Deliver(const net::RelayEvent& event) {
         callbacks_->OnDisconnected(event.message.empty() ? event.code : event.message);
         break;
     case Kind::JoinedRoom: callbacks_->OnJoinedRoom(); break;
-    case Kind::JoinRandomFailed: callbacks_->OnJoinRandomFailed(CodeOf(event.code), event.message); break;
-    case Kind::JoinRoomFailed: callbacks_->OnJoinRoomFailed(CodeOf(event.code), event.message); break;
-    case Kind::CreateRoomFailed: callbacks_->OnCreateRoomFailed(CodeOf(event.code), event.message); break;
+    case Kind::JoinRandomFailed:
+        callbacks_->OnJoinRandomFailed(CodeOf(event.code), event.message);
+        break;
+    case Kind::JoinRoomFailed:
+        callbacks_->OnJoinRoomFailed(CodeOf(event.code), event.message);
+        break;
+    case Kind::CreateRoomFailed:
+        callbacks_->OnCreateRoomFailed(CodeOf(event.code), event.message);
+        break;
     case Kind::PlayerEntered: callbacks_->OnPlayerEnteredRoom(ToGame(event.player)); break;
     case Kind::PlayerLeft: callbacks_->OnPlayerLeftRoom(ToGame(event.player)); break;
     case Kind::MasterClientSwitched: callbacks_->OnMasterClientSwitched(ToGame(event.player)); break;

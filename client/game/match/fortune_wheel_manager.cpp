@@ -17,8 +17,8 @@
 #include "client/game/online/login_manager.h"
 #include "client/game/platform/debug.h"
 #include "client/game/platform/services.h"
-#include "client/game/tournament/tournament_requests.h"
 #include "client/game/tournament/stage_way_on.h"
+#include "client/game/tournament/tournament_requests.h"
 #include "client/game/tournament/tournament_sheduled.h"
 #include "client/game/tournament/tournament_stage.h"
 
@@ -370,7 +370,8 @@ engine::Routine FortuneWheelManager::SemifinalplayerList(std::string Tournament_
 }
 
 void FortuneWheelManager::ComparingScoreForLeagueMatch() {
-    if (const auto end = DecideChase()) ShowStageResult(TournamentStage::League, ResultOfStage(TournamentStage::League, *end, chaser_));
+    if (const auto end = DecideChase())
+        ShowStageResult(TournamentStage::League, ResultOfStage(TournamentStage::League, *end, chaser_));
 }
 
 void FortuneWheelManager::ComparingScoreForSemifinalmatch() {
@@ -381,7 +382,8 @@ void FortuneWheelManager::ComparingScoreForSemifinalmatch() {
 }
 
 void FortuneWheelManager::ComparingScoreForfinalmatch() {
-    if (const auto end = DecideChase()) ShowStageResult(TournamentStage::Final, ResultOfStage(TournamentStage::Final, *end, chaser_));
+    if (const auto end = DecideChase())
+        ShowStageResult(TournamentStage::Final, ResultOfStage(TournamentStage::Final, *end, chaser_));
 }
 
 void FortuneWheelManager::ShowStageResult(TournamentStage stage, const StageResult& result) {
@@ -404,7 +406,8 @@ void FortuneWheelManager::ShowStageResult(TournamentStage stage, const StageResu
             network->StartCoroutine(
                 GameConnection::UpdatedFinalMatchWiner(StaticString::finalMatchID, winner, StaticString::tournament_ID));
             break;
-        case TournamentStage::None: break;
+        case TournamentStage::None:
+            break;
         }
     }
     UIManager* ui = UIManager::_instance.get();

@@ -5,7 +5,6 @@
 #include <functional>
 #include <numbers>
 
-#include "client/game/platform/palette.h"
 #include "client/engine/row_layout.h"
 #include "client/engine/widgets.h"
 #include "client/game/match/fortune_wheel_manager.h"
@@ -13,6 +12,7 @@
 #include "client/game/match/score_manager.h"
 #include "client/game/match/ui_manager.h"
 #include "client/game/menu/sound_manager.h"
+#include "client/game/platform/palette.h"
 
 namespace wickspin::game {
 

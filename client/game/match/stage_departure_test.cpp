@@ -25,7 +25,8 @@ struct Stage {
     bool to_final;
 };
 const std::vector<Stage> kStages{
-    {"league", TournamentStage::League, "Congratulation you won the Match you ar qualify for Semifinals", LeagueReport, true, false},
+    {"league", TournamentStage::League, "Congratulation you won the Match you ar qualify for Semifinals", LeagueReport, true,
+     false},
     {"semifinal", TournamentStage::Semifinal, "Congratulation you are in final", SemifinalReport, false, true},
     {"final", TournamentStage::Final, "Welldone you won this tournament", FinalReport, false, false},
 };

@@ -18,7 +18,8 @@ Report LeagueReport(const std::string& winner) {
 }
 
 Report SemifinalReport(const std::string& winner) {
-    return {kSemifinalScript, {{"tournament_id", kTournamentId}, {"tbl_semii_final_match_id", kSemifinalMatchId}, {"winner_id", winner}}};
+    return {kSemifinalScript,
+            {{"tournament_id", kTournamentId}, {"tbl_semii_final_match_id", kSemifinalMatchId}, {"winner_id", winner}}};
 }
 
 Report FinalReport(const std::string& winner) {
@@ -61,10 +62,14 @@ void EnterStage(TournamentStage stage, const std::string& user_id, const std::st
 
 bool StageOver(TournamentStage stage) {
     switch (stage) {
-    case TournamentStage::League: return TournamentSheduled::_isleaguematchOver;
-    case TournamentStage::Semifinal: return TournamentSheduled::_IsSemifinalmatchOver;
-    case TournamentStage::Final: return TournamentSheduled::_IsFinalMatchOver;
-    case TournamentStage::None: break;
+    case TournamentStage::League:
+        return TournamentSheduled::_isleaguematchOver;
+    case TournamentStage::Semifinal:
+        return TournamentSheduled::_IsSemifinalmatchOver;
+    case TournamentStage::Final:
+        return TournamentSheduled::_IsFinalMatchOver;
+    case TournamentStage::None:
+        break;
     }
     return false;
 }

@@ -38,7 +38,8 @@ StageResult LeagueResult(const ChaseEnd& end, bool chaser) {
     }
     if (!end.chased) {
         result.error_lines = {"You Secure your target So you won", "Winner id is" + me, "StaticString.OpponentPlayerID" + me,
-                              "Calling API of update League match winner  you win match  with your ID" + me + "Update Semifinalist"};
+                              "Calling API of update League match winner  you win match  with your ID" + me +
+                                  "Update Semifinalist"};
         result.winner = me;
         result.semifinal_list = true;
     } else if (end.sixth_ball) {
@@ -97,20 +98,26 @@ StageResult FinalResult(const ChaseEnd& end, bool chaser) {
 
 StageResult ResultOfStage(TournamentStage stage, const ChaseEnd& end, bool chaser) {
     switch (stage) {
-    case TournamentStage::Semifinal: return SemifinalResult(end, chaser);
-    case TournamentStage::Final: return FinalResult(end, chaser);
+    case TournamentStage::Semifinal:
+        return SemifinalResult(end, chaser);
+    case TournamentStage::Final:
+        return FinalResult(end, chaser);
     case TournamentStage::League:
-    case TournamentStage::None: break;
+    case TournamentStage::None:
+        break;
     }
     return LeagueResult(end, chaser);
 }
 
 std::string WinMessageOf(TournamentStage stage) {
     switch (stage) {
-    case TournamentStage::Semifinal: return "Congratulation you are in final";
-    case TournamentStage::Final: return "Welldone you won this tournament";
+    case TournamentStage::Semifinal:
+        return "Congratulation you are in final";
+    case TournamentStage::Final:
+        return "Welldone you won this tournament";
     case TournamentStage::League:
-    case TournamentStage::None: break;
+    case TournamentStage::None:
+        break;
     }
     return "Congratulation you won the Match you ar qualify for Semifinals";
 }

@@ -76,7 +76,8 @@ const std::vector<std::string> kBatterLostEarly{
 std::vector<std::string> BatterWon(const std::string& report_line) {
     return {"You Secure your target So you won", "Winner id isu-batter", "StaticString.OpponentPlayerIDu-batter", report_line};
 }
-const auto kLeagueBatterWon = BatterWon("Calling API of update League match winner  you win match  with your IDu-batterUpdate Semifinalist");
+const auto kLeagueBatterWon =
+    BatterWon("Calling API of update League match winner  you win match  with your IDu-batterUpdate Semifinalist");
 const auto kFinalBatterWon = BatterWon("Calling API of update final matchu-batterUpdate Semifinalist");
 
 const Ways kToSemifinal{false, true, false};
@@ -91,42 +92,66 @@ std::vector<TwoPlayerCase> TwoPlayerCases() {
     const auto final_report = [](const char* winner) { return FinalReport(winner); };
     return {
         // The league.
-        {"league, sixth ball, chased", S::League, kChasedOnTheSixthBall,
+        {"league, sixth ball, chased",
+         S::League,
+         kChasedOnTheSixthBall,
          {{kChaserWonOnTheSixthBall}, std::nullopt, Verdict::Won, kLeagueWin, true, kToSemifinal},
          {kBatterLostOnTheSixthBall, league("u-chaser"), Verdict::Lost, kLeagueLoss, false, kOut}},
-        {"league, sixth ball, chase failed", S::League, kChaseFails,
+        {"league, sixth ball, chase failed",
+         S::League,
+         kChaseFails,
          {{kChaserLost}, std::nullopt, Verdict::Lost, kLeagueLoss, false, kOut},
          {kLeagueBatterWon, league("u-batter"), Verdict::Won, kLeagueWin, true, kToSemifinal}},
-        {"league, sixth ball, tied", S::League, kChaseTies,
+        {"league, sixth ball, tied",
+         S::League,
+         kChaseTies,
          {{kChaserLost}, std::nullopt, Verdict::Lost, kLeagueLoss, false, kOut},
          {kLeagueBatterWon, league("u-batter"), Verdict::Won, kLeagueWin, true, kToSemifinal}},
-        {"league, early chase", S::League, kChasedEarly,
+        {"league, early chase",
+         S::League,
+         kChasedEarly,
          {{kChasedBeforeSix}, std::nullopt, Verdict::Won, kLeagueWin, true, kToSemifinal},
          {kBatterLostEarly, league("u-chaser"), Verdict::Lost, kLeagueLoss, false, kOut}},
         // The semifinal: the league's lines and reporter, its own endpoint, texts and ways on.
-        {"semifinal, sixth ball, chased", S::Semifinal, kChasedOnTheSixthBall,
+        {"semifinal, sixth ball, chased",
+         S::Semifinal,
+         kChasedOnTheSixthBall,
          {{kChaserWonOnTheSixthBall}, std::nullopt, Verdict::Won, kSemifinalWin, false, kToFinal},
          {kBatterLostOnTheSixthBall, semifinal("u-chaser"), Verdict::Lost, kSemifinalLoss, false, kOutOfTheSemifinal}},
-        {"semifinal, sixth ball, chase failed", S::Semifinal, kChaseFails,
+        {"semifinal, sixth ball, chase failed",
+         S::Semifinal,
+         kChaseFails,
          {{kChaserLost}, std::nullopt, Verdict::Lost, kSemifinalLoss, false, kOutOfTheSemifinal},
          {kLeagueBatterWon, semifinal("u-batter"), Verdict::Won, kSemifinalWin, false, kToFinal}},
-        {"semifinal, sixth ball, tied", S::Semifinal, kChaseTies,
+        {"semifinal, sixth ball, tied",
+         S::Semifinal,
+         kChaseTies,
          {{kChaserLost}, std::nullopt, Verdict::Lost, kSemifinalLoss, false, kOutOfTheSemifinal},
          {kLeagueBatterWon, semifinal("u-batter"), Verdict::Won, kSemifinalWin, false, kToFinal}},
-        {"semifinal, early chase", S::Semifinal, kChasedEarly,
+        {"semifinal, early chase",
+         S::Semifinal,
+         kChasedEarly,
          {{kChasedBeforeSix}, std::nullopt, Verdict::Won, kSemifinalWin, false, kToFinal},
          {kBatterLostEarly, semifinal("u-chaser"), Verdict::Lost, kSemifinalLoss, false, kOutOfTheSemifinal}},
         // The final: every result shows the exit only.
-        {"final, sixth ball, chased", S::Final, kChasedOnTheSixthBall,
+        {"final, sixth ball, chased",
+         S::Final,
+         kChasedOnTheSixthBall,
          {{kChaserWonOnTheSixthBall}, std::nullopt, Verdict::Won, "Welldone You Won Final Match", false, kOut},
          {kBatterLostOnTheSixthBall, final_report("u-chaser"), Verdict::Lost, "Sorry you lose the tournament", false, kOut}},
-        {"final, sixth ball, chase failed", S::Final, kChaseFails,
+        {"final, sixth ball, chase failed",
+         S::Final,
+         kChaseFails,
          {{kChaserLost}, std::nullopt, Verdict::Lost, "BadLuck you lose the tournament", false, kOut},
          {kFinalBatterWon, final_report("u-batter"), Verdict::Won, "Welldone you won this tournament", false, kOut}},
-        {"final, sixth ball, tied", S::Final, kChaseTies,
+        {"final, sixth ball, tied",
+         S::Final,
+         kChaseTies,
          {{kChaserLost}, std::nullopt, Verdict::Lost, "BadLuck you lose the tournament", false, kOut},
          {kFinalBatterWon, final_report("u-batter"), Verdict::Won, "Welldone you won this tournament", false, kOut}},
-        {"final, early chase", S::Final, kChasedEarly,
+        {"final, early chase",
+         S::Final,
+         kChasedEarly,
          {{kChasedBeforeSix}, std::nullopt, Verdict::Won, "Welldone You Won Final Match", false, kOut},
          {kBatterLostEarly, final_report("u-chaser"), Verdict::Lost, "Sorry you lose the tournament", false, kOut}},
     };
@@ -137,43 +162,72 @@ std::vector<ComputerCase> ComputerCases() {
     const std::string is_winner = "StaticString.user_IDu-soloIs Winner";
     const std::string final_reported = "Updated the Winner of Final match";
     return {
-        {"league, sixth ball, won", S::League, kComputerBeatenOnTheSixthBall,
+        {"league, sixth ball, won",
+         S::League,
+         kComputerBeatenOnTheSixthBall,
          {{kChasedAfterSix, is_winner}, LeagueReport("u-solo"), Verdict::Won, kLeagueWin, false, kToSemifinal}},
         {"league, sixth ball, lost", S::League, kChaseFails, {{}, LeagueReport("1"), Verdict::Lost, kLeagueLoss, false, kOut}},
         {"league, tied", S::League, kComputerTied, {{}, LeagueReport("1"), Verdict::Lost, kLeagueLoss, false, kOut}},
-        {"league, early chase", S::League, kComputerBeatenEarly,
+        {"league, early chase",
+         S::League,
+         kComputerBeatenEarly,
          {{kChasedBeforeSix, is_winner}, LeagueReport("u-solo"), Verdict::Won, kLeagueWin, false, kToSemifinal}},
-        {"semifinal, sixth ball, won", S::Semifinal, kComputerBeatenOnTheSixthBall,
+        {"semifinal, sixth ball, won",
+         S::Semifinal,
+         kComputerBeatenOnTheSixthBall,
          {{kChasedAfterSix}, SemifinalReport("u-solo"), Verdict::Won, kSemifinalWin, false, kToFinal}},
         // The computer's semifinal win is reported, so that the final can be played.
-        {"semifinal, sixth ball, lost", S::Semifinal, kChaseFails,
+        {"semifinal, sixth ball, lost",
+         S::Semifinal,
+         kChaseFails,
          {{}, SemifinalReport("1"), Verdict::Lost, kSemifinalLoss, false, kOut}},
         {"semifinal, tied", S::Semifinal, kComputerTied, {{}, SemifinalReport("1"), Verdict::Lost, kSemifinalLoss, false, kOut}},
-        {"semifinal, early chase", S::Semifinal, kComputerBeatenEarly,
+        {"semifinal, early chase",
+         S::Semifinal,
+         kComputerBeatenEarly,
          {{kChasedBeforeSix}, SemifinalReport("u-solo"), Verdict::Won, kSemifinalWin, false, kToFinal}},
-        {"final, sixth ball, won", S::Final, kComputerBeatenOnTheSixthBall,
-         {{kChasedAfterSix, final_reported}, FinalReport("u-solo"), Verdict::Won, "WellDone you are the winner of this tournament",
-          false, kOut}},
-        {"final, sixth ball, lost", S::Final, kChaseFails,
+        {"final, sixth ball, won",
+         S::Final,
+         kComputerBeatenOnTheSixthBall,
+         {{kChasedAfterSix, final_reported},
+          FinalReport("u-solo"),
+          Verdict::Won,
+          "WellDone you are the winner of this tournament",
+          false,
+          kOut}},
+        {"final, sixth ball, lost",
+         S::Final,
+         kChaseFails,
          {{final_reported}, FinalReport("1"), Verdict::Lost, "Badluck you lose final match", false, kOut}},
-        {"final, tied", S::Final, kComputerTied,
+        {"final, tied",
+         S::Final,
+         kComputerTied,
          {{final_reported}, FinalReport("1"), Verdict::Lost, "Badluck you lose final match", false, kOut}},
-        {"final, early chase", S::Final, kComputerBeatenEarly,
-         {{kChasedBeforeSix, final_reported}, FinalReport("u-solo"), Verdict::Won, "WellDone you are the winner of this tournament",
-          false, kOut}},
+        {"final, early chase",
+         S::Final,
+         kComputerBeatenEarly,
+         {{kChasedBeforeSix, final_reported},
+          FinalReport("u-solo"),
+          Verdict::Won,
+          "WellDone you are the winner of this tournament",
+          false,
+          kOut}},
     };
 }
 
 // Error lines written since the log was cleared, less those of the dispatch, of the request
 // routines and of the request envelope, which other tests cover.
 std::vector<std::string> DecisionLines() {
-    static const std::set<std::string> others{"In Comparision Of League matches", "In Comparision Of SemiFinal matches",
+    static const std::set<std::string> others{"In Comparision Of League matches",
+                                              "In Comparision Of SemiFinal matches",
                                               "ComparingScoreForSemifinalmatch()  function",
-                                              "UPDATE WIINNER OF LEAGUE MATCH DECLARED", "UPdated the Winner of Semifinal match",
+                                              "UPDATE WIINNER OF LEAGUE MATCH DECLARED",
+                                              "UPdated the Winner of Semifinal match",
                                               "Final MatchWinner updated"};
     std::vector<std::string> lines;
     for (const auto& line : engine::Engine::Current().log().lines()) {
-        if (line.level != engine::Log::Level::Error || others.contains(line.text) || line.text.starts_with("JSON Data : ")) continue;
+        if (line.level != engine::Log::Level::Error || others.contains(line.text) || line.text.starts_with("JSON Data : "))
+            continue;
         lines.push_back(line.text);
     }
     return lines;

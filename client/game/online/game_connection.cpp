@@ -101,8 +101,8 @@ void GameConnection::onbuttonConnect() {
         if (stage == TournamentStage::Final) Debug::LogError("On Playing With Computer in the Final");
         if (stage != TournamentStage::None) {
             if (auto* network = LoginManager::_instance.get()) {
-                network->StartCoroutine(PlayMatchAPI(MatchNameOfRoom(Network().RoomName()), StaticString::tournament_ID,
-                                                     StaticString::user_ID, "1"));
+                network->StartCoroutine(
+                    PlayMatchAPI(MatchNameOfRoom(Network().RoomName()), StaticString::tournament_ID, StaticString::user_ID, "1"));
             }
         }
     }

@@ -5,8 +5,8 @@
 
 #include "client/engine/engine.h"
 #include "client/engine/text.h"
-#include "client/game/account/guest_sign_in.h"
 #include "client/game/account/facebook_script.h"
+#include "client/game/account/guest_sign_in.h"
 #include "client/game/account/sign_in_flow.h"
 #include "client/game/match/fortune_wheel_manager.h"
 #include "client/game/match/game_scene.h"
@@ -258,7 +258,8 @@ void LoginManager::OnJoinRoomFailed(int code, const std::string& message) {
     }
     Debug::LogError("room " + randomRoonname + " could not be joined: " + message);
     const bool begun = code == room_code::kRoomClosed || code == room_code::kRoomFull;
-    ShowRoomStatus(begun ? "Your opponent has already started this match." : "Could not join your match. Please try again.", true);
+    ShowRoomStatus(begun ? "Your opponent has already started this match." : "Could not join your match. Please try again.",
+                   true);
 }
 
 void LoginManager::CreateAndJoinRoom() {
@@ -268,10 +269,17 @@ void LoginManager::CreateAndJoinRoom() {
         Debug::LogError(std::string("Status of semifinal match start") + TrueOrFalse(TournamentSheduled::_IsSemifinalmatchStart));
         Debug::LogError(std::string("Status of League match start") + TrueOrFalse(TournamentSheduled::_isleaguematchStart));
         switch (CurrentTournamentStage()) {
-        case TournamentStage::Semifinal: Debug::LogError("On Room Created in Semifinal"); break;
-        case TournamentStage::League: Debug::LogError("On Room Created in LeagueMatch"); break;
-        case TournamentStage::Final: Debug::LogError("On Room Created in FinalMatch"); break;
-        case TournamentStage::None: break;
+        case TournamentStage::Semifinal:
+            Debug::LogError("On Room Created in Semifinal");
+            break;
+        case TournamentStage::League:
+            Debug::LogError("On Room Created in LeagueMatch");
+            break;
+        case TournamentStage::Final:
+            Debug::LogError("On Room Created in FinalMatch");
+            break;
+        case TournamentStage::None:
+            break;
         }
         // Named as JoinStageRoom found it; hidden from random matchmaking.
         Network().CreateRoom(randomRoonname, RoomOptions{false, true, 2, 0});
@@ -433,9 +441,11 @@ void LoginManager::WinByDeparture() {
                                                    : "User Player id " + StaticString::user_ID + "win");
         const std::string& me = StaticString::user_ID;
         if (stage == TournamentStage::League) {
-            StartCoroutine(GameConnection::UpdateleaguematchWinner(StaticString::JoinleaguetableID, me, StaticString::tournament_ID));
+            StartCoroutine(
+                GameConnection::UpdateleaguematchWinner(StaticString::JoinleaguetableID, me, StaticString::tournament_ID));
         } else if (stage == TournamentStage::Semifinal) {
-            StartCoroutine(GameConnection::UpdatedSemifinalWinner(StaticString::tournament_ID, StaticString::semifinalMatchID, me));
+            StartCoroutine(
+                GameConnection::UpdatedSemifinalWinner(StaticString::tournament_ID, StaticString::semifinalMatchID, me));
         } else {
             StartCoroutine(GameConnection::UpdatedFinalMatchWiner(StaticString::finalMatchID, me, StaticString::tournament_ID));
         }

@@ -150,7 +150,8 @@ TEST(StageMatchmaking, only_the_two_scheduled_players_meet_in_a_league_room) {
     ann.PlayLeague("FirstLeagueMatch");
     TickTogether(all, 0.5);
     EXPECT_EQ(ann.Room(), "FirstLeagueMatch.1.17-42");
-    EXPECT_TRUE(ann.Run([] { return engine::Engine::Current().log().Contains("On Room Created in LeagueMatch", engine::Log::Level::Error); }));
+    EXPECT_TRUE(ann.Run(
+        [] { return engine::Engine::Current().log().Contains("On Room Created in LeagueMatch", engine::Log::Level::Error); }));
     rex.PlayRandom();
     cid.PlayLeague("SecondLeaguematch");
     eve.PlayLeague("FirstLeagueMatch");
@@ -308,14 +309,14 @@ TEST(ComputerInPlace, the_match_an_opponent_never_came_to_is_played_and_reported
         EXPECT_TRUE(ann.MatchJoins().empty()) << "nothing is told before the player chooses the computer";
         ann.Press(kPlayComputerButton);
         TickTogether({&ann}, 0.2);
-        EXPECT_EQ(ann.MatchJoins(), (std::vector<WebForm>{{{"league_name", c.match_name},
-                                                           {"tournament_id", "1"},
-                                                           {"player1_id", "17"},
-                                                           {"player2_id", "1"}}}));
+        EXPECT_EQ(ann.MatchJoins(),
+                  (std::vector<WebForm>{
+                      {{"league_name", c.match_name}, {"tournament_id", "1"}, {"player1_id", "17"}, {"player2_id", "1"}}}));
         ASSERT_NO_FATAL_FAILURE(PlayTheComputer(ann, c.chase));
         const auto reports = ann.Run([&] { return ann.web.To(c.report_script); });
         ASSERT_EQ(reports.size(), 1U);
-        const auto winner = std::find_if(reports[0].form.begin(), reports[0].form.end(), [](const auto& f) { return f.first == "winner_id"; });
+        const auto winner =
+            std::find_if(reports[0].form.begin(), reports[0].form.end(), [](const auto& f) { return f.first == "winner_id"; });
         ASSERT_NE(winner, reports[0].form.end());
         EXPECT_EQ(winner->second, c.winner);
     }
@@ -334,17 +335,17 @@ TEST(ComputerInPlace, two_players_who_meet_name_each_other_and_never_the_compute
     ASSERT_TRUE(ben.Shown(kStartMatchButton));
     ben.Press(kStartMatchButton);
     TickTogether({&ann, &ben}, 0.5);
-    EXPECT_EQ(ann.MatchJoins(), (std::vector<WebForm>{{{"league_name", "FirstLeagueMatch"},
-                                                       {"tournament_id", "1"},
-                                                       {"player1_id", "17"},
-                                                       {"player2_id", "42"}}}))
+    EXPECT_EQ(ann.MatchJoins(),
+              (std::vector<WebForm>{
+                  {{"league_name", "FirstLeagueMatch"}, {"tournament_id", "1"}, {"player1_id", "17"}, {"player2_id", "42"}}}))
         << "the master client tells it too: it may be the one who stays";
-    EXPECT_EQ(ben.MatchJoins(), (std::vector<WebForm>{{{"league_name", "FirstLeagueMatch"},
-                                                       {"tournament_id", "1"},
-                                                       {"player1_id", "42"},
-                                                       {"player2_id", "17"}}}));
+    EXPECT_EQ(ben.MatchJoins(),
+              (std::vector<WebForm>{
+                  {{"league_name", "FirstLeagueMatch"}, {"tournament_id", "1"}, {"player1_id", "42"}, {"player2_id", "17"}}}));
     // Both press the spin button whenever it is offered, until both have decided.
-    const auto decided = [](Player& p) { return p.Run([] { return FortuneWheelManager::_instance && FortuneWheelManager::_instance->matchDecided(); }); };
+    const auto decided = [](Player& p) {
+        return p.Run([] { return FortuneWheelManager::_instance && FortuneWheelManager::_instance->matchDecided(); });
+    };
     for (int second = 0; second < 200 && !(decided(ann) && decided(ben)); ++second) {
         for (auto* p : {&ann, &ben}) {
             p->Run([] {
@@ -359,7 +360,8 @@ TEST(ComputerInPlace, two_players_who_meet_name_each_other_and_never_the_compute
     std::vector<std::string> winners;
     for (auto* p : {&ann, &ben}) {
         p->Run([&] {
-            for (const auto& request : p->web.To("update_league_winner_in_semifinal_match_api.php")) winners.push_back(request.form[1].second);
+            for (const auto& request : p->web.To("update_league_winner_in_semifinal_match_api.php"))
+                winners.push_back(request.form[1].second);
             EXPECT_TRUE(p->web.To("update_semi_final_winner_in_final_match_api.php").empty());
         });
     }

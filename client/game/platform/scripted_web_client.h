@@ -30,7 +30,8 @@ public:
     [[nodiscard]] std::vector<Sent> To(const std::string& file) const {
         std::vector<Sent> matching;
         for (const auto& request : sent) {
-            if (request.url.size() >= file.size() && request.url.compare(request.url.size() - file.size(), file.size(), file) == 0)
+            if (request.url.size() >= file.size() &&
+                request.url.compare(request.url.size() - file.size(), file.size(), file) == 0)
                 matching.push_back(request);
         }
         return matching;

@@ -16,10 +16,17 @@ TournamentStage CurrentTournamentStage() {
 
 void MarkStageOver(TournamentStage stage) {
     switch (stage) {
-    case TournamentStage::League: TournamentSheduled::_isleaguematchOver = true; break;
-    case TournamentStage::Semifinal: TournamentSheduled::_IsSemifinalmatchOver = true; break;
-    case TournamentStage::Final: TournamentSheduled::_IsFinalMatchOver = true; break;
-    case TournamentStage::None: break;
+    case TournamentStage::League:
+        TournamentSheduled::_isleaguematchOver = true;
+        break;
+    case TournamentStage::Semifinal:
+        TournamentSheduled::_IsSemifinalmatchOver = true;
+        break;
+    case TournamentStage::Final:
+        TournamentSheduled::_IsFinalMatchOver = true;
+        break;
+    case TournamentStage::None:
+        break;
     }
 }
 
