@@ -15,6 +15,7 @@
 #include "client/game/match/static_string.h"
 #include "client/game/match/ui_manager.h"
 #include "client/game/platform/services.h"
+#include "client/game/tournament/stage_way_on.h"
 
 namespace wickspin::game::testing {
 namespace {
@@ -357,6 +358,42 @@ TEST(StageResult, the_change_of_innings_sets_the_target_and_neither_shows_a_resu
         }
         EXPECT_TRUE(chaser_web.sent.empty() && batter_web.sent.empty());
     }
+}
+
+// The popup's ways on lead where the stage panels bind them; unbound, they only say so.
+TEST(StageResult, the_ways_on_lead_where_they_are_bound) {
+    auto match = MatchFixture::AgainstComputer(GameMode::TournamentMode);
+    auto& device = match->master();
+    ScriptedWebClient web;
+    int to_semifinal = 0;
+    int to_final = 0;
+    device.Run([&] {
+        EnterStage(TournamentStage::League, "u-solo", "", web);
+        device.random().next.assign(kComputerInnings.begin(), kComputerInnings.end());
+    });
+    match->Advance(10 + 6 * 5 + 4.5);
+    for (const int ball : kComputerBeatenEarly) {
+        device.Run([&] {
+            device.random().next = {ball};
+            FortuneWheelManager::_instance->Btnplayclick();
+        });
+        match->Advance(4.25);
+    }
+    device.Run([&] {
+        ASSERT_EQ(ShownVerdict(), Verdict::Won);
+        auto& panels = UIManager::_instance->winlosspop->GetChild(UIManager::kPanels);
+        auto press = [&](const char* name) { return panels.FindChild(name)->GetComponent<engine::Button>()->Press(); };
+        ASSERT_TRUE(press("ToSemifinal"));
+        EXPECT_TRUE(engine::Engine::Current().log().Contains("the way on to the semifinal stage leads nowhere yet",
+                                                             engine::Log::Level::Info));
+        BoundStageWaysOn() = {[&] { ++to_semifinal; }, [&] { ++to_final; }};
+        ASSERT_TRUE(press("ToSemifinal"));
+        UIManager::_instance->PopupElement(UIManager::kFinalWay).SetActive(true);
+        ASSERT_TRUE(press("ToFinal"));
+        BoundStageWaysOn() = {};
+    });
+    EXPECT_EQ(to_semifinal, 1);
+    EXPECT_EQ(to_final, 1);
 }
 
 } // namespace
