@@ -168,14 +168,15 @@ TEST(LeagueScreen, a_league_button_starts_matchmaking_under_the_league_matchs_na
         int index;
         const char* match_name; // null: no matchmaking
         const char* line;
+        bool own_match; // "Me" (user 100) holds place 0: only the first league match is his
     };
     const Case cases[] = {
-        {1, "FirstLeagueMatch", "Start league-match1"},
-        {2, "SecondLeaguematch", "Start league-match2"},
-        {3, "ThirdLeaguematch", "Start league-match3"},
-        {4, "FourthLeaguematch", "Start league-match4"},
-        {0, nullptr, nullptr},
-        {5, nullptr, nullptr},
+        {1, "FirstLeagueMatch", "Start league-match1", true},
+        {2, "SecondLeaguematch", "Start league-match2", false},
+        {3, "ThirdLeaguematch", "Start league-match3", false},
+        {4, "FourthLeaguematch", "Start league-match4", false},
+        {0, nullptr, nullptr, false},
+        {5, nullptr, nullptr, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.index);
@@ -186,10 +187,14 @@ TEST(LeagueScreen, a_league_button_starts_matchmaking_under_the_league_matchs_na
         device.Run([&] { game::TournamentSheduled::instance->PlayLeagueMatch(c.index); });
         device.Advance(0.1);
         EXPECT_TRUE(device.Run([] { return game::TournamentSheduled::_isleaguematchStart; }));
-        EXPECT_EQ(device.Run([&] { return device.network().InRoom(); }), c.match_name != nullptr);
+        // A match meets only its scheduled pair: the room bears its name, tournament and places.
+        EXPECT_EQ(device.Run([&] { return device.network().InRoom(); }), c.own_match);
         if (c.match_name) {
-            EXPECT_EQ(device.Run([&] { return device.network().RoomName(); }), c.match_name);
+            EXPECT_EQ(device.Run([] { return game::TournamentSheduled::matchName; }), c.match_name);
             EXPECT_TRUE(device.Logged(c.line));
+        }
+        if (c.own_match) {
+            EXPECT_EQ(device.Run([&] { return device.network().RoomName(); }), std::string(c.match_name) + ".2.100-101");
         }
     }
 }

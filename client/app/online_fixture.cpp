@@ -192,13 +192,14 @@ ClientProcess::~ClientProcess() {
 
 void ClientProcess::Kill() { EndProcess(pid_, SIGKILL); }
 
-OnlineDevice::OnlineDevice(const std::string& relay_url, const std::string& name) {
+OnlineDevice::OnlineDevice(const std::string& relay_url, const std::string& name, const std::string& api_base_url) {
     Run([&] {
         engine_ = std::make_unique<engine::Engine>(engine::EngineSettings{name, {}, {1280, 720}});
         engine_->log().set_console(false);
         ClientOptions options;
         options.name = name;
         options.relay_url = relay_url;
+        if (!api_base_url.empty()) options.api_base_url = api_base_url;
         session_ = std::make_unique<OnlineSession>(*engine_, options);
     });
 }

@@ -96,10 +96,11 @@ private:
     std::filesystem::path dir_;
 };
 
-// One device playing online: its own thread, engine, preferences in memory and relay connection.
+// One device playing online: its own thread, engine, preferences in memory and relay connection;
+// its backend is at `api_base_url` when given.
 class OnlineDevice {
 public:
-    OnlineDevice(const std::string& relay_url, const std::string& name);
+    OnlineDevice(const std::string& relay_url, const std::string& name, const std::string& api_base_url = {});
     ~OnlineDevice();
     OnlineDevice(const OnlineDevice&) = delete;
     OnlineDevice& operator=(const OnlineDevice&) = delete;

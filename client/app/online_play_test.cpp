@@ -1,8 +1,9 @@
 // Online play through the real relay binary on loopback, with devices on virtual clocks.
+#include <map>
 #include <optional>
 #include <regex>
-#include <tuple>
 #include <thread>
+#include <tuple>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -15,9 +16,11 @@
 #include "client/game/match/score_manager.h"
 #include "client/game/match/static_string.h"
 #include "client/game/match/ui_manager.h"
+#include "client/game/menu/start_script_controller.h"
 #include "client/game/online/game_connection.h"
 #include "client/game/online/login_manager.h"
 #include "client/game/platform/services.h"
+#include "client/game/tournament/tournament_sheduled.h"
 #include "client/net/http/http_client.h"
 
 namespace wickspin::app::testing {
@@ -453,22 +456,35 @@ TEST_F(OnlinePlay, a_relay_restart_shows_the_lost_connection_and_trying_again_re
     EXPECT_TRUE(device->Shown("GameModeScreen"));
 }
 
-// Signs an account up and in over HTTP; answers its user id.
-std::string SignUpAndIn(const ApiProcess& api, const std::string& name, const std::string& email, const std::string& password) {
+// One form post to the backend over HTTP, with the session token when given; the answer's JSON.
+nlohmann::json PostForm(const ApiProcess& api, const std::string& script, net::FormFields form,
+                        std::optional<std::string> token = std::nullopt) {
     net::HttpClient http;
     std::optional<net::HttpResult> answer;
-    const auto call = [&](const std::string& script, net::FormFields form) {
-        answer.reset();
-        http.post_form(api.base_url() + script, std::move(form), [&](const net::HttpResult& result) { answer = result; });
-        for (int i = 0; i < 2000 && !answer; ++i) {
-            http.poll();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return answer ? nlohmann::json::parse(answer->body, nullptr, false) : nlohmann::json();
-    };
-    call("signup_api.php", {{"name", name}, {"email", email}, {"password", password}, {"type", "NORMAL"}});
-    const auto signed_in = call("login_api.php", {{"email", email}, {"password", password}});
-    return signed_in.is_object() ? signed_in["data"].value("tbl_users_id", "") : "";
+    http.post_form(
+        api.base_url() + script, std::move(form), [&](const net::HttpResult& result) { answer = result; }, std::move(token));
+    for (int i = 0; i < 2000 && !answer; ++i) {
+        http.poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return answer ? nlohmann::json::parse(answer->body, nullptr, false) : nlohmann::json();
+}
+
+struct Account {
+    std::string id, token;
+};
+
+// Signs an account up and in over HTTP.
+Account SignUpAccount(const ApiProcess& api, const std::string& name, const std::string& email, const std::string& password) {
+    PostForm(api, "signup_api.php", {{"name", name}, {"email", email}, {"password", password}, {"type", "NORMAL"}});
+    const auto signed_in = PostForm(api, "login_api.php", {{"email", email}, {"password", password}});
+    if (!signed_in.is_object() || !signed_in.contains("data")) return {};
+    return {signed_in["data"].value("tbl_users_id", ""), signed_in["data"].value("session_token", "")};
+}
+
+// Signs an account up and in over HTTP; answers its user id.
+std::string SignUpAndIn(const ApiProcess& api, const std::string& name, const std::string& email, const std::string& password) {
+    return SignUpAccount(api, name, email, password).id;
 }
 
 TEST(SignedInPlay, the_opponent_sees_the_account_the_relay_verified_and_a_guest_shows_none) {
@@ -597,6 +613,139 @@ TEST(SocialPlay, headless_social_login_says_who_signed_in_and_nobody_when_the_ba
         EXPECT_EQ(client.Wait(std::chrono::seconds(180)), c.status) << c.what;
         EXPECT_NE(client.Output().find(c.line), std::string::npos) << c.what << "\n" << client.Output();
     }
+}
+
+// Tournament matches through the real relay, with the real backend keeping the tournaments.
+struct TournamentPlay : OnlinePlay {
+    ApiProcess api;
+    std::map<std::string, Account> accounts;
+
+    // Accounts that join `tournament` in this order, so they hold its league places 0, 1, ...
+    void Enter(const std::string& tournament, const std::vector<std::string>& names) {
+        for (const auto& name : names) {
+            const auto account = SignUpAccount(api, name, name + "@x.io", "pw-of-" + name);
+            ASSERT_FALSE(account.id.empty()) << name;
+            const auto joined = PostForm(api, "joined_tournament_api.php",
+                                         {{"tournament_id", tournament}, {"user_id", account.id}, {"name", name}}, account.token);
+            ASSERT_EQ(joined.value("status", ""), "1") << joined.dump();
+            accounts[name] = account;
+        }
+    }
+    // A device of an entered player at the game mode screen, signed in under its account's id.
+    std::unique_ptr<OnlineDevice> Player(const std::string& name, const std::string& tournament) {
+        auto device = std::make_unique<OnlineDevice>(relay.url(), name, api.base_url());
+        EXPECT_TRUE(Settle({device.get()}, [&] { return device->Shown("GameModeScreen"); })) << name << " never connected";
+        device->Run([&] {
+            game::StaticString::user_ID = accounts[name].id;
+            game::StaticString::tournament_ID = tournament;
+        });
+        return device;
+    }
+    // The tap on the player's league match button.
+    static void TapLeague(OnlineDevice& device, const char* match_name) {
+        device.Run([match_name] {
+            game::StartScriptController::gameType = game::GameMode::TournamentMode;
+            game::TournamentSheduled::_isleaguematchStart = true;
+            game::TournamentSheduled::matchName = match_name;
+            game::LoginManager::_instance->RandomRoomjoined();
+        });
+    }
+    static bool InRoom(OnlineDevice& device) {
+        return device.Run([] { return game::Network().InRoom(); });
+    }
+    static std::string StatusText(OnlineDevice& device) { return device.Label("StatusPanel"); }
+    // Lines of the device's log with this text.
+    static std::size_t Logged(OnlineDevice& device, const std::string& text) {
+        return device.Run([&] { return engine::Engine::Current().log().Count(text); });
+    }
+};
+
+TEST_F(TournamentPlay, only_the_scheduled_opponent_meets_a_league_player) {
+    ASSERT_NO_FATAL_FAILURE(Enter("1", {"Ann", "Ben", "Cid"}));
+    ASSERT_NO_FATAL_FAILURE(Enter("2", {"Eve"}));
+    auto ann = Player("Ann", "1");
+    auto ben = Player("Ben", "1");
+    auto cid = Player("Cid", "1"); // the same tournament, the next league match
+    auto eve = Player("Eve", "2"); // the first league match of the other tournament
+    auto rex = Connect("Rex");     // a random match
+    const std::vector<OnlineDevice*> all{ann.get(), ben.get(), cid.get(), eve.get(), rex.get()};
+    TapLeague(*ann, "FirstLeagueMatch");
+    ASSERT_TRUE(Settle(all, [&] { return InRoom(*ann); }));
+    EXPECT_EQ(RoomOf(*ann), "FirstLeagueMatch.1." + accounts["Ann"].id + "-" + accounts["Ben"].id);
+    ASSERT_NO_FATAL_FAILURE(ToLobby(*rex, all));
+    EXPECT_TRUE(RoomOf(*rex).starts_with("RoomforRandomOption")) << "a random player never lands in a tournament room";
+    TapLeague(*eve, "FirstLeagueMatch");
+    ASSERT_TRUE(Settle(all, [&] { return InRoom(*eve); }));
+    EXPECT_EQ(RoomOf(*eve), "FirstLeagueMatch.2." + accounts["Eve"].id + "-");
+    TapLeague(*cid, "FirstLeagueMatch");
+    ASSERT_TRUE(Settle(all, [&] { return StatusText(*cid) == "Your match could not be found. Please try again."; }));
+    EXPECT_FALSE(InRoom(*cid));
+    TapLeague(*ben, "FirstLeagueMatch");
+    ASSERT_TRUE(Settle(all, [&] { return InRoom(*ben); }));
+    EXPECT_EQ(RoomOf(*ben), RoomOf(*ann));
+    ASSERT_TRUE(Settle(all, [&] { return Players(*ann) == 2; }));
+    EXPECT_EQ(Players(*rex), 1);
+    EXPECT_EQ(Players(*eve), 1);
+    // Random players still meet each other.
+    auto sam = Connect("Sam");
+    ASSERT_NO_FATAL_FAILURE(ToLobby(*sam, {sam.get(), rex.get(), ann.get(), ben.get()}));
+    EXPECT_EQ(RoomOf(*sam), RoomOf(*rex));
+}
+
+TEST_F(TournamentPlay, two_scheduled_players_who_tap_at_once_meet) {
+    ASSERT_NO_FATAL_FAILURE(Enter("1", {"Ann", "Ben"}));
+    auto ann = Player("Ann", "1");
+    auto ben = Player("Ben", "1");
+    const std::vector<OnlineDevice*> both{ann.get(), ben.get()};
+    TapLeague(*ann, "FirstLeagueMatch");
+    TapLeague(*ben, "FirstLeagueMatch");
+    ASSERT_TRUE(Settle(both, [&] { return InRoom(*ann) && InRoom(*ben); }));
+    EXPECT_EQ(RoomOf(*ann), RoomOf(*ben));
+    ASSERT_TRUE(Settle(both, [&] { return Players(*ann) == 2 && Players(*ben) == 2; }));
+}
+
+// Each device leaves the room as soon as it has decided, so the other hears of it while its own
+// deciding ball may still be turning: it keeps the verdict of that ball. The first batter's device
+// alone reports the winner, once; both leave the room. The chaser decides first in even matches.
+TEST_F(TournamentPlay, a_league_match_ends_with_opposite_verdicts_and_one_report_from_the_first_batter) {
+    ASSERT_NO_FATAL_FAILURE(Enter("1", {"Ann", "Ben"}));
+    constexpr int kMatches = 6;
+    int departures_during_the_deciding_ball = 0;
+    for (int match = 0; match < kMatches; ++match) {
+        SCOPED_TRACE("match " + std::to_string(match));
+        auto ann = Player("Ann", "1");
+        auto ben = Player("Ben", "1");
+        const std::vector<OnlineDevice*> both{ann.get(), ben.get()};
+        TapLeague(*ann, "FirstLeagueMatch");
+        ASSERT_TRUE(Settle(both, [&] { return InRoom(*ann); }));
+        TapLeague(*ben, "FirstLeagueMatch");
+        ASSERT_TRUE(Settle(both, [&] { return Players(*ann) == 2; }));
+        ASSERT_TRUE(AdvanceUntil(
+            both, [&] { return ben->Shown("StartMatchButton"); }, 10, 0ms));
+        ben->Press("StartMatchButton");
+        ASSERT_TRUE(Settle(both, [&] { return ann->Scene() == "GameScene" && ben->Scene() == "GameScene"; }));
+        auto& fast = match % 2 == 0 ? ann : ben;
+        auto& slow = match % 2 == 0 ? ben : ann;
+        ASSERT_TRUE(PlayUntil({fast.get(), kFastFrame}, {slow.get(), kSlowFrame}, [&] { return !fast->verdict.empty(); }));
+        // The fast device has decided and left; the slow one hears of it before its last ball stops.
+        ASSERT_TRUE(Settle({slow.get()}, [&] { return Players(*slow) == 1; }));
+        if (slow->Turning() && slow->verdict.empty()) ++departures_during_the_deciding_ball;
+        ASSERT_TRUE(AdvanceUntil(
+            {slow.get()}, [&] { return !slow->verdict.empty(); }, 10, 0ms));
+        AdvanceUntil(
+            both, [] { return false; }, 3, 0ms); // long enough for a departure to show, were it to
+        EXPECT_NE(ann->verdict, ben->verdict);
+        EXPECT_EQ(ann->spins, ben->spins) << "the same balls on both devices";
+        EXPECT_GE(ann->spins.size(), 7U);
+        for (auto* device : both) {
+            const auto [win, loss] = PanelsShown(*device);
+            EXPECT_NE(win, loss) << "one panel";
+            EXPECT_FALSE(InRoom(*device));
+        }
+        EXPECT_EQ(Logged(*ben, "UPDATE WIINNER OF LEAGUE MATCH DECLARED"), 1U);
+        EXPECT_EQ(Logged(*ann, "UPDATE WIINNER OF LEAGUE MATCH DECLARED"), 0U) << "the chaser reports nothing";
+    }
+    EXPECT_EQ(departures_during_the_deciding_ball, kMatches) << "each departure came while the deciding ball was still turning";
 }
 
 } // namespace

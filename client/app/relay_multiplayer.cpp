@@ -5,10 +5,16 @@
 namespace wickspin::app {
 
 namespace {
-// Return codes the game's reports carry for the two failures it tells apart.
-constexpr int kNoRoomCode = 32760;
-constexpr int kRoomNameTakenCode = 32766;
-constexpr int kOtherFailureCode = 32767;
+// The game's return code for a relay's failure code.
+int CodeOf(const std::string& code) {
+    namespace room_code = game::room_code;
+    if (code == "no_room") return room_code::kNoRoom;
+    if (code == "room_not_found") return room_code::kRoomNotFound;
+    if (code == "room_closed") return room_code::kRoomClosed;
+    if (code == "room_full") return room_code::kRoomFull;
+    if (code == "name_in_use") return room_code::kNameTaken;
+    return room_code::kOther;
+}
 
 game::RoomPlayer ToGame(const protocol::PlayerInfo& player) { return {player.actor, player.nickname, player.user_id}; }
 } // namespace
@@ -100,11 +106,13 @@ void RelayMultiplayer::Deliver(const net::RelayEvent& event) {
         break;
     case Kind::JoinedRoom: callbacks_->OnJoinedRoom(); break;
     case Kind::JoinRandomFailed:
-        callbacks_->OnJoinRandomFailed(event.code == "no_room" ? kNoRoomCode : kOtherFailureCode, event.message);
+        callbacks_->OnJoinRandomFailed(CodeOf(event.code), event.message);
         break;
     case Kind::JoinRoomFailed:
+        callbacks_->OnJoinRoomFailed(CodeOf(event.code), event.message);
+        break;
     case Kind::CreateRoomFailed:
-        callbacks_->OnCreateRoomFailed(event.code == "name_in_use" ? kRoomNameTakenCode : kOtherFailureCode, event.message);
+        callbacks_->OnCreateRoomFailed(CodeOf(event.code), event.message);
         break;
     case Kind::PlayerEntered: callbacks_->OnPlayerEnteredRoom(ToGame(event.player)); break;
     case Kind::PlayerLeft: callbacks_->OnPlayerLeftRoom(ToGame(event.player)); break;

@@ -23,6 +23,7 @@ public:
     void SetNickName(const std::string& nickname) override;
     void SetAuthValues(const std::string& user_id, const std::string& token) override;
     void JoinRandomRoom() override { client_.join_random_room(); }
+    void JoinRoom(const std::string& name) override { client_.join_room(name); }
     void CreateRoom(const std::string& name, const game::RoomOptions& options) override;
     void LeaveRoom(bool become_inactive) override { client_.leave_room(become_inactive); }
     void Disconnect() override { client_.disconnect(); }

@@ -146,7 +146,8 @@ TEST(StagePanels, the_semifinal_join_step_records_the_players_match_and_shows_it
             EXPECT_TRUE(device.Logged("Click At INdec 1"));
             EXPECT_TRUE(device.Run([] { return game::TournamentSheduled::_IsSemifinalmatchStart; }));
             EXPECT_EQ(device.Run([] { return game::SheduledSemifinalMatches::matchName; }), "SecondSemifinal");
-            EXPECT_EQ(device.Run([&] { return device.network().RoomName(); }), "SecondSemifinal");
+            // The room bears the match's name, the tournament and the match id (the scheduled pair only).
+            EXPECT_EQ(device.Run([&] { return device.network().RoomName(); }).rfind("SecondSemifinal.2.", 0), 0U);
         }
     }
 }
@@ -186,7 +187,7 @@ TEST(StagePanels, the_final_join_step_records_the_final_and_its_button_starts_it
     EXPECT_TRUE(device.Run([] { return game::TournamentSheduled::IsFinalmatchStart; }));
     EXPECT_TRUE(device.Logged("Start Finalmatch"));
     EXPECT_EQ(device.Run([] { return game::SheduledFinalMatch::matchName; }), "thefinalMatch");
-    EXPECT_EQ(device.Run([&] { return device.network().RoomName(); }), "thefinalMatch");
+    EXPECT_EQ(device.Run([&] { return device.network().RoomName(); }).rfind("thefinalMatch.2.", 0), 0U);
 }
 
 TEST(StagePanels, a_panel_without_a_list_says_why_and_can_ask_again) {

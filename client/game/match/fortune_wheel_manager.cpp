@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -16,8 +17,10 @@
 #include "client/game/online/login_manager.h"
 #include "client/game/platform/debug.h"
 #include "client/game/platform/services.h"
+#include "client/game/tournament/stage_way_on.h"
 #include "client/game/tournament/tournament_requests.h"
 #include "client/game/tournament/tournament_sheduled.h"
+#include "client/game/tournament/tournament_stage.h"
 
 namespace wickspin::game {
 
@@ -320,40 +323,45 @@ void FortuneWheelManager::ShowRandomResult(bool won) {
     EndMatch();
 }
 
-void FortuneWheelManager::ComparingScoreforRandomMatch() {
+std::optional<ChaseEnd> FortuneWheelManager::DecideChase() {
     const int score = ScoreManager::score;
     const int target = StaticString::OpponentScore;
     if (AgainstComputer()) {
-        if (EndComputerInningsIfDue()) return;
-        if (ScoreManager::balls == 6 && isAIBatStart && isAIBatOver && isSecondBatStart) {
-            Debug::Log("Opponent Score is " + std::to_string(target));
+        if (EndComputerInningsIfDue()) return std::nullopt;
+        if (!isAIBatStart || !isAIBatOver || !isSecondBatStart) return std::nullopt;
+        Debug::Log("Opponent Score is " + std::to_string(target));
+        if (ScoreManager::balls == 6) {
             isSecondBatOver = true;
-            ShowRandomResult(score > target);
-        } else if (ScoreManager::balls <= 5 && isAIBatStart && isSecondBatStart && isAIBatOver) {
-            Debug::Log("Opponent Score is " + std::to_string(target));
-            if (score > target) {
-                Debug::LogError("You Chase the Score before you complete 6 balls");
-                ShowRandomResult(true);
-            }
+            return ChaseEnd{true, true, score > target, score > target};
         }
-        return;
+        if (ScoreManager::balls <= 5 && score > target) return ChaseEnd{true, false, true, true};
+        return std::nullopt;
     }
-    if (ChangeInningsIfDue()) return;
-    const bool chasing = IsFirstbattingStart && IsSecondBattingStart && IsFirstBattingOver;
-    if (!chasing) return;
-    const bool chaser = chaser_;
+    if (ChangeInningsIfDue()) return std::nullopt;
+    if (!IsFirstbattingStart || !IsSecondBattingStart || !IsFirstBattingOver) return std::nullopt;
     if (ScoreManager::balls == 6) {
         const bool chased = score > target;
-        if (chased) {
-            Debug::LogError(chaser ? "You Chase the Score On Last ball so You Win" : "your score chased so you loss");
-        } else {
-            Debug::LogError(chaser ? "You Not chase the Score so you lost this match" : "You Secure your target So you won");
-        }
-        ShowRandomResult(chased == chaser);
-    } else if (ScoreManager::balls <= 5 && score > target) {
-        Debug::LogError(chaser ? "You Chase the Score before you complete 6 balls" : "Score Chased So loss");
-        ShowRandomResult(chaser);
+        return ChaseEnd{false, true, chased, chased == chaser_};
     }
+    if (ScoreManager::balls <= 5 && score > target) return ChaseEnd{false, false, true, chaser_};
+    return std::nullopt;
+}
+
+void FortuneWheelManager::ComparingScoreforRandomMatch() {
+    const auto end = DecideChase();
+    if (!end) return;
+    if (end->against_computer) {
+        if (!end->sixth_ball) Debug::LogError("You Chase the Score before you complete 6 balls");
+    } else if (end->sixth_ball) {
+        if (end->chased) {
+            Debug::LogError(chaser_ ? "You Chase the Score On Last ball so You Win" : "your score chased so you loss");
+        } else {
+            Debug::LogError(chaser_ ? "You Not chase the Score so you lost this match" : "You Secure your target So you won");
+        }
+    } else {
+        Debug::LogError(chaser_ ? "You Chase the Score before you complete 6 balls" : "Score Chased So loss");
+    }
+    ShowRandomResult(end->won);
 }
 
 engine::Routine FortuneWheelManager::SemifinalplayerList(std::string Tournament_ID) {
@@ -361,18 +369,72 @@ engine::Routine FortuneWheelManager::SemifinalplayerList(std::string Tournament_
     co_await RequestSemifinalPlayers(std::move(Tournament_ID), unused);
 }
 
-// Tournament stages carry out the innings changes; their decisions come with the tournament screens.
 void FortuneWheelManager::ComparingScoreForLeagueMatch() {
-    if (!EndComputerInningsIfDue()) ChangeInningsIfDue();
+    if (const auto end = DecideChase())
+        ShowStageResult(TournamentStage::League, ResultOfStage(TournamentStage::League, *end, chaser_));
 }
 
 void FortuneWheelManager::ComparingScoreForSemifinalmatch() {
     Debug::LogError("ComparingScoreForSemifinalmatch()  function");
-    if (!EndComputerInningsIfDue()) ChangeInningsIfDue();
+    if (const auto end = DecideChase()) {
+        ShowStageResult(TournamentStage::Semifinal, ResultOfStage(TournamentStage::Semifinal, *end, chaser_));
+    }
 }
 
 void FortuneWheelManager::ComparingScoreForfinalmatch() {
-    if (!EndComputerInningsIfDue()) ChangeInningsIfDue();
+    if (const auto end = DecideChase())
+        ShowStageResult(TournamentStage::Final, ResultOfStage(TournamentStage::Final, *end, chaser_));
 }
+
+void FortuneWheelManager::ShowStageResult(TournamentStage stage, const StageResult& result) {
+    if (decided_) return; // one result per match
+    for (const auto& line : result.error_lines) Debug::LogError(line);
+    // The reports and the list request belong to the network controller, which outlives the scene.
+    auto* network = LoginManager::_instance.get();
+    if (result.winner && network) {
+        const std::string& winner = *result.winner;
+        switch (stage) {
+        case TournamentStage::League:
+            network->StartCoroutine(
+                GameConnection::UpdateleaguematchWinner(StaticString::JoinleaguetableID, winner, StaticString::tournament_ID));
+            break;
+        case TournamentStage::Semifinal:
+            network->StartCoroutine(
+                GameConnection::UpdatedSemifinalWinner(StaticString::tournament_ID, StaticString::semifinalMatchID, winner));
+            break;
+        case TournamentStage::Final:
+            network->StartCoroutine(
+                GameConnection::UpdatedFinalMatchWiner(StaticString::finalMatchID, winner, StaticString::tournament_ID));
+            break;
+        case TournamentStage::None:
+            break;
+        }
+    }
+    UIManager* ui = UIManager::_instance.get();
+    const bool popup = ui && ui->winlosspop;
+    if (popup) {
+        ui->winlosspop->SetActive(true);
+        const std::size_t panel = result.won ? UIManager::kWinPanel : UIManager::kLossPanel;
+        ui->PopupElement(panel).SetActive(true);
+        if (auto* text = ui->PanelText(panel)) text->text = result.message;
+    }
+    if (result.semifinal_list && network) network->StartCoroutine(SemifinalplayerList(StaticString::tournament_ID));
+    if (popup) {
+        if (result.exit) ui->PopupElement(UIManager::kExitElement).SetActive(*result.exit);
+        ui->PopupElement(UIManager::kSemifinalWay).SetActive(result.to_semifinal);
+        ui->PopupElement(UIManager::kFinalWay).SetActive(result.to_final);
+    }
+    MarkStageOver(stage);
+    ScoreManager::ResetInnings();
+    DestroyPopups();
+    EndMatch();
+    // Out of the room at once, keeping the place inactive; the opponent, told of it, keeps the
+    // result of its own last ball (see AfterPendingBall).
+    if (Network().InRoom()) Network().LeaveRoom(true);
+}
+
+void FortuneWheelManager::GoToSemiFinalRoundSheduled() { GoOnToSemifinalStage(); }
+
+void FortuneWheelManager::GoToFinalmatch() { GoOnToFinalStage(); }
 
 } // namespace wickspin::game

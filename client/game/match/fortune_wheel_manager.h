@@ -8,6 +8,7 @@
 #include "client/engine/ref.h"
 #include "client/engine/routine.h"
 #include "client/engine/text.h"
+#include "client/game/match/stage_result.h"
 
 namespace wickspin::game {
 
@@ -68,11 +69,14 @@ public:
     void QuiteApp();
 
     // The semifinal player list, asked for after some league wins; its answer is not used here.
-    engine::Routine SemifinalplayerList(std::string Tournament_ID);
+    static engine::Routine SemifinalplayerList(std::string Tournament_ID);
     void ComparingScoreforRandomMatch();
     void ComparingScoreForLeagueMatch();
     void ComparingScoreForSemifinalmatch();
     void ComparingScoreForfinalmatch();
+    // The result popup's ways on: the semifinal and the final schedule panels.
+    void GoToSemiFinalRoundSheduled();
+    void GoToFinalmatch();
 
     // Once a result is shown no further spin is taken.
     [[nodiscard]] bool matchDecided() const { return decided_; }
@@ -91,7 +95,11 @@ private:
     // The innings changes every result check carries out first; true when one happened.
     bool ChangeInningsIfDue();
     bool EndComputerInningsIfDue();
+    // The innings changes, then the decision rules of every match: how the chase ended, if this
+    // ball ended it.
+    std::optional<ChaseEnd> DecideChase();
     void ShowRandomResult(bool won);
+    void ShowStageResult(TournamentStage stage, const StageResult& result);
     engine::Routine DestroyPopupsLater(float seconds);
 
     void RunAfterPendingBall();

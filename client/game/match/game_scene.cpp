@@ -2,9 +2,9 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
-#include "client/game/platform/palette.h"
 #include "client/engine/row_layout.h"
 #include "client/engine/widgets.h"
 #include "client/game/match/fortune_wheel_manager.h"
@@ -13,6 +13,7 @@
 #include "client/game/match/ui_manager.h"
 #include "client/game/menu/sound_manager.h"
 #include "client/game/tournament/tournament_screens.h"
+#include "client/game/platform/palette.h"
 
 namespace wickspin::game {
 
@@ -72,14 +73,19 @@ engine::GameObject& BuildResultPopup(engine::Engine& engine, engine::GameObject*
     };
     result_panel("WinPanel", "You won the match!", Color{40, 150, 80, 255});
     result_panel("LossPanel", "You lost the match", Color{170, 50, 50, 255});
-    auto hidden_button = [&](const char* name, const char* label, float x) {
-        auto& button = engine::MakeButton(engine, &panels, name, {x, 330, 170, 60}, label, palette::kBlue);
+    auto hidden_button = [&](const char* name, const char* label, float x, std::function<void()> action = {}) {
+        auto& button = engine::MakeButton(engine, &panels, name, {x, 330, 170, 60}, label, palette::kBlue, std::move(action));
         button.gameObject().SetActive(false);
         return &button;
     };
-    hidden_button("Exit", "Exit", 40);
-    hidden_button("ToSemifinal", "Semifinal", 215);
-    hidden_button("ToFinal", "Final", 390);
+    // The ways on belong to the wheel controller that decided the match: the first one, kept alive.
+    hidden_button("Exit", "Exit", 40, [&exit] { exit.LeaveMatchScene(); });
+    hidden_button("ToSemifinal", "Semifinal", 215, [] {
+        if (auto* wheel = FortuneWheelManager::_instance.get()) wheel->GoToSemiFinalRoundSheduled();
+    });
+    hidden_button("ToFinal", "Final", 390, [] {
+        if (auto* wheel = FortuneWheelManager::_instance.get()) wheel->GoToFinalmatch();
+    });
     engine::MakeButton(engine, &panels, "LeaveMatch", {215, 260, 170, 56}, "Continue", palette::kRed, [&exit] { exit.LeaveMatchScene(); })
         .hotkey = engine::Key::Enter;
     hidden_button("NextLevel", "Next", 390);

@@ -5,10 +5,11 @@
 #include "client/game/match/static_string.h"
 #include "client/game/menu/start_script_controller.h"
 #include "client/game/online/login_manager.h"
+#include "client/game/online/stage_room.h"
 #include "client/game/platform/debug.h"
 #include "client/game/platform/services.h"
 #include "client/game/tournament/tournament_requests.h"
-#include "client/game/tournament/tournament_sheduled.h"
+#include "client/game/tournament/tournament_stage.h"
 
 namespace wickspin::game {
 
@@ -91,12 +92,18 @@ void GameConnection::onbuttonConnect() {
         } else {
             Debug::Log("Room is not close");
         }
-    } else if (StartScriptController::gameType == GameMode::TournamentMode) {
-        if (TournamentSheduled::SemifinalStage()) {
-            Debug::LogError("OnPlaying With Computer in Semifinal");
-        } else if (TournamentSheduled::LeagueStage()) {
-            Debug::LogError("On PLaying With Computer in League Matches");
-            StartCoroutine(PlayMatchAPI(Network().RoomName(), StaticString::tournament_ID, StaticString::user_ID, "1"));
+    } else {
+        // The opponent never came: the match is played against the computer, and the backend is told
+        // so ("1" for the opponent) in every stage, so that the computer's win can be reported too.
+        const auto stage = CurrentTournamentStage();
+        if (stage == TournamentStage::Semifinal) Debug::LogError("OnPlaying With Computer in Semifinal");
+        if (stage == TournamentStage::League) Debug::LogError("On PLaying With Computer in League Matches");
+        if (stage == TournamentStage::Final) Debug::LogError("On Playing With Computer in the Final");
+        if (stage != TournamentStage::None) {
+            if (auto* network = LoginManager::_instance.get()) {
+                network->StartCoroutine(
+                    PlayMatchAPI(MatchNameOfRoom(Network().RoomName()), StaticString::tournament_ID, StaticString::user_ID, "1"));
+            }
         }
     }
     engine().LoadScene(kGameScene);

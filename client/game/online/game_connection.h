@@ -42,10 +42,11 @@ public:
     void StopOpponentCountdown();
 
     // Backend requests of a match: the league match row, and the winner reports of the three stages.
-    engine::Routine PlayMatchAPI(std::string name, std::string t_id, std::string myplayerid, std::string opponentid);
-    engine::Routine UpdateleaguematchWinner(std::string tbl_leagueid, std::string WinnerID, std::string TournamentID);
-    engine::Routine UpdatedSemifinalWinner(std::string TournamentID, std::string SemifinalMatchID, std::string UserId);
-    engine::Routine UpdatedFinalMatchWiner(std::string finalMatchId, std::string winnerid, std::string TournamentID);
+    // They need no lobby, so the network controller, which outlives every scene, can own them.
+    static engine::Routine PlayMatchAPI(std::string name, std::string t_id, std::string myplayerid, std::string opponentid);
+    static engine::Routine UpdateleaguematchWinner(std::string tbl_leagueid, std::string WinnerID, std::string TournamentID);
+    static engine::Routine UpdatedSemifinalWinner(std::string TournamentID, std::string SemifinalMatchID, std::string UserId);
+    static engine::Routine UpdatedFinalMatchWiner(std::string finalMatchId, std::string winnerid, std::string TournamentID);
 
     // Text of the opponent name label, and of the loader's message.
     [[nodiscard]] std::string OpponentName() const;

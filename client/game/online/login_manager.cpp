@@ -1,14 +1,16 @@
 #include "client/game/online/login_manager.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "client/engine/engine.h"
 #include "client/engine/text.h"
-#include "client/game/account/guest_sign_in.h"
 #include "client/game/account/facebook_script.h"
+#include "client/game/account/guest_sign_in.h"
 #include "client/game/account/sign_in_flow.h"
 #include "client/game/match/fortune_wheel_manager.h"
 #include "client/game/match/game_scene.h"
+#include "client/game/match/stage_result.h"
 #include "client/game/match/static_string.h"
 #include "client/game/match/ui_manager.h"
 #include "client/game/menu/start_script_controller.h"
@@ -16,10 +18,12 @@
 #include "client/game/online/game_connection.h"
 #include "client/game/online/player_manager.h"
 #include "client/game/online/scene_names.h"
+#include "client/game/online/stage_room.h"
 #include "client/game/platform/debug.h"
 #include "client/game/platform/services.h"
 #include "client/game/tournament/tournament_requests.h"
 #include "client/game/tournament/tournament_sheduled.h"
+#include "client/game/tournament/tournament_stage.h"
 
 namespace wickspin::game {
 
@@ -195,14 +199,51 @@ void LoginManager::RandomRoomjoined() { Matchmake(); }
 void LoginManager::RandomRoomForSemifinal() { Matchmake(); }
 void LoginManager::RandomRoomForfinal() { Matchmake(); }
 
+void LoginManager::ShowRoomStatus(const std::string& text, bool raise) {
+    auto* menus = Menus();
+    if (!menus || !menus->secondscreen || menus->secondscreen->childCount() <= 1) return;
+    if (raise) menus->secondscreen->SetActive(true);
+    auto& status = menus->secondscreen->GetChild(1);
+    status.SetActive(true);
+    if (auto* label = status.GetComponentInChildren<engine::Text>()) label->text = text;
+}
+
 void LoginManager::Matchmake() {
-    if (auto* menus = Menus(); menus && menus->secondscreen && menus->secondscreen->childCount() > 1) {
-        auto& status = menus->secondscreen->GetChild(1);
-        status.SetActive(true);
-        if (auto* label = status.GetComponentInChildren<engine::Text>()) label->text = "Room joining...";
-    }
+    ShowRoomStatus("Room joining...", false);
     creation_attempts_ = 0;
-    Network().JoinRandomRoom();
+    stage_join_attempts_ = 0;
+    if (StartScriptController::gameType != GameMode::TournamentMode) {
+        Network().JoinRandomRoom();
+        return;
+    }
+    StartCoroutine(JoinStageRoom());
+}
+
+engine::Routine LoginManager::JoinStageRoom() {
+    std::optional<std::string> name;
+    const auto stage = CurrentTournamentStage();
+    if (stage == TournamentStage::League) {
+        // The places as the backend has them now: the league screen's own list may be on its way again.
+        std::vector<LeaguePlace> places;
+        co_await RequestLeaguePlayers(StaticString::tournament_ID, places);
+        name = LeagueRoomName(TournamentSheduled::matchName, StaticString::tournament_ID, StaticString::user_ID, places);
+    } else if (stage == TournamentStage::Semifinal) {
+        name = StageRoomName(SheduledSemifinalMatches::matchName, StaticString::tournament_ID, StaticString::semifinalMatchID);
+    } else if (stage == TournamentStage::Final) {
+        name = StageRoomName(SheduledFinalMatch::matchName, StaticString::tournament_ID, StaticString::finalMatchID);
+    } else {
+        Debug::LogError("no tournament match to play: no stage has started");
+        ShowRoomStatus("You have no tournament match to play now.", true);
+        co_return;
+    }
+    if (!name) {
+        Debug::LogError("this player has no place in the match " + TournamentSheduled::matchName);
+        ShowRoomStatus("Your match could not be found. Please try again.", true);
+        co_return;
+    }
+    randomRoonname = *name;
+    ++stage_join_attempts_;
+    Network().JoinRoom(randomRoonname);
 }
 
 void LoginManager::OnJoinRandomFailed(int /*code*/, const std::string& message) {
@@ -210,43 +251,60 @@ void LoginManager::OnJoinRandomFailed(int /*code*/, const std::string& message) 
     CreateAndJoinRoom();
 }
 
-void LoginManager::CreateAndJoinRoom() {
-    Debug::Log("On Room is Creating....");
-    if (StartScriptController::gameType == GameMode::TournamentMode) {
-        Debug::LogError(std::string("Status of semifinal match start") + TrueOrFalse(TournamentSheduled::_IsSemifinalmatchStart));
-        Debug::LogError(std::string("Status of League match start") + TrueOrFalse(TournamentSheduled::_isleaguematchStart));
-        if (TournamentSheduled::SemifinalStage()) {
-            Debug::LogError("On Room Created in Semifinal");
-            randomRoonname = SheduledSemifinalMatches::matchName;
-        }
-        if (TournamentSheduled::LeagueStage()) {
-            Debug::LogError("On Room Created in LeagueMatch");
-            randomRoonname = TournamentSheduled::matchName;
-        }
-        if (TournamentSheduled::FinalStage()) {
-            Debug::LogError("On Room Created in FinalMatch");
-            randomRoonname = SheduledFinalMatch::matchName;
-        }
-    } else {
-        randomRoonname = "RoomforRandomOption" + std::to_string(Random().Range(0, 10000));
-    }
-    ++creation_attempts_;
-    Network().CreateRoom(randomRoonname, RoomOptions{true, true, 2, 0});
-}
-
-void LoginManager::OnCreateRoomFailed(int /*code*/, const std::string& message) {
-    Debug::LogError("room " + randomRoonname + " could not be created: " + message);
-    if (creation_attempts_ < kRoomCreationAttempts && StartScriptController::gameType != GameMode::TournamentMode) {
+void LoginManager::OnJoinRoomFailed(int code, const std::string& message) {
+    if (code == room_code::kRoomNotFound) {
+        // The opponent is not here yet: this player makes the room and waits in it.
+        Debug::Log(message + "Creating a new Room");
         CreateAndJoinRoom();
         return;
     }
-    if (auto* menus = Menus(); menus && menus->secondscreen && menus->secondscreen->childCount() > 1) {
-        menus->secondscreen->SetActive(true);
-        auto& status = menus->secondscreen->GetChild(1);
-        status.SetActive(true);
-        if (auto* label = status.GetComponentInChildren<engine::Text>())
-            label->text = "Could not create a room. Please try again.";
+    Debug::LogError("room " + randomRoonname + " could not be joined: " + message);
+    const bool begun = code == room_code::kRoomClosed || code == room_code::kRoomFull;
+    ShowRoomStatus(begun ? "Your opponent has already started this match." : "Could not join your match. Please try again.",
+                   true);
+}
+
+void LoginManager::CreateAndJoinRoom() {
+    Debug::Log("On Room is Creating....");
+    ++creation_attempts_;
+    if (StartScriptController::gameType == GameMode::TournamentMode) {
+        Debug::LogError(std::string("Status of semifinal match start") + TrueOrFalse(TournamentSheduled::_IsSemifinalmatchStart));
+        Debug::LogError(std::string("Status of League match start") + TrueOrFalse(TournamentSheduled::_isleaguematchStart));
+        switch (CurrentTournamentStage()) {
+        case TournamentStage::Semifinal:
+            Debug::LogError("On Room Created in Semifinal");
+            break;
+        case TournamentStage::League:
+            Debug::LogError("On Room Created in LeagueMatch");
+            break;
+        case TournamentStage::Final:
+            Debug::LogError("On Room Created in FinalMatch");
+            break;
+        case TournamentStage::None:
+            break;
+        }
+        // Named as JoinStageRoom found it; hidden from random matchmaking.
+        Network().CreateRoom(randomRoonname, RoomOptions{false, true, 2, 0});
+        return;
     }
+    randomRoonname = "RoomforRandomOption" + std::to_string(Random().Range(0, 10000));
+    Network().CreateRoom(randomRoonname, RoomOptions{true, true, 2, 0});
+}
+
+void LoginManager::OnCreateRoomFailed(int code, const std::string& message) {
+    Debug::LogError("room " + randomRoonname + " could not be created: " + message);
+    if (StartScriptController::gameType == GameMode::TournamentMode) {
+        // The opponent made the room a moment ago: join it.
+        if (code == room_code::kNameTaken && stage_join_attempts_ < kRoomCreationAttempts) {
+            ++stage_join_attempts_;
+            Network().JoinRoom(randomRoonname);
+            return;
+        }
+    } else if (creation_attempts_ < kRoomCreationAttempts) {
+        CreateAndJoinRoom();
+        return;
+    }
+    ShowRoomStatus("Could not create a room. Please try again.", true);
 }
 
 void LoginManager::OnJoinedRoom() {
@@ -301,13 +359,13 @@ void LoginManager::OnPlayerEnteredRoom(const RoomPlayer& player) {
 void LoginManager::GotoGameScene() { Network().Rpc("LoadGameScene", RpcTarget::AllBuffered, {}); }
 
 void LoginManager::LoadGameScene() {
-    if (!Network().IsMasterClient()) {
+    // In a tournament both sides tell the backend which match they play, so that either can report
+    // it: the one who stays when the other leaves reports the match it is told here.
+    if (!Network().IsMasterClient() || StartScriptController::gameType == GameMode::TournamentMode) {
         Debug::Log("StaticString.tournament_ID " + StaticString::tournament_ID + "MatchName is   " + Network().RoomName() + "    " +
                    StaticString::user_ID);
-        if (auto* lobby = GameConnection::instance.get()) {
-            StartCoroutine(lobby->PlayMatchAPI(Network().RoomName(), StaticString::tournament_ID, StaticString::user_ID,
-                                               StaticString::OpponentPlayerID));
-        }
+        StartCoroutine(GameConnection::PlayMatchAPI(MatchNameOfRoom(Network().RoomName()), StaticString::tournament_ID,
+                                                    StaticString::user_ID, StaticString::OpponentPlayerID));
     }
     auto& prefs = engine().prefs();
     if (auto* lobby = GameConnection::instance.get()) {
@@ -368,26 +426,39 @@ void LoginManager::WinByDeparture() {
     auto* wheel = FortuneWheelManager::_instance.get();
     // A match this device has already decided stays as it was decided.
     if (wheel && wheel->matchDecided()) return;
+    const auto stage = CurrentTournamentStage();
     if (auto* ui = UIManager::_instance.get(); ui && ui->winlosspop) {
         ui->winlosspop->SetActive(true);
-        if (auto* text = ui->PanelText(UIManager::kWinPanel))
-            text->text = "Congratulation you won the Match you ar qualify for Semifinals";
+        if (auto* text = ui->PanelText(UIManager::kWinPanel)) text->text = WinMessageOf(stage);
         ui->PopupElement(UIManager::kWinPanel).SetActive(true);
         ui->PopupElement(UIManager::kExitElement).SetActive(false);
+        // The winner goes on as after a win on the field.
+        ui->PopupElement(UIManager::kSemifinalWay).SetActive(stage == TournamentStage::League);
+        ui->PopupElement(UIManager::kFinalWay).SetActive(stage == TournamentStage::Semifinal);
     }
-    if (TournamentSheduled::LeagueStage()) {
+    // The player who stays is reported the winner of a tournament match in every stage; the next
+    // stage waits for that result.
+    if (stage != TournamentStage::None) {
         Debug::LogError(Network().IsMasterClient() ? "Opponent Player id " + StaticString::OpponentPlayerID + "win"
                                                    : "User Player id " + StaticString::user_ID + "win");
-        if (auto* lobby = GameConnection::instance.get()) {
-            StartCoroutine(lobby->UpdateleaguematchWinner(StaticString::JoinleaguetableID, StaticString::user_ID,
-                                                          StaticString::tournament_ID));
+        const std::string& me = StaticString::user_ID;
+        if (stage == TournamentStage::League) {
+            StartCoroutine(
+                GameConnection::UpdateleaguematchWinner(StaticString::JoinleaguetableID, me, StaticString::tournament_ID));
+        } else if (stage == TournamentStage::Semifinal) {
+            StartCoroutine(
+                GameConnection::UpdatedSemifinalWinner(StaticString::tournament_ID, StaticString::semifinalMatchID, me));
+        } else {
+            StartCoroutine(GameConnection::UpdatedFinalMatchWiner(StaticString::finalMatchID, me, StaticString::tournament_ID));
         }
-        TournamentSheduled::_isleaguematchOver = true;
+        MarkStageOver(stage);
     }
     if (wheel) {
         wheel->DestroyPopups();
         wheel->EndMatch();
     }
+    // A decided tournament match leaves its room, as the result on the field does.
+    if (stage != TournamentStage::None && Network().InRoom()) Network().LeaveRoom(true);
 }
 
 void LoginManager::OnMasterClientSwitched(const RoomPlayer& master) {

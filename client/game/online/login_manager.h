@@ -61,6 +61,7 @@ public:
     void OnConnectedToMaster() override;
     void OnJoinedRoom() override;
     void OnJoinRandomFailed(int code, const std::string& message) override;
+    void OnJoinRoomFailed(int code, const std::string& message) override;
     void OnCreateRoomFailed(int code, const std::string& message) override;
     void OnPlayerEnteredRoom(const RoomPlayer& player) override;
     void OnPlayerLeftRoom(const RoomPlayer& player) override;
@@ -72,7 +73,12 @@ public:
 
 private:
     void Matchmake();
+    // A tournament match meets only its scheduled opponent: the room is found by the name the two
+    // sides work out (see stage_room.h), made invisible if neither has made it yet.
+    engine::Routine JoinStageRoom();
     void CreateAndJoinRoom();
+    // The status panel's text; `raise` shows the panel's screen too, for a message the player must see.
+    void ShowRoomStatus(const std::string& text, bool raise);
     void ShowConnectionStatus(const std::string& text);
     void ShowConnectionLost();
     // What the connected report does on the opening scene: the automatic sign-in or the login choices.
@@ -85,6 +91,9 @@ private:
     static thread_local bool expecting_disconnect_;
     std::string randomRoonname;
     int creation_attempts_ = 0;
+    // Joins of the stage room tried so far for this matchmaking: a name taken by the opponent in
+    // the meantime sends the player to join it.
+    int stage_join_attempts_ = 0;
     bool connection_lost_ = false;
     bool connected_steps_pending_ = false;
     std::vector<engine::Ref<engine::GameObject>> spawned_;

@@ -58,22 +58,13 @@ TEST(Matchmaking, rooms_are_named_by_mode_and_stage) {
         Network().LeaveRoom(false);
         device.Tick(0.2);
 
-        // A league match's room bears the league match's name.
+        // A tournament tap with no stage started joins nothing: it never takes the last room's name.
         StartScriptController::gameType = GameMode::TournamentMode;
         TournamentSheduled::_isleaguematchStart = true;
-        TournamentSheduled::matchName = "SecondLeaguematch";
-        LoginManager::_instance->RandomRoomjoined();
-        device.Tick(0.2);
-        EXPECT_EQ(Network().RoomName(), "SecondLeaguematch");
-        EXPECT_TRUE(engine::Engine::Current().log().Contains("On Room Created in LeagueMatch", engine::Log::Level::Error));
-        Network().LeaveRoom(false);
-        device.Tick(0.2);
-
-        // With no stage started the previous name is used again.
         TournamentSheduled::_isleaguematchOver = true;
         LoginManager::_instance->RandomRoomjoined();
         device.Tick(0.2);
-        EXPECT_EQ(Network().RoomName(), "SecondLeaguematch");
+        EXPECT_FALSE(Network().InRoom());
     });
 }
 

@@ -4,11 +4,6 @@
 
 namespace wickspin::game {
 
-namespace {
-constexpr int kNoRoomCode = 32760;
-constexpr int kRoomExistsCode = 32766;
-} // namespace
-
 // --- hub ---
 
 LocalRoomHub::Room* LocalRoomHub::RoomOf(const LocalMultiplayer& client) {
@@ -44,18 +39,21 @@ void LocalRoomHub::AddMember(Room& room, LocalMultiplayer& client) {
     }
 }
 
-bool LocalRoomHub::Join(LocalMultiplayer& client, const std::string& room_name, bool create, const RoomOptions& options) {
+int LocalRoomHub::Join(LocalMultiplayer& client, const std::string& room_name, bool create, const RoomOptions& options) {
     std::lock_guard lock(mutex_);
     auto it = rooms_.find(room_name);
     if (create) {
-        if (it != rooms_.end()) return false;
+        if (it != rooms_.end()) return room_code::kNameTaken;
         it = rooms_.emplace(room_name, Room{room_name, options, {}, {}, 1}).first;
-    } else if (it == rooms_.end() || !it->second.options.IsOpen ||
-               static_cast<int>(it->second.members.size()) >= it->second.options.MaxPlayers) {
-        return false;
+    } else if (it == rooms_.end()) {
+        return room_code::kRoomNotFound;
+    } else if (!it->second.options.IsOpen) {
+        return room_code::kRoomClosed;
+    } else if (static_cast<int>(it->second.members.size()) >= it->second.options.MaxPlayers) {
+        return room_code::kRoomFull;
     }
     AddMember(it->second, client);
-    return true;
+    return 0;
 }
 
 bool LocalRoomHub::JoinRandom(LocalMultiplayer& client) {
@@ -163,16 +161,28 @@ void LocalMultiplayer::ConnectUsingSettings(const std::string& nickname, const s
 void LocalMultiplayer::JoinRandomRoom() {
     if (!hub_->JoinRandom(*this)) {
         Post([](LocalMultiplayer& self) {
-            if (self.callbacks_) self.callbacks_->OnJoinRandomFailed(kNoRoomCode, "No match found");
+            if (self.callbacks_) self.callbacks_->OnJoinRandomFailed(room_code::kNoRoom, "No match found");
         });
     }
 }
 
+void LocalMultiplayer::JoinRoom(const std::string& name) {
+    const int code = hub_->Join(*this, name, false, {});
+    if (code == 0) return;
+    Post([code](LocalMultiplayer& self) {
+        if (!self.callbacks_) return;
+        const char* message = code == room_code::kRoomNotFound ? "Game does not exist"
+                              : code == room_code::kRoomClosed ? "Game closed"
+                                                               : "Game full";
+        self.callbacks_->OnJoinRoomFailed(code, message);
+    });
+}
+
 void LocalMultiplayer::CreateRoom(const std::string& name, const RoomOptions& options) {
-    if (!hub_->Join(*this, name, true, options)) {
+    if (hub_->Join(*this, name, true, options) != 0) {
         Post([](LocalMultiplayer& self) {
             if (self.callbacks_)
-                self.callbacks_->OnCreateRoomFailed(kRoomExistsCode, "A game with the specified id already exist.");
+                self.callbacks_->OnCreateRoomFailed(room_code::kNameTaken, "A game with the specified id already exist.");
         });
     }
 }

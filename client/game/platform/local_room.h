@@ -40,8 +40,9 @@ private:
         int next_actor = 1;
     };
 
-    // Each returns after queueing the reports of every member; called by the clients.
-    bool Join(LocalMultiplayer& client, const std::string& room_name, bool create, const RoomOptions& options);
+    // Each returns after queueing the reports of every member; called by the clients. Join answers the
+    // room code of the failure, or 0 when the client got its place.
+    int Join(LocalMultiplayer& client, const std::string& room_name, bool create, const RoomOptions& options);
     bool JoinRandom(LocalMultiplayer& client);
     void Leave(LocalMultiplayer& client);
     void Send(LocalMultiplayer& sender, const std::string& method, RpcTarget target, const std::vector<int>& arguments);
@@ -73,6 +74,7 @@ public:
         self_.NickName = nickname;
     }
     void JoinRandomRoom() override;
+    void JoinRoom(const std::string& name) override;
     void CreateRoom(const std::string& name, const RoomOptions& options) override;
     void LeaveRoom(bool become_inactive) override;
     void Disconnect() override;

@@ -27,6 +27,16 @@ struct RoomOptions {
     int PlayerTtl = 0;
 };
 
+// Return codes of the failed joins and creations that the game tells apart.
+namespace room_code {
+inline constexpr int kNoRoom = 32760;       // a random join found no open, visible room with a free place
+inline constexpr int kRoomNotFound = 32758; // no room of that name
+inline constexpr int kRoomClosed = 32764;   // the room takes nobody now (its match has begun)
+inline constexpr int kRoomFull = 32765;
+inline constexpr int kNameTaken = 32766; // a room of that name exists
+inline constexpr int kOther = 32767;
+} // namespace room_code
+
 // What the room service reports; every call arrives on the main thread during a frame.
 class MultiplayerCallbacks {
 public:
@@ -34,6 +44,8 @@ public:
     virtual void OnConnectedToMaster() {}
     virtual void OnJoinedRoom() {}
     virtual void OnJoinRandomFailed(int /*code*/, const std::string& /*message*/) {}
+    // A join by name failed: no such room, or it is closed or full (room_code).
+    virtual void OnJoinRoomFailed(int /*code*/, const std::string& /*message*/) {}
     virtual void OnCreateRoomFailed(int /*code*/, const std::string& /*message*/) {}
     virtual void OnPlayerEnteredRoom(const RoomPlayer& /*player*/) {}
     virtual void OnPlayerLeftRoom(const RoomPlayer& /*player*/) {}
@@ -62,7 +74,10 @@ public:
     // Who this player is once signed in: the account id and the backend's session token, which the
     // room service checks so that the others see the account id it vouches for. Empty when signed out.
     virtual void SetAuthValues(const std::string& user_id, const std::string& token) = 0;
+    // Takes a place in any open, visible room with a free place.
     virtual void JoinRandomRoom() = 0;
+    // Takes a place in the room of that name, visible or not.
+    virtual void JoinRoom(const std::string& name) = 0;
     virtual void CreateRoom(const std::string& name, const RoomOptions& options) = 0;
     virtual void LeaveRoom(bool become_inactive) = 0;
     virtual void Disconnect() = 0;

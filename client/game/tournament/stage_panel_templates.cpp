@@ -8,6 +8,7 @@
 #include "client/game/platform/palette.h"
 #include "client/game/platform/services.h"
 #include "client/game/tournament/stage_panels.h"
+#include "client/game/tournament/stage_way_on.h"
 #include "client/game/tournament/tournament_screens.h"
 
 namespace wickspin::game {
@@ -127,6 +128,8 @@ void BuildStagePanels(engine::Engine& engine, UIManager& ui) {
     ui.ParentOfsemifinalSheduled = &root;
     ui.semifinalSheduled = &SemifinalTemplate(engine, root);
     ui.FinalmatchSheduled = &FinalTemplate(engine, root);
+    // The result popup's ways on open these panels.
+    BoundStageWaysOn() = StageWaysOn{[] { OpenSemifinalPanel(); }, [] { OpenFinalPanel(); }};
 }
 
 } // namespace wickspin::game
