@@ -3,12 +3,13 @@
 #include <array>
 #include <cstdint>
 
+#include "client/game/tournament/tournament_sheduled.h"
+
 namespace wickspin::game {
 
 namespace {
 // League match k + 1 is played by league places 2k and 2k + 1.
-constexpr std::array<const char*, 4> kLeagueMatchNames{"FirstLeagueMatch", "SecondLeaguematch", "ThirdLeaguematch",
-                                                       "FourthLeaguematch"};
+constexpr const auto& kLeagueMatchNames = TournamentSheduled::kLeagueMatchNames;
 
 // FNV-1a, 64 bits, in hex: the same on every device and build.
 std::string Digest(const std::string& text) {

@@ -22,17 +22,9 @@ thread_local bool TournamentSheduled::_IsFinalMatchOver = false;
 thread_local std::string TournamentSheduled::matchName;
 
 namespace {
-struct LeagueMatch {
-    const char* name;
-    const char* line;
-};
-// League match k + 1 is played by places 2k and 2k + 1.
-constexpr std::array<LeagueMatch, TournamentSheduled::kLeagueMatches> kLeagueMatchTable{{
-    {"FirstLeagueMatch", "Start league-match1"},
-    {"SecondLeaguematch", "Start league-match2"},
-    {"ThirdLeaguematch", "Start league-match3"},
-    {"FourthLeaguematch", "Start league-match4"},
-}};
+// The log line of each league match's start, in the order of TournamentSheduled::kLeagueMatchNames.
+constexpr std::array<const char*, TournamentSheduled::kLeagueMatches> kLeagueStartLines{
+    "Start league-match1", "Start league-match2", "Start league-match3", "Start league-match4"};
 constexpr std::array<const char*, TournamentSheduled::kLeagueMatches> kPairLines{"Position 0,1", "Position 2,3", "Position 4,5",
                                                                                  "Position 6,7"};
 
@@ -95,9 +87,9 @@ void TournamentSheduled::MatchJoinEvents() {
 void TournamentSheduled::PlayLeagueMatch(int index) {
     _isleaguematchStart = true;
     if (index < 1 || index > kLeagueMatches) return;
-    const auto& match = kLeagueMatchTable[static_cast<std::size_t>(index - 1)];
-    Debug::Log(match.line);
-    matchName = match.name;
+    const auto match = static_cast<std::size_t>(index - 1);
+    Debug::Log(kLeagueStartLines[match]);
+    matchName = kLeagueMatchNames[match];
     if (auto* manager = LoginManager::_instance.get()) manager->RandomRoomjoined();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include <string>
 #include <vector>
 
@@ -38,6 +40,9 @@ public:
 
     static constexpr int kPlaces = 8;
     static constexpr int kLeagueMatches = 4;
+    // The league matches' names as the backend knows them; match k + 1 is places 2k and 2k + 1.
+    static constexpr std::array<const char*, kLeagueMatches> kLeagueMatchNames{"FirstLeagueMatch", "SecondLeaguematch",
+                                                                               "ThirdLeaguematch", "FourthLeaguematch"};
     static constexpr double kPollSeconds = 10;
 
     std::vector<engine::Ref<engine::Text>> _Forleaguematch_PlayerName; // label i: league place i
