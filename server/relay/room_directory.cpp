@@ -97,9 +97,10 @@ void RoomDirectory::call(const Placement& placement, const std::string& method, 
     if (!buffered || method != protocol::match_start_method || room->held()) return run_in_order(room, std::move(operation));
     auto start = room->start_match();
     refresh_index(*room);
-    std::erase_if(start.players, [](const protocol::PlayerInfo& player) { return player.user_id.empty(); });
     // Only the first start of a two-player match takes stakes; a match against the computer is free.
-    if (!start.first || !staker_ || start.players.empty() || room->info().players.size() < 2) return operation();
+    const bool two_players = start.players.size() >= 2;
+    std::erase_if(start.players, [](const protocol::PlayerInfo& player) { return player.user_id.empty(); });
+    if (!start.first || !staker_ || start.players.empty() || !two_players) return operation();
     spdlog::info("relay event=match_start room={} stakes={}", room->name(), start.players.size());
     room->hold();
     room->defer(std::move(operation));

@@ -33,13 +33,10 @@ std::optional<LocalDay> Today() {
     return LocalDay{std::chrono::sys_days(date).time_since_epoch().count(), kSecondsPerDay - into_day};
 }
 
-void ReadBackendStatus(const BackendAnswer& answer, const nlohmann::json& gift, GiftStatus& status) {
+// The wallet that every wallet answer of the backend carries, shown on the device.
+void ReadWallet(const BackendAnswer& answer, GiftStatus& status) {
     status.known = true;
     status.wallet_coins = answer.Int({"wallet_coins"});
-    const BackendAnswer gift_answer(gift);
-    status.coins = gift_answer.Int({"coins"});
-    status.available = gift_answer.Text({"available"}) == "true";
-    status.next_in_seconds = gift_answer.Int({"next_in_seconds"});
     ShowWallet(status.wallet_coins);
 }
 
@@ -67,8 +64,10 @@ engine::Routine RequestGiftStatus(GiftStatus& status) {
     std::optional<BackendAnswer> answer;
     co_await SendBackendRequest(CurrentServices().api_base_url + "wallet", {}, answer, true);
     if (!answer) co_return;
-    const auto gift = answer->json().find("daily_gift");
-    ReadBackendStatus(*answer, gift != answer->json().end() ? *gift : nlohmann::json::object(), status);
+    ReadWallet(*answer, status);
+    status.coins = answer->Int({"daily_gift", "coins"});
+    status.available = answer->Text({"daily_gift", "available"}) == "true";
+    status.next_in_seconds = answer->Int({"daily_gift", "next_in_seconds"});
 }
 
 engine::Routine ClaimDailyGift(GiftStatus& status, bool& claimed) {
@@ -88,14 +87,12 @@ engine::Routine ClaimDailyGift(GiftStatus& status, bool& claimed) {
         status.known = false;
         co_return;
     }
+    ReadWallet(*answer, status);
     claimed = answer->Text({"status"}) == "claimed";
-    const int given = answer->Int({"coins"});
-    // The answer gives the claim's result; the gift's size is the one asked before.
-    ReadBackendStatus(*answer,
-                      nlohmann::json{{"coins", claimed ? given : status.coins},
-                                     {"available", false},
-                                     {"next_in_seconds", answer->Int({"next_in_seconds"})}},
-                      status);
+    // An answer that gave nothing says 0 coins; the gift's size stays the one asked before.
+    if (claimed) status.coins = answer->Int({"coins"});
+    status.available = false;
+    status.next_in_seconds = answer->Int({"next_in_seconds"});
 }
 
 std::string GiftDueText(const GiftStatus& status) {
