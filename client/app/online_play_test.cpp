@@ -740,8 +740,9 @@ TEST_F(TournamentPlay, a_league_match_ends_with_opposite_verdicts_and_one_report
         for (auto* device : both) {
             const auto [win, loss] = PanelsShown(*device);
             EXPECT_NE(win, loss) << "one panel";
-            EXPECT_FALSE(InRoom(*device));
         }
+        // Leaving takes the relay's answer; game time alone does not bring it.
+        EXPECT_TRUE(Settle(both, [&] { return !InRoom(*ann) && !InRoom(*ben); })) << "both left the room";
         EXPECT_EQ(Logged(*ben, "UPDATE WIINNER OF LEAGUE MATCH DECLARED"), 1U);
         EXPECT_EQ(Logged(*ann, "UPDATE WIINNER OF LEAGUE MATCH DECLARED"), 0U) << "the chaser reports nothing";
     }

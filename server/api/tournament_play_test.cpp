@@ -144,6 +144,10 @@ TEST_P(TournamentPlay, a_whole_edition_is_played_to_its_champion_and_the_next_op
     const auto league1 = claimed_match(p[1], "FirstLeagueMatch", p[0].user_id);
     EXPECT_EQ(claimed_match(p[0], "FirstLeagueMatch", p[1].user_id), league1);
     recorded(Stage::league, p[1], league1, p[0].user_id);
+    const auto waiting = semifinals(&p[0]);
+    ASSERT_FALSE(waiting.empty());
+    EXPECT_EQ(waiting[0]["player_id"], p[0].user_id);
+    EXPECT_EQ(waiting[0]["match_open"], "0") << "the opponent's league match is still to be played";
     // League 2: the opponent leaves during the match; the player who stays reports themselves.
     recorded(Stage::league, p[2], claimed_match(p[3], "SecondLeaguematch", p[2].user_id), p[2].user_id);
     // League 3: place 5 never came, place 4 beats the computer.
@@ -153,7 +157,10 @@ TEST_P(TournamentPlay, a_whole_edition_is_played_to_its_champion_and_the_next_op
     const auto semis = semifinals(&p[0]);
     ASSERT_EQ(semis.size(), 4u);
     const std::vector<std::string> semifinalists{p[0].user_id, p[2].user_id, p[4].user_id, p[7].user_id};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(semis[i]["player_id"], semifinalists[i]) << "semifinal place " << i;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(semis[i]["player_id"], semifinalists[i]) << "semifinal place " << i;
+        EXPECT_EQ(semis[i]["match_open"], "1") << "semifinal place " << i;
+    }
     const std::string semi1 = semis[0]["tbl_semii_final_match_id"];
     const std::string semi2 = semis[2]["tbl_semii_final_match_id"];
     EXPECT_EQ(semis[1]["tbl_semii_final_match_id"], semi1);

@@ -104,7 +104,8 @@ ApiResponse stage_answer(const std::vector<store::StagePlayer>& players, const c
                             {"id", player.id ? id_text(player.id) : ""},
                             {"player_id", player.account_id ? id_text(player.account_id) : ""},
                             {match_key, id_text(player.match_id)},
-                            {"winner_id", optional_id_text(player.match_winner)}});
+                            {"winner_id", optional_id_text(player.match_winner)},
+                            {"match_open", player.match_open ? "1" : "0"}});
     }
     return json_response(Json{{"status", data.empty() ? "0" : "1"}, {"message", "Players listed"}, {"data", data}});
 }

@@ -245,7 +245,8 @@ TournamentSummary summary_from(const SqlRow& row) {
 
 // One stage's places, from place 0 to the highest filled one, with empty players for the gaps, so a
 // list index is always a place. `matches` are the stage's matches in slot order, two places each.
-std::vector<StagePlayer> stage_list(const std::vector<const EditionMatch*>& matches, const std::vector<Entry>& entries) {
+std::vector<StagePlayer> stage_list(const EditionBracket& bracket, const std::vector<const EditionMatch*>& matches,
+                                    const std::vector<Entry>& entries) {
     std::vector<StagePlayer> players;
     std::size_t filled = 0;
     for (const auto* match : matches) {
@@ -254,6 +255,7 @@ std::vector<StagePlayer> stage_list(const std::vector<const EditionMatch*>& matc
             player.place = static_cast<int>(players.size());
             player.match_id = match->id;
             player.match_winner = match->decided ? match->winner : std::nullopt;
+            player.match_open = bracket.is_open(*match);
             if (const auto account = match->sides[side]) {
                 const auto entry =
                     std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.account_id == *account; });
@@ -385,7 +387,7 @@ std::vector<StagePlayer> SqlStore::semifinalists(std::int64_t tournament_id, std
         const auto edition = seen_by(db, tournament_id, viewer);
         if (!edition) return std::vector<StagePlayer>{};
         const auto bracket = load_bracket(db, *edition);
-        return stage_list(stage_matches(bracket, Stage::semifinal), entries_in(db, edition->id));
+        return stage_list(bracket, stage_matches(bracket, Stage::semifinal), entries_in(db, edition->id));
     });
 }
 
@@ -394,7 +396,7 @@ std::vector<StagePlayer> SqlStore::finalists(std::int64_t tournament_id, std::op
         const auto edition = seen_by(db, tournament_id, viewer);
         if (!edition) return std::vector<StagePlayer>{};
         const auto bracket = load_bracket(db, *edition);
-        return stage_list(stage_matches(bracket, Stage::final), entries_in(db, edition->id));
+        return stage_list(bracket, stage_matches(bracket, Stage::final), entries_in(db, edition->id));
     });
 }
 

@@ -69,6 +69,8 @@ struct StagePlayer {
     int place = 0;
     std::int64_t match_id = 0;
     std::optional<AccountId> match_winner;
+    // Every match feeding this one has its result: the opponent is known (a player, or the computer).
+    bool match_open = false;
 };
 
 // How far a player went in one edition.
