@@ -19,13 +19,16 @@ namespace {
 constexpr const char* kSemifinalList = "semi_final_player_list_api.php";
 constexpr const char* kFinalList = "final_player_list_api.php";
 
-// `count` stage players "<prefix>0", ... with user ids from `first_id` and match rows from `first_row`.
-std::string StagePlayers(int count, const std::string& prefix, int first_id, int first_row, const char* match_key) {
+// `count` stage players "<prefix>0", ... with user ids from `first_id` and match rows from `first_row`;
+// with `match_open`, each says so of its match.
+std::string StagePlayers(int count, const std::string& prefix, int first_id, int first_row, const char* match_key,
+                         const char* match_open = nullptr) {
     std::vector<std::string> elements;
     for (int i = 0; i < count; ++i) {
         elements.push_back(R"({"name":")" + prefix + std::to_string(i) + R"(","id":"e)" + std::to_string(i) +
                            R"(","player_id":")" + std::to_string(first_id + i) + R"(",")" + match_key + R"(":")" +
-                           std::to_string(first_row + i) + R"("})");
+                           std::to_string(first_row + i) + '"' +
+                           (match_open ? std::string(R"(,"match_open":")") + match_open + '"' : std::string()) + "}");
     }
     return DataAnswer(elements);
 }
@@ -219,6 +222,44 @@ TEST(StagePanels, a_panel_without_a_list_says_why_and_can_ask_again) {
         EXPECT_FALSE(device.Shown(game::kStageRetryButton, panel));
         EXPECT_TRUE(device.Shown("Semifinal 2/Start1", panel));
         EXPECT_EQ(device.Run([] { return game::SheduledSemifinalMatches::instance->SemifinalistId.size(); }), 4U);
+    }
+}
+
+// A win just played may not be recorded yet, and the other match feeding the player's may still be
+// on: the panel says so and asks again on request, and what it asks again replaces what it held.
+TEST(StagePanels, a_panel_until_the_players_match_is_ready_says_why_and_asking_again_replaces_the_list) {
+    struct Case {
+        const char* name;
+        std::string first_answer;
+        const char* status;
+        bool start_shown;
+    };
+    for (const auto& c : {Case{"the win not recorded yet", StagePlayers(2, "S", 200, 90, "tbl_semii_final_match_id", "0"),
+                               "You are not in the semifinals.", false},
+                          Case{"the opponent still playing", StagePlayers(3, "S", 200, 90, "tbl_semii_final_match_id", "0"),
+                               "Your opponent is still to be decided. Try again in a moment.", true}}) {
+        SCOPED_TRACE(c.name);
+        ScriptedBackend scripted;
+        scripted.Answer(kSemifinalList, 200, c.first_answer);
+        AfterAMatch match(scripted.base_url(), "202");
+        auto& device = *match.device;
+        device.Run(LeagueDecided);
+        auto* panel = match.Open(false);
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(device.Label(game::kStageStatusLabel, panel), c.status);
+        EXPECT_TRUE(device.Shown(game::kStageRetryButton, panel));
+        EXPECT_EQ(device.Shown("Semifinal 2/Start1", panel), c.start_shown) << "the button goes by the place alone";
+
+        scripted.Answer(kSemifinalList, 200, StagePlayers(4, "S", 200, 90, "tbl_semii_final_match_id", "1"));
+        device.Press(game::kStageRetryButton, panel);
+        device.Settle();
+        EXPECT_FALSE(device.Shown(game::kStageStatusLabel, panel));
+        EXPECT_FALSE(device.Shown(game::kStageRetryButton, panel));
+        EXPECT_TRUE(device.Shown("Semifinal 2/Start1", panel));
+        EXPECT_EQ(device.Label("Semifinal 2/Player3", panel), "S3");
+        EXPECT_EQ(device.Run([] { return game::SheduledSemifinalMatches::instance->SemifinalistplayerID; }),
+                  (std::vector<std::string>{"200", "201", "202", "203"}))
+            << "asked again, the list is replaced";
     }
 }
 

@@ -1,7 +1,6 @@
 #include <string>
 
 #include "client/engine/widgets.h"
-#include "client/game/match/static_string.h"
 #include "client/game/match/ui_manager.h"
 #include "client/game/online/login_manager.h"
 #include "client/game/online/scene_names.h"
@@ -93,9 +92,7 @@ GameObject& SemifinalTemplate(engine::Engine& engine, GameObject& parent) {
     }
     MakeButton(engine, &panel, kStageRetryButton, {540, 580, 200, 60}, "Try again", palette::kBlue)
         .AddListener([](Button& retry) {
-            if (auto* semifinals = PanelOf<SheduledSemifinalMatches>(retry)) {
-                semifinals->StartCoroutine(semifinals->SemifinalaList(StaticString::tournament_ID));
-            }
+            if (auto* semifinals = PanelOf<SheduledSemifinalMatches>(retry)) semifinals->AskAgain();
         });
     panel.FindChild(kStageRetryButton)->SetActive(false);
     panel.AddComponent<SheduledSemifinalMatches>();
@@ -112,9 +109,7 @@ GameObject& FinalTemplate(engine::Engine& engine, GameObject& parent) {
     });
     MakeButton(engine, &panel, kStageRetryButton, {540, 580, 200, 60}, "Try again", palette::kBlue)
         .AddListener([](Button& retry) {
-            if (auto* final_match = PanelOf<SheduledFinalMatch>(retry)) {
-                final_match->StartCoroutine(final_match->FinalMatchList(StaticString::tournament_ID));
-            }
+            if (auto* final_match = PanelOf<SheduledFinalMatch>(retry)) final_match->AskAgain();
         });
     panel.FindChild(kStageRetryButton)->SetActive(false);
     panel.AddComponent<SheduledFinalMatch>();

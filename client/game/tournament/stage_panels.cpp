@@ -58,16 +58,28 @@ constexpr StageTexts kSemifinalTexts{"Loading the semifinals...",
                                      "The semifinals are not drawn yet.", "You are not in the semifinals."};
 constexpr StageTexts kFinalTexts{"Loading the final...", "Could not load the final. Check the connection and try again.",
                                  "The final is not drawn yet.", "You are not in the final."};
+constexpr const char* kOpponentToCome = "Your opponent is still to be decided. Try again in a moment.";
 
-// After the list answer: the status line that goes with what the player now has. The list can be
-// asked for again only while it holds nobody, so asking again never lists a player twice.
-void ShowListOutcome(engine::GameObject& panel, const StageTexts& texts, RequestEnd ended, bool listed, bool player_found) {
-    if (!listed) {
+// Where the local player stands in a stage's list.
+enum class StageStanding { Unlisted, NotInIt, OpponentToCome, Ready };
+
+// After the list answer: the status line that goes with what the player now has. Until the
+// player's own match is ready (the player listed, the opponent known) the list can be asked for
+// again: a win just played may not be recorded yet, and another match may still be on.
+void ShowListOutcome(engine::GameObject& panel, const StageTexts& texts, RequestEnd ended, StageStanding standing) {
+    switch (standing) {
+    case StageStanding::Unlisted:
         ShowStatus(panel, ended == RequestEnd::NetworkError ? texts.unreachable : texts.not_drawn, true);
-    } else if (!player_found) {
-        ShowStatus(panel, texts.not_in_it, false);
-    } else {
+        break;
+    case StageStanding::NotInIt:
+        ShowStatus(panel, texts.not_in_it, true);
+        break;
+    case StageStanding::OpponentToCome:
+        ShowStatus(panel, kOpponentToCome, true);
+        break;
+    case StageStanding::Ready:
         ShowStatus(panel, "", false);
+        break;
     }
 }
 
@@ -88,6 +100,19 @@ std::optional<std::size_t> LocalPlayerPlace(const std::vector<std::string>& play
     const auto found = std::find(player_ids.begin(), player_ids.end(), StaticString::user_ID);
     if (found == player_ids.end()) return std::nullopt;
     return static_cast<std::size_t>(found - player_ids.begin());
+}
+
+StageStanding StandingIn(const std::vector<std::string>& player_ids, const std::vector<bool>& match_open) {
+    if (player_ids.empty()) return StageStanding::Unlisted;
+    const auto place = LocalPlayerPlace(player_ids);
+    if (!place) return StageStanding::NotInIt;
+    return *place < match_open.size() && match_open[*place] ? StageStanding::Ready : StageStanding::OpponentToCome;
+}
+
+void ClearLabels(const std::vector<engine::Ref<engine::Text>>& labels) {
+    for (const auto& label : labels) {
+        if (auto* text = label.get()) text->text.clear();
+    }
 }
 
 void SetShown(const engine::Ref<engine::Button>& button, bool shown) {
@@ -156,14 +181,24 @@ engine::Routine SheduledSemifinalMatches::SemifinalaList(std::string Tournament_
             SemifinalistId.push_back(place.id);
             SemifinalistplayerID.push_back(place.player_id);
             tblSemifinalmatchID.push_back(place.match_id);
+            match_open_.push_back(place.match_open);
             if (i < _ForSemiFinalmatch_PlayerName.size()) {
                 if (auto* label = _ForSemiFinalmatch_PlayerName[i].get()) label->text = SemifinalistName[i];
             }
         }
     }
     SemifinalMatchjoinEvent();
-    ShowListOutcome(gameObject(), kSemifinalTexts, ended, !SemifinalistName.empty(),
-                    LocalPlayerPlace(SemifinalistplayerID).has_value());
+    ShowListOutcome(gameObject(), kSemifinalTexts, ended, StandingIn(SemifinalistplayerID, match_open_));
+}
+
+void SheduledSemifinalMatches::AskAgain() {
+    SemifinalistId.clear();
+    SemifinalistName.clear();
+    SemifinalistplayerID.clear();
+    tblSemifinalmatchID.clear();
+    match_open_.clear();
+    ClearLabels(_ForSemiFinalmatch_PlayerName);
+    StartCoroutine(SemifinalaList(StaticString::tournament_ID));
 }
 
 void SheduledSemifinalMatches::SemifinalMatchjoinEvent() {
@@ -232,13 +267,24 @@ engine::Routine SheduledFinalMatch::FinalMatchList(std::string Tournament_ID) {
             finalistId.push_back(place.id);
             finalistplayerID.push_back(place.player_id);
             tblfinalmatchID.push_back(place.match_id);
+            match_open_.push_back(place.match_open);
             if (i < _ForFinalmatch_PlayerName.size()) {
                 if (auto* label = _ForFinalmatch_PlayerName[i].get()) label->text = finalistName[i];
             }
         }
     }
     finalMatchjoinEvent();
-    ShowListOutcome(gameObject(), kFinalTexts, ended, !finalistName.empty(), LocalPlayerPlace(finalistplayerID).has_value());
+    ShowListOutcome(gameObject(), kFinalTexts, ended, StandingIn(finalistplayerID, match_open_));
+}
+
+void SheduledFinalMatch::AskAgain() {
+    finalistId.clear();
+    finalistName.clear();
+    finalistplayerID.clear();
+    tblfinalmatchID.clear();
+    match_open_.clear();
+    ClearLabels(_ForFinalmatch_PlayerName);
+    StartCoroutine(FinalMatchList(StaticString::tournament_ID));
 }
 
 void SheduledFinalMatch::finalMatchjoinEvent() {

@@ -35,9 +35,12 @@ public:
     engine::Routine SemifinalaList(std::string Tournament_ID);
     void SemifinalMatchjoinEvent();
     void PlaySemiFialMatch(int index);
+    // The panel's "Try again": the list asked for anew, replacing what the panel holds.
+    void AskAgain();
 
 private:
     bool shown_before_ = false;
+    std::vector<bool> match_open_; // parallel to the lists: whether that place's opponent is known
 };
 
 class SheduledFinalMatch : public engine::CloneableComponent<SheduledFinalMatch> {
@@ -59,9 +62,12 @@ public:
     engine::Routine FinalMatchList(std::string Tournament_ID);
     void finalMatchjoinEvent();
     void PlayFinalMatch();
+    // The panel's "Try again": the list asked for anew, replacing what the panel holds.
+    void AskAgain();
 
 private:
     bool shown_before_ = false;
+    std::vector<bool> match_open_; // parallel to the lists: whether that place's opponent is known
 };
 
 // Opens the semifinal panel under the match scene's panel parent, once the league match is decided;

@@ -51,8 +51,9 @@ engine::Routine StagePlayers(const char* file, const char* match_key, const std:
         [&places, match_key](const BackendAnswer* answer) {
             places.clear();
             EachElement(answer, [&](const BackendAnswer& element) {
-                places.push_back(
-                    {element.Text({"name"}), element.Text({"id"}), element.Text({"player_id"}), element.Text({match_key})});
+                const bool says_open = element.json().is_object() && element.json().contains("match_open");
+                places.push_back({element.Text({"name"}), element.Text({"id"}), element.Text({"player_id"}),
+                                  element.Text({match_key}), !says_open || element.Text({"match_open"}) == "1"});
             });
         },
         ended);

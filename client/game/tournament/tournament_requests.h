@@ -21,6 +21,9 @@ struct LeaguePlace {
 };
 struct StagePlace {
     std::string name, id, player_id, match_id;
+    // Every match feeding this place's match has its result, so its opponent is known. An answer
+    // that does not say is taken as open.
+    bool match_open = true;
 };
 // A tournament the player joined, as far as the my-contests answer tells it; keys it lacks are empty.
 struct JoinedTournament {
