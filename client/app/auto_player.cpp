@@ -53,7 +53,7 @@ void AutoPlayer::Act() {
     }
 }
 
-std::optional<std::string> AutoPlayer::Verdict() const {
+std::optional<std::string> ShownVerdict() {
     auto* ui = game::UIManager::_instance.get();
     if (!ui || !ui->winlosspop || !ui->winlosspop->activeSelf()) return std::nullopt;
     if (ui->PopupElement(game::UIManager::kWinPanel).activeSelf()) return "win";

@@ -10,6 +10,9 @@
 
 namespace wickspin::app {
 
+// "win" or "loss" once the result popup of the match scene shows one.
+std::optional<std::string> ShownVerdict();
+
 // A player that presses every control it is offered, in the order given, once each time it is
 // offered and after a moment's look (so a spin is not asked for before the last one has settled on
 // the other device), and reads the verdict off the result popup. Used headless by bots and tests.
@@ -38,7 +41,7 @@ public:
     // Looks at the screen once; call after every frame.
     void Act();
     // "win" or "loss" once the result popup shows one.
-    [[nodiscard]] std::optional<std::string> Verdict() const;
+    [[nodiscard]] std::optional<std::string> Verdict() const { return ShownVerdict(); }
     // Whether the player is through with a decided match and may leave it: once the opponent has
     // left the room, or a moment after the verdict, so that the other device, whose clock runs a
     // little apart, lands the same last ball before this player's departure reaches it.

@@ -12,7 +12,9 @@ namespace wickspin::app {
 struct ClientOptions {
     bool headless = false;
     bool practice = false;       // a match against the computer inside the client, no servers
-    std::string mode;            // headless: "random" presses the random match on the game mode screen
+    std::string mode;            // headless: "random" presses the random match on the game mode screen,
+                                 // "tournament" plays `tournament` from its browser to the end
+    std::string tournament = "Asia Cup";
     std::optional<std::uint64_t> seed;
     double speed = 1;
     std::string name;            // a player named here is signed in from the start

@@ -12,6 +12,7 @@
 #include "client/app/client_options.h"
 #include "client/app/online_session.h"
 #include "client/app/practice_session.h"
+#include "client/app/tournament_player.h"
 #include "client/app/window_loop.h"
 #include "client/engine/engine.h"
 #include "client/frontend/headless/headless_driver.h"
@@ -22,6 +23,7 @@
 #include "client/game/menu/sound_manager.h"
 #include "client/game/online/menu_scene.h"
 #include "client/game/platform/services.h"
+#include "client/game/tournament/tournament_mode.h"
 
 namespace {
 
@@ -29,12 +31,16 @@ using namespace wickspin;
 
 // Seconds of game time an online headless player stays on the result before it leaves.
 constexpr double kResultLookSeconds = 10;
+// Game seconds after which a headless run that has not ended is cut: a tournament waits for seven
+// others to join and play.
+constexpr double kLongestRunSeconds = 4 * 3600;
 
 // The controls a headless player presses, in order, whenever they are offered.
 std::vector<std::string> ControlsFor(const app::ClientOptions& options) {
     if (options.practice) return {game::kSpinButtonName};
     std::vector<std::string> controls;
     if (options.mode == "random") controls.emplace_back(game::kRandomMatchButton);
+    // A tournament's own player takes the way from the game mode screen to each match's lobby.
     for (const char* name : {game::kStartMatchButton, game::kPlayComputerButton, game::kSpinButtonName})
         controls.emplace_back(name);
     return controls;
@@ -57,12 +63,76 @@ void ForgetAnotherRememberedAccount(const app::ClientOptions& options) {
     credentials->Clear();
 }
 
+// Signs in (from the forms, or with what this device remembers) and says who.
+int SignInOnly(engine::Engine& engine, frontend::HeadlessDriver& driver, app::AutoPlayer& player,
+               const app::ClientOptions& options) {
+    auto shown = [&](const char* name) {
+        auto* object = engine.Find(name);
+        return object && object->activeInHierarchy();
+    };
+    auto social_pending = [&] {
+        auto* social = game::FacebookScript::instance.get();
+        return options.social_login && (!social || social->signupsAnswered == 0);
+    };
+    const bool settled = driver.RunUntil([&] {
+        player.Act();
+        return player.FormsDone() &&
+               ((shown(game::kGameModeScreen) && !social_pending()) || (shown("LoginChoices") && !shown("SignInScreen")));
+    });
+    if (settled && shown(game::kGameModeScreen) && (!options.social_login || !game::StaticString::user_ID.empty())) {
+        std::cout << "signed in: " << game::StaticString::playername << '\n';
+        return 0;
+    }
+    std::cout << "signed in: nobody\n";
+    return 1;
+}
+
+// A player looks at the result before leaving; leaving at once would reach an opponent still
+// watching the last spin settle as a departure, which makes that opponent the winner.
+void LookAtTheResult(engine::Engine& engine, frontend::HeadlessDriver& driver) {
+    const double decided_at = engine.time();
+    driver.RunUntil([&] { return engine.time() - decided_at >= kResultLookSeconds; });
+}
+
+int PlayOneMatch(engine::Engine& engine, frontend::HeadlessDriver& driver, app::AutoPlayer& player,
+                 const app::ClientOptions& options) {
+    const bool finished = driver.RunUntil([&] {
+        player.Act();
+        return player.Finished();
+    });
+    if (!finished) {
+        std::cout << "verdict: none (the match did not end)\n";
+        return 1;
+    }
+    const std::string verdict = player.Verdict().value_or("none");
+    if (!options.practice) LookAtTheResult(engine, driver);
+    std::cout << "verdict: " << verdict << '\n';
+    return 0;
+}
+
+int PlayTournament(engine::Engine& engine, frontend::HeadlessDriver& driver, app::AutoPlayer& player,
+                   const app::ClientOptions& options) {
+    app::TournamentPlayer tournament(engine, std::cout, options.tournament);
+    const bool ended = driver.RunUntil([&] {
+        player.Act();
+        if (player.FormsDone()) tournament.Act();
+        return tournament.Outcome().has_value();
+    });
+    if (!ended) {
+        std::cout << "tournament: none (it did not end)\n";
+        return 1;
+    }
+    LookAtTheResult(engine, driver);
+    std::cout << "tournament: " << *tournament.Outcome() << '\n';
+    return *tournament.Outcome() == "not joined" ? 1 : 0;
+}
+
 int RunHeadless(engine::Engine& engine, const app::ClientOptions& options) {
     engine.log().set_console(false);
     engine.log().set_observer([](const engine::Log::Line& line) {
         if (line.level == engine::Log::Level::Error) std::cout << "log: " << line.text << '\n';
     });
-    frontend::HeadlessDriver driver(engine, std::cout, {1.0 / 60, options.speed, 3600});
+    frontend::HeadlessDriver driver(engine, std::cout, {1.0 / 60, options.speed, kLongestRunSeconds});
     app::AutoPlayer player(engine, ControlsFor(options));
     std::vector<app::AutoPlayer::FormStep> forms;
     if (!options.sign_up_name.empty()) {
@@ -88,45 +158,10 @@ int RunHeadless(engine::Engine& engine, const app::ClientOptions& options) {
     // then not needed, and the game goes on from there as after a typed sign-in.
     ForgetAnotherRememberedAccount(options);
     player.set_forms(std::move(forms), game::kGameModeScreen);
-    if (!options.practice && options.mode.empty()) {
-        // No game to play: sign in (from the forms, or with what this device remembers) and say who.
-        auto shown = [&](const char* name) {
-            auto* object = engine.Find(name);
-            return object && object->activeInHierarchy();
-        };
-        auto social_pending = [&] {
-            auto* social = game::FacebookScript::instance.get();
-            return options.social_login && (!social || social->signupsAnswered == 0);
-        };
-        const bool settled = driver.RunUntil([&] {
-            player.Act();
-            return player.FormsDone() &&
-                   ((shown(game::kGameModeScreen) && !social_pending()) || (shown("LoginChoices") && !shown("SignInScreen")));
-        });
-        if (settled && shown(game::kGameModeScreen) && (!options.social_login || !game::StaticString::user_ID.empty())) {
-            std::cout << "signed in: " << game::StaticString::playername << '\n';
-            return 0;
-        }
-        std::cout << "signed in: nobody\n";
-        return 1;
-    }
-    const bool finished = driver.RunUntil([&] {
-        player.Act();
-        return player.Finished();
-    });
-    if (!finished) {
-        std::cout << "verdict: none (the match did not end)\n";
-        return 1;
-    }
-    const std::string verdict = player.Verdict().value_or("none");
-    if (!options.practice) {
-        // A player looks at the result before leaving; leaving at once would reach an opponent still
-        // watching the last spin settle as a departure, which makes that opponent the winner.
-        const double decided_at = engine.time();
-        driver.RunUntil([&] { return engine.time() - decided_at >= kResultLookSeconds; });
-    }
-    std::cout << "verdict: " << verdict << '\n';
-    return 0;
+    if (options.practice) return PlayOneMatch(engine, driver, player, options);
+    if (options.mode.empty()) return SignInOnly(engine, driver, player, options);
+    if (options.mode == "tournament") return PlayTournament(engine, driver, player, options);
+    return PlayOneMatch(engine, driver, player, options);
 }
 
 } // namespace
@@ -136,7 +171,14 @@ int main(int argc, char** argv) {
     CLI::App cli{"Wickspin: one-over cricket decided by a spinning wheel"};
     cli.add_flag("--headless", options.headless, "no window: print what the screens show, press what is offered");
     cli.add_flag("--practice", options.practice, "a match against the computer, without servers");
-    cli.add_option("--mode", options.mode, "headless: the game mode to choose")->check(CLI::IsMember({"random"}));
+    cli.add_option("--mode", options.mode, "headless: the game mode to choose")->check(CLI::IsMember({"random", "tournament"}));
+    cli.add_option("--tournament", options.tournament, "headless, with --mode tournament: the tournament to play")
+        ->check([](const std::string& name) {
+            return game::TournamentMode::KnownTournamentId(name).empty()
+                       ? "a tournament the game knows: \"Asia Cup\" or \"Champion League\""
+                       : std::string();
+        })
+        ->capture_default_str();
     cli.add_option("--relay", options.relay_url, "the relay, ws://HOST:PORT/PATH");
     cli.add_option("--name", options.name, "the player's display name and nickname (signed in from the start)");
     cli.add_option("--sign-up", options.sign_up_name, "headless: create an account with this name first");
@@ -184,6 +226,11 @@ int main(int argc, char** argv) {
     }
     // The automatic consent is for headless runs; a window shows the pages in the player's browser.
     if (options.social_login) options.headless = true;
+    if (options.mode == "tournament" && (!options.name.empty() || options.practice)) {
+        std::cerr
+            << "wickspin: a tournament is played signed in: --sign-up, --email or --social-login, not --name or --practice\n";
+        return 2;
+    }
     if (!options.sign_up_name.empty() && (options.email.empty() || options.password.empty())) {
         std::cerr << "wickspin: --sign-up needs --email and --password\n";
         return 2;

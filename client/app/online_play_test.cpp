@@ -136,6 +136,25 @@ struct OnlinePlay : ::testing::Test {
     }
 };
 
+// The match and the network controller may both leave a decided room in one frame: the relay gets
+// one leave, not a second it would refuse.
+TEST_F(OnlinePlay, leaving_twice_before_the_relay_answers_sends_one_leave) {
+    auto lee = Connect("Lee");
+    ASSERT_NO_FATAL_FAILURE(ToLobby(*lee, {lee.get()}));
+    lee->Run([] {
+        game::Network().LeaveRoom(true);
+        game::Network().LeaveRoom(true);
+    });
+    ASSERT_TRUE(Settle({lee.get()}, [&] { return !lee->Run([] { return game::Network().InRoom(); }); }));
+    // The relay answers in order: anything it had to say about the leaves comes before this room.
+    lee->Run([] { game::Network().JoinRoom("a-room-nobody-made"); });
+    ASSERT_TRUE(Settle({lee.get()}, [&] { return lee->Run([] { return game::Network().InRoom(); }); }));
+    EXPECT_EQ(lee->Run([] {
+        return engine::Engine::Current().log().Count("the relay refused a request: not_in_room join a room first");
+    }),
+              0U);
+}
+
 TEST_F(OnlinePlay, two_players_meet_start_pay_the_stake_and_play_the_same_balls_to_opposite_verdicts) {
     auto first = Connect("Asha");
     auto second = Connect("Ben");
@@ -160,7 +179,9 @@ TEST_F(OnlinePlay, two_players_meet_start_pay_the_stake_and_play_the_same_balls_
 
     second->Press("StartMatchButton");
     // The starter is in the match before its own start call comes back with the stake: wait on the stake.
-    const auto coins = [](OnlineDevice& device) { return device.Run([] { return engine::Engine::Current().prefs().GetInt("Coins"); }); };
+    const auto coins = [](OnlineDevice& device) {
+        return device.Run([] { return engine::Engine::Current().prefs().GetInt("Coins"); });
+    };
     ASSERT_TRUE(Settle(both, [&] { return coins(*first) == 900 && coins(*second) == 900; }));
     for (auto* device : both) {
         EXPECT_EQ(device->Scene(), "GameScene");
@@ -542,7 +563,8 @@ TEST(SignedInPlay, two_accounts_pay_their_stakes_on_the_backend_and_a_restart_sh
         ASSERT_EQ(bo.Wait(kLimit), 0) << bo.Output();
         ASSERT_NE(ada.Output().find("OpponentName: Bo"), std::string::npos) << "they met:\n" << ada.Output();
     }
-    for (const auto& [data, email, password] : {std::tuple{ada_data, "ada@x.io", "secret-pw"}, std::tuple{bo_data, "bo@x.io", "other-pw"}}) {
+    for (const auto& [data, email, password] :
+         {std::tuple{ada_data, "ada@x.io", "secret-pw"}, std::tuple{bo_data, "bo@x.io", "other-pw"}}) {
         ClientProcess again(with({}), data); // signs in by itself from what the device remembers
         ASSERT_EQ(again.Wait(kLimit), 0) << again.Output();
         EXPECT_NE(again.Output().find("Coins: 900"), std::string::npos) << again.Output();
@@ -591,7 +613,8 @@ TEST(SocialPlay, a_social_player_and_an_email_player_meet_in_a_random_match_thro
     EXPECT_NE(email.find("OpponentName: Anna"), std::string::npos) << email;
     const bool anna_won = social.find("verdict: win") != std::string::npos;
     EXPECT_NE(social.find(anna_won ? "verdict: win" : "verdict: loss"), std::string::npos);
-    EXPECT_NE(email.find(anna_won ? "verdict: loss" : "verdict: win"), std::string::npos) << "the two saw opposite verdicts\n" << email;
+    EXPECT_NE(email.find(anna_won ? "verdict: loss" : "verdict: win"), std::string::npos) << "the two saw opposite verdicts\n"
+                                                                                          << email;
     EXPECT_EQ(social.find("Guest User"), std::string::npos) << "no computer took a place";
 }
 

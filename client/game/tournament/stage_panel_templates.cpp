@@ -21,7 +21,6 @@ using engine::MakeLabel;
 using engine::MakePanel;
 using engine::TextAlign;
 
-
 // The panel controller a control of a panel copy belongs to.
 template <class Panel> Panel* PanelOf(Button& control) {
     for (GameObject* up = &control.gameObject(); up; up = up->parent()) {

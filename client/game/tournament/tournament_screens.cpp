@@ -21,7 +21,6 @@ using engine::MakeLabel;
 using engine::MakePanel;
 using engine::TextAlign;
 
-
 GameObject& Screen(engine::Engine& engine, GameObject& parent, const char* name) {
     auto& screen = MakePanel(engine, &parent, name, {0, 0, 1280, 720}, palette::kBackdrop);
     screen.GetComponent<engine::Image>()->corner_radius = 0;
@@ -168,7 +167,8 @@ GameObject& BuildLeagueScreen(engine::Engine& engine, GameObject& browser) {
         const float x = 100 + static_cast<float>(k % 2) * 560;
         const float y = 170 + static_cast<float>(k / 2) * 270;
         auto& card = MakePanel(engine, &screen, "LeagueMatch" + std::to_string(k + 1), {x, y, 520, 250}, palette::kCard, "panel");
-        MakeLabel(engine, &card, "Title", {0, 10, 520, 40}, "League match " + std::to_string(k + 1), 26, palette::kFaint).bold = true;
+        MakeLabel(engine, &card, "Title", {0, 10, 520, 40}, "League match " + std::to_string(k + 1), 26, palette::kFaint).bold =
+            true;
         for (int side = 0; side < 2; ++side) {
             const int place = 2 * k + side;
             auto& name = MakeLabel(engine, &card, "Place" + std::to_string(place), {side == 0 ? 20.0F : 300.0F, 58, 200, 44},

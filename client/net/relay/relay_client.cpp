@@ -22,8 +22,7 @@ struct RelayClient::IoThread {
 };
 
 RelayClient::RelayClient(RelayClientSettings settings)
-    : settings_(std::move(settings)), io_(std::make_unique<IoThread>()),
-      inbox_(std::make_shared<EventQueue<RelayEvent>>()) {}
+    : settings_(std::move(settings)), io_(std::make_unique<IoThread>()), inbox_(std::make_shared<EventQueue<RelayEvent>>()) {}
 
 RelayClient::~RelayClient() {
     asio::post(io_->io, [io = io_.get()] {
@@ -43,7 +42,8 @@ void RelayClient::connect(std::string nickname, std::string user_id, std::string
         if (io->connection) io->connection->close();
         io->connection.reset();
         if (!url) {
-            inbox->push(make_event(RelayEventKind::ConnectFailed, "connection", "not a ws://HOST:PORT/PATH address: " + settings_.url));
+            inbox->push(
+                make_event(RelayEventKind::ConnectFailed, "connection", "not a ws://HOST:PORT/PATH address: " + settings_.url));
             return;
         }
         io->connection = std::make_shared<RelayConnection>(
@@ -61,7 +61,11 @@ void RelayClient::create_room(std::string name, RoomOptions options) {
     send(protocol::request::create_room(name, options.visible, options.open, options.max_players));
 }
 
-void RelayClient::leave_room(bool become_inactive) { send(protocol::request::leave_room(become_inactive)); }
+void RelayClient::leave_room(bool become_inactive) {
+    if (leave_sent_) return;
+    leave_sent_ = room_.has_value();
+    send(protocol::request::leave_room(become_inactive));
+}
 
 void RelayClient::disconnect() {
     asio::post(io_->io, [io = io_.get()] {
@@ -111,9 +115,11 @@ void RelayClient::apply(RelayEvent& event) {
     case RelayEventKind::Disconnected:
         connected_ = false;
         room_.reset();
+        leave_sent_ = false;
         break;
     case RelayEventKind::JoinedRoom:
         room_ = event.room;
+        leave_sent_ = false;
         local_actor_ = event.actor;
         break;
     case RelayEventKind::PlayerEntered:
@@ -132,6 +138,7 @@ void RelayClient::apply(RelayEvent& event) {
         break;
     case RelayEventKind::LeftRoom:
         room_.reset();
+        leave_sent_ = false;
         break;
     case RelayEventKind::RoomChanged:
         if (room_) room_->open = event.open;

@@ -40,7 +40,7 @@ namespace wickspin::net {
 struct RelayClientSettings {
     std::string url = "ws://127.0.0.1:7350/relay"; // ws://HOST:PORT/PATH
     std::string app_id = "wickspin";
-    std::string app_version = "1";                 // players meet only players of the same version
+    std::string app_version = "1"; // players meet only players of the same version
     std::chrono::milliseconds connect_timeout{10'000};
     std::chrono::milliseconds heartbeat_timeout{10'000}; // a relay silent this long counts as lost
 };
@@ -69,6 +69,7 @@ public:
     void join_random_room();
     void join_room(std::string name);
     void create_room(std::string name, RoomOptions options = {});
+    // Once per room: a leave already on its way is not sent again.
     void leave_room(bool become_inactive = false);
     void disconnect();
     void rpc(std::string method, RpcTarget target, std::vector<int> args = {});
@@ -79,8 +80,7 @@ public:
     // Takes every event that arrived since the last poll, after applying it to the room mirror.
     std::vector<RelayEvent> poll();
     // The same, handing each event to `handler` in order; returns how many there were.
-    template <class Handler>
-    std::size_t poll(Handler&& handler) {
+    template <class Handler> std::size_t poll(Handler&& handler) {
         auto events = poll();
         for (const auto& event : events) handler(event);
         return events.size();
@@ -110,6 +110,8 @@ private:
     // Main-thread mirror.
     bool connected_ = false;
     std::optional<protocol::RoomInfo> room_;
+    // A leave is on its way: the room is left for the game, and a second leave would be refused.
+    bool leave_sent_ = false;
     int local_actor_ = 0;
     std::string nickname_;
     std::string user_id_;
