@@ -14,11 +14,16 @@ if(WICKSPIN_SANITIZE)
   target_link_options(wickspin_defaults INTERFACE -fsanitize=address,undefined)
 endif()
 
-# wickspin_test(NAME SOURCES... LIBS ...): one GoogleTest executable registered with CTest.
+# wickspin_test(NAME SOURCES... LIBS ... [LABELS ...] [TIMEOUT SECONDS]): one GoogleTest executable
+# registered with CTest; TIMEOUT for tests that play whole tournaments, longer than the run's default.
 function(wickspin_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE wickspin_defaults GTest::gtest GTest::gmock GTest::gtest_main ${ARG_LIBS})
   include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+  set(properties LABELS "${ARG_LABELS}")
+  if(ARG_TIMEOUT)
+    list(APPEND properties TIMEOUT ${ARG_TIMEOUT})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()

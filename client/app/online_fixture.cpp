@@ -141,13 +141,18 @@ ApiProcess::ApiProcess(const std::string& social_provider) : dir_(FreshDir("api"
     if (port_ == 0) throw std::runtime_error("the backend did not start; see " + log().string());
 }
 
-int ApiProcess::Admin(const std::vector<std::string>& arguments) const {
+int ApiProcess::Admin(const std::vector<std::string>& arguments, std::string* output) const {
     std::vector<std::string> command{WICKSPIN_SERVER_BINARY, "--config", (dir_ / "server.toml").string(), "--data",
                                      (dir_ / "data").string(), "admin"};
     command.insert(command.end(), arguments.begin(), arguments.end());
     pid_t pid = Spawn(command, dir_ / "admin.log");
     int status = 0;
     ::waitpid(pid, &status, 0);
+    if (output) {
+        std::stringstream printed;
+        printed << std::ifstream(dir_ / "admin.log").rdbuf();
+        *output = printed.str();
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

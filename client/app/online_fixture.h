@@ -62,12 +62,14 @@ public:
     ~ApiProcess();
     ApiProcess(const ApiProcess&) = delete;
     ApiProcess& operator=(const ApiProcess&) = delete;
+    [[nodiscard]] unsigned short port() const { return static_cast<unsigned short>(port_); }
     [[nodiscard]] std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
     [[nodiscard]] std::string base_url() const { return "http://" + address() + "/api/"; }
     [[nodiscard]] std::string social_signup_url() const { return "http://" + address() + "/spinwicket/api/signup_api.php"; }
     [[nodiscard]] std::filesystem::path log() const { return dir_ / "api.log"; }
-    // Runs `wickspin-server admin ARGS...` on this backend's database; answers its exit status.
-    int Admin(const std::vector<std::string>& arguments) const;
+    // Runs `wickspin-server admin ARGS...` on this backend's database; answers its exit status, and
+    // what it printed in `output` when given.
+    int Admin(const std::vector<std::string>& arguments, std::string* output = nullptr) const;
 
 private:
     std::filesystem::path dir_;
