@@ -7,6 +7,7 @@
 #include "client/game/match/game_scene.h"
 #include "client/game/match/static_string.h"
 #include "client/game/menu/start_script_controller.h"
+#include "client/game/online/login_manager.h"
 #include "client/game/online/scene_names.h"
 #include "client/game/platform/services.h"
 #include "client/game/tournament/stage_panels.h"
@@ -261,6 +262,22 @@ TEST(StagePanels, a_panel_until_the_players_match_is_ready_says_why_and_asking_a
                   (std::vector<std::string>{"200", "201", "202", "203"}))
             << "asked again, the list is replaced";
     }
+}
+
+// A stage's match is looked for from its panel, over the match scene: what the search has to say
+// shows there, as the menus say it elsewhere.
+TEST(StagePanels, a_match_that_cannot_be_joined_is_told_on_the_panel) {
+    ScriptedBackend scripted;
+    scripted.Answer(kSemifinalList, 200, StagePlayers(4, "S", 200, 90, "tbl_semii_final_match_id", "1"));
+    AfterAMatch match(scripted.base_url(), "202");
+    auto& device = *match.device;
+    device.Run(LeagueDecided);
+    auto* panel = match.Open(false);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_FALSE(device.Shown(game::kStageStatusLabel, panel));
+    device.Run([] { game::LoginManager::_instance->OnJoinRoomFailed(game::room_code::kRoomClosed, "the room is closed"); });
+    EXPECT_TRUE(device.Shown(game::kStageStatusLabel, panel));
+    EXPECT_EQ(device.Label(game::kStageStatusLabel, panel), "Your opponent has already started this match.");
 }
 
 TEST(StagePanels, the_menu_button_of_a_panel_goes_back_to_the_game_modes) {

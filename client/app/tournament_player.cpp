@@ -175,8 +175,17 @@ void TournamentPlayer::League() {
     }
 }
 
+// Whether the match search says, on the menus or on the stage's panel, that the opponent plays
+// the computer in this player's place.
+bool TournamentPlayer::ToldTheOpponentStartedAlone() const {
+    for (auto* says : {engine_.Find("StatusPanel"), Under(PanelOfStage(stage_), game::kStageStatusLabel)}) {
+        if (Shown(says) && LabelUnder(says) == kOpponentStartedAlone) return true;
+    }
+    return false;
+}
+
 void TournamentPlayer::Match() {
-    if (LabelUnder(engine_.Find("StatusPanel")) == kOpponentStartedAlone && Shown(engine_.Find("StatusPanel"))) {
+    if (ToldTheOpponentStartedAlone()) {
         out_ << "stage: " << stage_ << " not played: " << kOpponentStartedAlone << '\n';
         Finish("out in " + stage_);
         return;

@@ -46,6 +46,7 @@ private:
     void Enter();
     void League();
     void Match();
+    [[nodiscard]] bool ToldTheOpponentStartedAlone() const;
     void WayOn();
     void Panel();
     void Finish(std::string outcome);

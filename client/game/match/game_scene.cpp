@@ -12,15 +12,14 @@
 #include "client/game/match/score_manager.h"
 #include "client/game/match/ui_manager.h"
 #include "client/game/menu/sound_manager.h"
-#include "client/game/tournament/tournament_screens.h"
 #include "client/game/platform/palette.h"
+#include "client/game/tournament/tournament_screens.h"
 
 namespace wickspin::game {
 
 namespace {
 using engine::Color;
 using engine::Rect;
-
 
 constexpr float kWheelSize = 440;
 constexpr Rect kWheelRect{80, 170, kWheelSize, kWheelSize};
@@ -83,11 +82,13 @@ engine::GameObject& BuildResultPopup(engine::Engine& engine, engine::GameObject*
     hidden_button("ToSemifinal", "Semifinal", 215, [] {
         if (auto* wheel = FortuneWheelManager::_instance.get()) wheel->GoToSemiFinalRoundSheduled();
     });
-    hidden_button("ToFinal", "Final", 390, [] {
+    // Only one way on shows at a time (after the league, or after a semifinal), so both stand in the middle.
+    hidden_button("ToFinal", "Final", 215, [] {
         if (auto* wheel = FortuneWheelManager::_instance.get()) wheel->GoToFinalmatch();
     });
-    engine::MakeButton(engine, &panels, "LeaveMatch", {215, 260, 170, 56}, "Continue", palette::kRed, [&exit] { exit.LeaveMatchScene(); })
-        .hotkey = engine::Key::Enter;
+    engine::MakeButton(engine, &panels, "LeaveMatch", {215, 260, 170, 56}, "Continue", palette::kRed, [&exit] {
+        exit.LeaveMatchScene();
+    }).hotkey = engine::Key::Enter;
     hidden_button("NextLevel", "Next", 390);
     popup.SetActive(false);
     return popup;
@@ -102,22 +103,28 @@ void BuildGameScene(engine::Engine& engine) {
     root.AddComponent<ScoreManager>();
     auto& exit = root.AddComponent<MatchExit>();
 
-    engine::MakePanel(engine, &root, "Field", {0, 0, 1280, 720}, palette::kField).GetComponent<engine::Image>()->corner_radius = 0;
+    engine::MakePanel(engine, &root, "Field", {0, 0, 1280, 720}, palette::kField).GetComponent<engine::Image>()->corner_radius =
+        0;
 
     auto& wheel_controller = engine.CreateObject(kWheelControllerName, &root).AddComponent<FortuneWheelManager>();
-    wheel_controller.myplayername = &engine::MakeLabel(engine, &root, "MyName", {40, 20, 420, 44}, "", 30, palette::kGold, engine::TextAlign::Left);
-    wheel_controller.opponentName = &engine::MakeLabel(engine, &root, "OpponentName", {820, 20, 420, 44}, "", 30, palette::kGold, engine::TextAlign::Right);
+    wheel_controller.myplayername =
+        &engine::MakeLabel(engine, &root, "MyName", {40, 20, 420, 44}, "", 30, palette::kGold, engine::TextAlign::Left);
+    wheel_controller.opponentName =
+        &engine::MakeLabel(engine, &root, "OpponentName", {820, 20, 420, 44}, "", 30, palette::kGold, engine::TextAlign::Right);
     engine::MakeLabel(engine, &root, "Versus", {590, 20, 100, 44}, "vs", 26, palette::kWhite);
 
     auto& wheel = engine::MakePanel(engine, &root, kWheelName, kWheelRect, palette::kWhite, "wheel12");
     wheel.GetComponent<engine::Image>()->raycast_target = false;
     AddSectorLabels(engine, wheel);
-    engine::MakePanel(engine, &root, "Pointer", {kWheelRect.x + kWheelSize / 2 - 22, kWheelRect.y - 30, 44, 52}, palette::kGold, "pointer");
+    engine::MakePanel(engine, &root, "Pointer", {kWheelRect.x + kWheelSize / 2 - 22, kWheelRect.y - 30, 44, 52}, palette::kGold,
+                      "pointer");
     ui._circle = &wheel;
 
-    ui.ScoreTextForMyPlayer = &engine::MakeLabel(engine, &root, "ScoreLine", {620, 180, 600, 70}, "Score :0/0", 54, palette::kWhite);
+    ui.ScoreTextForMyPlayer =
+        &engine::MakeLabel(engine, &root, "ScoreLine", {620, 180, 600, 70}, "Score :0/0", 54, palette::kWhite);
     ui.ScoreTextForMyPlayer->bold = true;
-    wheel_controller.targetscoretext = &engine::MakeLabel(engine, &root, "TargetLine", {620, 255, 600, 44}, "", 32, palette::kGold);
+    wheel_controller.targetscoretext =
+        &engine::MakeLabel(engine, &root, "TargetLine", {620, 255, 600, 44}, "", 32, palette::kGold);
     wheel_controller.awaretext = &engine::MakeLabel(engine, &root, "StatusLine", {620, 100, 600, 60}, "", 30, palette::kWhite);
     ui.Popuptext = &engine::MakeLabel(engine, &root, "Popuptext", {620, 320, 600, 80}, "", 60, palette::kGold);
     ui.Popuptext->bold = true;
@@ -137,7 +144,8 @@ void BuildGameScene(engine::Engine& engine) {
 
     auto& countdown = engine::MakePanel(engine, &root, "CountdownPanel", {340, 260, 600, 200}, palette::kPanel, "panel");
     wheel_controller.countdownPanel = &countdown;
-    wheel_controller.coundownDisplay = &engine::MakeLabel(engine, &countdown, "Countdown", {0, 0, 600, 200}, "", 44, palette::kWhite);
+    wheel_controller.coundownDisplay =
+        &engine::MakeLabel(engine, &countdown, "Countdown", {0, 0, 600, 200}, "", 44, palette::kWhite);
 
     auto& popup = BuildResultPopup(engine, &root, exit);
     ui.winlosspop = &popup;

@@ -21,6 +21,7 @@
 #include "client/game/online/stage_room.h"
 #include "client/game/platform/debug.h"
 #include "client/game/platform/services.h"
+#include "client/game/tournament/stage_panels.h"
 #include "client/game/tournament/tournament_requests.h"
 #include "client/game/tournament/tournament_sheduled.h"
 #include "client/game/tournament/tournament_stage.h"
@@ -200,6 +201,8 @@ void LoginManager::RandomRoomForSemifinal() { Matchmake(); }
 void LoginManager::RandomRoomForfinal() { Matchmake(); }
 
 void LoginManager::ShowRoomStatus(const std::string& text, bool raise) {
+    // A stage's match is looked for from its panel, over the match scene.
+    if (ShowOnStagePanel(text)) return;
     auto* menus = Menus();
     if (!menus || !menus->secondscreen || menus->secondscreen->childCount() <= 1) return;
     if (raise) menus->secondscreen->SetActive(true);
@@ -362,8 +365,8 @@ void LoginManager::LoadGameScene() {
     // In a tournament both sides tell the backend which match they play, so that either can report
     // it: the one who stays when the other leaves reports the match it is told here.
     if (!Network().IsMasterClient() || StartScriptController::gameType == GameMode::TournamentMode) {
-        Debug::Log("StaticString.tournament_ID " + StaticString::tournament_ID + "MatchName is   " + Network().RoomName() + "    " +
-                   StaticString::user_ID);
+        Debug::Log("StaticString.tournament_ID " + StaticString::tournament_ID + "MatchName is   " + Network().RoomName() +
+                   "    " + StaticString::user_ID);
         StartCoroutine(GameConnection::PlayMatchAPI(MatchNameOfRoom(Network().RoomName()), StaticString::tournament_ID,
                                                     StaticString::user_ID, StaticString::OpponentPlayerID));
     }

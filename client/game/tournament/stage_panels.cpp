@@ -140,6 +140,19 @@ void DestroyKeptMatchObjects(engine::Engine& engine) {
     }
 }
 
+bool ShowOnStagePanel(const std::string& text) {
+    engine::GameObject* shown = nullptr;
+    if (auto* semifinals = SheduledSemifinalMatches::instance.get(); semifinals && semifinals->gameObject().activeInHierarchy()) {
+        shown = &semifinals->gameObject();
+    } else if (auto* final_match = SheduledFinalMatch::instance.get();
+               final_match && final_match->gameObject().activeInHierarchy()) {
+        shown = &final_match->gameObject();
+    }
+    if (!shown) return false;
+    ShowStatus(*shown, text, false);
+    return true;
+}
+
 engine::GameObject* OpenSemifinalPanel() {
     if (!TournamentSheduled::_isleaguematchOver) return nullptr;
     return OpenPanel(&UIManager::semifinalSheduled);

@@ -76,6 +76,10 @@ engine::GameObject* OpenSemifinalPanel();
 // Opens the final panel there, with no test; the result popup's way to the final calls it.
 engine::GameObject* OpenFinalPanel();
 
+// Shows a line about the player's match search (a room that could not be joined, say) on the stage
+// panel on screen, where the menus that say it elsewhere are not; false when no panel shows.
+bool ShowOnStagePanel(const std::string& text);
+
 // Objects the match keeps alive, removed when a stage panel first shows so the next match starts
 // afresh: the wheel controller's object, the match root, the lobby root, in this order.
 void DestroyKeptMatchObjects(engine::Engine& engine);
