@@ -2,6 +2,8 @@
 
 #include <pqxx/pqxx>
 
+#include "server/store/storable_text.h"
+
 namespace wickspin::store {
 
 namespace {
@@ -59,6 +61,7 @@ void PostgresConnection::rollback() noexcept {
 }
 
 std::vector<SqlRow> PostgresConnection::run(const SqlStatement& statement, const std::vector<SqlValue>& params) {
+    require_storable_text(statement, params);
     try {
         if (!prepared_.contains(statement.name)) {
             handles_->connection->prepare(statement.name, statement.text);
