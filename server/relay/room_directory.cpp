@@ -70,8 +70,8 @@ std::variant<Placement, RequestError> RoomDirectory::create(std::weak_ptr<RoomPe
     rooms_.emplace(request.name, room);
     const int actor = room->add(std::move(peer), player.nickname, player.user_id, true);
     refresh_index(*room);
-    spdlog::info("relay event=create room={} actor={} user={} max_players={}", server::log_value(room->name()), actor, player.user_id,
-                 request.max_players);
+    spdlog::info("relay event=create room={} actor={} user={} max_players={}", server::log_value(room->name()), actor,
+                 player.user_id, request.max_players);
     return Placement{std::move(room), actor};
 }
 
@@ -79,7 +79,8 @@ void RoomDirectory::leave(const Placement& placement, bool become_inactive) {
     const std::lock_guard lock(mutex_);
     const bool keep = become_inactive && player_ttl_.count() > 0 && !stopped_;
     placement.room->remove(placement.actor, keep);
-    spdlog::info("relay event=leave room={} actor={} inactive={}", server::log_value(placement.room->name()), placement.actor, keep);
+    spdlog::info("relay event=leave room={} actor={} inactive={}", server::log_value(placement.room->name()), placement.actor,
+                 keep);
     if (keep) start_ttl(placement.room, placement.actor);
     refresh_index(*placement.room);
     forget_if_empty(placement.room);
@@ -161,8 +162,8 @@ void RoomDirectory::take_stakes(const std::shared_ptr<Room>& room, const std::ve
                           if (!self) return;
                           const std::lock_guard lock(self->mutex_);
                           if (taken) {
-                              spdlog::info("relay event=stake_taken room={} user={} stake={} wallet={}", server::log_value(room->name()), user,
-                                           taken->stake, taken->wallet_coins);
+                              spdlog::info("relay event=stake_taken room={} user={} stake={} wallet={}",
+                                           server::log_value(room->name()), user, taken->stake, taken->wallet_coins);
                               room->send_to(actor, outgoing::stake_taken(taken->stake, taken->wallet_coins));
                           }
                           if (--pending->unanswered > 0) return;
