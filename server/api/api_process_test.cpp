@@ -1,15 +1,14 @@
 // The real wickspin-server binary: durability across SIGKILL, and logs free of secrets.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <atomic>
 #include <fstream>
 #include <mutex>
 #include <thread>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include "server/api/api_test_support.h"
 #include "server/api/secrets.h"
@@ -204,8 +203,7 @@ TEST_P(ServerBinary, no_password_token_hash_or_link_secret_reaches_the_log) {
         ASSERT_FALSE(link_secret.empty());
         http_get(port, "/api/confirm_password_reset?secret=" + link_secret);
         EXPECT_EQ(post_form(port, "/api/confirm_password_reset", {{"secret", link_secret}}).json()["status"], "1");
-        EXPECT_EQ(post_form(port, "/api/login_api.php", {{"email", "logan@x.io"}, {"password", new_password}})
-                      .json()["status"],
+        EXPECT_EQ(post_form(port, "/api/login_api.php", {{"email", "logan@x.io"}, {"password", new_password}}).json()["status"],
                   "1");
         server.signal_and_wait(SIGTERM);
     }
@@ -294,6 +292,59 @@ TEST_P(ServerBinary, reads_the_sign_in_limits_and_trusted_proxies_and_refuses_no
     EXPECT_EQ(limited.status, 429u);
     EXPECT_FALSE(limited.retry_after.empty());
     EXPECT_EQ(login("127.0.0.3", "right").json()["status"], "1");
+}
+
+unsigned mode_of(const std::filesystem::path& path) {
+    return static_cast<unsigned>(std::filesystem::status(path).permissions() & std::filesystem::perms::mask);
+}
+
+// The data folder and the database files are the server's own, whatever the umask; an older install
+// made with a default umask is tightened at the next start, a group's read given on purpose is kept.
+TEST_P(ServerBinary, keeps_the_data_folder_and_the_database_files_private) {
+    const auto data = scratch_.path() / "data";
+    const bool sqlite = GetParam() == Engine::sqlite;
+    const std::vector<std::filesystem::path> files{data / "wickspin.db", data / "wickspin.db-wal", data / "wickspin.db-shm"};
+    const auto run_once = [&](const std::string& email) {
+        auto server = start();
+        sign_up_and_in(server.port(), "Mode", email, "pw");
+        // Read while the server runs: SQLite keeps its -wal and -shm files only while it has the database open.
+        std::vector<unsigned> modes{mode_of(data), mode_of(data / "outbox")};
+        if (sqlite) {
+            for (const auto& file : files) modes.push_back(mode_of(file));
+        }
+        server.signal_and_wait(SIGKILL);
+        return modes;
+    };
+    const auto expect_modes = [&](const std::vector<unsigned>& modes, unsigned folder, unsigned file, const char* when) {
+        ASSERT_EQ(modes.size(), sqlite ? 5u : 2u);
+        EXPECT_EQ(modes[0], folder) << when << ": the data folder";
+        EXPECT_EQ(modes[1], 0700u) << when << ": the outbox";
+        for (std::size_t i = 2; i < modes.size(); ++i) EXPECT_EQ(modes[i], file) << when << ": " << files[i - 2];
+    };
+    ASSERT_FALSE(std::filesystem::exists(data));
+    expect_modes(run_once("mode1@x.io"), 0700, 0600, "a fresh install");
+
+    // An install from before, made with umask 022.
+    using std::filesystem::perms;
+    const auto loosen = [&](perms folder, perms file) {
+        std::filesystem::permissions(data, folder);
+        if (!sqlite) return;
+        for (const auto& path : files) {
+            if (std::filesystem::exists(path)) std::filesystem::permissions(path, file);
+        }
+    };
+    loosen(static_cast<perms>(0755), static_cast<perms>(0644));
+    expect_modes(run_once("mode2@x.io"), 0700, 0600, "an install open to others");
+    EXPECT_NE(read_file(log()).find("storage event=made_private folder="), std::string::npos) << read_file(log());
+
+    loosen(static_cast<perms>(0750), static_cast<perms>(0640));
+    expect_modes(run_once("mode3@x.io"), 0750, 0640, "a backup group's read");
+
+    // Nothing of the older runs is lost by the change.
+    auto server = start();
+    for (const auto* email : {"mode1@x.io", "mode2@x.io", "mode3@x.io"}) {
+        EXPECT_EQ(post_form(server.port(), "/api/login_api.php", {{"email", email}, {"password", "pw"}}).json()["status"], "1");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ServerBinary, ::testing::Values(Engine::sqlite, Engine::postgres),

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "server/common/terminal_text.h"
+
 namespace wickspin::server {
 
 namespace fs = std::filesystem;
@@ -23,20 +25,23 @@ std::string octal(perms mode) {
     return text;
 }
 
-// Takes away every right of others and a group's write, keeping a group's read (and a folder's search).
+// Rights for others come from a default umask (0755, 0644), never from a choice: such a folder or file
+// becomes the owner's alone. A group's read without rights for others was given on purpose (a backup
+// group) and stays; only a group's write goes.
 void tighten(const fs::path& path, const char* what) {
     std::error_code error;
     const auto mode = fs::status(path, error).permissions();
     if (error) return;
-    const auto open_to_others = perms::others_all | perms::group_write;
-    if ((mode & open_to_others) == perms::none) return;
-    const auto kept = mode & ~open_to_others & perms::mask;
+    const bool open_to_others = (mode & perms::others_all) != perms::none;
+    if (!open_to_others && (mode & perms::group_write) == perms::none) return;
+    const auto kept = open_to_others ? mode & perms::owner_all : mode & ~perms::group_write & perms::mask;
     fs::permissions(path, kept, fs::perm_options::replace, error);
     if (error) {
-        spdlog::warn("storage event=not_private {}={} mode={} reason=\"{}\"", what, path.string(), octal(mode), error.message());
+        spdlog::warn("storage event=not_private {}={} mode={} reason={}", what, log_value(path.string()), octal(mode),
+                     log_value(error.message()));
         return;
     }
-    spdlog::warn("storage event=made_private {}={} was={} now={}", what, path.string(), octal(mode), octal(kept));
+    spdlog::warn("storage event=made_private {}={} was={} now={}", what, log_value(path.string()), octal(mode), octal(kept));
 }
 
 } // namespace

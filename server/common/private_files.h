@@ -5,9 +5,10 @@
 namespace wickspin::server {
 
 // The data folder and the database files hold password hashes and session digests, so the server
-// keeps them to its own user: folders it makes are 0700, files 0600. A folder or file that already
-// exists keeps a group's read access (an operator's backup group, as PostgreSQL allows) but loses
-// every right of others and a group's write; each such change is logged as a warning. A folder the
+// keeps them to its own user: folders it makes are 0700, files 0600. One that already exists and
+// grants others any right (what a default umask gives: 0755, 0644) is made the owner's alone; one
+// that only lets its group read (0750, 0640: an operator's backup group, as PostgreSQL allows) keeps
+// that and loses only a group's write. Each change is logged as a warning; a folder or file the
 // server may not change (another user's) is only warned about.
 
 // Makes `folder` (and any missing parent, with the usual modes) and keeps it private.
