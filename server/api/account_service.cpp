@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <tuple>
 
 #include <spdlog/spdlog.h>
+
+#include "server/common/outside_text.h"
+#include "server/common/terminal_text.h"
+#include "server/common/utf8.h"
 
 namespace wickspin::api {
 
@@ -80,12 +85,23 @@ std::string html_escape(const std::string& text) {
     std::string out;
     for (const char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out.push_back(c);
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out.push_back(c);
         }
     }
     return out;
@@ -98,8 +114,7 @@ std::string email_key(std::string_view email) {
     if (first == std::string_view::npos) return {};
     const auto last = email.find_last_not_of(" \t");
     std::string key(email.substr(first, last - first + 1));
-    std::transform(key.begin(), key.end(), key.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return key;
 }
 
@@ -155,10 +170,14 @@ ApiResponse AccountService::signup(const Form& form, const CallContext& /*contex
     const auto key = email_key(email);
     if (form.get("type") != "NORMAL") return signup_answer(false, "Unknown account type");
     if (name.empty() || name.size() > max_name) return signup_answer(false, "The name must have 1 to 64 characters");
+    if (auto problem = server::text_problem("The name", name, server::TextRule::name)) return signup_answer(false, *problem);
+    if (auto problem = server::text_problem("The e-mail address", email, server::TextRule::line)) {
+        return signup_answer(false, *problem);
+    }
     if (!plausible_email(key)) return signup_answer(false, "The e-mail address is not valid");
     if (password.empty() || password.size() > max_password) return signup_answer(false, "The password is not valid");
-    store::NewAccount account{name, email, key, hasher_.hash(password), "NORMAL", std::nullopt,
-                              settings_.starting_wallet, clock_.now_ms()};
+    store::NewAccount account{
+        name, email, key, hasher_.hash(password), "NORMAL", std::nullopt, settings_.starting_wallet, clock_.now_ms()};
     const auto id = store_.create_account(account);
     if (!id) {
         spdlog::info("signup event=refused reason=email_taken");
@@ -173,8 +192,14 @@ ApiResponse AccountService::social_refusal(const std::string& message) { return 
 ApiResponse AccountService::social_signup(const Form& form, const CallContext& /*context*/) {
     const auto social_id = form.get("soacial_id").value_or("");
     const auto access_token = form.get("access_token").value_or("");
+    const auto name = form.get("name").value_or("");
     if (form.get("type") != "SOCIAL" || social_id.empty() || social_id.size() > 128) {
         return social_answer(false, "Unknown account type or social id");
+    }
+    for (const auto& [what, text, rule] : {std::tuple{"The social id", &social_id, server::TextRule::line},
+                                           std::tuple{"The access token", &access_token, server::TextRule::line},
+                                           std::tuple{"The name", &name, server::TextRule::name}}) {
+        if (auto problem = server::text_problem(what, *text, rule)) return social_answer(false, *problem);
     }
     const auto identity = access_token.empty() ? std::nullopt : verifier_.verify(social_id, access_token);
     if (!identity || identity->social_id != social_id) {
@@ -183,10 +208,11 @@ ApiResponse AccountService::social_signup(const Form& form, const CallContext& /
     }
     auto account = store_.find_account_by_social_id(social_id);
     if (!account) {
-        auto name = form.get("name").value_or(identity->name).substr(0, max_name);
-        if (name.empty()) name = identity->name.substr(0, max_name);
-        if (name.empty()) name = "Player";
-        store::NewAccount fresh{name, "", std::nullopt, std::nullopt, "SOCIAL", social_id, settings_.starting_wallet,
+        // The provider's name stands in for an empty one, when it is fit to be shown.
+        const bool provider_name_fits = server::text_fault(identity->name, server::TextRule::name) == server::TextFault::none;
+        std::string shown(server::utf8_prefix(name.empty() && provider_name_fits ? identity->name : name, max_name));
+        if (shown.empty()) shown = "Player";
+        store::NewAccount fresh{shown,          "", std::nullopt, std::nullopt, "SOCIAL", social_id, settings_.starting_wallet,
                                 clock_.now_ms()};
         store_.create_account(fresh); // a parallel sign-up of the same id may win; both then read the one row
         account = store_.find_account_by_social_id(social_id);
@@ -222,15 +248,14 @@ ApiResponse AccountService::request_reset(const Form& form, const CallContext& /
         Mail mail{account->email, "Confirm your new Wickspin password",
                   "Someone asked to change the password of your Wickspin account.\r\n"
                   "To confirm the new password, open this link:\r\n\r\n" +
-                      settings_.link_base() + confirm_path + "?secret=" + secret +
-                      "\r\n\r\nThe link works once and expires in " +
+                      settings_.link_base() + confirm_path + "?secret=" + secret + "\r\n\r\nThe link works once and expires in " +
                       std::to_string(settings_.reset_link_ttl_ms / 60000) +
                       " minutes. If it was not you, ignore this mail: nothing changes."};
         post_mail_([this, mail = std::move(mail)] {
             try {
                 mailer_.send(mail);
             } catch (const std::exception& error) {
-                spdlog::error("mail event=failed reason=\"{}\"", error.what());
+                spdlog::error("mail event=failed reason={}", server::log_value(error.what()));
             }
         });
         spdlog::info("reset event=requested account={}", account->id);
@@ -248,8 +273,8 @@ ApiResponse AccountService::confirm_page(const CallContext& context) {
     page.body = "<!doctype html><html><head><meta charset=\"utf-8\"><title>Wickspin</title></head><body>"
                 "<p>Confirm the new password of your Wickspin account.</p>"
                 "<form method=\"post\" action=\"" +
-                std::string(confirm_path) + "\"><input type=\"hidden\" name=\"secret\" value=\"" +
-                html_escape(*secret) + "\"><button type=\"submit\">Confirm</button></form></body></html>";
+                std::string(confirm_path) + "\"><input type=\"hidden\" name=\"secret\" value=\"" + html_escape(*secret) +
+                "\"><button type=\"submit\">Confirm</button></form></body></html>";
     return page;
 }
 
@@ -273,12 +298,10 @@ ApiResponse AccountService::confirm_reset(const Form& form, const CallContext& /
 ApiResponse AccountService::session_owner(const CallContext& context) {
     const auto account = context.caller ? store_.find_account(*context.caller) : std::nullopt;
     if (!account) return sign_in_first();
-    return json_response(Json{{"status", "1"},
-                              {"message", "Session valid"},
-                              {"data",
-                               {{"tbl_users_id", id_text(account->id)},
-                                {"name", account->name},
-                                {"wallet_coins", account->wallet_coins}}}});
+    return json_response(Json{
+        {"status", "1"},
+        {"message", "Session valid"},
+        {"data", {{"tbl_users_id", id_text(account->id)}, {"name", account->name}, {"wallet_coins", account->wallet_coins}}}});
 }
 
 } // namespace wickspin::api

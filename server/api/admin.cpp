@@ -8,12 +8,14 @@
 #include <spdlog/spdlog.h>
 
 #include "server/api/account_service.h"
+#include "server/api/admin_arguments.h"
 #include "server/api/api_role.h"
 #include "server/api/api_settings.h"
 #include "server/api/call_context.h"
 #include "server/api/clock.h"
-#include "server/api/utc_time.h"
 #include "server/api/tournament_admin.h"
+#include "server/api/utc_time.h"
+#include "server/common/terminal_text.h"
 #include "server/store/open_store.h"
 
 namespace wickspin::api {
@@ -50,38 +52,10 @@ int usage(std::ostream& out, int code) {
     return code;
 }
 
-// Text from players or the relay, fit for a terminal and a tab-separated line: control characters
-// (C0, DEL and UTF-8 encoded C1) are written as \xNN, the backslash as two.
-std::string printable(const std::string& text) {
-    std::string out;
-    const auto escape = [&out](unsigned char byte) {
-        constexpr const char* hex = "0123456789abcdef";
-        out += "\\x";
-        out.push_back(hex[byte >> 4]);
-        out.push_back(hex[byte & 15]);
-    };
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        const bool c1 = byte == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xa0 &&
-                        static_cast<unsigned char>(text[i + 1]) >= 0x80;
-        if (byte == '\\') {
-            out += "\\\\";
-        } else if (byte < 0x20 || byte == 0x7f) {
-            escape(byte);
-        } else if (c1) {
-            escape(byte);
-            escape(static_cast<unsigned char>(text[++i]));
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
-}
-
 void print_account(const store::Account& account) {
     std::cout << account.id << "\t" << account.login_type << "\t" << account.wallet_coins << "\t"
-              << (account.disabled ? "disabled" : "active") << "\t" << printable(account.name) << "\t" << printable(account.email)
-              << "\n";
+              << (account.disabled ? "disabled" : "active") << "\t" << server::terminal_safe(account.name) << "\t"
+              << server::terminal_safe(account.email) << "\n";
 }
 
 std::optional<std::int64_t> number_arg(const std::vector<std::string>& args, std::size_t index) {
@@ -101,6 +75,7 @@ int accounts_command(store::Store& store, const std::vector<std::string>& args) 
         return 0;
     }
     if (verb == "show" && args.size() == 3) {
+        if (const auto refused = refuse_argument("The id or e-mail address", args[2], server::TextRule::any)) return *refused;
         const auto id = parse_id(args[2]);
         const auto account = id ? store.find_account(*id) : store.find_account_by_email_key(email_key(args[2]));
         if (!account) {
@@ -167,14 +142,15 @@ int wallet_command(store::Store& store, const std::vector<std::string>& args) {
         }
         for (const auto& entry : store.wallet_history(id, static_cast<int>(*limit))) {
             std::cout << rfc3339_utc(entry.at_ms) << "\t" << (entry.change > 0 ? "+" : "") << entry.change << "\t"
-                      << entry.balance << "\t" << printable(entry.reason) << "\t" << printable(entry.reference) << "\t"
-                      << printable(entry.detail) << "\n";
+                      << entry.balance << "\t" << server::terminal_safe(entry.reason) << "\t"
+                      << server::terminal_safe(entry.reference) << "\t" << server::terminal_safe(entry.detail) << "\n";
         }
         return 0;
     }
     if (verb == "grant" && args.size() == 5) {
         const auto coins = coins_arg(args, 3, true);
         if (!coins || args[4].empty()) return usage(std::cerr, 2);
+        if (const auto refused = refuse_argument("The note", args[4], server::TextRule::any)) return *refused;
         return report_change(id, store.grant(id, *coins, args[4], now));
     }
     if (verb == "set" && args.size() == 4) {
@@ -192,8 +168,7 @@ int run_admin(const server::ServerConfig& config, const std::vector<std::string>
     if (args[0] != "accounts" && args[0] != "wallet" && args[0] != "tournaments") return usage(std::cerr, 2);
     try {
         const auto settings = read_api_settings(config);
-        const auto store =
-            store::open_store({settings.database_url, settings.sqlite_path(), 1});
+        const auto store = store::open_store({settings.database_url, settings.sqlite_path(), 1});
         if (args[0] == "accounts") return accounts_command(*store, args);
         if (args[0] == "wallet") return wallet_command(*store, args);
         if (const auto code = tournaments_command(*store, settings, args)) return *code;

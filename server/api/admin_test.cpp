@@ -128,7 +128,7 @@ TEST_P(Admin, printed_text_cannot_steer_the_terminal) {
     const auto id = std::to_string(account_);
     EXPECT_EQ(admin({"wallet", "grant", id, "1", "\x1b[2Jred\tline\nnext\\ \xc2\x9b ok\xc3\xa9"}).first, 0);
     const auto history = admin({"wallet", "history", id, "1"}).second;
-    EXPECT_NE(history.find("\tgrant\t\\x1b[2Jred\\x09line\\x0anext\\\\ \\xc2\\x9b ok\xc3\xa9\t\n"), std::string::npos) << history;
+    EXPECT_NE(history.find("\tgrant\t\\x1b[2Jred\\x09line\\x0anext\\\\ \\u009b ok\xc3\xa9\t\n"), std::string::npos) << history;
 }
 
 TEST_P(Admin, a_new_edition_starts_with_no_entries) {

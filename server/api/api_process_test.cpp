@@ -1,18 +1,27 @@
-// The real wickspin-server binary: durability across SIGKILL, and logs free of secrets.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
+// The real wickspin-server binary: durability across SIGKILL, its database gone and its disk full,
+// private files, and logs free of secrets.
 #include <atomic>
 #include <fstream>
+#include <future>
 #include <mutex>
+#include <regex>
+#include <set>
 #include <thread>
 
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/local/stream_protocol.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 #include "server/api/api_test_support.h"
 #include "server/api/secrets.h"
+#include "server/store/sqlite_connection.h"
 
 extern char** environ;
 
@@ -23,6 +32,101 @@ std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+
+// A TCP proxy in front of the test PostgreSQL server's Unix socket that the test can cut (every
+// connection closed, new ones refused) and restore on the same port: the database "gone" for one
+// backend without stopping the server other tests share.
+class CuttableDatabaseProxy {
+public:
+    explicit CuttableDatabaseProxy(std::string socket_path) : socket_path_(std::move(socket_path)) {
+        open_acceptor(0);
+        thread_ = std::thread([this] { io_.run(); });
+    }
+    ~CuttableDatabaseProxy() {
+        on_io([this] { close_all(); });
+        work_.reset();
+        thread_.join();
+    }
+    unsigned short port() const { return port_; }
+    void cut() {
+        on_io([this] { close_all(); });
+    }
+    void restore() {
+        on_io([this] { open_acceptor(port_); });
+    }
+
+private:
+    using Tcp = boost::asio::ip::tcp;
+    using Local = boost::asio::local::stream_protocol;
+    struct Pipe {
+        Tcp::socket client;
+        Local::socket server;
+        std::array<char, 16384> up{}, down{};
+    };
+
+    void on_io(std::function<void()> job) {
+        std::promise<void> done;
+        boost::asio::post(io_, [&] {
+            job();
+            done.set_value();
+        });
+        done.get_future().wait();
+    }
+    void open_acceptor(unsigned short port) {
+        acceptor_ = std::make_unique<Tcp::acceptor>(io_);
+        acceptor_->open(Tcp::v4());
+        acceptor_->set_option(Tcp::acceptor::reuse_address(true));
+        acceptor_->bind({boost::asio::ip::make_address("127.0.0.1"), port});
+        acceptor_->listen();
+        // Not inherited by the server started after it: a child holding the listening socket would keep
+        // taking connections (that nobody serves) after the cut.
+        ::fcntl(acceptor_->native_handle(), F_SETFD, FD_CLOEXEC);
+        port_ = acceptor_->local_endpoint().port();
+        accept();
+    }
+    void accept() {
+        acceptor_->async_accept([this, acceptor = acceptor_.get()](boost::system::error_code error, Tcp::socket client) {
+            if (error || acceptor != acceptor_.get()) return; // cut meanwhile
+            auto pipe = std::make_shared<Pipe>(Pipe{std::move(client), Local::socket(io_)});
+            pipe->server.connect(Local::endpoint(socket_path_), error);
+            if (!error) {
+                pipes_.insert(pipe);
+                pump(pipe, pipe->client, pipe->server, pipe->up);
+                pump(pipe, pipe->server, pipe->client, pipe->down);
+            }
+            accept();
+        });
+    }
+    template <class From, class To> void pump(std::shared_ptr<Pipe> pipe, From& from, To& to, std::array<char, 16384>& buffer) {
+        from.async_read_some(boost::asio::buffer(buffer), [this, pipe, &from, &to, &buffer](auto error, std::size_t n) {
+            if (error) return drop(pipe);
+            boost::asio::async_write(to, boost::asio::buffer(buffer.data(), n),
+                                     [this, pipe, &from, &to, &buffer](auto failed, std::size_t) {
+                                         if (failed) return drop(pipe);
+                                         pump(pipe, from, to, buffer);
+                                     });
+        });
+    }
+    void drop(const std::shared_ptr<Pipe>& pipe) {
+        boost::system::error_code ignored;
+        pipe->client.close(ignored);
+        pipe->server.close(ignored);
+        pipes_.erase(pipe);
+    }
+    void close_all() {
+        if (acceptor_) acceptor_->close();
+        acceptor_.reset();
+        for (auto pipe : std::set(pipes_)) drop(pipe);
+    }
+
+    std::string socket_path_;
+    boost::asio::io_context io_;
+    std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work_{io_.get_executor()};
+    std::unique_ptr<Tcp::acceptor> acceptor_;
+    std::set<std::shared_ptr<Pipe>> pipes_;
+    unsigned short port_ = 0;
+    std::thread thread_;
+};
 
 // This process's environment without WICKSPIN_SERVICE_KEY, plus `extra` ("NAME=value").
 std::vector<std::string> environment_with(const std::vector<std::string>& extra) {
@@ -87,6 +191,8 @@ public:
         throw std::runtime_error("the server did not start listening");
     }
 
+    pid_t pid() const { return pid_; }
+
     void signal_and_wait(int signal) {
         kill(pid_, signal);
         int status = 0;
@@ -117,6 +223,12 @@ protected:
                                << database_line;
     }
     std::filesystem::path port_file() const { return scratch_.path() / "port"; }
+    // Points the config at `url` instead of the test schema's own URL.
+    void use_database_url(const std::string& url) {
+        auto text = read_file(config_);
+        text.replace(text.find(schema_->url()), schema_->url().size(), url);
+        std::ofstream(config_) << text;
+    }
     std::filesystem::path log() const { return scratch_.path() / "server.log"; }
     ServerProcess start(const std::string& role = "api", const std::vector<std::string>& extra_env = {}) {
         return ServerProcess(config_, log(), port_file(), role, extra_env);
@@ -204,8 +316,7 @@ TEST_P(ServerBinary, no_password_token_hash_or_link_secret_reaches_the_log) {
         ASSERT_FALSE(link_secret.empty());
         http_get(port, "/api/confirm_password_reset?secret=" + link_secret);
         EXPECT_EQ(post_form(port, "/api/confirm_password_reset", {{"secret", link_secret}}).json()["status"], "1");
-        EXPECT_EQ(post_form(port, "/api/login_api.php", {{"email", "logan@x.io"}, {"password", new_password}})
-                      .json()["status"],
+        EXPECT_EQ(post_form(port, "/api/login_api.php", {{"email", "logan@x.io"}, {"password", new_password}}).json()["status"],
                   "1");
         server.signal_and_wait(SIGTERM);
     }
@@ -294,6 +405,135 @@ TEST_P(ServerBinary, reads_the_sign_in_limits_and_trusted_proxies_and_refuses_no
     EXPECT_EQ(limited.status, 429u);
     EXPECT_FALSE(limited.retry_after.empty());
     EXPECT_EQ(login("127.0.0.3", "right").json()["status"], "1");
+}
+
+const char* const unavailable = R"({"status":"0","message":"The database is unavailable; try again later"})";
+
+HttpAnswer sign_up_as(unsigned short port, const std::string& email) {
+    return post_form(port, "/api/signup_api.php", {{"name", "F"}, {"email", email}, {"password", "pw"}, {"type", "NORMAL"}});
+}
+std::string sign_in_status(unsigned short port, const std::string& email) {
+    return post_form(port, "/api/login_api.php", {{"email", email}, {"password", "pw"}}).json()["status"];
+}
+
+// The server keeps answering while its database is gone: a readable 503 for what needs the
+// database, and as soon as the database is back everything works again; what was answered before
+// is there, and what was refused while it was gone was not half done.
+TEST_P(ServerBinary, answers_503_while_postgresql_is_unreachable_and_is_normal_when_it_is_back) {
+    if (GetParam() != Engine::postgres) GTEST_SKIP() << "a PostgreSQL case (a full disk is SQLite's)";
+    std::smatch host;
+    const auto server_url = *test_postgres_url();
+    ASSERT_TRUE(std::regex_search(server_url, host, std::regex("host=([^&]+)"))) << server_url;
+    CuttableDatabaseProxy proxy(host[1].str() + "/.s.PGSQL.5432");
+    auto proxied = std::regex_replace(schema_->url(), std::regex("host=[^&]+&?"), "");
+    proxied.replace(proxied.find("@/"), 2, "@127.0.0.1:" + std::to_string(proxy.port()) + "/");
+    use_database_url(proxied);
+    auto server = start();
+    const auto port = server.port();
+    ASSERT_EQ(sign_up_as(port, "before@x.io").json()["data"]["status"], "1");
+
+    proxy.cut();
+    for (int i = 0; i < 6; ++i) { // more than the pool's connections: each one finds the database gone
+        const auto refused = sign_up_as(port, "during" + std::to_string(i) + "@x.io");
+        EXPECT_EQ(refused.status, 503u);
+        EXPECT_EQ(refused.body, unavailable);
+    }
+    EXPECT_EQ(http_get(port, "/healthz").status, 503u);
+    EXPECT_EQ(post_form(port, "/api/login_api.php", {{"email", "before@x.io"}, {"password", "pw"}}).status, 503u);
+
+    proxy.restore();
+    EXPECT_EQ(sign_up_as(port, "after@x.io").json()["data"]["status"], "1") << "the first call after the database is back";
+    EXPECT_EQ(http_get(port, "/healthz").status, 200u);
+    for (const auto* email : {"before@x.io", "after@x.io"}) EXPECT_EQ(sign_in_status(port, email), "1") << email;
+    EXPECT_EQ(sign_in_status(port, "during0@x.io"), "0") << "a refused sign-up made no account";
+    EXPECT_EQ(sign_up_as(port, "during0@x.io").json()["data"]["status"], "1");
+}
+
+// A full disk (here a file-size limit on the server: writes fail as they would with no space left)
+// is a readable 503, never a broken database, and the server is normal again when space returns.
+TEST_P(ServerBinary, answers_503_while_the_disk_is_full_and_is_normal_when_space_returns) {
+    if (GetParam() != Engine::sqlite) GTEST_SKIP() << "a SQLite case (the database's disk is the server's)";
+    // Ignored signals stay ignored across exec: a write past the limit then fails with EFBIG, as a
+    // full disk's fails with ENOSPC, instead of the kernel killing the server with SIGXFSZ.
+    const auto saved = signal(SIGXFSZ, SIG_IGN);
+    auto server = start();
+    signal(SIGXFSZ, saved);
+    const auto port = server.port();
+    ASSERT_EQ(sign_up_as(port, "before@x.io").json()["data"]["status"], "1");
+
+    rlimit limit{};
+    ASSERT_EQ(prlimit(server.pid(), RLIMIT_FSIZE, nullptr, &limit), 0);
+    const rlimit full{1, limit.rlim_max};
+    ASSERT_EQ(prlimit(server.pid(), RLIMIT_FSIZE, &full, nullptr), 0);
+    for (int i = 0; i < 3; ++i) {
+        const auto refused = sign_up_as(port, "full" + std::to_string(i) + "@x.io");
+        EXPECT_EQ(refused.status, 503u);
+        EXPECT_EQ(refused.body, unavailable);
+    }
+    ASSERT_EQ(prlimit(server.pid(), RLIMIT_FSIZE, &limit, nullptr), 0);
+
+    EXPECT_EQ(sign_up_as(port, "after@x.io").json()["data"]["status"], "1");
+    for (const auto* email : {"before@x.io", "after@x.io"}) EXPECT_EQ(sign_in_status(port, email), "1") << email;
+    EXPECT_EQ(sign_in_status(port, "full0@x.io"), "0") << "a refused sign-up made no account";
+    server.signal_and_wait(SIGKILL);
+
+    store::SqliteConnection database(scratch_.path() / "data" / "wickspin.db");
+    const auto check = database.run({"integrity_check", "PRAGMA integrity_check"}, {});
+    ASSERT_EQ(check.size(), 1u);
+    EXPECT_EQ(check[0][0], "ok");
+}
+
+unsigned mode_of(const std::filesystem::path& path) {
+    return static_cast<unsigned>(std::filesystem::status(path).permissions() & std::filesystem::perms::mask);
+}
+
+// The data folder and the database files are the server's own, whatever the umask; an older install
+// made with a default umask is tightened at the next start, a group's read given on purpose is kept.
+TEST_P(ServerBinary, keeps_the_data_folder_and_the_database_files_private) {
+    const auto data = scratch_.path() / "data";
+    const bool sqlite = GetParam() == Engine::sqlite;
+    const std::vector<std::filesystem::path> files{data / "wickspin.db", data / "wickspin.db-wal", data / "wickspin.db-shm"};
+    const auto run_once = [&](const std::string& email) {
+        auto server = start();
+        sign_up_and_in(server.port(), "Mode", email, "pw");
+        // Read while the server runs: SQLite keeps its -wal and -shm files only while it has the database open.
+        std::vector<unsigned> modes{mode_of(data), mode_of(data / "outbox")};
+        if (sqlite) {
+            for (const auto& file : files) modes.push_back(mode_of(file));
+        }
+        server.signal_and_wait(SIGKILL);
+        return modes;
+    };
+    const auto expect_modes = [&](const std::vector<unsigned>& modes, unsigned folder, unsigned file, const char* when) {
+        ASSERT_EQ(modes.size(), sqlite ? 5u : 2u);
+        EXPECT_EQ(modes[0], folder) << when << ": the data folder";
+        EXPECT_EQ(modes[1], 0700u) << when << ": the outbox";
+        for (std::size_t i = 2; i < modes.size(); ++i) EXPECT_EQ(modes[i], file) << when << ": " << files[i - 2];
+    };
+    ASSERT_FALSE(std::filesystem::exists(data));
+    expect_modes(run_once("mode1@x.io"), 0700, 0600, "a fresh install");
+
+    // An install from before, made with umask 022.
+    using std::filesystem::perms;
+    const auto loosen = [&](perms folder, perms file) {
+        std::filesystem::permissions(data, folder);
+        if (!sqlite) return;
+        for (const auto& path : files) {
+            if (std::filesystem::exists(path)) std::filesystem::permissions(path, file);
+        }
+    };
+    loosen(static_cast<perms>(0755), static_cast<perms>(0644));
+    expect_modes(run_once("mode2@x.io"), 0700, 0600, "an install open to others");
+    EXPECT_NE(read_file(log()).find("storage event=made_private folder="), std::string::npos) << read_file(log());
+
+    loosen(static_cast<perms>(0750), static_cast<perms>(0640));
+    expect_modes(run_once("mode3@x.io"), 0750, 0640, "a backup group's read");
+
+    // Nothing of the older runs is lost by the change.
+    auto server = start();
+    for (const auto* email : {"mode1@x.io", "mode2@x.io", "mode3@x.io"}) {
+        EXPECT_EQ(post_form(server.port(), "/api/login_api.php", {{"email", email}, {"password", "pw"}}).json()["status"], "1");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ServerBinary, ::testing::Values(Engine::sqlite, Engine::postgres),

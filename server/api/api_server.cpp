@@ -9,26 +9,26 @@
 
 #include "server/api/provider_token_verifier.h"
 #include "server/common/listen_address.h"
+#include "server/common/private_files.h"
 #include "server/store/open_store.h"
 
 namespace wickspin::api {
 
 namespace {
 std::unique_ptr<store::Store> open_configured_store(const ApiSettings& settings) {
+    server::make_private_folder(settings.data_dir); // the outbox lives there with either engine
     store::StoreLocation location{settings.database_url, settings.sqlite_path(), settings.db_connections};
     return store::open_store(location);
 }
 
-template <class T, class Make>
-std::unique_ptr<T> or_default(std::unique_ptr<T> given, Make&& make) {
+template <class T, class Make> std::unique_ptr<T> or_default(std::unique_ptr<T> given, Make&& make) {
     return given ? std::move(given) : make();
 }
 } // namespace
 
 std::unique_ptr<Mailer> make_mailer(const ApiSettings& settings) {
     if (!settings.smtp_url.empty()) {
-        return std::make_unique<SmtpMailer>(settings.smtp_url, settings.mail_from, settings.smtp_user,
-                                            settings.smtp_password);
+        return std::make_unique<SmtpMailer>(settings.smtp_url, settings.mail_from, settings.smtp_user, settings.smtp_password);
     }
     return std::make_unique<OutboxMailer>(settings.outbox(), settings.mail_from);
 }
@@ -55,8 +55,7 @@ ApiServer::ApiServer(boost::asio::io_context& io, ApiSettings settings, ApiDepen
       sessions_(*store_, *clock_, settings_.session_ttl_ms),
       accounts_(settings_, *store_, *clock_, sessions_, *mailer_, *verifier_, *sign_in_limits_,
                 [this](std::function<void()> job) { boost::asio::post(mail_worker_, std::move(job)); }),
-      tournaments_(*store_, *clock_, settings_.tournament_list_cache_ms),
-      wallet_(settings_, *store_, *clock_),
+      tournaments_(*store_, *clock_, settings_.tournament_list_cache_ms), wallet_(settings_, *store_, *clock_),
       router_(accounts_, tournaments_, wallet_, sessions_, *store_, workers_, settings_.service_key),
       connections_(settings_.io_threads ? settings_.io_threads : std::max(1U, std::thread::hardware_concurrency())) {
     store_->ensure_tournaments(settings_.default_start_date, clock_->now_ms());

@@ -8,6 +8,7 @@
 #include <spdlog/spdlog.h>
 
 #include "server/api/secrets.h"
+#include "server/common/private_files.h"
 
 namespace wickspin::api {
 
@@ -31,14 +32,12 @@ std::string bare_address(const std::string& from) {
 } // namespace
 
 std::string format_mail(const std::string& from, const Mail& mail) {
-    return "From: " + header_safe(from) + "\r\nTo: " + header_safe(mail.to) + "\r\nSubject: " +
-           header_safe(mail.subject) + "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" +
-           mail.text + "\r\n";
+    return "From: " + header_safe(from) + "\r\nTo: " + header_safe(mail.to) + "\r\nSubject: " + header_safe(mail.subject) +
+           "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" + mail.text + "\r\n";
 }
 
-OutboxMailer::OutboxMailer(std::filesystem::path folder, std::string from)
-    : folder_(std::move(folder)), from_(std::move(from)) {
-    std::filesystem::create_directories(folder_);
+OutboxMailer::OutboxMailer(std::filesystem::path folder, std::string from) : folder_(std::move(folder)), from_(std::move(from)) {
+    server::make_private_folder(folder_);
 }
 
 void OutboxMailer::send(const Mail& mail) {

@@ -8,6 +8,8 @@
 #include <spdlog/spdlog.h>
 
 #include "server/api/secrets.h"
+#include "server/common/outside_text.h"
+#include "server/common/terminal_text.h"
 #include "server/store/sql_connection.h"
 
 namespace wickspin::api {
@@ -31,8 +33,8 @@ std::int64_t micros_since(std::chrono::steady_clock::time_point start) {
 
 } // namespace
 
-std::vector<Router::Route> Router::build_routes(AccountService& accounts, TournamentService& tournaments,
-                                                WalletService& wallet, store::Store& store) {
+std::vector<Router::Route> Router::build_routes(AccountService& accounts, TournamentService& tournaments, WalletService& wallet,
+                                                store::Store& store) {
     const auto form = Body::form;
     const auto account = [&accounts](auto method) {
         return [&accounts, method](const Form& f, const CallContext& c) { return (accounts.*method)(f, c); };
@@ -42,48 +44,100 @@ std::vector<Router::Route> Router::build_routes(AccountService& accounts, Tourna
     };
     return {
         {"/api/login_api.php", "POST", form, {"email", "password"}, false, account(&AccountService::login)},
-        {"/api/signup_api.php", "POST", form, {"name", "email", "password", "type"}, false,
-         account(&AccountService::signup)},
-        {"/spinwicket/api/signup_api.php", "POST", form, {"name", "type", "soacial_id", "access_token"}, false,
-         account(&AccountService::social_signup), false,
+        {"/api/signup_api.php", "POST", form, {"name", "email", "password", "type"}, false, account(&AccountService::signup)},
+        {"/spinwicket/api/signup_api.php",
+         "POST",
+         form,
+         {"name", "type", "soacial_id", "access_token"},
+         false,
+         account(&AccountService::social_signup),
+         false,
          [](unsigned, const std::string& message) { return AccountService::social_refusal(message); }},
-        {"/api/reset_password_api.php", "POST", form, {"email", "password"}, false,
-         account(&AccountService::request_reset)},
-        {AccountService::confirm_path, "GET", Body::none, {}, false,
+        {"/api/reset_password_api.php", "POST", form, {"email", "password"}, false, account(&AccountService::request_reset)},
+        {AccountService::confirm_path,
+         "GET",
+         Body::none,
+         {},
+         false,
          [&accounts](const Form&, const CallContext& c) { return accounts.confirm_page(c); }},
         {AccountService::confirm_path, "POST", form, {"secret"}, false, account(&AccountService::confirm_reset)},
-        {"/api/session", "GET", Body::none, {}, true,
+        {"/api/session",
+         "GET",
+         Body::none,
+         {},
+         true,
          [&accounts](const Form&, const CallContext& c) { return accounts.session_owner(c); }},
-        {std::string(tournament_list_path), "GET", Body::none, {}, false,
+        {std::string(tournament_list_path),
+         "GET",
+         Body::none,
+         {},
+         false,
          [&tournaments](const Form&, const CallContext&) { return tournaments.list(); }},
-        {"/api/joined_tournament_api.php", "POST", form, {"tournament_id", "user_id", "name"}, true,
+        {"/api/joined_tournament_api.php",
+         "POST",
+         form,
+         {"tournament_id", "user_id", "name"},
+         true,
          tournament(&TournamentService::join)},
-        {"/api/joined_tournament_list_api.php", "POST", form, {"user_id"}, true,
-         tournament(&TournamentService::my_contests)},
-        {"/api/joined_tournament_user_list_api.php", "POST", form, {"tournament_id"}, true,
+        {"/api/joined_tournament_list_api.php", "POST", form, {"user_id"}, true, tournament(&TournamentService::my_contests)},
+        {"/api/joined_tournament_user_list_api.php",
+         "POST",
+         form,
+         {"tournament_id"},
+         true,
          tournament(&TournamentService::league_players)},
-        {"/api/joined_league_api.php", "POST", form, {"league_name", "tournament_id", "player1_id", "player2_id"}, true,
+        {"/api/joined_league_api.php",
+         "POST",
+         form,
+         {"league_name", "tournament_id", "player1_id", "player2_id"},
+         true,
          tournament(&TournamentService::join_league)},
-        {"/api/semi_final_player_list_api.php", "POST", form, {"tournament_id"}, true,
+        {"/api/semi_final_player_list_api.php",
+         "POST",
+         form,
+         {"tournament_id"},
+         true,
          tournament(&TournamentService::semifinal_players)},
-        {"/api/final_player_list_api.php", "POST", form, {"tournament_id"}, true,
-         tournament(&TournamentService::final_players)},
-        {"/api/update_league_winner_in_semifinal_match_api.php", "POST", form,
-         {"tbl_league_id", "winner_id", "tournament_id"}, true, tournament(&TournamentService::league_winner)},
-        {"/api/update_semi_final_winner_in_final_match_api.php", "POST", form,
-         {"tournament_id", "tbl_semii_final_match_id", "winner_id"}, true,
+        {"/api/final_player_list_api.php", "POST", form, {"tournament_id"}, true, tournament(&TournamentService::final_players)},
+        {"/api/update_league_winner_in_semifinal_match_api.php",
+         "POST",
+         form,
+         {"tbl_league_id", "winner_id", "tournament_id"},
+         true,
+         tournament(&TournamentService::league_winner)},
+        {"/api/update_semi_final_winner_in_final_match_api.php",
+         "POST",
+         form,
+         {"tournament_id", "tbl_semii_final_match_id", "winner_id"},
+         true,
          tournament(&TournamentService::semifinal_winner)},
-        {"/api/update_winner_in_final_match_api.php", "POST", form, {"tbl_final_match_id", "winner_id", "tournament_id"},
-         true, tournament(&TournamentService::final_winner)},
-        {"/api/wallet", "GET", Body::none, {}, true,
-         [&wallet](const Form&, const CallContext& c) { return wallet.wallet(c); }},
+        {"/api/update_winner_in_final_match_api.php",
+         "POST",
+         form,
+         {"tbl_final_match_id", "winner_id", "tournament_id"},
+         true,
+         tournament(&TournamentService::final_winner)},
+        {"/api/wallet", "GET", Body::none, {}, true, [&wallet](const Form&, const CallContext& c) { return wallet.wallet(c); }},
         // No fields: whatever body comes is ignored.
-        {"/api/daily_gift", "POST", Body::none, {}, true,
+        {"/api/daily_gift",
+         "POST",
+         Body::none,
+         {},
+         true,
          [&wallet](const Form&, const CallContext& c) { return wallet.claim_daily_gift(c); }},
-        {"/api/internal/match_stake", "POST", form, {"match_key", "user_id", "room"}, false,
-         [&wallet](const Form& f, const CallContext& c) { return wallet.take_stake(f, c); }, true},
+        {"/api/internal/match_stake",
+         "POST",
+         form,
+         {"match_key", "user_id", "room"},
+         false,
+         [&wallet](const Form& f, const CallContext& c) { return wallet.take_stake(f, c); },
+         true},
         {TournamentService::history_path, "POST", form, {"user_id"}, true, tournament(&TournamentService::history)},
-        {"/healthz", "GET", Body::none, {}, false,
+        {"/healthz",
+         "GET",
+         Body::none,
+         {},
+         false,
          [&store](const Form&, const CallContext&) {
              return store.healthy() ? json_response(Json{{"status", "1"}, {"message", "ok"}})
                                     : refusal(503, "The database does not answer");
@@ -102,8 +156,7 @@ std::vector<std::string> Router::metric_names(const std::vector<Route>& routes) 
 Router::Router(AccountService& accounts, TournamentService& tournaments, WalletService& wallet, SessionTokens& sessions,
                store::Store& store, boost::asio::thread_pool& workers, std::string relay_key)
     : sessions_(sessions), tournaments_(tournaments), workers_(workers), relay_key_(std::move(relay_key)),
-      routes_(build_routes(accounts, tournaments, wallet, store)),
-      metrics_(std::make_shared<Metrics>(metric_names(routes_))) {}
+      routes_(build_routes(accounts, tournaments, wallet, store)), metrics_(std::make_shared<Metrics>(metric_names(routes_))) {}
 
 bool Router::from_relay(const ApiRequest& request) const {
     return !relay_key_.empty() && request.bearer_token && same_secret(*request.bearer_token, relay_key_);
@@ -140,7 +193,8 @@ void Router::dispatch(ApiRequest request, Done done) {
             finish(refusal(404, "No such endpoint"));
             return;
         }
-        const auto same_path = std::find_if(routes_.begin(), routes_.end(), [&](const Route& r) { return r.path == request.path; });
+        const auto same_path =
+            std::find_if(routes_.begin(), routes_.end(), [&](const Route& r) { return r.path == request.path; });
         finish(refuse(&*same_path, 405, "Method " + request.method + " is not allowed here"));
         return;
     }
@@ -172,31 +226,37 @@ void Router::dispatch(ApiRequest request, Done done) {
             return;
         }
         for (const auto& field : route->fields) {
-            if (!parsed->get(field)) {
+            const auto value = parsed->get(field);
+            if (!value) {
                 finish(refuse(route, 400, "Missing form field \"" + field + "\""));
+                return;
+            }
+            // What reaches an endpoint is text both database engines store whole.
+            if (auto problem = server::text_problem("The form field \"" + field + "\"", *value, server::TextRule::any)) {
+                finish(refuse(route, 400, *problem));
                 return;
             }
         }
         form = std::move(*parsed);
     }
     metrics_->job_started();
-    boost::asio::post(workers_, [this, route, form = std::move(form), request = std::move(request),
-                                 finish = std::move(finish)]() mutable {
-        ApiResponse response;
-        try {
-            CallContext context{std::nullopt, request.client_address, request.query};
-            if (route->needs_caller && request.bearer_token) context.caller = sessions_.account_of(*request.bearer_token);
-            response = route->run(form, context);
-        } catch (const store::StoreError& error) {
-            spdlog::error("http event=store_failed path={} reason=\"{}\"", route->path, error.what());
-            response = refuse(route, 503, "The database is unavailable; try again later");
-        } catch (const std::exception& error) {
-            spdlog::error("http event=failed path={} reason=\"{}\"", route->path, error.what());
-            response = refuse(route, 500, "The request could not be completed");
-        }
-        metrics_->job_finished();
-        finish(std::move(response));
-    });
+    boost::asio::post(
+        workers_, [this, route, form = std::move(form), request = std::move(request), finish = std::move(finish)]() mutable {
+            ApiResponse response;
+            try {
+                CallContext context{std::nullopt, request.client_address, request.query};
+                if (route->needs_caller && request.bearer_token) context.caller = sessions_.account_of(*request.bearer_token);
+                response = route->run(form, context);
+            } catch (const store::StoreError& error) {
+                spdlog::error("http event=store_failed path={} reason={}", route->path, server::log_value(error.what()));
+                response = refuse(route, 503, "The database is unavailable; try again later");
+            } catch (const std::exception& error) {
+                spdlog::error("http event=failed path={} reason={}", route->path, server::log_value(error.what()));
+                response = refuse(route, 500, "The request could not be completed");
+            }
+            metrics_->job_finished();
+            finish(std::move(response));
+        });
 }
 
 } // namespace wickspin::api

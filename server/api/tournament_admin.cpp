@@ -3,15 +3,17 @@
 #include <ctime>
 #include <iostream>
 
+#include "server/api/admin_arguments.h"
 #include "server/api/call_context.h"
 #include "server/api/clock.h"
-#include "server/api/terminal_text.h"
+#include "server/common/terminal_text.h"
 #include "server/store/tournament_text.h"
 
 namespace wickspin::api {
 
 namespace {
 
+using server::terminal_safe;
 using store::Stage;
 
 std::string utc_time(std::optional<store::TimeMs> ms) {
@@ -158,6 +160,10 @@ std::optional<int> tournaments_command(store::Store& store, const ApiSettings& s
         return 0;
     }
     if (verb == "open" && (args.size() == 3 || args.size() == 4) && tournament > 0) {
+        // Players are shown the start date: it holds no control characters, like a name.
+        if (args.size() == 4) {
+            if (const auto refused = refuse_argument("The start date", args[3], server::TextRule::name)) return refused;
+        }
         const auto opening = store.open_edition(tournament, args.size() == 4 ? args[3] : settings.default_start_date, now);
         if (!opening.edition) return fail("no such tournament (run: admin tournaments ensure)");
         if (opening.closed) std::cout << "tournament " << tournament << " edition " << *opening.closed << " closed\n";

@@ -6,6 +6,8 @@
 #include <sodium.h>
 #include <spdlog/spdlog.h>
 
+#include "server/common/terminal_text.h"
+
 namespace wickspin::relay {
 
 using protocol::RelayError;
@@ -31,7 +33,7 @@ std::variant<Placement, RequestError> RoomDirectory::join_random(std::weak_ptr<R
     auto room = candidate->second;
     const int actor = room->add(std::move(peer), player.nickname, player.user_id, false);
     refresh_index(*room);
-    spdlog::info("relay event=join room={} actor={} user={} how=random", room->name(), actor, player.user_id);
+    spdlog::info("relay event=join room={} actor={} user={} how=random", server::log_value(room->name()), actor, player.user_id);
     return Placement{std::move(room), actor};
 }
 
@@ -45,14 +47,14 @@ std::variant<Placement, RequestError> RoomDirectory::join_named(std::weak_ptr<Ro
     auto room = found->second;
     if (const auto returning = room->inactive_actor_of(player.user_id)) {
         room->reactivate(*returning, std::move(peer));
-        spdlog::info("relay event=rejoin room={} actor={} user={}", room->name(), *returning, player.user_id);
+        spdlog::info("relay event=rejoin room={} actor={} user={}", server::log_value(room->name()), *returning, player.user_id);
         return Placement{std::move(room), *returning};
     }
     if (!room->open()) return RequestError{RelayError::room_closed, "the room is closed for joining"};
     if (room->full()) return RequestError{RelayError::room_full, "the room is full"};
     const int actor = room->add(std::move(peer), player.nickname, player.user_id, false);
     refresh_index(*room);
-    spdlog::info("relay event=join room={} actor={} user={} how=name", room->name(), actor, player.user_id);
+    spdlog::info("relay event=join room={} actor={} user={} how=name", server::log_value(room->name()), actor, player.user_id);
     return Placement{std::move(room), actor};
 }
 
@@ -68,8 +70,8 @@ std::variant<Placement, RequestError> RoomDirectory::create(std::weak_ptr<RoomPe
     rooms_.emplace(request.name, room);
     const int actor = room->add(std::move(peer), player.nickname, player.user_id, true);
     refresh_index(*room);
-    spdlog::info("relay event=create room={} actor={} user={} max_players={}", room->name(), actor, player.user_id,
-                 request.max_players);
+    spdlog::info("relay event=create room={} actor={} user={} max_players={}", server::log_value(room->name()), actor,
+                 player.user_id, request.max_players);
     return Placement{std::move(room), actor};
 }
 
@@ -77,7 +79,8 @@ void RoomDirectory::leave(const Placement& placement, bool become_inactive) {
     const std::lock_guard lock(mutex_);
     const bool keep = become_inactive && player_ttl_.count() > 0 && !stopped_;
     placement.room->remove(placement.actor, keep);
-    spdlog::info("relay event=leave room={} actor={} inactive={}", placement.room->name(), placement.actor, keep);
+    spdlog::info("relay event=leave room={} actor={} inactive={}", server::log_value(placement.room->name()), placement.actor,
+                 keep);
     if (keep) start_ttl(placement.room, placement.actor);
     refresh_index(*placement.room);
     forget_if_empty(placement.room);
@@ -101,7 +104,7 @@ void RoomDirectory::call(const Placement& placement, const std::string& method, 
     const bool two_players = start.players.size() >= 2;
     std::erase_if(start.players, [](const protocol::PlayerInfo& player) { return player.user_id.empty(); });
     if (!start.first || !staker_ || start.players.empty() || !two_players) return operation();
-    spdlog::info("relay event=match_start room={} stakes={}", room->name(), start.players.size());
+    spdlog::info("relay event=match_start room={} stakes={}", server::log_value(room->name()), start.players.size());
     room->hold();
     room->defer(std::move(operation));
     // Outside the lock: a staker may answer at once, and its answer takes the lock.
@@ -147,7 +150,7 @@ void RoomDirectory::take_stakes(const std::shared_ptr<Room>& room, const std::ve
         const auto self = weak_self.lock();
         if (error || !self) return;
         const std::lock_guard lock(self->mutex_);
-        if (room->held()) spdlog::warn("relay event=stake_hold_over room={}", room->name());
+        if (room->held()) spdlog::warn("relay event=stake_hold_over room={}", server::log_value(room->name()));
         release(*room);
     });
     const std::string match_key = instance_ + ":" + std::to_string(room->sequence());
@@ -159,8 +162,8 @@ void RoomDirectory::take_stakes(const std::shared_ptr<Room>& room, const std::ve
                           if (!self) return;
                           const std::lock_guard lock(self->mutex_);
                           if (taken) {
-                              spdlog::info("relay event=stake_taken room={} user={} stake={} wallet={}", room->name(), user,
-                                           taken->stake, taken->wallet_coins);
+                              spdlog::info("relay event=stake_taken room={} user={} stake={} wallet={}",
+                                           server::log_value(room->name()), user, taken->stake, taken->wallet_coins);
                               room->send_to(actor, outgoing::stake_taken(taken->stake, taken->wallet_coins));
                           }
                           if (--pending->unanswered > 0) return;
@@ -197,7 +200,7 @@ void RoomDirectory::forget_if_empty(const std::shared_ptr<Room>& room) {
     joinable_.erase({room->app_version(), room->sequence()});
     const auto found = rooms_.find(room->name());
     if (found != rooms_.end() && found->second == room) rooms_.erase(found);
-    spdlog::info("relay event=room_removed room={}", room->name());
+    spdlog::info("relay event=room_removed room={}", server::log_value(room->name()));
 }
 
 void RoomDirectory::start_ttl(const std::shared_ptr<Room>& room, int actor) {

@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
+#include "server/common/terminal_text.h"
+
 namespace wickspin::relay {
 
 namespace net = boost::asio;
@@ -197,7 +199,8 @@ void Session::on_verified(std::optional<std::string> user_id, std::string nickna
     } else {
         hello_timer_.reset();
         identity_ = PlayerIdentity{std::move(nickname), std::move(*user_id), std::move(app_version)};
-        spdlog::info("relay event=hello connection={} user={} app_version={}", id_, identity_->user_id, identity_->app_version);
+        spdlog::info("relay event=hello connection={} user={} app_version={}", id_, identity_->user_id,
+                     server::log_value(identity_->app_version));
         enqueue(outgoing::welcome(identity_->nickname, identity_->user_id));
     }
     // The frames that waited behind the hello are read now.

@@ -1,12 +1,20 @@
 #include "server/store/open_store.h"
 
+#include "server/common/private_files.h"
 #include "server/store/postgres_store.h"
 #include "server/store/sqlite_store.h"
 
 namespace wickspin::store {
 
 std::unique_ptr<Store> open_sqlite_store(const std::filesystem::path& file, std::size_t connections) {
-    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
+    try {
+        // SQLite makes the -wal and -shm files with the database file's mode, so that one is made first.
+        if (file.has_parent_path()) server::make_private_folder(file.parent_path());
+        server::make_private_file(file);
+        for (const char* companion : {"-wal", "-shm", "-journal"}) server::keep_private_if_present(file.string() + companion);
+    } catch (const std::system_error& error) {
+        throw StoreError(error.what());
+    }
     return std::make_unique<SqliteStore>(file, connections);
 }
 

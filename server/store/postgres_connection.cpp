@@ -2,6 +2,8 @@
 
 #include <pqxx/pqxx>
 
+#include "server/store/storable_text.h"
+
 namespace wickspin::store {
 
 namespace {
@@ -10,6 +12,13 @@ std::string describe(const std::exception& error) {
     std::string message = error.what();
     if (const auto newline = message.find('\n'); newline != std::string::npos) message.resize(newline);
     return "postgresql: " + message;
+}
+
+// libpq waits for a connection without end by default: a database host that stopped answering would
+// hold a worker (and its request) forever instead of failing it with a 503.
+std::string with_connect_timeout(const std::string& url) {
+    if (url.find("connect_timeout=") != std::string::npos) return url;
+    return url + (url.find('?') == std::string::npos ? "?" : "&") + "connect_timeout=10";
 }
 } // namespace
 
@@ -21,7 +30,7 @@ struct PostgresConnection::Handles {
 PostgresConnection::PostgresConnection(const std::string& url) {
     try {
         handles_ = std::make_unique<Handles>();
-        handles_->connection = std::make_unique<pqxx::connection>(url);
+        handles_->connection = std::make_unique<pqxx::connection>(with_connect_timeout(url));
     } catch (const std::exception& error) {
         throw StoreError(describe(error));
     }
@@ -59,6 +68,7 @@ void PostgresConnection::rollback() noexcept {
 }
 
 std::vector<SqlRow> PostgresConnection::run(const SqlStatement& statement, const std::vector<SqlValue>& params) {
+    require_storable_text(statement, params);
     try {
         if (!prepared_.contains(statement.name)) {
             handles_->connection->prepare(statement.name, statement.text);

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "server/common/utf8.h"
 #include "server/store/edition_bracket.h"
 #include "server/store/sql_store.h"
 #include "server/store/tournament_text.h"
@@ -449,8 +450,9 @@ PlayOutcome SqlStore::report_winner(const WinnerReport& report) {
         if (outcome != PlayOutcome::accepted) {
             db.run(insert_refused_report,
                    {sql_optional(report.tournament_id), sql_optional(edition_id), sql_optional(match_id),
-                    sql_text(to_text(report.stage)), report.match_ref.substr(0, kept_ref_length), sql_int(report.reporter),
-                    report.winner_ref.substr(0, kept_ref_length), sql_text(to_text(outcome)), sql_int(report.now)});
+                    sql_text(to_text(report.stage)), sql_text(server::utf8_prefix(report.match_ref, kept_ref_length)),
+                    sql_int(report.reporter), sql_text(server::utf8_prefix(report.winner_ref, kept_ref_length)),
+                    sql_text(to_text(outcome)), sql_int(report.now)});
         }
         return outcome;
     });

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "server/store/sql_text.h"
+#include "server/store/storable_text.h"
 
 namespace wickspin::store {
 
@@ -23,9 +24,7 @@ SqliteConnection::~SqliteConnection() {
     sqlite3_close(db_);
 }
 
-void SqliteConnection::fail(const std::string& what) const {
-    throw StoreError(what + ": " + sqlite3_errmsg(db_));
-}
+void SqliteConnection::fail(const std::string& what) const { throw StoreError(what + ": " + sqlite3_errmsg(db_)); }
 
 void SqliteConnection::begin(bool write) {
     // IMMEDIATE takes the write lock up front, so two writers wait for each other instead of deadlocking.
@@ -50,14 +49,15 @@ sqlite3_stmt* SqliteConnection::prepared(const SqlStatement& statement) {
 }
 
 std::vector<SqlRow> SqliteConnection::run(const SqlStatement& statement, const std::vector<SqlValue>& params) {
+    require_storable_text(statement, params);
     sqlite3_stmt* handle = prepared(statement);
     sqlite3_reset(handle);
     sqlite3_clear_bindings(handle);
     for (std::size_t i = 0; i < params.size(); ++i) {
         const int index = static_cast<int>(i) + 1;
-        const int rc = params[i] ? sqlite3_bind_text(handle, index, params[i]->data(), static_cast<int>(params[i]->size()),
-                                                     SQLITE_TRANSIENT)
-                                 : sqlite3_bind_null(handle, index);
+        const int rc =
+            params[i] ? sqlite3_bind_text(handle, index, params[i]->data(), static_cast<int>(params[i]->size()), SQLITE_TRANSIENT)
+                      : sqlite3_bind_null(handle, index);
         if (rc != SQLITE_OK) fail(std::string("cannot bind ") + statement.name);
     }
     std::vector<SqlRow> rows;
