@@ -50,11 +50,18 @@ struct AfterAMatch {
         device->Settle();
         return panel;
     }
+    // The semifinal panel, after a league match won.
+    engine::GameObject* OpenSemifinals();
 };
 
 void LeagueDecided() {
     game::TournamentSheduled::_isleaguematchStart = true;
     game::TournamentSheduled::_isleaguematchOver = true;
+}
+
+engine::GameObject* AfterAMatch::OpenSemifinals() {
+    device->Run(LeagueDecided);
+    return Open(false);
 }
 
 TEST(StagePanels, the_semifinal_panel_waits_for_the_league_match_to_be_decided) {
@@ -207,8 +214,7 @@ TEST(StagePanels, a_panel_without_a_list_says_why_and_can_ask_again) {
         scripted.Answer(kSemifinalList, 200, DataAnswer({}));
         AfterAMatch match(c.reachable ? scripted.base_url() : kUnreachableBackend, "202");
         auto& device = *match.device;
-        device.Run(LeagueDecided);
-        auto* panel = match.Open(false);
+        auto* panel = match.OpenSemifinals();
         ASSERT_NE(panel, nullptr);
         EXPECT_EQ(device.Label(game::kStageStatusLabel, panel), c.status);
         EXPECT_TRUE(device.Shown(game::kStageRetryButton, panel));
@@ -244,8 +250,7 @@ TEST(StagePanels, a_panel_until_the_players_match_is_ready_says_why_and_asking_a
         scripted.Answer(kSemifinalList, 200, c.first_answer);
         AfterAMatch match(scripted.base_url(), "202");
         auto& device = *match.device;
-        device.Run(LeagueDecided);
-        auto* panel = match.Open(false);
+        auto* panel = match.OpenSemifinals();
         ASSERT_NE(panel, nullptr);
         EXPECT_EQ(device.Label(game::kStageStatusLabel, panel), c.status);
         EXPECT_TRUE(device.Shown(game::kStageRetryButton, panel));
@@ -271,8 +276,7 @@ TEST(StagePanels, a_match_that_cannot_be_joined_is_told_on_the_panel) {
     scripted.Answer(kSemifinalList, 200, StagePlayers(4, "S", 200, 90, "tbl_semii_final_match_id", "1"));
     AfterAMatch match(scripted.base_url(), "202");
     auto& device = *match.device;
-    device.Run(LeagueDecided);
-    auto* panel = match.Open(false);
+    auto* panel = match.OpenSemifinals();
     ASSERT_NE(panel, nullptr);
     ASSERT_FALSE(device.Shown(game::kStageStatusLabel, panel));
     device.Run([] { game::LoginManager::_instance->OnJoinRoomFailed(game::room_code::kRoomClosed, "the room is closed"); });
@@ -285,8 +289,7 @@ TEST(StagePanels, the_menu_button_of_a_panel_goes_back_to_the_game_modes) {
     scripted.Answer(kSemifinalList, 200, DataAnswer({}));
     AfterAMatch match(scripted.base_url(), "200");
     auto& device = *match.device;
-    device.Run(LeagueDecided);
-    auto* panel = match.Open(false);
+    auto* panel = match.OpenSemifinals();
     ASSERT_NE(panel, nullptr);
     ASSERT_FALSE(device.Run([&] { return device.network().InRoom(); })) << "the decided match left its room";
     device.Press("Menu", panel);
