@@ -123,6 +123,8 @@ struct BufferCase {
     int kept; // half the room's buffer: a room seats two
 };
 
+void PrintTo(const BufferCase& test, std::ostream* out) { *out << test.what; }
+
 class RelayRoomBuffer : public ::testing::TestWithParam<BufferCase> {};
 
 // A player alone in its room keeps sending what the room keeps for later joiners: beyond its share

@@ -13,7 +13,8 @@ using protocol::RelayError;
 RoomDirectory::RoomDirectory(boost::asio::io_context& io, std::chrono::milliseconds player_ttl,
                              std::shared_ptr<MatchStaker> staker, std::chrono::milliseconds stake_hold,
                              RoomBufferLimits buffer_limits)
-    : io_(io), player_ttl_(player_ttl), staker_(std::move(staker)), stake_hold_(stake_hold), buffer_limits_(buffer_limits) {
+    : io_(io), player_ttl_(player_ttl), memory_trim_(std::make_shared<MemoryTrim>(io, std::chrono::seconds(1))),
+      staker_(std::move(staker)), stake_hold_(stake_hold), buffer_limits_(buffer_limits) {
     if (sodium_init() < 0) throw std::runtime_error("libsodium cannot start: no random source for spins");
     std::array<unsigned char, 8> nonce{};
     randombytes_buf(nonce.data(), nonce.size());
@@ -185,6 +186,7 @@ void RoomDirectory::stop() {
     const std::lock_guard lock(mutex_);
     stopped_ = true;
     for (const auto& timer : ttl_timers_) timer->cancel();
+    memory_trim_->stop();
 }
 
 void RoomDirectory::refresh_index(const Room& room) {
@@ -204,6 +206,7 @@ void RoomDirectory::forget_if_empty(const std::shared_ptr<Room>& room) {
     const auto found = rooms_.find(room->name());
     if (found != rooms_.end() && found->second == room) rooms_.erase(found);
     spdlog::info("relay event=room_removed room={}", room->name());
+    memory_trim_->soon();
 }
 
 void RoomDirectory::start_ttl(const std::shared_ptr<Room>& room, int actor) {

@@ -17,6 +17,7 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include "server/relay/match_staker.h"
+#include "server/relay/memory_trim.h"
 #include "server/relay/request.h"
 #include "server/relay/room.h"
 #include "server/relay/room_peer.h"
@@ -66,7 +67,7 @@ public:
     std::optional<RequestError> spawn(const Placement& placement, const std::string& template_name);
 
     std::size_t room_count() const;
-    // Cancels the time-to-live timers of inactive players.
+    // Cancels the time-to-live timers of inactive players and the memory trim.
     void stop();
 
 private:
@@ -86,6 +87,7 @@ private:
     std::unordered_map<std::string, std::shared_ptr<Room>> rooms_;
     std::map<JoinableKey, std::shared_ptr<Room>> joinable_;
     std::list<std::shared_ptr<boost::asio::steady_timer>> ttl_timers_;
+    std::shared_ptr<MemoryTrim> memory_trim_; // after rooms go
     std::shared_ptr<MatchStaker> staker_;
     std::chrono::milliseconds stake_hold_;
     RoomBufferLimits buffer_limits_;
