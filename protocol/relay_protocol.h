@@ -76,17 +76,17 @@ enum class RelayError {
     room_closed,      // the room is closed for joining
     reserved_method,  // a client-sent call that only the relay may make (the spin)
     too_many_errors,  // the connection kept sending bad frames and is closed
+    rate_limited,     // more frames than the relay takes from one connection per second; not acted on
+    buffer_full,      // the room keeps no more buffered calls or spawns of this player; not acted on
 };
 
-inline constexpr std::array<std::string_view, 16> relay_error_names{
-    "bad_frame",     "unknown_op",      "bad_field", "out_of_order",   "version_mismatch", "wrong_app",
-    "user_refused",  "not_in_room",     "already_in_room", "no_room", "name_in_use",      "room_not_found",
-    "room_full",     "room_closed",     "reserved_method", "too_many_errors",
+inline constexpr std::array<std::string_view, 18> relay_error_names{
+    "bad_frame",    "unknown_op",  "bad_field",       "out_of_order",    "version_mismatch", "wrong_app",
+    "user_refused", "not_in_room", "already_in_room", "no_room",         "name_in_use",      "room_not_found",
+    "room_full",    "room_closed", "reserved_method", "too_many_errors", "rate_limited",     "buffer_full",
 };
 
-constexpr std::string_view error_name(RelayError error) {
-    return relay_error_names[static_cast<std::size_t>(error)];
-}
+constexpr std::string_view error_name(RelayError error) { return relay_error_names[static_cast<std::size_t>(error)]; }
 
 constexpr std::optional<RelayError> error_from_name(std::string_view name) {
     for (std::size_t i = 0; i < relay_error_names.size(); ++i) {

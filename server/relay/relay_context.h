@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "server/relay/relay_clock.h"
 #include "server/relay/relay_settings.h"
 #include "server/relay/room_directory.h"
 #include "server/relay/session_registry.h"
@@ -15,6 +16,7 @@ struct RelayContext {
     std::shared_ptr<RoomDirectory> directory;
     SessionRegistry registry;
     std::unique_ptr<UserVerifier> verifier;
+    std::shared_ptr<const RelayClock> clock; // the rate limits' time
 };
 
 } // namespace wickspin::relay

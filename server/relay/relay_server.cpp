@@ -6,11 +6,14 @@
 
 namespace wickspin::relay {
 
-RelayServer::RelayServer(boost::asio::io_context& io, const boost::asio::ip::tcp::endpoint& endpoint,
-                         RelaySettings settings, std::unique_ptr<UserVerifier> verifier,
-                         std::shared_ptr<MatchStaker> staker)
+RelayServer::RelayServer(boost::asio::io_context& io, const boost::asio::ip::tcp::endpoint& endpoint, RelaySettings settings,
+                         std::unique_ptr<UserVerifier> verifier, std::shared_ptr<MatchStaker> staker,
+                         std::shared_ptr<const RelayClock> clock)
     : context_(std::make_shared<RelayContext>()) {
-    context_->directory = std::make_shared<RoomDirectory>(io, settings.player_ttl, std::move(staker), settings.stake_hold);
+    context_->directory =
+        std::make_shared<RoomDirectory>(io, settings.player_ttl, std::move(staker), settings.stake_hold,
+                                        RoomBufferLimits{settings.max_room_buffered, settings.max_room_buffered_bytes});
+    context_->clock = clock ? std::move(clock) : std::make_shared<const SteadyRelayClock>();
     context_->settings = std::move(settings);
     context_->verifier = std::move(verifier);
     listener_ = std::make_shared<Listener>(io, endpoint, context_);

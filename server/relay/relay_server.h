@@ -16,8 +16,10 @@ class Listener;
 // The relay role: its listener, its rooms and its connections on the shared io_context.
 class RelayServer final : public server::Role {
 public:
+    // Without a `clock`, the rate limits run on the steady clock.
     RelayServer(boost::asio::io_context& io, const boost::asio::ip::tcp::endpoint& endpoint, RelaySettings settings,
-                std::unique_ptr<UserVerifier> verifier, std::shared_ptr<MatchStaker> staker = nullptr);
+                std::unique_ptr<UserVerifier> verifier, std::shared_ptr<MatchStaker> staker = nullptr,
+                std::shared_ptr<const RelayClock> clock = nullptr);
     ~RelayServer() override;
 
     boost::asio::ip::tcp::endpoint local_endpoint() const override;

@@ -12,14 +12,14 @@ long long positive_integer(const toml::table& table, std::string_view key, long 
     if (node == nullptr) return fallback;
     const auto value = node->value<long long>();
     if (!value || *value < 0 || (*value == 0 && !zero_allowed)) {
-        throw std::runtime_error("[relay] " + std::string(key) + " must be a " +
-                                 (zero_allowed ? "non-negative" : "positive") + " integer");
+        throw std::runtime_error("[relay] " + std::string(key) + " must be a " + (zero_allowed ? "non-negative" : "positive") +
+                                 " integer");
     }
     return *value;
 }
 
-std::chrono::milliseconds milliseconds(const toml::table& table, std::string_view key,
-                                       std::chrono::milliseconds fallback, bool zero_allowed = false) {
+std::chrono::milliseconds milliseconds(const toml::table& table, std::string_view key, std::chrono::milliseconds fallback,
+                                       bool zero_allowed = false) {
     return std::chrono::milliseconds(positive_integer(table, key, fallback.count(), zero_allowed));
 }
 
@@ -39,6 +39,15 @@ RelaySettings read_relay_settings(const toml::table& table) {
     settings.max_queued_bytes = size(table, "max_queued_bytes", settings.max_queued_bytes);
     settings.max_bad_frames = static_cast<int>(positive_integer(table, "max_bad_frames", settings.max_bad_frames, false));
     settings.max_connections = size(table, "max_connections", settings.max_connections);
+    settings.max_frames_per_second =
+        static_cast<int>(positive_integer(table, "max_frames_per_second", settings.max_frames_per_second, false));
+    settings.max_frame_burst = static_cast<int>(positive_integer(table, "max_frame_burst", settings.max_frame_burst, false));
+    settings.max_room_buffered = size(table, "max_room_buffered", settings.max_room_buffered);
+    settings.max_room_buffered_bytes = size(table, "max_room_buffered_bytes", settings.max_room_buffered_bytes);
+    // A joiner gets the whole replay at once: it must fit its output queue with room to spare.
+    if (settings.max_room_buffered_bytes > settings.max_queued_bytes / 2) {
+        throw std::runtime_error("[relay] max_room_buffered_bytes must be at most half of max_queued_bytes");
+    }
     settings.backend = table["backend"].value_or(settings.backend);
     settings.verify_timeout = milliseconds(table, "verify_timeout_ms", settings.verify_timeout);
     settings.service_key = table["service_key"].value_or(settings.service_key);

@@ -17,14 +17,22 @@ struct RelaySettings {
     std::size_t max_frame_bytes = 8 * 1024;              // larger frames close the connection
     std::size_t max_queued_bytes = 256 * 1024;           // output queued for one reader
     int max_bad_frames = 8;                              // refused frames before the connection closes
-    std::size_t max_connections = 200'000;               // accepted beyond this are closed at once
-    std::string backend;                                 // HOST:PORT of the api; empty: this server's own
-    std::chrono::milliseconds verify_timeout{5'000};     // for the backend to vouch for a session token
+    // Frames one connection may send: this many a second on average, `max_frame_burst` at once.
+    // The game sends a few per ball; beyond the budget a frame is refused with rate_limited.
+    int max_frames_per_second = 50;
+    int max_frame_burst = 200;
+    // Buffered calls and spawns a room keeps for later joiners, in number and in bytes. Each player
+    // may hold its share (these divided by the room's seats), so that no player fills it for another.
+    std::size_t max_room_buffered = 512;
+    std::size_t max_room_buffered_bytes = 64 * 1024;
+    std::size_t max_connections = 200'000;           // accepted beyond this are closed at once
+    std::string backend;                             // HOST:PORT of the api; empty: this server's own
+    std::chrono::milliseconds verify_timeout{5'000}; // for the backend to vouch for a session token
     // The key of the backend's server-to-server calls (the match stake); empty: the server's
     // (WICKSPIN_SERVICE_KEY, [api] service_key, or the one made for an api in the same process).
     std::string service_key;
-    std::chrono::milliseconds stake_timeout{5'000};      // one attempt of the stake call
-    std::chrono::milliseconds stake_hold{3'000};         // longest a match start waits for its stakes
+    std::chrono::milliseconds stake_timeout{5'000}; // one attempt of the stake call
+    std::chrono::milliseconds stake_hold{3'000};    // longest a match start waits for its stakes
 };
 
 // Reads `table` (the [relay] table, possibly empty). Throws std::runtime_error on a bad value.

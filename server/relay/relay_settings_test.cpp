@@ -1,6 +1,6 @@
-#include "server/relay/relay_settings.h"
-
 #include <gtest/gtest.h>
+
+#include "server/relay/relay_settings.h"
 
 namespace wickspin::relay {
 namespace {
@@ -31,6 +31,10 @@ max_frame_bytes = 1024
 max_queued_bytes = 2048
 max_bad_frames = 3
 max_connections = 10
+max_frames_per_second = 7
+max_frame_burst = 9
+max_room_buffered = 6
+max_room_buffered_bytes = 1024
 )");
     EXPECT_EQ(settings.app_id, "other");
     EXPECT_EQ(settings.heartbeat_timeout, 250ms);
@@ -40,6 +44,10 @@ max_connections = 10
     EXPECT_EQ(settings.max_queued_bytes, 2048U);
     EXPECT_EQ(settings.max_bad_frames, 3);
     EXPECT_EQ(settings.max_connections, 10U);
+    EXPECT_EQ(settings.max_frames_per_second, 7);
+    EXPECT_EQ(settings.max_frame_burst, 9);
+    EXPECT_EQ(settings.max_room_buffered, 6U);
+    EXPECT_EQ(settings.max_room_buffered_bytes, 1024U);
 }
 
 class RelaySettingsRefused : public ::testing::TestWithParam<const char*> {};
@@ -56,7 +64,10 @@ TEST_P(RelaySettingsRefused, a_bad_value_is_an_error_naming_the_key) {
 INSTANTIATE_TEST_SUITE_P(Cases, RelaySettingsRefused,
                          ::testing::Values("[relay]\nheartbeat_timeout_ms = 0", "[relay]\nhello_timeout_ms = -1",
                                            "[relay]\nmax_frame_bytes = \"big\"", "[relay]\nplayer_ttl_ms = 1.5",
-                                           "[relay]\nmax_bad_frames = 0"));
+                                           "[relay]\nmax_bad_frames = 0", "[relay]\nmax_frames_per_second = 0",
+                                           "[relay]\nmax_room_buffered = -3",
+                                           // a joiner's replay would not fit its output queue
+                                           "[relay]\nmax_queued_bytes = 4096\nmax_room_buffered_bytes = 4096"));
 
 } // namespace
 } // namespace wickspin::relay

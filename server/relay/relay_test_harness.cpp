@@ -33,10 +33,15 @@ RelaySettings quick_settings() {
     settings.max_frame_bytes = 4096;
     settings.max_queued_bytes = 64 * 1024;
     settings.max_bad_frames = 5;
+    // The rate limits' own tests set theirs on a manual clock; the others must never meet them.
+    settings.max_frames_per_second = 1'000'000;
+    settings.max_frame_burst = 1'000'000;
+    settings.max_room_buffered_bytes = 16 * 1024;
     return settings;
 }
 
-RunningRelay::RunningRelay(RelaySettings settings, unsigned short port, std::optional<tcp::endpoint> backend) {
+RunningRelay::RunningRelay(RelaySettings settings, unsigned short port, std::optional<tcp::endpoint> backend,
+                           std::shared_ptr<const RelayClock> clock) {
     const auto verify_timeout = settings.verify_timeout;
     std::shared_ptr<MatchStaker> staker;
     if (backend && !settings.service_key.empty()) {
@@ -44,7 +49,7 @@ RunningRelay::RunningRelay(RelaySettings settings, unsigned short port, std::opt
     }
     server_ = std::make_unique<RelayServer>(io_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), port), std::move(settings),
                                             std::make_unique<BackendSessionVerifier>(io_, backend, verify_timeout),
-                                            std::move(staker));
+                                            std::move(staker), std::move(clock));
     for (int i = 0; i < 2; ++i) threads_.emplace_back([this] { io_.run(); });
 }
 
@@ -60,8 +65,7 @@ bool RunningRelay::stop_and_drain(std::chrono::milliseconds within) {
     return drained_;
 }
 
-TestPlayer::TestPlayer(std::string url, std::string nickname, std::string user_id,
-                       std::chrono::milliseconds heartbeat_timeout)
+TestPlayer::TestPlayer(std::string url, std::string nickname, std::string user_id, std::chrono::milliseconds heartbeat_timeout)
     : nickname_(std::move(nickname)), user_id_(std::move(user_id)),
       client_(net::RelayClientSettings{std::move(url), "wickspin", "1", 5s, heartbeat_timeout}) {}
 
@@ -129,14 +133,50 @@ std::vector<net::RelayEvent> TestPlayer::all_of(net::RelayEventKind kind) {
     return matching;
 }
 
-RawSocket::RawSocket(unsigned short port, std::string target) : ws_(io_) {
-    ws_.next_layer().connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+RawSocket::RawSocket(unsigned short port, std::string target, int receive_buffer_bytes) : ws_(io_) {
+    auto& socket = ws_.next_layer();
+    socket.open(tcp::v4());
+    if (receive_buffer_bytes > 0) socket.set_option(asio::socket_base::receive_buffer_size(receive_buffer_bytes));
+    socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
     ws_.handshake("127.0.0.1:" + std::to_string(port), target);
 }
 
 void RawSocket::send_text(const std::string& text) {
     ws_.text(true);
     ws_.write(asio::buffer(text));
+}
+
+std::optional<int> RawSocket::close_code_after_sending(const std::string& text, std::chrono::milliseconds within) {
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    std::optional<boost::system::error_code> outcome;
+    const auto run_until_outcome = [&] {
+        io_.restart();
+        while (!outcome && std::chrono::steady_clock::now() < deadline) {
+            io_.run_one_for(deadline - std::chrono::steady_clock::now());
+        }
+    };
+    ws_.text(true);
+    ws_.auto_fragment(false);
+    ws_.async_write(asio::buffer(text), [&](const boost::system::error_code& error, std::size_t) { outcome = error; });
+    run_until_outcome();
+    if (!outcome) return std::nullopt;
+    if (*outcome) return 0;
+    outcome.reset();
+    boost::beast::flat_buffer buffer;
+    std::function<void()> read_next = [&] {
+        ws_.async_read(buffer, [&](const boost::system::error_code& error, std::size_t) {
+            buffer.clear();
+            if (error) {
+                outcome = error;
+            } else {
+                read_next();
+            }
+        });
+    };
+    read_next();
+    run_until_outcome();
+    if (!outcome) return std::nullopt;
+    return static_cast<int>(ws_.reason().code);
 }
 
 void RawSocket::send_binary(const std::string& bytes) {

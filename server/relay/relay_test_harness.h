@@ -36,8 +36,12 @@ RelaySettings quick_settings();
 // With a backend and a `service_key` in the settings, match stakes are taken there.
 class RunningRelay {
 public:
+    // With a `clock`, the relay's rate limits run on it (a test's ManualRelayClock) instead of real time.
     explicit RunningRelay(RelaySettings settings = quick_settings(), unsigned short port = 0,
-                          std::optional<boost::asio::ip::tcp::endpoint> backend = std::nullopt);
+                          std::optional<boost::asio::ip::tcp::endpoint> backend = std::nullopt,
+                          std::shared_ptr<const RelayClock> clock = nullptr);
+    RunningRelay(RelaySettings settings, std::shared_ptr<const RelayClock> clock)
+        : RunningRelay(std::move(settings), 0, std::nullopt, std::move(clock)) {}
     ~RunningRelay();
     RunningRelay(const RunningRelay&) = delete;
     RunningRelay& operator=(const RunningRelay&) = delete;
@@ -58,8 +62,7 @@ private:
 // A player on the real client transport, with the events it has seen kept for the test to check.
 class TestPlayer {
 public:
-    TestPlayer(std::string url, std::string nickname, std::string user_id,
-               std::chrono::milliseconds heartbeat_timeout = 10s);
+    TestPlayer(std::string url, std::string nickname, std::string user_id, std::chrono::milliseconds heartbeat_timeout = 10s);
 
     net::RelayClient& client() { return client_; }
     const std::string& nickname() const { return nickname_; }
@@ -99,8 +102,13 @@ private:
 // A WebSocket with no manners: sends whatever the test gives it and reads with a deadline.
 class RawSocket {
 public:
-    explicit RawSocket(unsigned short port, std::string target = "/relay");
+    // A `receive_buffer_bytes` above 0 makes a reader on a slow link: the kernel takes little for it.
+    explicit RawSocket(unsigned short port, std::string target = "/relay", int receive_buffer_bytes = 0);
     void send_text(const std::string& text);
+    // Sends one frame of `text` (never split in fragments) to its end, as a client that writes before
+    // it reads, then reads until the relay closes; returns the close code it read (0 when the
+    // connection was reset or just vanished), or nullopt when it did not end in time.
+    std::optional<int> close_code_after_sending(const std::string& text, std::chrono::milliseconds within = patience);
     void send_binary(const std::string& bytes);
     // The next text frame, or nullopt when the connection ended or nothing came in time.
     std::optional<std::string> read_text(std::chrono::milliseconds within = patience);

@@ -9,8 +9,8 @@ namespace wickspin::relay {
 
 namespace {
 
-using protocol::RelayError;
 using nlohmann::json;
+using protocol::RelayError;
 
 // Reads members of one request object, remembering the first problem met.
 class FieldReader {
@@ -28,7 +28,8 @@ public:
             return {};
         }
         auto value = found->get<std::string>();
-        if (value.size() > max_bytes) refuse(std::string("member '") + key + "' is longer than " + std::to_string(max_bytes) + " bytes");
+        if (value.size() > max_bytes)
+            refuse(std::string("member '") + key + "' is longer than " + std::to_string(max_bytes) + " bytes");
         if (value.empty() && !may_be_empty) refuse(std::string("member '") + key + "' must not be empty");
         return value;
     }
@@ -55,7 +56,8 @@ public:
         }
         const auto value = found->get<long long>();
         if (value < low || value > high) {
-            refuse(std::string("member '") + key + "' must be from " + std::to_string(low) + " to " + std::to_string(high));
+            refuse(std::string("member '") + key + "' must be " +
+                   (low == high ? std::to_string(low) : "from " + std::to_string(low) + " to " + std::to_string(high)));
             return low;
         }
         return value;
@@ -128,7 +130,7 @@ std::variant<Request, RequestError> parse_request(std::string_view text) {
         create.name = fields.text("name", max_name_bytes, true, false);
         create.visible = fields.flag("visible", true);
         create.open = fields.flag("open", true);
-        create.max_players = static_cast<int>(fields.integer("max_players", 1, max_room_players, 2));
+        create.max_players = static_cast<int>(fields.integer("max_players", room_seats, room_seats, room_seats));
         return fields.finish(std::move(create));
     }
     if (op == op_name::leave_room) return fields.finish(LeaveRoomRequest{fields.flag("become_inactive", false)});
@@ -154,8 +156,8 @@ std::variant<Request, RequestError> parse_request(std::string_view text) {
         return fields.finish(InstantiateRequest{fields.text("template", max_name_bytes, true, false)});
     }
     if (op == op_name::ping) {
-        return fields.finish(PingRequest{fields.integer("id", std::numeric_limits<long long>::min(),
-                                                        std::numeric_limits<long long>::max(), 0)});
+        return fields.finish(
+            PingRequest{fields.integer("id", std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max(), 0)});
     }
     return RequestError{RelayError::unknown_op, "unknown op '" + op.substr(0, max_name_bytes) + "'"};
 }

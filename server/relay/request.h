@@ -60,7 +60,9 @@ inline constexpr std::size_t max_name_bytes = 64;
 inline constexpr std::size_t max_user_id_bytes = 128;
 inline constexpr std::size_t max_token_bytes = 2048;
 inline constexpr std::size_t max_rpc_args = 16;
-inline constexpr int max_room_players = 16;
+// Every room seats two, as the game makes them: a room of more seats would let a stranger sit in
+// on a match that random matchmaking made.
+inline constexpr int room_seats = 2;
 
 // Reads one client frame. Checks shape and ranges only; whether the request fits the connection's
 // state is the session's business.

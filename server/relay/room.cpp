@@ -6,6 +6,8 @@
 
 namespace wickspin::relay {
 
+using protocol::RelayError;
+
 namespace {
 
 void send(const std::weak_ptr<RoomPeer>& peer, const Payload& payload) {
@@ -14,7 +16,8 @@ void send(const std::weak_ptr<RoomPeer>& peer, const Payload& payload) {
 
 } // namespace
 
-Room::Room(Options options, std::uint64_t sequence) : options_(std::move(options)), sequence_(sequence) {}
+Room::Room(Options options, std::uint64_t sequence, RoomBufferLimits limits)
+    : options_(std::move(options)), sequence_(sequence), limits_(limits) {}
 
 bool Room::full() const { return static_cast<int>(members_.size()) >= options_.max_players; }
 
@@ -97,17 +100,34 @@ void Room::set_open(bool open) {
     send_to_all(outgoing::room_changed(open));
 }
 
-void Room::call(int sender, const std::string& method, const std::vector<int>& args, bool buffered) {
+std::optional<RequestError> Room::call(int sender, const std::string& method, const std::vector<int>& args, bool buffered) {
     auto payload = outgoing::rpc(method, args, sender);
+    if (buffered) {
+        if (auto refused = keep(sender, 0, payload)) return refused;
+    }
     send_to_all(payload);
-    if (buffered) replays_.push_back({sender, 0, std::move(payload)});
+    return std::nullopt;
 }
 
-void Room::spawn(int owner, const std::string& template_name) {
-    const int object_id = next_object_id_++;
-    auto payload = outgoing::spawned(object_id, template_name, owner);
+std::optional<RequestError> Room::spawn(int owner, const std::string& template_name) {
+    auto payload = outgoing::spawned(next_object_id_, template_name, owner);
+    if (auto refused = keep(owner, next_object_id_, payload)) return refused;
+    ++next_object_id_;
     send_to_all(payload);
-    replays_.push_back({owner, object_id, std::move(payload)});
+    return std::nullopt;
+}
+
+std::optional<RequestError> Room::keep(int owner, int object_id, const Payload& payload) {
+    auto* member = find(owner);
+    if (member == nullptr) return RequestError{RelayError::not_in_room, "the sender has left the room"};
+    const auto seats = static_cast<std::size_t>(std::max(options_.max_players, 1));
+    if (member->buffered + 1 > limits_.count / seats || member->buffered_bytes + payload->size() > limits_.bytes / seats) {
+        return RequestError{RelayError::buffer_full, "the room keeps no more buffered calls or spawns of this player"};
+    }
+    ++member->buffered;
+    member->buffered_bytes += payload->size();
+    replays_.push_back({owner, object_id, payload});
+    return std::nullopt;
 }
 
 void Room::send_to(int actor, const Payload& payload) const {
@@ -148,6 +168,10 @@ void Room::send_replays(const Member& member) const {
 }
 
 void Room::drop_replays_of(int actor) {
+    if (auto* member = find(actor)) {
+        member->buffered = 0;
+        member->buffered_bytes = 0;
+    }
     std::vector<int> removed_objects;
     std::erase_if(replays_, [&](const Replay& replay) {
         if (replay.owner != actor) return false;

@@ -10,9 +10,16 @@
 
 #include "protocol/relay_messages.h"
 #include "server/relay/outgoing.h"
+#include "server/relay/request.h"
 #include "server/relay/room_peer.h"
 
 namespace wickspin::relay {
+
+// What a room keeps for players who join later; each player may hold these divided by the seats.
+struct RoomBufferLimits {
+    std::size_t count = 512;
+    std::size_t bytes = 64 * 1024;
+};
 
 // One room: its players in join order, its master client and the calls and spawns it replays to
 // players who join later. Not thread-safe: the room directory's lock guards every call.
@@ -26,7 +33,7 @@ public:
         int max_players = 2;
     };
 
-    Room(Options options, std::uint64_t sequence);
+    Room(Options options, std::uint64_t sequence, RoomBufferLimits limits = {});
 
     const std::string& name() const { return options_.name; }
     const std::string& app_version() const { return options_.app_version; }
@@ -55,8 +62,10 @@ public:
     void expire(int actor, int inactive_count);
 
     void set_open(bool open);
-    void call(int sender, const std::string& method, const std::vector<int>& args, bool buffered);
-    void spawn(int owner, const std::string& template_name);
+    // A buffered call or a spawn beyond its sender's share of the buffer is refused whole: nobody
+    // gets it, so what later joiners replay is what the others saw.
+    std::optional<RequestError> call(int sender, const std::string& method, const std::vector<int>& args, bool buffered);
+    std::optional<RequestError> spawn(int owner, const std::string& template_name);
     // Sends one player of the room a message of its own (nothing when that player is gone).
     void send_to(int actor, const Payload& payload) const;
 
@@ -83,6 +92,8 @@ private:
         std::weak_ptr<RoomPeer> peer;
         bool inactive = false;
         int times_inactive = 0;
+        std::size_t buffered = 0; // calls and spawns of this player that the room keeps
+        std::size_t buffered_bytes = 0;
     };
     // A call or spawn kept for players who join later, in the order it happened.
     struct Replay {
@@ -96,6 +107,8 @@ private:
     int active_count() const;
     void send_to_all(const Payload& payload, int except_actor = 0) const;
     void send_replays(const Member& member) const;
+    // Keeps a call or spawn for later joiners when its owner's share has room for it.
+    std::optional<RequestError> keep(int owner, int object_id, const Payload& payload);
     void drop_replays_of(int actor);
     void elect_master_if_needed();
     bool match_started_ = false;
@@ -104,6 +117,7 @@ private:
 
     Options options_;
     std::uint64_t sequence_;
+    RoomBufferLimits limits_;
     std::vector<Member> members_; // join order
     std::vector<Replay> replays_;
     int next_actor_ = 1;

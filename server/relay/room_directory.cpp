@@ -13,8 +13,10 @@ namespace wickspin::relay {
 using protocol::RelayError;
 
 RoomDirectory::RoomDirectory(boost::asio::io_context& io, std::chrono::milliseconds player_ttl,
-                             std::shared_ptr<MatchStaker> staker, std::chrono::milliseconds stake_hold)
-    : io_(io), player_ttl_(player_ttl), staker_(std::move(staker)), stake_hold_(stake_hold) {
+                             std::shared_ptr<MatchStaker> staker, std::chrono::milliseconds stake_hold,
+                             RoomBufferLimits buffer_limits)
+    : io_(io), player_ttl_(player_ttl), memory_trim_(std::make_shared<MemoryTrim>(io, std::chrono::seconds(1))),
+      staker_(std::move(staker)), stake_hold_(stake_hold), buffer_limits_(buffer_limits) {
     if (sodium_init() < 0) throw std::runtime_error("libsodium cannot start: no random source for spins");
     std::array<unsigned char, 8> nonce{};
     randombytes_buf(nonce.data(), nonce.size());
@@ -23,8 +25,7 @@ RoomDirectory::RoomDirectory(boost::asio::io_context& io, std::chrono::milliseco
     instance_ = hex.data();
 }
 
-std::variant<Placement, RequestError> RoomDirectory::join_random(std::weak_ptr<RoomPeer> peer,
-                                                                 const PlayerIdentity& player) {
+std::variant<Placement, RequestError> RoomDirectory::join_random(std::weak_ptr<RoomPeer> peer, const PlayerIdentity& player) {
     const std::lock_guard lock(mutex_);
     const auto candidate = joinable_.lower_bound({player.app_version, 0});
     if (candidate == joinable_.end() || candidate->first.first != player.app_version) {
@@ -37,8 +38,8 @@ std::variant<Placement, RequestError> RoomDirectory::join_random(std::weak_ptr<R
     return Placement{std::move(room), actor};
 }
 
-std::variant<Placement, RequestError> RoomDirectory::join_named(std::weak_ptr<RoomPeer> peer,
-                                                                const PlayerIdentity& player, const std::string& name) {
+std::variant<Placement, RequestError> RoomDirectory::join_named(std::weak_ptr<RoomPeer> peer, const PlayerIdentity& player,
+                                                                const std::string& name) {
     const std::lock_guard lock(mutex_);
     const auto found = rooms_.find(name);
     if (found == rooms_.end() || found->second->app_version() != player.app_version) {
@@ -65,8 +66,8 @@ std::variant<Placement, RequestError> RoomDirectory::create(std::weak_ptr<RoomPe
         return RequestError{RelayError::name_in_use, "a room named '" + request.name + "' exists"};
     }
     auto room = std::make_shared<Room>(
-        Room::Options{request.name, player.app_version, request.visible, request.open, request.max_players},
-        next_sequence_++);
+        Room::Options{request.name, player.app_version, request.visible, request.open, request.max_players}, next_sequence_++,
+        buffer_limits_);
     rooms_.emplace(request.name, room);
     const int actor = room->add(std::move(peer), player.nickname, player.user_id, true);
     refresh_index(*room);
@@ -92,12 +93,14 @@ void RoomDirectory::set_open(const Placement& placement, bool open) {
     refresh_index(*placement.room);
 }
 
-void RoomDirectory::call(const Placement& placement, const std::string& method, const std::vector<int>& args,
-                         bool buffered) {
+std::optional<RequestError> RoomDirectory::call(const Placement& placement, const std::string& method,
+                                                const std::vector<int>& args, bool buffered) {
     std::unique_lock lock(mutex_);
     const auto& room = placement.room;
-    auto operation = [room, actor = placement.actor, method, args, buffered] { room->call(actor, method, args, buffered); };
-    if (!buffered || method != protocol::match_start_method || room->held()) return run_in_order(room, std::move(operation));
+    RoomOperation operation = [room, actor = placement.actor, method, args, buffered] {
+        return room->call(actor, method, args, buffered);
+    };
+    if (!buffered || method != protocol::match_start_method || room->held()) return run_in_order(placement, std::move(operation));
     auto start = room->start_match();
     refresh_index(*room);
     // Only the first start of a two-player match takes stakes; a match against the computer is free.
@@ -106,30 +109,34 @@ void RoomDirectory::call(const Placement& placement, const std::string& method, 
     if (!start.first || !staker_ || start.players.empty() || !two_players) return operation();
     spdlog::info("relay event=match_start room={} stakes={}", server::log_value(room->name()), start.players.size());
     room->hold();
-    room->defer(std::move(operation));
+    run_in_order(placement, std::move(operation));
     // Outside the lock: a staker may answer at once, and its answer takes the lock.
     lock.unlock();
     take_stakes(room, start.players);
+    return std::nullopt;
 }
 
 void RoomDirectory::spin(const Placement& placement) {
     // Drawn here so that no client chooses its own ball; uniform without modulo bias.
     const int sector = static_cast<int>(randombytes_uniform(static_cast<std::uint32_t>(protocol::wheel_sector_count)));
     const std::lock_guard lock(mutex_);
-    run_in_order(placement.room, [room = placement.room, actor = placement.actor, sector] {
-        room->call(actor, std::string(protocol::spin_method), {sector}, false);
+    run_in_order(placement, [room = placement.room, actor = placement.actor, sector] {
+        return room->call(actor, std::string(protocol::spin_method), {sector}, false);
     });
 }
 
-void RoomDirectory::spawn(const Placement& placement, const std::string& template_name) {
+std::optional<RequestError> RoomDirectory::spawn(const Placement& placement, const std::string& template_name) {
     const std::lock_guard lock(mutex_);
-    run_in_order(placement.room,
-                 [room = placement.room, actor = placement.actor, template_name] { room->spawn(actor, template_name); });
+    return run_in_order(
+        placement, [room = placement.room, actor = placement.actor, template_name] { return room->spawn(actor, template_name); });
 }
 
-void RoomDirectory::run_in_order(const std::shared_ptr<Room>& room, std::function<void()> operation) {
-    if (room->held()) return room->defer(std::move(operation));
-    operation();
+std::optional<RequestError> RoomDirectory::run_in_order(const Placement& placement, RoomOperation operation) {
+    if (!placement.room->held()) return operation();
+    placement.room->defer([room = placement.room, actor = placement.actor, operation = std::move(operation)] {
+        if (const auto refused = operation()) room->send_to(actor, outgoing::error(refused->code, refused->message));
+    });
+    return std::nullopt;
 }
 
 void RoomDirectory::release(Room& room) {
@@ -182,6 +189,7 @@ void RoomDirectory::stop() {
     const std::lock_guard lock(mutex_);
     stopped_ = true;
     for (const auto& timer : ttl_timers_) timer->cancel();
+    memory_trim_->stop();
 }
 
 void RoomDirectory::refresh_index(const Room& room) {
@@ -201,6 +209,7 @@ void RoomDirectory::forget_if_empty(const std::shared_ptr<Room>& room) {
     const auto found = rooms_.find(room->name());
     if (found != rooms_.end() && found->second == room) rooms_.erase(found);
     spdlog::info("relay event=room_removed room={}", server::log_value(room->name()));
+    memory_trim_->soon();
 }
 
 void RoomDirectory::start_ttl(const std::shared_ptr<Room>& room, int actor) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -16,6 +17,7 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include "server/relay/match_staker.h"
+#include "server/relay/memory_trim.h"
 #include "server/relay/request.h"
 #include "server/relay/room.h"
 #include "server/relay/room_peer.h"
@@ -42,8 +44,8 @@ public:
     // `staker` takes the stakes of signed-in players when a match starts (none: no stakes);
     // a match start waits at most `stake_hold` for them before its call goes on.
     RoomDirectory(boost::asio::io_context& io, std::chrono::milliseconds player_ttl,
-                  std::shared_ptr<MatchStaker> staker = nullptr,
-                  std::chrono::milliseconds stake_hold = std::chrono::seconds(3));
+                  std::shared_ptr<MatchStaker> staker = nullptr, std::chrono::milliseconds stake_hold = std::chrono::seconds(3),
+                  RoomBufferLimits buffer_limits = {});
 
     // Any open, visible room of the same app version with a free place, oldest first.
     std::variant<Placement, RequestError> join_random(std::weak_ptr<RoomPeer> peer, const PlayerIdentity& player);
@@ -57,13 +59,15 @@ public:
     void set_open(const Placement& placement, bool open);
     // A buffered match-start call closes the room for good and, when signed-in players are in it,
     // waits for their stakes (or `stake_hold`) before it goes on; what the room is sent meanwhile
-    // follows it in order.
-    void call(const Placement& placement, const std::string& method, const std::vector<int>& args, bool buffered);
+    // follows it in order. A refusal (the sender's share of the room's buffer is used up) is
+    // answered here, or, for what waited behind a match start, sent to the sender as an error.
+    std::optional<RequestError> call(const Placement& placement, const std::string& method, const std::vector<int>& args,
+                                     bool buffered);
     void spin(const Placement& placement);
-    void spawn(const Placement& placement, const std::string& template_name);
+    std::optional<RequestError> spawn(const Placement& placement, const std::string& template_name);
 
     std::size_t room_count() const;
-    // Cancels the time-to-live timers of inactive players.
+    // Cancels the time-to-live timers of inactive players and the memory trim.
     void stop();
 
 private:
@@ -71,8 +75,9 @@ private:
     void refresh_index(const Room& room);
     void forget_if_empty(const std::shared_ptr<Room>& room);
     void start_ttl(const std::shared_ptr<Room>& room, int actor);
+    using RoomOperation = std::function<std::optional<RequestError>()>;
     // Runs `operation` on the room now, or behind the held match start; under the lock.
-    void run_in_order(const std::shared_ptr<Room>& room, std::function<void()> operation);
+    std::optional<RequestError> run_in_order(const Placement& placement, RoomOperation operation);
     void take_stakes(const std::shared_ptr<Room>& room, const std::vector<protocol::PlayerInfo>& players);
     static void release(Room& room);
 
@@ -82,8 +87,10 @@ private:
     std::unordered_map<std::string, std::shared_ptr<Room>> rooms_;
     std::map<JoinableKey, std::shared_ptr<Room>> joinable_;
     std::list<std::shared_ptr<boost::asio::steady_timer>> ttl_timers_;
+    std::shared_ptr<MemoryTrim> memory_trim_; // after rooms go
     std::shared_ptr<MatchStaker> staker_;
     std::chrono::milliseconds stake_hold_;
+    RoomBufferLimits buffer_limits_;
     std::string instance_; // random per start of the relay: match keys never repeat across restarts
     std::uint64_t next_sequence_ = 1;
     bool stopped_ = false;

@@ -42,7 +42,8 @@ bool is_ordinary_end(const boost::system::error_code& error) {
 } // namespace
 
 Session::Session(Socket socket, std::shared_ptr<RelayContext> context)
-    : ws_(std::move(socket)), context_(std::move(context)), http_(std::make_unique<HttpPhase>()) {}
+    : ws_(std::move(socket)), context_(std::move(context)), http_(std::make_unique<HttpPhase>()),
+      budget_(context_->settings.max_frames_per_second, context_->settings.max_frame_burst, context_->clock->now()) {}
 
 Session::~Session() {
     // A connection that ends in a room leaves it, so the others are told.
@@ -53,7 +54,8 @@ Session::~Session() {
 void Session::start() {
     id_ = context_->registry.add(shared_from_this());
     net::dispatch(ws_.get_executor(), [self = shared_from_this()] {
-        self->hello_timer_ = std::make_unique<net::steady_timer>(self->ws_.get_executor(), self->context_->settings.hello_timeout);
+        self->hello_timer_ =
+            std::make_unique<net::steady_timer>(self->ws_.get_executor(), self->context_->settings.hello_timeout);
         self->hello_timer_->async_wait([self](const boost::system::error_code& error) { self->on_hello_deadline(error); });
         self->read_request();
     });
@@ -87,10 +89,9 @@ void Session::on_hello_deadline(const boost::system::error_code& error) {
 
 void Session::read_request() {
     http_->parser.header_limit(max_request_header_bytes);
-    http::async_read(ws_.next_layer(), http_->buffer, http_->parser,
-                     [self = shared_from_this()](const boost::system::error_code& error, std::size_t) {
-                         self->on_request(error);
-                     });
+    http::async_read(
+        ws_.next_layer(), http_->buffer, http_->parser,
+        [self = shared_from_this()](const boost::system::error_code& error, std::size_t) { self->on_request(error); });
 }
 
 void Session::on_request(const boost::system::error_code& error) {
@@ -100,7 +101,10 @@ void Session::on_request(const boost::system::error_code& error) {
     if (websocket::is_upgrade(request)) {
         const auto& settings = context_->settings;
         ws_.set_option(websocket::stream_base::timeout{settings.hello_timeout, settings.heartbeat_timeout, true});
-        ws_.read_message_max(settings.max_frame_bytes);
+        // The frame limit is the session's own (on_frame): on a frame too big Beast would send its
+        // close but then close the socket with the rest of the frame unread, which resets the
+        // connection before the peer can read why.
+        ws_.read_message_max(0);
         ws_.auto_fragment(false);
         ws_.async_accept(request, [self = shared_from_this()](const boost::system::error_code& accept_error) {
             self->on_accepted(accept_error);
@@ -109,9 +113,8 @@ void Session::on_request(const boost::system::error_code& error) {
     }
     const auto target = std::string_view(request.target());
     if (request.method() == http::verb::get && target.substr(0, target.find('?')) == "/healthz") {
-        const nlohmann::json health{{"status", "ok"},
-                                    {"connections", context_->registry.size()},
-                                    {"rooms", context_->directory->room_count()}};
+        const nlohmann::json health{
+            {"status", "ok"}, {"connections", context_->registry.size()}, {"rooms", context_->directory->room_count()}};
         return answer_http(200, health.dump());
     }
     answer_http(404, R"({"status":"not found"})");
@@ -125,9 +128,8 @@ void Session::answer_http(unsigned status, std::string body) {
     response.keep_alive(false);
     response.body() = std::move(body);
     response.prepare_payload();
-    http::async_write(ws_.next_layer(), response, [self = shared_from_this()](const boost::system::error_code&, std::size_t) {
-        self->abort_connection();
-    });
+    http::async_write(ws_.next_layer(), response,
+                      [self = shared_from_this()](const boost::system::error_code&, std::size_t) { self->abort_connection(); });
 }
 
 void Session::on_accepted(const boost::system::error_code& error) {
@@ -138,20 +140,33 @@ void Session::on_accepted(const boost::system::error_code& error) {
 }
 
 void Session::read_frame() {
-    ws_.async_read_some(read_buffer_, read_step_bytes,
-                        [self = shared_from_this()](const boost::system::error_code& error, std::size_t bytes) {
-                            self->on_frame(error, bytes);
-                        });
+    ws_.async_read_some(
+        read_buffer_, read_step_bytes,
+        [self = shared_from_this()](const boost::system::error_code& error, std::size_t bytes) { self->on_frame(error, bytes); });
 }
 
 void Session::on_frame(const boost::system::error_code& error, std::size_t /*bytes*/) {
     if (error) return fail(error, "read");
+    if (closing_) {
+        // What comes after our close is read and dropped until the peer's close frame, so that the
+        // socket never closes with data unread (that would reset the connection, close frame and all).
+        read_buffer_.consume(read_buffer_.size());
+        return read_frame();
+    }
+    if (read_buffer_.size() > context_->settings.max_frame_bytes) {
+        spdlog::info("relay event=refused connection={} code=frame_too_large", id_);
+        read_buffer_.consume(read_buffer_.size());
+        close_after_flush({websocket::close_code::too_big, "frame too big"});
+        return read_frame();
+    }
     if (!ws_.is_message_done()) return read_frame();
     const auto text = beast::buffers_to_string(read_buffer_.data());
     read_buffer_.consume(read_buffer_.size());
     if (read_buffer_.capacity() > kept_read_buffer_bytes) read_buffer_.shrink_to_fit();
-    if (closing_) return read_frame();
-    if (!ws_.got_text()) {
+    if (!budget_.take(context_->clock->now())) {
+        refuse({RelayError::rate_limited, "more than " + std::to_string(context_->settings.max_frames_per_second) +
+                                              " frames a second: this frame was not acted on"});
+    } else if (!ws_.got_text()) {
         refuse({RelayError::bad_frame, "frames must be text"});
     } else {
         auto parsed = parse_request(text);
@@ -242,7 +257,9 @@ void Session::handle(const RpcRequest& request) {
     if (request.method == protocol::spin_method) {
         return refuse({RelayError::reserved_method, "the relay draws the spin: send op \"spin\""});
     }
-    context_->directory->call(placement_, request.method, request.args, request.buffered);
+    if (auto refused = context_->directory->call(placement_, request.method, request.args, request.buffered)) {
+        refuse(*refused);
+    }
 }
 
 void Session::handle(const SpinRequest&) {
@@ -252,7 +269,7 @@ void Session::handle(const SpinRequest&) {
 
 void Session::handle(const InstantiateRequest& request) {
     if (!in_room()) return;
-    context_->directory->spawn(placement_, request.template_name);
+    if (auto refused = context_->directory->spawn(placement_, request.template_name)) refuse(*refused);
 }
 
 void Session::handle(const PingRequest& request) { enqueue(outgoing::pong(request.id)); }
@@ -305,9 +322,8 @@ void Session::write_next() {
     if (queue_.empty()) {
         if (close_reason_) {
             writing_ = true; // the close frame is the last write
-            ws_.async_close(*close_reason_, [self = shared_from_this()](const boost::system::error_code& error) {
-                self->on_closed(error);
-            });
+            ws_.async_close(*close_reason_,
+                            [self = shared_from_this()](const boost::system::error_code& error) { self->on_closed(error); });
         }
         return;
     }
@@ -363,8 +379,6 @@ void Session::fail(const boost::system::error_code& error, const char* what) {
     if (failed_) return;
     if (error == beast::error::timeout) {
         spdlog::info("relay event=heartbeat_timeout connection={} during={}", id_, what);
-    } else if (error == websocket::error::message_too_big) {
-        spdlog::info("relay event=refused connection={} code=frame_too_large", id_);
     } else if (!is_ordinary_end(error)) {
         spdlog::info("relay event=connection_error connection={} during={} error=\"{}\"", id_, what, error.message());
     }

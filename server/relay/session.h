@@ -13,6 +13,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include "server/relay/frame_budget.h"
 #include "server/relay/relay_context.h"
 #include "server/relay/request.h"
 #include "server/relay/room_directory.h"
@@ -25,7 +26,8 @@ namespace wickspin::relay {
 // called from any thread. One write is in flight at a time; the queue behind it is bounded.
 class Session final : public RoomPeer, public std::enable_shared_from_this<Session> {
 public:
-    using Socket = boost::asio::basic_stream_socket<boost::asio::ip::tcp, boost::asio::strand<boost::asio::io_context::executor_type>>;
+    using Socket =
+        boost::asio::basic_stream_socket<boost::asio::ip::tcp, boost::asio::strand<boost::asio::io_context::executor_type>>;
 
     Session(Socket socket, std::shared_ptr<RelayContext> context);
     ~Session() override;
@@ -73,10 +75,11 @@ private:
 
     boost::beast::websocket::stream<Socket> ws_;
     std::shared_ptr<RelayContext> context_;
-    std::unique_ptr<HttpPhase> http_;                                  // freed once upgraded
-    std::unique_ptr<boost::asio::steady_timer> hello_timer_;           // freed once hello is accepted
+    std::unique_ptr<HttpPhase> http_;                        // freed once upgraded
+    std::unique_ptr<boost::asio::steady_timer> hello_timer_; // freed once hello is accepted
     boost::beast::flat_buffer read_buffer_;
-    std::vector<Payload> queue_;                                       // front is the write in flight
+    FrameBudget budget_;         // frames this connection may still send
+    std::vector<Payload> queue_; // front is the write in flight
     std::size_t queued_bytes_ = 0;
     std::optional<boost::beast::websocket::close_reason> close_reason_; // set: close once flushed
     std::optional<PlayerIdentity> identity_;

@@ -131,15 +131,19 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedFrame{"join before hello", R"({"op":"join_random"})", false, "out_of_order"},
         RefusedFrame{"create before hello", R"({"op":"create_room","name":"r"})", false, "out_of_order"},
         RefusedFrame{"second hello",
-                     R"({"op":"hello","protocol":2,"app_id":"wickspin","app_version":"1","nickname":"a","user_id":"u"})",
-                     true, "out_of_order"},
-        RefusedFrame{"hello without nickname", R"({"op":"hello","protocol":2,"app_id":"wickspin","app_version":"1","user_id":"u"})",
-                     false, "bad_field"},
+                     R"({"op":"hello","protocol":2,"app_id":"wickspin","app_version":"1","nickname":"a","user_id":"u"})", true,
+                     "out_of_order"},
+        RefusedFrame{"hello without nickname",
+                     R"({"op":"hello","protocol":2,"app_id":"wickspin","app_version":"1","user_id":"u"})", false, "bad_field"},
         RefusedFrame{"create without name", R"({"op":"create_room"})", true, "bad_field"},
         RefusedFrame{"create with empty name", R"({"op":"create_room","name":""})", true, "bad_field"},
         RefusedFrame{"create with a name too long", R"({"op":"create_room","name":")" + std::string(65, 'x') + "\"}", true,
                      "bad_field"},
         RefusedFrame{"create for too many players", R"({"op":"create_room","name":"r","max_players":99})", true, "bad_field"},
+        // Rooms seat two, as the game makes them: more seats would let a stranger sit in on a match.
+        RefusedFrame{"create for sixteen players", R"({"op":"create_room","name":"r","max_players":16})", true, "bad_field"},
+        RefusedFrame{"create for three players", R"({"op":"create_room","name":"r","max_players":3})", true, "bad_field"},
+        RefusedFrame{"create for one player", R"({"op":"create_room","name":"r","max_players":1})", true, "bad_field"},
         RefusedFrame{"visible not a flag", R"({"op":"create_room","name":"r","visible":"yes"})", true, "bad_field"},
         RefusedFrame{"rpc before joining", R"({"op":"rpc","method":"LoadGameScene","target":"all"})", true, "not_in_room"},
         RefusedFrame{"spin before joining", R"({"op":"spin"})", true, "not_in_room"},
@@ -149,8 +153,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedFrame{"rpc with a fraction", R"({"op":"rpc","method":"M","target":"all","args":[1.5]})", true, "bad_field"},
         RefusedFrame{"rpc with a 64-bit int", R"({"op":"rpc","method":"M","target":"all","args":[99999999999]})", true,
                      "bad_field"},
-        RefusedFrame{"rpc with too many args", R"({"op":"rpc","method":"M","target":"all","args":[)" +
-                                                   std::string("1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1") + "]}",
+        RefusedFrame{"rpc with too many args",
+                     R"({"op":"rpc","method":"M","target":"all","args":[)" + std::string("1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1") +
+                         "]}",
                      true, "bad_field"},
         RefusedFrame{"set_room_open without open", R"({"op":"set_room_open"})", true, "bad_field"}));
 
@@ -162,15 +167,23 @@ TEST(RelayLimits, a_binary_frame_is_refused) {
     EXPECT_EQ(code_of(raw.read_text().value_or("")), "bad_frame");
 }
 
-TEST(RelayLimits, an_oversized_frame_closes_its_connection_with_too_big_and_others_keep_playing) {
+class RelayOversizedFrames : public ::testing::TestWithParam<std::size_t> {};
+
+// Frames far beyond the limit too: the relay must let the sender read the close, not reset it.
+TEST_P(RelayOversizedFrames, close_their_connection_with_too_big_and_others_keep_playing) {
     RunningRelay relay;
     BystanderRoom bystanders(relay.url());
     RawSocket raw(relay.port());
     raw.say_hello();
-    raw.send_text(protocol::request::create_room(std::string(quick_settings().max_frame_bytes + 1, 'x'), true, true, 2));
-    EXPECT_EQ(raw.read_until_closed(), close_too_big);
+    const auto size = GetParam();
+    EXPECT_EQ(raw.close_code_after_sending(protocol::request::create_room(std::string(size, 'x'), true, true, 2)), close_too_big)
+        << size << " bytes";
     bystanders.still_spins();
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RelayOversizedFrames,
+                         ::testing::Values(quick_settings().max_frame_bytes + 1, std::size_t{64} * 1024, std::size_t{1024} * 1024,
+                                           std::size_t{8} * 1024 * 1024));
 
 TEST(RelayLimits, a_connection_that_keeps_sending_bad_frames_is_closed) {
     RunningRelay relay;

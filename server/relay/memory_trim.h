@@ -1,0 +1,30 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+namespace wickspin::relay {
+
+// Gives freed heap back to the system a moment after rooms have gone. The C library keeps freed
+// small blocks for reuse, so without it a relay that once held many rooms (or a flood's worth of
+// messages) would stay at its peak size for good. Trims at most once per `pause`.
+class MemoryTrim : public std::enable_shared_from_this<MemoryTrim> {
+public:
+    MemoryTrim(boost::asio::io_context& io, std::chrono::milliseconds pause);
+    // Asks for a trim; safe from any thread.
+    void soon();
+    void stop();
+
+private:
+    std::mutex mutex_;
+    boost::asio::steady_timer timer_;
+    std::chrono::milliseconds pause_;
+    bool pending_ = false;
+    bool stopped_ = false;
+};
+
+} // namespace wickspin::relay
