@@ -11,6 +11,15 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWICKSPIN_WERROR
 cmake --build build -j "$jobs"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWICKSPIN_SANITIZE=ON -DWICKSPIN_BENCHMARKS=OFF -DWICKSPIN_WERROR="$werror"
 cmake --build build-asan -j "$jobs"
+# The code that runs threads (the relay, the HTTP and relay clients, the api's pools), under
+# ThreadSanitizer: only these test programs and the binaries they start are built there, and the
+# tests of what is built are all that folder knows.
+threaded_tests="relay_server_test match_stake_test relay_client_test http_client_test http_session_test api_contract_test
+  wallet_test tournament_play_test online_play_test"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWICKSPIN_SANITIZE_THREADS=ON -DWICKSPIN_BENCHMARKS=OFF \
+  -DWICKSPIN_WERROR="$werror"
+# shellcheck disable=SC2086
+cmake --build build-tsan -j "$jobs" --target $threaded_tests wickspin wickspin-server wickspin-idp
 
 # shellcheck source=scripts/test-services.sh
 source scripts/test-services.sh
@@ -22,4 +31,5 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300 || status=1
 ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600 || status=1
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 600 || status=1
 exit $status
