@@ -31,6 +31,7 @@ max_frame_bytes = 1024
 max_queued_bytes = 2048
 max_bad_frames = 3
 max_connections = 10
+max_connections_per_address = 0
 )");
     EXPECT_EQ(settings.app_id, "other");
     EXPECT_EQ(settings.heartbeat_timeout, 250ms);
@@ -40,6 +41,7 @@ max_connections = 10
     EXPECT_EQ(settings.max_queued_bytes, 2048U);
     EXPECT_EQ(settings.max_bad_frames, 3);
     EXPECT_EQ(settings.max_connections, 10U);
+    EXPECT_EQ(settings.max_connections_per_address, 0U);
 }
 
 class RelaySettingsRefused : public ::testing::TestWithParam<const char*> {};
