@@ -17,24 +17,13 @@
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <spdlog/spdlog.h>
-#include <sys/resource.h>
 
 #include "server/api/api_role.h"
 #include "server/api/secrets.h"
+#include "server/common/descriptor_plan.h"
+#include "server/common/listen_address.h"
 #include "server/common/server_config.h"
 #include "server/relay/relay_role.h"
-
-namespace {
-
-// Every connection costs a descriptor: take as many as the system lets this process have.
-void raise_descriptor_limit() {
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
-    limit.rlim_cur = limit.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &limit);
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     using namespace wickspin;
@@ -89,18 +78,47 @@ int main(int argc, char** argv) {
         config.service_key = api::random_secret();
     }
 
-    raise_descriptor_limit();
+    const bool run_api = !relay_only->parsed();
+    const bool run_relay = !api_only->parsed();
     boost::asio::io_context io;
     std::vector<std::unique_ptr<server::Role>> roles;
     try {
+        std::optional<api::ApiSettings> api_settings;
+        std::optional<relay::RelaySettings> relay_settings;
+        std::vector<server::ConnectionWish> wishes;
+        if (run_api) {
+            api_settings = api::read_api_settings(config);
+            wishes.push_back({"api", api_settings->max_connections, 1});
+        }
+        if (run_relay) {
+            relay_settings = relay::relay_settings_of(config);
+            wishes.push_back({"relay", relay_settings->max_connections, 3});
+        }
+        // Each role gets its own connection budget, and together they leave the reserve free: a
+        // flood of one role meets its budget, never the other role's descriptors.
+        const auto descriptors = server::raise_descriptor_limit();
+        const auto plan = server::plan_descriptors(descriptors, config.descriptor_reserve, wishes);
+        for (const auto& warning : plan.warnings) spdlog::warn("server event=max_connections_lowered: {}", warning);
+        std::size_t next_budget = 0;
         // The api starts first, so that a relay beside it checks session tokens at its real port.
         std::optional<boost::asio::ip::tcp::endpoint> own_api;
-        if (!relay_only->parsed()) {
-            roles.push_back(api::start_api(io, config));
+        if (run_api) {
+            api_settings->max_connections = plan.budgets[next_budget++];
+            if (run_relay) {
+                // The relay beside the api calls it from the address it listens on, for many players.
+                api_settings->connection_limit_exempt.push_back(
+                    server::reachable(server::parse_listen_address(api_settings->listen)).address().to_string());
+            }
+            spdlog::info("api event=connection_budget max_connections={} max_connections_per_address={}",
+                         api_settings->max_connections, api_settings->max_connections_per_address);
+            roles.push_back(api::start_api(io, std::move(*api_settings)));
             own_api = roles.back()->local_endpoint();
         }
-        if (!api_only->parsed()) {
-            auto relay_role = relay::start_relay(io, config, own_api);
+        if (run_relay) {
+            relay_settings->max_connections = plan.budgets[next_budget++];
+            spdlog::info("relay event=connection_budget max_connections={} max_connections_per_address={} descriptors={}",
+                         relay_settings->max_connections, relay_settings->max_connections_per_address, descriptors);
+            auto relay_role = relay::start_relay(io, config, std::move(*relay_settings), own_api);
             const auto bound = relay_role->local_endpoint();
             std::cout << "relay listening on " << bound.address().to_string() << ":" << bound.port() << std::endl;
             if (ready_file) {

@@ -1,8 +1,10 @@
 #include "bench/relay/process_usage.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+
 #include <unistd.h>
 
 namespace wickspin::bench {
@@ -31,6 +33,10 @@ std::optional<ProcessUsage> read_process_usage(pid_t pid) {
         }
     }
     usage.cpu_seconds = static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(base + "/fd", error), end; !error && entry != end; entry.increment(error)) {
+        ++usage.descriptors;
+    }
     return usage;
 }
 

@@ -1,7 +1,5 @@
 // wickspin-relay-load: holds N WebSocket players against a running relay in rooms of two that spin
 // as players do, and prints what it measured of the relay. Every phase is bounded in time.
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -13,6 +11,7 @@
 #include <CLI/CLI.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
+#include <sys/resource.h>
 
 #include "bench/relay/load_bot.h"
 #include "bench/relay/process_usage.h"
@@ -29,6 +28,8 @@ struct Options {
     unsigned short port = 7350;
     int connections = 1000;
     int sources = 16;
+    std::string first_source = "127.0.0.2";
+    std::string room_prefix = "load-";
     int threads = 4;
     int max_in_flight = 512;
     double spin_seconds = 20;
@@ -68,9 +69,7 @@ bool wait_for(const char* what, const std::function<bool()>& done, const std::fu
     return true;
 }
 
-std::optional<ProcessUsage> usage_of(int pid) {
-    return pid > 0 ? read_process_usage(static_cast<pid_t>(pid)) : std::nullopt;
-}
+std::optional<ProcessUsage> usage_of(int pid) { return pid > 0 ? read_process_usage(static_cast<pid_t>(pid)) : std::nullopt; }
 
 } // namespace
 
@@ -79,14 +78,21 @@ int main(int argc, char** argv) {
     CLI::App app{"Load for the Wickspin relay: rooms of two bots that spin every few seconds"};
     app.add_option("--host", options.host, "relay address (127.0.0.1)");
     app.add_option("--port", options.port, "relay port");
-    app.add_option("-n,--connections", options.connections, "players to hold (rounded down to even)")->check(CLI::Range(2, 1'000'000));
-    app.add_option("--sources", options.sources, "loopback source addresses 127.0.0.2... to spread ports over")->check(CLI::Range(1, 250));
+    app.add_option("-n,--connections", options.connections, "players to hold (rounded down to even)")
+        ->check(CLI::Range(2, 1'000'000));
+    app.add_option("--sources", options.sources, "source addresses (from --first-source on) to spread ports over")
+        ->check(CLI::Range(1, 250));
+    app.add_option("--first-source", options.first_source, "the first of the source addresses");
+    app.add_option("--room-prefix", options.room_prefix, "names of the rooms, before their number (beside another load)");
     app.add_option("--threads", options.threads, "I/O threads of this tool")->check(CLI::Range(1, 64));
     app.add_option("--in-flight", options.max_in_flight, "connections being opened at once")->check(CLI::Range(1, 100'000));
     app.add_option("--spin-seconds", options.spin_seconds, "length of the spinning phase")->check(CLI::Range(1.0, 600.0));
-    app.add_option("--spin-interval", options.spin_interval_seconds, "seconds between spins of a room")->check(CLI::Range(0.05, 60.0));
-    app.add_option("--setup-limit", options.setup_limit_seconds, "longest wait for connecting and pairing")->check(CLI::Range(1.0, 3600.0));
-    app.add_option("--idle-seconds", options.idle_seconds, "quiet phase over which idle CPU is read")->check(CLI::Range(0.5, 600.0));
+    app.add_option("--spin-interval", options.spin_interval_seconds, "seconds between spins of a room")
+        ->check(CLI::Range(0.05, 60.0));
+    app.add_option("--setup-limit", options.setup_limit_seconds, "longest wait for connecting and pairing")
+        ->check(CLI::Range(1.0, 3600.0));
+    app.add_option("--idle-seconds", options.idle_seconds, "quiet phase over which idle CPU is read")
+        ->check(CLI::Range(0.5, 600.0));
     app.add_option("--server-pid", options.server_pid, "relay process to read memory and CPU of (/proc)");
     CLI11_PARSE(app, argc, argv);
 
@@ -115,11 +121,12 @@ int main(int argc, char** argv) {
     const auto setup_deadline = connect_start + std::chrono::duration<double>(options.setup_limit_seconds);
     for (int room_index = 0; room_index < rooms && Clock::now() < setup_deadline; ++room_index) {
         auto room = std::make_shared<LoadRoom>();
-        room->name = "load-" + std::to_string(room_index);
+        room->name = options.room_prefix + std::to_string(room_index);
         std::shared_ptr<LoadBot> pair[2];
         for (int member = 0; member < 2; ++member) {
             const int index = room_index * 2 + member;
-            const auto source = asio::ip::make_address_v4(0x7F000002U + static_cast<unsigned>(index % options.sources));
+            const auto source = asio::ip::make_address_v4(asio::ip::make_address_v4(options.first_source).to_uint() +
+                                                          static_cast<unsigned>(index % options.sources));
             pair[member] = std::make_shared<LoadBot>(io, totals, room, member == 0, server, source, interval);
         }
         pair[0]->set_partner(pair[1]);
@@ -135,11 +142,12 @@ int main(int argc, char** argv) {
         return std::to_string(totals.connected) + " connected, " + std::to_string(totals.in_room) + " in rooms, " +
                std::to_string(totals.failed) + " failed, " + std::to_string(totals.lost) + " lost";
     };
-    wait_for("connecting", [&] { return totals.connected + totals.failed >= players; }, progress,
-             setup_deadline - Clock::now());
+    wait_for(
+        "connecting", [&] { return totals.connected + totals.failed >= players; }, progress, setup_deadline - Clock::now());
     const double connect_seconds = std::chrono::duration<double>(Clock::now() - connect_start).count();
-    wait_for("pairing", [&] { return totals.in_room + totals.failed + totals.lost >= players; }, progress,
-             std::chrono::duration<double>(std::max(std::chrono::duration<double>(setup_deadline - Clock::now()).count(), 1.0)));
+    wait_for(
+        "pairing", [&] { return totals.in_room + totals.failed + totals.lost >= players; }, progress,
+        std::chrono::duration<double>(std::max(std::chrono::duration<double>(setup_deadline - Clock::now()).count(), 1.0)));
     std::this_thread::sleep_for(1s); // let the relay settle before reading its idle memory
     const auto idle_start = usage_of(options.server_pid);
     std::this_thread::sleep_for(std::chrono::duration<double>(options.idle_seconds));
@@ -179,8 +187,8 @@ int main(int argc, char** argv) {
                 static_cast<double>(received) / spin_elapsed, static_cast<double>(received) / spin_elapsed / 2);
     std::printf("latency to both players  p50 %.3f ms  p99 %.3f ms  p999 %.3f ms  max %.3f ms (%zu spins)\n",
                 LatencyRecord::percentile_ms(latencies, 0.50), LatencyRecord::percentile_ms(latencies, 0.99),
-                LatencyRecord::percentile_ms(latencies, 0.999), latencies.empty() ? 0.0 : static_cast<double>(latencies.back()) / 1000,
-                latencies.size());
+                LatencyRecord::percentile_ms(latencies, 0.999),
+                latencies.empty() ? 0.0 : static_cast<double>(latencies.back()) / 1000, latencies.size());
     if (before && idle_start && idle && active && cpu_start && held_idle > 0) {
         std::printf("server resident          %ld KiB before, %ld KiB idle, %ld KiB spinning\n", before->resident_kib,
                     idle->resident_kib, active->resident_kib);

@@ -30,8 +30,9 @@ cat >"$scratch/relay.toml" <<TOML
 relay_listen = "127.0.0.1:0"
 log_level = "warn"
 threads = 2
+descriptor_reserve = 128
 [relay]
-max_connections = 1000000
+max_connections_per_address = 0
 TOML
 
 status=0

@@ -16,8 +16,8 @@ private:
 };
 } // namespace
 
-std::unique_ptr<server::Role> start_api(boost::asio::io_context& io, const server::ServerConfig& config) {
-    return std::make_unique<ApiRole>(io, read_api_settings(config));
+std::unique_ptr<server::Role> start_api(boost::asio::io_context& io, ApiSettings settings) {
+    return std::make_unique<ApiRole>(io, std::move(settings));
 }
 
 } // namespace wickspin::api

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
 #include <thread>
 
 #include <boost/asio/post.hpp>
@@ -21,7 +22,19 @@ std::unique_ptr<store::Store> open_configured_store(const ApiSettings& settings)
     return store::open_store(location);
 }
 
-template <class T, class Make> std::unique_ptr<T> or_default(std::unique_ptr<T> given, Make&& make) {
+// Trusted proxies carry many callers, and the exempt addresses (the relay beside the api) many
+// players: neither is limited per address.
+std::shared_ptr<server::ConnectionBudget> make_connection_budget(const ApiSettings& settings) {
+    auto unlimited = settings.trusted_proxies;
+    unlimited.insert(unlimited.end(), settings.connection_limit_exempt.begin(), settings.connection_limit_exempt.end());
+    auto exempt = std::make_shared<const TrustedProxies>(unlimited);
+    return server::ConnectionBudget::create(
+        settings.max_connections ? settings.max_connections : std::numeric_limits<std::size_t>::max(),
+        settings.max_connections_per_address, [exempt](const boost::asio::ip::address& peer) { return exempt->trusts(peer); });
+}
+
+template <class T, class Make>
+std::unique_ptr<T> or_default(std::unique_ptr<T> given, Make&& make) {
     return given ? std::move(given) : make();
 }
 } // namespace
@@ -61,7 +74,8 @@ ApiServer::ApiServer(boost::asio::io_context& io, ApiSettings settings, ApiDepen
     store_->ensure_tournaments(settings_.default_start_date, clock_->now_ms());
     SessionLimits limits{settings_.max_body_bytes, std::chrono::milliseconds(settings_.idle_timeout_ms),
                          std::make_shared<TrustedProxies>(settings_.trusted_proxies)};
-    listener_ = std::make_shared<HttpListener>(io, connections_, server::parse_listen_address(settings_.listen), router_, limits);
+    listener_ = std::make_shared<HttpListener>(io, connections_, server::parse_listen_address(settings_.listen), router_, limits,
+                                               make_connection_budget(settings_));
     listener_->start();
     spdlog::info("api event=listening address={} port={} storage={}", settings_.listen, listener_->port(),
                  settings_.database_url.empty() ? "sqlite" : "postgresql");

@@ -70,6 +70,14 @@ ApiSettings read_api_settings(const server::ServerConfig& config) {
     } catch (const std::invalid_argument& error) {
         throw std::runtime_error(std::string("[api] trusted_proxies: ") + error.what());
     }
+    read(api, "max_connections", settings.max_connections);
+    read(api, "max_connections_per_address", settings.max_connections_per_address);
+    read(api, "connection_limit_exempt", settings.connection_limit_exempt);
+    try {
+        TrustedProxies checked(settings.connection_limit_exempt);
+    } catch (const std::invalid_argument& error) {
+        throw std::runtime_error(std::string("[api] connection_limit_exempt: ") + error.what());
+    }
     read(api, "argon2_opslimit", settings.argon2_opslimit);
     std::size_t memlimit_kib = settings.argon2_memlimit_bytes / 1024;
     read(api, "argon2_memlimit_kib", memlimit_kib);

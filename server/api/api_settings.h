@@ -25,6 +25,12 @@ struct ApiSettings {
     // Proxies in front of the api (addresses or networks) whose X-Forwarded-For names the caller;
     // empty: the caller is the socket's peer, and the header is never read.
     std::vector<std::string> trusted_proxies;
+    // Connection budget: past it a connection is answered 503 with Retry-After and closed. Counted
+    // by the socket's peer (X-Forwarded-For is not read before a connection is taken); trusted
+    // proxies and the `connection_limit_exempt` addresses or networks are not limited per address.
+    std::size_t max_connections = 0;               // in all; 0: the api's share of the descriptor limit
+    std::size_t max_connections_per_address = 128; // 0: no per-address limit
+    std::vector<std::string> connection_limit_exempt;
 
     // argon2id cost; the default is the OWASP minimum (m=19 MiB, t=2, p=1).
     std::uint64_t argon2_opslimit = 2;

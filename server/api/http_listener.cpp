@@ -6,9 +6,25 @@
 
 namespace wickspin::api {
 
-HttpListener::HttpListener(boost::asio::io_context& io, IoPool& connections,
-                           const boost::asio::ip::tcp::endpoint& endpoint, Router& router, SessionLimits limits)
-    : connections_(connections), acceptor_(boost::asio::make_strand(io)), router_(router), limits_(limits) {
+namespace {
+
+// How long a refused caller is told to wait before it tries again.
+constexpr unsigned retry_after_seconds = 5;
+
+const std::string& refusal_answer(server::ConnectionRefusal why) {
+    static const std::string role_full =
+        server::service_unavailable(retry_after_seconds, R"({"status":"0","message":"The server is busy; try again later"})");
+    static const std::string address_full = server::service_unavailable(
+        retry_after_seconds, R"({"status":"0","message":"Too many connections from your address; try again later"})");
+    return why == server::ConnectionRefusal::role_full ? role_full : address_full;
+}
+
+} // namespace
+
+HttpListener::HttpListener(boost::asio::io_context& io, IoPool& connections, const boost::asio::ip::tcp::endpoint& endpoint,
+                           Router& router, SessionLimits limits, std::shared_ptr<server::ConnectionBudget> budget)
+    : connections_(connections), acceptor_(boost::asio::make_strand(io)), retry_timer_(acceptor_.get_executor()), router_(router),
+      limits_(limits), budget_(std::move(budget)) {
     acceptor_.open(endpoint.protocol());
     acceptor_.set_option(boost::asio::socket_base::reuse_address(true));
     acceptor_.bind(endpoint);
@@ -21,32 +37,53 @@ void HttpListener::start() { accept_next(); }
 void HttpListener::accept_next() {
     // Accept on the listener's own io_context, then move the descriptor to a pool context: a pending
     // accept must hold nothing of the pool, which may be gone before the listener's context.
-    acceptor_.async_accept([self = shared_from_this()](boost::system::error_code error,
-                                                       boost::asio::ip::tcp::socket accepted) {
+    acceptor_.async_accept([self = shared_from_this()](boost::system::error_code error, boost::asio::ip::tcp::socket accepted) {
         if (error == boost::asio::error::operation_aborted || !self->acceptor_.is_open()) return;
         if (error) {
-            spdlog::warn("http event=accept_failed reason=\"{}\"", error.message());
-        } else {
-            boost::system::error_code ignored;
-            accepted.set_option(boost::asio::ip::tcp::no_delay(true), ignored);
-            const auto protocol = accepted.local_endpoint(ignored).protocol();
-            boost::asio::ip::tcp::socket socket(self->connections_.next(), protocol, accepted.release(ignored));
-            auto session = std::make_shared<HttpSession>(std::move(socket), self->router_, self->limits_);
-            {
-                std::lock_guard lock(self->sessions_mutex_);
-                std::erase_if(self->sessions_, [](const auto& weak) { return weak.expired(); });
-                self->sessions_.push_back(session);
-            }
-            session->start();
+            self->retry_timer_.expires_after(self->backoff_.failed(error));
+            self->retry_timer_.async_wait([self](const boost::system::error_code& wait_error) {
+                if (!wait_error) self->accept_next();
+            });
+            return;
         }
+        self->backoff_.succeeded();
+        self->serve(std::move(accepted));
         self->accept_next();
     });
+}
+
+void HttpListener::serve(boost::asio::ip::tcp::socket accepted) {
+    boost::system::error_code peer_error;
+    const auto peer = accepted.remote_endpoint(peer_error).address();
+    if (peer_error) return; // gone already
+    auto admitted = budget_->admit(peer);
+    if (const auto* why = std::get_if<server::ConnectionRefusal>(&admitted)) {
+        if (const auto unlogged = refusal_log_.note()) {
+            spdlog::warn("http event=connection_refused reason={} address={} open={} unlogged={}", server::to_string(*why),
+                         server::plain_address(peer).to_string(), budget_->open(), *unlogged);
+        }
+        refused_.answer(std::move(accepted), refusal_answer(*why));
+        return;
+    }
+    boost::system::error_code ignored;
+    accepted.set_option(boost::asio::ip::tcp::no_delay(true), ignored);
+    const auto protocol = accepted.local_endpoint(ignored).protocol();
+    boost::asio::ip::tcp::socket socket(connections_.next(), protocol, accepted.release(ignored));
+    auto session = server::make_shared_holding<HttpSession>(std::move(std::get<server::ConnectionTicket>(admitted)),
+                                                            std::move(socket), router_, limits_);
+    {
+        std::lock_guard lock(sessions_mutex_);
+        std::erase_if(sessions_, [](const auto& weak) { return weak.expired(); });
+        sessions_.push_back(session);
+    }
+    session->start();
 }
 
 void HttpListener::stop() {
     boost::asio::post(acceptor_.get_executor(), [self = shared_from_this()] {
         boost::system::error_code ignored;
         self->acceptor_.close(ignored);
+        self->retry_timer_.cancel();
     });
     std::lock_guard lock(sessions_mutex_);
     for (auto& weak : sessions_) {

@@ -6,18 +6,25 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 #include "server/api/http_session.h"
 #include "server/api/io_pool.h"
+#include "server/common/accept_backoff.h"
+#include "server/common/burst_log.h"
+#include "server/common/connection_budget.h"
+#include "server/common/refused_connection.h"
 
 namespace wickspin::api {
 
-// Accepts connections and starts a session for each; stop() closes the acceptor and every session.
+// Accepts connections within the api's connection budget and starts a session for each; one past
+// the budget is answered 503 with Retry-After and closed. When accept fails (out of descriptors)
+// the loop backs off instead of spinning. stop() closes the acceptor and every session.
 class HttpListener : public std::enable_shared_from_this<HttpListener> {
 public:
     // Accepts on `io`; each connection then lives on one io_context of `connections`.
-    HttpListener(boost::asio::io_context& io, IoPool& connections, const boost::asio::ip::tcp::endpoint& endpoint,
-                 Router& router, SessionLimits limits);
+    HttpListener(boost::asio::io_context& io, IoPool& connections, const boost::asio::ip::tcp::endpoint& endpoint, Router& router,
+                 SessionLimits limits, std::shared_ptr<server::ConnectionBudget> budget);
     void start();
     void stop();
     unsigned short port() const { return endpoint_.port(); }
@@ -26,11 +33,17 @@ public:
 
 private:
     void accept_next();
+    void serve(boost::asio::ip::tcp::socket accepted);
 
     IoPool& connections_;
     boost::asio::ip::tcp::acceptor acceptor_;
+    boost::asio::steady_timer retry_timer_;
     Router& router_;
     SessionLimits limits_;
+    std::shared_ptr<server::ConnectionBudget> budget_;
+    server::AcceptBackoff backoff_{"http"};
+    server::BurstLog refusal_log_;
+    server::RefusedConnections refused_;
     boost::asio::ip::tcp::endpoint endpoint_;
     std::mutex sessions_mutex_;
     std::vector<std::weak_ptr<HttpSession>> sessions_;

@@ -29,4 +29,13 @@ boost::asio::ip::tcp::endpoint parse_listen_address(std::string_view text) {
     return {address, static_cast<unsigned short>(port)};
 }
 
+boost::asio::ip::tcp::endpoint reachable(boost::asio::ip::tcp::endpoint endpoint) {
+    namespace ip = boost::asio::ip;
+    if (endpoint.address().is_unspecified()) {
+        endpoint.address(endpoint.address().is_v6() ? ip::address(ip::address_v6::loopback())
+                                                    : ip::address(ip::address_v4::loopback()));
+    }
+    return endpoint;
+}
+
 } // namespace wickspin::server

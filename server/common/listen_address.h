@@ -10,4 +10,8 @@ namespace wickspin::server {
 // Throws std::invalid_argument naming the bad text.
 boost::asio::ip::tcp::endpoint parse_listen_address(std::string_view text);
 
+// Where a process on this machine reaches `endpoint`: a wildcard address is reached on the
+// loopback address of its family.
+boost::asio::ip::tcp::endpoint reachable(boost::asio::ip::tcp::endpoint endpoint);
+
 } // namespace wickspin::server

@@ -38,6 +38,11 @@ ServerConfig load_server_config(const std::optional<std::filesystem::path>& path
     config.data_dir = server["data"].value_or(config.data_dir.string());
     config.threads = static_cast<unsigned>(server["threads"].value_or(0));
     config.log_level = server["log_level"].value_or(config.log_level);
+    if (const auto reserve = server["descriptor_reserve"]) {
+        const auto value = reserve.value<std::int64_t>();
+        if (!value || *value < 0) throw std::runtime_error("[server] descriptor_reserve must be a whole number >= 0");
+        config.descriptor_reserve = static_cast<std::size_t>(*value);
+    }
     config.service_key = configured_service_key(config.file);
     return config;
 }

@@ -17,6 +17,9 @@ struct ServerConfig {
     std::filesystem::path data_dir = "data";
     unsigned threads = 0; // 0: one per core
     std::string log_level = "info";
+    // Descriptors kept back from the roles' connection budgets for everything else the process
+    // opens (event queues, the database, calls to the backend, refusals being answered).
+    std::size_t descriptor_reserve = 1024;
     // The shared secret the relay presents to the api's internal endpoints (the match stake):
     // WICKSPIN_SERVICE_KEY, else [api] service_key. When both roles run in one process and neither
     // is set, the server fills in a random key at start, for both. Empty: none. Never logged.

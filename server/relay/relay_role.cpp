@@ -9,29 +9,19 @@
 
 namespace wickspin::relay {
 
-namespace {
-
 namespace asio = boost::asio;
 
-// A wildcard listen address is reached on the loopback address of its family.
-asio::ip::tcp::endpoint reachable(asio::ip::tcp::endpoint endpoint) {
-    if (endpoint.address().is_unspecified()) {
-        endpoint.address(endpoint.address().is_v6() ? asio::ip::address(asio::ip::address_v6::loopback())
-                                                    : asio::ip::address(asio::ip::address_v4::loopback()));
-    }
-    return endpoint;
+RelaySettings relay_settings_of(const server::ServerConfig& config) {
+    const auto* table = config.file["relay"].as_table();
+    return read_relay_settings(table ? *table : toml::table{});
 }
 
-} // namespace
-
-std::unique_ptr<RelayServer> start_relay(asio::io_context& io, const server::ServerConfig& config,
+std::unique_ptr<RelayServer> start_relay(asio::io_context& io, const server::ServerConfig& config, RelaySettings settings,
                                          std::optional<asio::ip::tcp::endpoint> own_api) {
-    const auto* table = config.file["relay"].as_table();
-    auto settings = read_relay_settings(table ? *table : toml::table{});
     auto backend = !settings.backend.empty() ? server::parse_listen_address(settings.backend)
                    : own_api                 ? *own_api
                                              : server::parse_listen_address(config.api_listen);
-    backend = reachable(backend);
+    backend = server::reachable(backend);
     spdlog::info("relay event=backend address={}:{}", backend.address().to_string(), backend.port());
     auto verifier = std::make_unique<BackendSessionVerifier>(io, backend, settings.verify_timeout);
     if (settings.service_key.empty()) settings.service_key = config.service_key;

@@ -38,7 +38,6 @@ RelaySettings read_relay_settings(const toml::table& table) {
     settings.max_frame_bytes = size(table, "max_frame_bytes", settings.max_frame_bytes);
     settings.max_queued_bytes = size(table, "max_queued_bytes", settings.max_queued_bytes);
     settings.max_bad_frames = static_cast<int>(positive_integer(table, "max_bad_frames", settings.max_bad_frames, false));
-    settings.max_connections = size(table, "max_connections", settings.max_connections);
     settings.max_frames_per_second =
         static_cast<int>(positive_integer(table, "max_frames_per_second", settings.max_frames_per_second, false));
     settings.max_frame_burst = static_cast<int>(positive_integer(table, "max_frame_burst", settings.max_frame_burst, false));
@@ -53,6 +52,10 @@ RelaySettings read_relay_settings(const toml::table& table) {
     settings.service_key = table["service_key"].value_or(settings.service_key);
     settings.stake_timeout = milliseconds(table, "stake_timeout_ms", settings.stake_timeout);
     settings.stake_hold = milliseconds(table, "stake_hold_ms", settings.stake_hold);
+
+    settings.max_connections = static_cast<std::size_t>(positive_integer(table, "max_connections", 0, true));
+    settings.max_connections_per_address = static_cast<std::size_t>(
+        positive_integer(table, "max_connections_per_address", static_cast<long long>(settings.max_connections_per_address), true));
     return settings;
 }
 

@@ -35,6 +35,7 @@ max_frames_per_second = 7
 max_frame_burst = 9
 max_room_buffered = 6
 max_room_buffered_bytes = 1024
+max_connections_per_address = 0
 )");
     EXPECT_EQ(settings.app_id, "other");
     EXPECT_EQ(settings.heartbeat_timeout, 250ms);
@@ -48,6 +49,7 @@ max_room_buffered_bytes = 1024
     EXPECT_EQ(settings.max_frame_burst, 9);
     EXPECT_EQ(settings.max_room_buffered, 6U);
     EXPECT_EQ(settings.max_room_buffered_bytes, 1024U);
+    EXPECT_EQ(settings.max_connections_per_address, 0U);
 }
 
 class RelaySettingsRefused : public ::testing::TestWithParam<const char*> {};
