@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the two Debian packages, wickspin and wickspin-server, into build-package/ (a release build
-# with the prefix /usr, no tests), checks their control data (the client depends on SDL, the server
+# Builds the two Debian packages, wickspin and wickspin-server, into build-package/ (the build type
+# the tests use, RelWithDebInfo, stripped in the packages; the prefix /usr; no tests), checks their control data (the client depends on SDL, the server
 # on no SDL library), unpacks each into a scratch folder and runs the unpacked binaries as
 # packaging/install_test.sh runs installed ones. No root needed: nothing is installed on the system.
 # Usage: scripts/package.sh [BUILD_DIR]   (default build-package)
@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 build=${1:-build-package}
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
   -DBUILD_TESTING=OFF -DWICKSPIN_BENCHMARKS=OFF -DWICKSPIN_WERROR="${WICKSPIN_WERROR:-OFF}" >/dev/null
 cmake --build "$build" -j "${WICKSPIN_JOBS:-$(nproc)}"
 rm -f "$build"/*.deb
@@ -43,7 +43,8 @@ if command -v systemd-analyze >/dev/null; then
   # The unit names /usr/bin/wickspin-server, which is in the scratch root only: check the syntax alone.
   sed "s|/usr/bin/wickspin-server|$scratch/root/usr/bin/wickspin-server|" \
     "$scratch/root/usr/lib/systemd/system/wickspin-server.service" >"$scratch/wickspin-server.service"
-  systemd-analyze verify "$scratch/wickspin-server.service" 2>&1 | grep -v 'wickspin.*user\|Failed to' || true
+  systemd-analyze verify "$scratch/wickspin-server.service" || fail "systemd-analyze refused the unit"
+  echo "ok: systemd-analyze verify of the unit"
 fi
 check_installed_client "$scratch/root/usr/bin/wickspin"
 check_installed_server "$scratch/root/usr/bin/wickspin-server" "$scratch/root/etc/wickspin/server.toml"
