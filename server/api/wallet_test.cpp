@@ -20,6 +20,7 @@ protected:
         auto settings = test_settings(scratch_.path());
         settings.service_key = relay_key;
         start(settings);
+        if (IsSkipped()) return; // no PostgreSQL: the skip in start() ends only start() itself
         player_ = sign_up_and_in(port(), "Kai", "kai@x.io", "pw");
         player_id_ = std::stoll(player_.user_id);
     }
