@@ -22,16 +22,47 @@ if(WICKSPIN_SANITIZE_THREADS)
   target_link_options(wickspin_defaults INTERFACE -fsanitize=thread)
 endif()
 
-# wickspin_test(NAME SOURCES... LIBS ... [LABELS ...] [TIMEOUT SECONDS]): one GoogleTest executable
-# registered with CTest; TIMEOUT for tests that play whole tournaments, longer than the run's default.
+# wickspin_test(NAME SOURCES... LIBS ... [LABELS ...] [TIMEOUT SECONDS] [RUNS EXECUTABLES...]
+#               [DEFINITIONS ...]): one GoogleTest executable registered with CTest; nothing when
+# BUILD_TESTING is off. TIMEOUT for tests that play whole tournaments, longer than the run's default.
+# RUNS names the project's executables the test starts (wickspin, wickspin-server, wickspin-idp):
+# each is built first and its path given as WICKSPIN_CLIENT_BINARY, WICKSPIN_SERVER_BINARY or
+# WICKSPIN_IDP_BINARY.
 function(wickspin_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT BUILD_TESTING)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;RUNS;DEFINITIONS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE wickspin_defaults GTest::gtest GTest::gmock GTest::gtest_main ${ARG_LIBS})
+  set(binary_macro_wickspin WICKSPIN_CLIENT_BINARY)
+  set(binary_macro_wickspin-server WICKSPIN_SERVER_BINARY)
+  set(binary_macro_wickspin-idp WICKSPIN_IDP_BINARY)
+  foreach(executable IN LISTS ARG_RUNS)
+    if(NOT DEFINED binary_macro_${executable})
+      message(FATAL_ERROR "wickspin_test(${name}): RUNS knows no executable ${executable}")
+    endif()
+    target_compile_definitions(${name} PRIVATE ${binary_macro_${executable}}="$<TARGET_FILE:${executable}>")
+    add_dependencies(${name} ${executable})
+  endforeach()
+  if(ARG_DEFINITIONS)
+    target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})
+  endif()
   include(GoogleTest)
   if(ARG_TIMEOUT)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT})
   else()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
   endif()
+endfunction()
+
+# wickspin_test_library(NAME SOURCES... LIBS ...): a static library only tests link; nothing when
+# BUILD_TESTING is off.
+function(wickspin_test_library name)
+  if(NOT BUILD_TESTING)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS} PRIVATE wickspin_defaults)
 endfunction()

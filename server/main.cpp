@@ -28,14 +28,16 @@
 int main(int argc, char** argv) {
     using namespace wickspin;
     CLI::App app{"Wickspin server: the realtime relay and the game backend"};
+    app.set_version_flag("--version", "wickspin-server " WICKSPIN_VERSION);
+    const server::ServerConfig defaults;
     std::optional<std::string> config_path;
     std::optional<std::string> relay_listen;
     std::optional<std::string> api_listen;
     std::optional<std::string> data_dir;
     app.add_option("--config", config_path, "config file (TOML)");
-    app.add_option("--relay-listen", relay_listen, "relay address, HOST:PORT");
-    app.add_option("--api-listen", api_listen, "api address, HOST:PORT");
-    app.add_option("--data", data_dir, "data folder");
+    app.add_option("--relay-listen", relay_listen, "relay address, HOST:PORT")->default_str(defaults.relay_listen);
+    app.add_option("--api-listen", api_listen, "api address, HOST:PORT")->default_str(defaults.api_listen);
+    app.add_option("--data", data_dir, "data folder")->default_str(defaults.data_dir.string());
     std::string social_provider;
     std::string social_app_id;
     app.add_option("--social-provider", social_provider, "api: base URL of the social network's Graph API (the stand-in)");

@@ -169,6 +169,9 @@ int RunHeadless(engine::Engine& engine, const app::ClientOptions& options) {
 int main(int argc, char** argv) {
     app::ClientOptions options;
     CLI::App cli{"Wickspin: one-over cricket decided by a spinning wheel"};
+    cli.set_version_flag("--version", "wickspin " WICKSPIN_VERSION);
+    // --help shows what each option is when it is not given.
+    cli.option_defaults()->always_capture_default();
     cli.add_flag("--headless", options.headless, "no window: print what the screens show, press what is offered");
     cli.add_flag("--practice", options.practice, "a match against the computer, without servers");
     cli.add_option("--mode", options.mode, "headless: the game mode to choose")->check(CLI::IsMember({"random", "tournament"}));
@@ -193,8 +196,10 @@ int main(int argc, char** argv) {
     cli.add_option("--seed", options.seed, "seed for repeatable draws");
     cli.add_option("--speed", options.speed, "clock speed relative to real time, headless (0: as fast as possible)")
         ->check(CLI::NonNegativeNumber);
-    cli.add_option("--data", options.data_dir, "folder for this device's preferences");
-    cli.add_option("--config", options.config_file, "the client's config file (TOML)");
+    cli.add_option("--data", options.data_dir, "folder for this device's preferences")
+        ->default_str(app::DefaultDataDir().string());
+    cli.add_option("--config", options.config_file, "the client's config file (TOML)")
+        ->default_str(app::DefaultConfigFile().string());
     cli.add_flag("--music", options.music, "start the background music");
     // The config file gives defaults; what the command line says wins.
     cli.parse_complete_callback([&] {

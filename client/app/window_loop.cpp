@@ -1,22 +1,14 @@
 #include "client/app/window_loop.h"
 
-#include <cstdlib>
 #include <memory>
 
+#include "client/app/asset_dir.h"
 #include "client/frontend/sdl/frame_pacer.h"
 #include "client/frontend/sdl/sdl_audio.h"
 #include "client/frontend/sdl/sdl_renderer.h"
 #include "client/frontend/sdl/sdl_window.h"
 
 namespace wickspin::app {
-
-namespace {
-// The clips ship in the source tree's assets folder; WICKSPIN_ASSETS points elsewhere.
-std::filesystem::path AssetDir() {
-    if (const char* assets = std::getenv("WICKSPIN_ASSETS"); assets && *assets) return assets;
-    return WICKSPIN_ASSET_DIR;
-}
-} // namespace
 
 bool RunWindow(engine::Engine& engine, const ClientOptions& /*options*/, std::string& error) {
     auto opened = frontend::SdlWindow::Open(frontend::WindowSettings{});

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Builds the two Debian packages, wickspin and wickspin-server, into build-package/ (the build type
+# the tests use, RelWithDebInfo, stripped in the packages; the prefix /usr; no tests), checks their control data (the client depends on SDL, the server
+# on no SDL library), unpacks each into a scratch folder and runs the unpacked binaries as
+# packaging/install_test.sh runs installed ones. No root needed: nothing is installed on the system.
+# Usage: scripts/package.sh [BUILD_DIR]   (default build-package)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+build=${1:-build-package}
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+  -DBUILD_TESTING=OFF -DWICKSPIN_BENCHMARKS=OFF -DWICKSPIN_WERROR="${WICKSPIN_WERROR:-OFF}" >/dev/null
+cmake --build "$build" -j "${WICKSPIN_JOBS:-$(nproc)}"
+rm -f "$build"/*.deb
+(cd "$build" && cpack -G DEB -D CPACK_STRIP_FILES=ON >/dev/null)
+client_deb=$(ls "$build"/wickspin_*.deb)
+server_deb=$(ls "$build"/wickspin-server_*.deb)
+
+scratch=$(mktemp -d /tmp/wickspin-package.XXXXXX)
+trap 'rm -rf "$scratch"' EXIT
+# shellcheck source=packaging/installed_checks.sh
+source packaging/installed_checks.sh
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+client_depends=$(dpkg-deb -f "$client_deb" Depends)
+server_depends=$(dpkg-deb -f "$server_deb" Depends)
+grep -q 'libsdl2-2.0-0' <<<"$client_depends" || fail "the client package does not depend on SDL: $client_depends"
+if grep -qi 'sdl' <<<"$server_depends"; then fail "the server package depends on SDL: $server_depends"; fi
+grep -q 'adduser' <<<"$server_depends" || fail "the server package does not depend on adduser (its postinst uses it)"
+dpkg-deb -I "$server_deb" postinst | grep -q 'adduser --system' || fail "the server package's postinst makes no system user"
+dpkg-deb -I "$server_deb" conffiles | grep -qx '/etc/wickspin/server.toml' || fail "the server config is no conffile"
+dpkg-deb -c "$server_deb" | grep -q './usr/lib/systemd/system/wickspin-server.service' || fail "no systemd unit"
+if dpkg-deb -c "$server_deb" | grep -q 'assets'; then fail "the server package holds the client's assets"; fi
+echo "ok: control data"
+
+for deb in "$client_deb" "$server_deb"; do dpkg-deb -x "$deb" "$scratch/root"; done
+if command -v systemd-analyze >/dev/null; then
+  # The unit names /usr/bin/wickspin-server, which is in the scratch root only: check the syntax alone.
+  sed "s|/usr/bin/wickspin-server|$scratch/root/usr/bin/wickspin-server|" \
+    "$scratch/root/usr/lib/systemd/system/wickspin-server.service" >"$scratch/wickspin-server.service"
+  systemd-analyze verify "$scratch/wickspin-server.service" || fail "systemd-analyze refused the unit"
+  echo "ok: systemd-analyze verify of the unit"
+fi
+check_installed_client "$scratch/root/usr/bin/wickspin"
+check_installed_server "$scratch/root/usr/bin/wickspin-server" "$scratch/root/etc/wickspin/server.toml"
+
+echo
+for deb in "$client_deb" "$server_deb"; do
+  echo "$(basename "$deb"): $(du -h "$deb" | cut -f1), installed $(dpkg-deb -f "$deb" Installed-Size) KiB"
+  echo "  Depends: $(dpkg-deb -f "$deb" Depends)"
+done
