@@ -22,16 +22,19 @@ std::string configured_service_key(const toml::table& file) {
 }
 
 ServerConfig load_server_config(const std::optional<std::filesystem::path>& path) {
-    ServerConfig config;
-    if (!path) {
-        config.service_key = configured_service_key(config.file);
-        return config;
-    }
+    if (!path) return server_config_from({});
+    toml::table file;
     try {
-        config.file = toml::parse_file(path->string());
+        file = toml::parse_file(path->string());
     } catch (const toml::parse_error& error) {
         throw std::runtime_error("cannot read config " + path->string() + ": " + std::string(error.description()));
     }
+    return server_config_from(std::move(file));
+}
+
+ServerConfig server_config_from(toml::table file) {
+    ServerConfig config;
+    config.file = std::move(file);
     const auto& server = config.file["server"];
     config.relay_listen = server["relay_listen"].value_or(config.relay_listen);
     config.api_listen = server["api_listen"].value_or(config.api_listen);

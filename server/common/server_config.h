@@ -36,5 +36,7 @@ std::string configured_service_key(const toml::table& file);
 // Reads `path` when given (a missing or malformed file is an error), else the defaults.
 // Throws std::runtime_error with a message an operator can act on.
 ServerConfig load_server_config(const std::optional<std::filesystem::path>& path);
+// The same for a config file's parsed table, which the result keeps as `file`.
+ServerConfig server_config_from(toml::table file);
 
 } // namespace wickspin::server
