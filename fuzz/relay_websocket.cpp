@@ -46,29 +46,39 @@ void read_frames(websocket::stream<beast::test::stream>& ws) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    boost::asio::io_context io;
-    beast::test::stream client(io);
-    websocket::stream<beast::test::stream> ws(io);
-    client.connect(ws.next_layer());
-    client.write_some(boost::asio::buffer(data, size));
-    client.close(); // the relay reads the bytes, then the end of the connection
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    // The request's bytes reach the relay first, the frames' only after it has answered the upgrade
+    // (a client waits for that answer; the session drops what its request parser read beyond it).
+    const auto header_end = bytes.find("\r\n\r\n");
+    const auto request_bytes = header_end == std::string_view::npos ? bytes : bytes.substr(0, header_end + 4);
+    const auto frame_bytes = bytes.substr(request_bytes.size());
 
-    // One byte a read while the request is read, so the parser takes no byte of the frames behind it
-    // (the session drops such bytes; a client waits for the upgrade's answer before it sends frames).
-    ws.next_layer().read_size(1);
+    boost::asio::io_context io;
     beast::flat_buffer buffer{4096};
     http::request_parser<http::empty_body> parser;
     parser.header_limit(max_request_header_bytes);
     beast::error_code error;
-    http::read(ws.next_layer(), buffer, parser, error);
+    {
+        beast::test::stream client(io);
+        beast::test::stream server(io);
+        client.connect(server);
+        client.write_some(boost::asio::buffer(request_bytes.data(), request_bytes.size()));
+        client.close(); // a request with a body would read on into the frames: here it reads the end
+        http::read(server, buffer, parser, error);
+    }
     if (error) return 0;
     const auto request = parser.release();
-    if (!websocket::is_upgrade(request)) return 0;
+    if (!websocket::is_upgrade(request) || frame_bytes.empty()) return 0;
+
+    beast::test::stream client(io);
+    websocket::stream<beast::test::stream> ws(io);
+    client.connect(ws.next_layer());
     ws.read_message_max(RelaySettings{}.max_frame_bytes);
     ws.auto_fragment(false);
     ws.accept(request, error);
     if (error) return 0;
-    ws.next_layer().read_size(64 * 1024);
+    client.write_some(boost::asio::buffer(frame_bytes.data(), frame_bytes.size()));
+    client.close();
     read_frames(ws);
     return 0;
 }

@@ -1,6 +1,8 @@
 #include "client/app/client_options.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace wickspin::app {
 
@@ -28,7 +30,11 @@ std::optional<std::string> ReadConfigFile(const std::filesystem::path& file, Cli
 
 std::optional<std::string> ReadConfigTable(const toml::table& table, const std::string& file, ClientOptions& options) {
     options.relay_url = table["relay_url"].value_or(options.relay_url);
-    options.starting_wallet = table["starting_wallet"].value_or(options.starting_wallet);
+    // toml++ converts a float beyond int64's range with undefined behaviour: such a wallet is not read.
+    const auto* wallet_float = table["starting_wallet"].as_floating_point();
+    if (!wallet_float || std::abs(wallet_float->get()) <= std::numeric_limits<int>::max()) {
+        options.starting_wallet = table["starting_wallet"].value_or(options.starting_wallet);
+    }
     options.api_base_url = table["ApiBaseUrl"].value_or(options.api_base_url);
     options.social_signup_url = table["SocialSignupUrl"].value_or(options.social_signup_url);
     options.social_app_id = table["SocialAppId"].value_or(options.social_app_id);

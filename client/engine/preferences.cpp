@@ -1,8 +1,10 @@
 #include "client/engine/preferences.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include <fcntl.h>
@@ -51,7 +53,11 @@ std::optional<PreferenceValues> ParsePreferences(std::string_view text) {
     PreferenceValues values;
     for (const auto& [key, value] : json.items()) {
         if (value.is_number_integer()) {
-            values[key] = value.get<int>();
+            // An integer an int cannot hold is not one this store wrote: it is skipped, not cut.
+            const bool fits = value.is_number_unsigned() ? value.get<std::uint64_t>() <= std::numeric_limits<int>::max()
+                                                         : value.get<std::int64_t>() >= std::numeric_limits<int>::min() &&
+                                                               value.get<std::int64_t>() <= std::numeric_limits<int>::max();
+            if (fits) values[key] = value.get<int>();
         } else if (value.is_string()) {
             values[key] = value.get<std::string>();
         }
@@ -64,7 +70,9 @@ std::string PreferencesText(const PreferenceValues& values) {
     for (const auto& entry : values) {
         std::visit([&](const auto& v) { json[entry.first] = v; }, entry.second);
     }
-    return json.dump(2);
+    // Text that is not UTF-8 (a name typed on the command line) is kept with its bad bytes replaced,
+    // rather than failing the save.
+    return json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 Preferences::Preferences(std::filesystem::path file, Log& log) : file_(std::move(file)), log_(log) { Load(); }

@@ -16,7 +16,7 @@ using PreferenceValues = std::map<std::string, std::variant<int, std::string>, s
 // The values of a preferences file's text: its integer (within int's range) and text members;
 // members of any other kind are skipped. nullopt when the text is not one JSON object.
 std::optional<PreferenceValues> ParsePreferences(std::string_view text);
-// The text a preferences file is written with.
+// The text a preferences file is written with; bytes of a text that are not UTF-8 are replaced.
 std::string PreferencesText(const PreferenceValues& values);
 
 // The per-device preferences store: integers and texts by key. Kept in a JSON file that is replaced

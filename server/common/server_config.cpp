@@ -1,5 +1,7 @@
 #include "server/common/server_config.h"
 
+#include "server/common/config_number.h"
+
 #include <cstdlib>
 #include <stdexcept>
 
@@ -39,7 +41,13 @@ ServerConfig server_config_from(toml::table file) {
     config.relay_listen = server["relay_listen"].value_or(config.relay_listen);
     config.api_listen = server["api_listen"].value_or(config.api_listen);
     config.data_dir = server["data"].value_or(config.data_dir.string());
-    config.threads = static_cast<unsigned>(server["threads"].value_or(0));
+    if (const auto* threads = server["threads"].node()) {
+        const auto value = whole_number(threads);
+        if (!value || *value < 0 || *value > max_threads) {
+            throw std::runtime_error("[server] threads must be a whole number from 0 to " + std::to_string(max_threads));
+        }
+        config.threads = static_cast<unsigned>(*value);
+    }
     config.log_level = server["log_level"].value_or(config.log_level);
     config.service_key = configured_service_key(config.file);
     return config;

@@ -15,7 +15,7 @@ struct ServerConfig {
     std::string relay_listen = "127.0.0.1:7350";
     std::string api_listen = "127.0.0.1:8080";
     std::filesystem::path data_dir = "data";
-    unsigned threads = 0; // 0: one per core
+    unsigned threads = 0; // 0: one per core; at most max_threads
     std::string log_level = "info";
     // The shared secret the relay presents to the api's internal endpoints (the match stake):
     // WICKSPIN_SERVICE_KEY, else [api] service_key. When both roles run in one process and neither
@@ -27,6 +27,8 @@ struct ServerConfig {
     std::string social_app_id;
     toml::table file;
 };
+
+inline constexpr unsigned max_threads = 1024;
 
 // The service key the environment or `file` configures (see ServerConfig::service_key); empty when
 // none is. Throws std::runtime_error for a key that is not text or shorter than min_service_key.

@@ -1,5 +1,8 @@
 #include "server/relay/relay_settings.h"
 
+#include "server/common/config_number.h"
+
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -7,11 +10,12 @@ namespace wickspin::relay {
 
 namespace {
 
-long long positive_integer(const toml::table& table, std::string_view key, long long fallback, bool zero_allowed) {
+long long positive_integer(const toml::table& table, std::string_view key, long long fallback, bool zero_allowed,
+                           long long most = std::numeric_limits<long long>::max()) {
     const auto* node = table.get(key);
     if (node == nullptr) return fallback;
-    const auto value = node->value<long long>();
-    if (!value || *value < 0 || (*value == 0 && !zero_allowed)) {
+    const auto value = server::whole_number(node);
+    if (!value || *value < 0 || (*value == 0 && !zero_allowed) || *value > most) {
         throw std::runtime_error("[relay] " + std::string(key) + " must be a " +
                                  (zero_allowed ? "non-negative" : "positive") + " integer");
     }
@@ -37,7 +41,8 @@ RelaySettings read_relay_settings(const toml::table& table) {
     settings.player_ttl = milliseconds(table, "player_ttl_ms", settings.player_ttl, true);
     settings.max_frame_bytes = size(table, "max_frame_bytes", settings.max_frame_bytes);
     settings.max_queued_bytes = size(table, "max_queued_bytes", settings.max_queued_bytes);
-    settings.max_bad_frames = static_cast<int>(positive_integer(table, "max_bad_frames", settings.max_bad_frames, false));
+    settings.max_bad_frames = static_cast<int>(
+        positive_integer(table, "max_bad_frames", settings.max_bad_frames, false, std::numeric_limits<int>::max()));
     settings.max_connections = size(table, "max_connections", settings.max_connections);
     settings.backend = table["backend"].value_or(settings.backend);
     settings.verify_timeout = milliseconds(table, "verify_timeout_ms", settings.verify_timeout);
