@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/_experimental/test/stream.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
+#include <unistd.h>
 
 #include "server/api/account_service.h"
 #include "server/api/api_request_reader.h"
@@ -36,8 +36,7 @@ using namespace wickspin::api;
 
 // The router over a scratch SQLite backend whose endpoints never run; made once per process.
 struct Backend {
-    std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("wickspin-fuzz-api-" + std::to_string(::getpid()));
+    std::filesystem::path folder = std::filesystem::temp_directory_path() / ("wickspin-fuzz-api-" + std::to_string(::getpid()));
     ApiSettings settings = [] {
         ApiSettings s;
         s.service_key = "relay-service-key-for-fuzzing";

@@ -2,6 +2,8 @@
 // each role reads them, and the listen and backend addresses they name. A file is either taken
 // or refused with an error an operator can read (std::runtime_error, std::invalid_argument for
 // an address); and a number it takes is the number the file says.
+#include "server/common/server_config.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -9,7 +11,6 @@
 
 #include "server/api/api_settings.h"
 #include "server/common/listen_address.h"
-#include "server/common/server_config.h"
 #include "server/relay/relay_settings.h"
 
 namespace {

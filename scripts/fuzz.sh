@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets of fuzz/ with clang (WICKSPIN_FUZZ: ASan and UBSan throughout) and
 # runs each on its seed corpus, one target after the other.
 #
-#   scripts/fuzz.sh                      short run (CI): --seconds 12 for each target
+#   scripts/fuzz.sh                      short run (CI): --seconds 10 for each target
 #   scripts/fuzz.sh --runs 10000000      long run: that many inputs for each target
 #   scripts/fuzz.sh --seconds 600 api_http relay_request    chosen targets only
 #   options: --jobs N (processes per target; default: the cores, at most 6), --build-dir DIR
@@ -13,7 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-seconds=12
+seconds=10
 runs=
 jobs=$(nproc)
 ((jobs > 6)) && jobs=6

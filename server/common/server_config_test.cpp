@@ -1,9 +1,8 @@
 // A config file as the server reads it at start: [server], then each role's table.
-#include "server/common/server_config.h"
-
 #include <gtest/gtest.h>
 
 #include "server/api/api_settings.h"
+#include "server/common/server_config.h"
 #include "server/relay/relay_settings.h"
 
 namespace wickspin::server {

@@ -1,9 +1,8 @@
 // The reading of one client frame, and the refusal the relay sends for a frame it refuses.
-#include "server/relay/request.h"
-
 #include <gtest/gtest.h>
 
 #include "server/relay/outgoing.h"
+#include "server/relay/request.h"
 
 namespace wickspin::relay {
 namespace {
@@ -28,23 +27,27 @@ TEST_P(RequestRefusal, is_sent_as_json_text_quoting_whole_characters_only) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RequestRefusal,
-    ::testing::Values(
-        RefusedFrame{R"({"op":"teleport"})", protocol::RelayError::unknown_op, "'teleport'"},
-        // 63 bytes, then a two-byte character across the 64-byte cut: the cut goes before it.
-        RefusedFrame{"{\"op\":\"" + std::string(63, 'a') + "\xc3\xa9z\"}", protocol::RelayError::unknown_op,
-                     "'" + std::string(63, 'a') + "'"},
-        // Found by the relay_request fuzz target: each once stopped the relay (the refusal could not be written).
-        RefusedFrame{"{\"op\":\"SSSSSSSSSSSSSSSSSSSSSSSSS]SSSSSSSSSSSSSSSSStelepor\xc3\xaflepor\xc3\xaf"
-                     "c\xc3\xb6" "d\xc3\xa9-roStelepor\xc3\xaflepor\xc3\xaf" "c\xc3\xb6" "d\xc3\xa9-room\"}",
-                     protocol::RelayError::unknown_op, "unknown op"},
-        RefusedFrame{"{\"op\":\"tel0000000000000000000000000000000000000000000000000000000ep\xc3\xaf"
-                     "c\xc3\xb6" "droom\"}",
-                     protocol::RelayError::unknown_op, "unknown op"},
-        RefusedFrame{"{\"op\":\"SSSSSSSSSSSSSSpcotocolSSSSSSSSSSSSSSSSSS]SSSSSSSSSSSStelepor\xc3\xaf"
-                     "c\xc3\xb6" "d\xc3\xa9-room\"}",
-                     protocol::RelayError::unknown_op, "unknown op"},
-        RefusedFrame{R"({"op":"rpc","method":"","target":"all"})", protocol::RelayError::bad_field, "'method'"},
-        RefusedFrame{"[1,2]", protocol::RelayError::bad_frame, "JSON object"}));
+    ::testing::Values(RefusedFrame{R"({"op":"teleport"})", protocol::RelayError::unknown_op, "'teleport'"},
+                      // 63 bytes, then a two-byte character across the 64-byte cut: the cut goes before it.
+                      RefusedFrame{"{\"op\":\"" + std::string(63, 'a') + "\xc3\xa9z\"}", protocol::RelayError::unknown_op,
+                                   "'" + std::string(63, 'a') + "'"},
+                      // Found by the relay_request fuzz target: each once stopped the relay (the refusal could not be written).
+                      RefusedFrame{"{\"op\":\"SSSSSSSSSSSSSSSSSSSSSSSSS]SSSSSSSSSSSSSSSSStelepor\xc3\xaflepor\xc3\xaf"
+                                   "c\xc3\xb6"
+                                   "d\xc3\xa9-roStelepor\xc3\xaflepor\xc3\xaf"
+                                   "c\xc3\xb6"
+                                   "d\xc3\xa9-room\"}",
+                                   protocol::RelayError::unknown_op, "unknown op"},
+                      RefusedFrame{"{\"op\":\"tel0000000000000000000000000000000000000000000000000000000ep\xc3\xaf"
+                                   "c\xc3\xb6"
+                                   "droom\"}",
+                                   protocol::RelayError::unknown_op, "unknown op"},
+                      RefusedFrame{"{\"op\":\"SSSSSSSSSSSSSSpcotocolSSSSSSSSSSSSSSSSSS]SSSSSSSSSSSStelepor\xc3\xaf"
+                                   "c\xc3\xb6"
+                                   "d\xc3\xa9-room\"}",
+                                   protocol::RelayError::unknown_op, "unknown op"},
+                      RefusedFrame{R"({"op":"rpc","method":"","target":"all"})", protocol::RelayError::bad_field, "'method'"},
+                      RefusedFrame{"[1,2]", protocol::RelayError::bad_frame, "JSON object"}));
 
 TEST(RequestReading, a_frame_the_client_writes_reads_back_as_its_request) {
     const auto parsed = parse_request(protocol::request::rpc("ScoreUpdate", true, {3, -2147483647 - 1}));

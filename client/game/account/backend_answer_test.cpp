@@ -1,6 +1,6 @@
-#include "client/game/account/request_envelope.h"
-
 #include <gtest/gtest.h>
+
+#include "client/game/account/request_envelope.h"
 
 namespace wickspin::game {
 namespace {
@@ -23,10 +23,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(IntCase{R"({"wallet_coins":1300})", 1300}, IntCase{R"({"wallet_coins":-7.9})", -7},
                       IntCase{R"({"wallet_coins":"1300.5"})", 1300}, IntCase{R"({"wallet_coins":"12 coins"})", 0},
                       IntCase{R"({"wallet_coins":2147483647})", 2147483647},
-                      IntCase{R"({"wallet_coins":-2147483648.5})", -2147483648},
-                      IntCase{R"({"wallet_coins":2147483648})", 0}, IntCase{R"({"wallet_coins":18446744073709551615})", 0},
-                      IntCase{R"({"wallet_coins":"1e300"})", 0}, IntCase{R"({"wallet_coins":"-inf"})", 0},
-                      IntCase{R"({"wallet_coins":"nan"})", 0},
+                      IntCase{R"({"wallet_coins":-2147483648.5})", -2147483648}, IntCase{R"({"wallet_coins":2147483648})", 0},
+                      IntCase{R"({"wallet_coins":18446744073709551615})", 0}, IntCase{R"({"wallet_coins":"1e300"})", 0},
+                      IntCase{R"({"wallet_coins":"-inf"})", 0}, IntCase{R"({"wallet_coins":"nan"})", 0},
                       // Found by the client_answer fuzz target: a wallet too large for an int.
                       IntCase{R"({"status":"claimed","coins":300,"wallet_coins":)"
                               "6666666666666666666666666666666666666666666666666666666666666666666666666666666666666666666"
