@@ -12,6 +12,18 @@ target_include_directories(wickspin_defaults INTERFACE ${PROJECT_SOURCE_DIR})
 if(WICKSPIN_SANITIZE AND WICKSPIN_SANITIZE_THREADS)
   message(FATAL_ERROR "WICKSPIN_SANITIZE and WICKSPIN_SANITIZE_THREADS exclude each other: use two build folders")
 endif()
+# The fuzz build: every library gets libFuzzer's coverage hooks and both sanitizers, so a fuzz
+# target links the instrumented code it drives (the targets add -fsanitize=fuzzer for the main).
+if(WICKSPIN_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "WICKSPIN_FUZZ needs clang (libFuzzer): configure with -DCMAKE_CXX_COMPILER=clang++")
+  endif()
+  # Without the check of calls through function pointers: clang 14 cannot emit it beside the
+  # coverage hooks in coroutines ("Cannot represent a difference across sections").
+  target_compile_options(wickspin_defaults INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function
+                                                     -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(wickspin_defaults INTERFACE -fsanitize=address,undefined)
+endif()
 if(WICKSPIN_SANITIZE)
   target_compile_options(wickspin_defaults INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(wickspin_defaults INTERFACE -fsanitize=address,undefined)

@@ -1,6 +1,8 @@
 #pragma once
 // Shapes the relay and its clients both read and write, and the client's requests as JSON text.
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,12 +31,27 @@ struct RoomInfo {
     std::vector<PlayerInfo> players;
 };
 
+// A number read off the wire as `Int`: a JSON integer inside Int's range, else a type_error (a plain
+// get_to would cast a float or a larger number, which is undefined or cuts it).
+template <class Int> Int integer_of(const nlohmann::json& value) {
+    bool fits = false;
+    if (value.is_number_unsigned()) {
+        fits = value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<Int>::max());
+    } else if (value.is_number_integer()) {
+        const auto number = value.get<std::int64_t>();
+        fits = number >= static_cast<std::int64_t>(std::numeric_limits<Int>::min()) &&
+               number <= static_cast<std::int64_t>(std::numeric_limits<Int>::max());
+    }
+    if (!fits) throw nlohmann::json::type_error::create(302, "an integer of its range was expected", &value);
+    return static_cast<Int>(value.get<std::int64_t>());
+}
+
 inline void to_json(nlohmann::json& out, const PlayerInfo& player) {
     out = {{"actor", player.actor}, {"nickname", player.nickname}, {"user_id", player.user_id}};
 }
 
 inline void from_json(const nlohmann::json& in, PlayerInfo& player) {
-    in.at("actor").get_to(player.actor);
+    player.actor = integer_of<int>(in.at("actor"));
     in.at("nickname").get_to(player.nickname);
     in.at("user_id").get_to(player.user_id);
 }
@@ -48,8 +65,8 @@ inline void from_json(const nlohmann::json& in, RoomInfo& room) {
     in.at("name").get_to(room.name);
     in.at("open").get_to(room.open);
     in.at("visible").get_to(room.visible);
-    in.at("max_players").get_to(room.max_players);
-    in.at("master").get_to(room.master_actor);
+    room.max_players = integer_of<int>(in.at("max_players"));
+    room.master_actor = integer_of<int>(in.at("master"));
     in.at("players").get_to(room.players);
 }
 

@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # toolchain and checks
   build-essential cmake ninja-build pkg-config clang-format clang-tidy
+  # fuzzing (scripts/fuzz.sh): clang and its runtime, which holds libFuzzer and the sanitizers
+  clang libclang-rt-dev
   # client
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev fonts-dejavu-core
   libcurl4-openssl-dev libsecret-1-dev xdg-utils

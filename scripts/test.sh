@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs, builds (a release build and an address+undefined sanitizer build) and runs every test,
-# with the PostgreSQL server the backend tests need.
+# with the PostgreSQL server the backend tests need; then fuzzes every reader of outside bytes briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -33,4 +33,7 @@ status=0
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300 || status=1
 ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600 || status=1
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 600 || status=1
+# Last, the short fuzzing run: clang's instrumented build of fuzz/, each target a few seconds on its
+# seed corpus; a crash fails the run (docs/fuzzing.md).
+bash scripts/fuzz.sh || status=1
 exit $status

@@ -1,8 +1,8 @@
 #include "client/app/client_options.h"
 
+#include <cmath>
 #include <cstdlib>
-
-#include <toml++/toml.h>
+#include <limits>
 
 namespace wickspin::app {
 
@@ -22,29 +22,36 @@ std::optional<std::string> ReadConfigFile(const std::filesystem::path& file, Cli
     std::error_code error;
     if (!std::filesystem::exists(file, error)) return std::nullopt;
     try {
-        const auto table = toml::parse_file(file.string());
-        options.relay_url = table["relay_url"].value_or(options.relay_url);
-        options.starting_wallet = table["starting_wallet"].value_or(options.starting_wallet);
-        options.api_base_url = table["ApiBaseUrl"].value_or(options.api_base_url);
-        options.social_signup_url = table["SocialSignupUrl"].value_or(options.social_signup_url);
-        options.social_app_id = table["SocialAppId"].value_or(options.social_app_id);
-        options.social_dialog_url = table["SocialDialogUrl"].value_or(options.social_dialog_url);
-        options.social_token_url = table["SocialTokenUrl"].value_or(options.social_token_url);
-        options.social_graph_url = table["SocialGraphUrl"].value_or(options.social_graph_url);
-        options.share_link_url = table["ShareLinkUrl"].value_or(options.share_link_url);
-        options.share_picture_url = table["SharePictureUrl"].value_or(options.share_picture_url);
-        if (const auto* browser = table["SocialBrowser"].as_array()) {
-            options.social_browser.clear();
-            for (const auto& word : *browser) {
-                const auto text = word.value<std::string>();
-                if (!text) return "cannot read " + file.string() + ": SocialBrowser must be a list of texts";
-                options.social_browser.push_back(*text);
-            }
-        } else if (const auto command = table["SocialBrowser"].value<std::string>()) {
-            options.social_browser = {*command};
-        }
+        return ReadConfigTable(toml::parse_file(file.string()), file.string(), options);
     } catch (const toml::parse_error& parse) {
         return "cannot read " + file.string() + ": " + std::string(parse.description());
+    }
+}
+
+std::optional<std::string> ReadConfigTable(const toml::table& table, const std::string& file, ClientOptions& options) {
+    options.relay_url = table["relay_url"].value_or(options.relay_url);
+    // toml++ converts a float beyond int64's range with undefined behaviour: such a wallet is not read.
+    const auto* wallet_float = table["starting_wallet"].as_floating_point();
+    if (!wallet_float || std::abs(wallet_float->get()) <= std::numeric_limits<int>::max()) {
+        options.starting_wallet = table["starting_wallet"].value_or(options.starting_wallet);
+    }
+    options.api_base_url = table["ApiBaseUrl"].value_or(options.api_base_url);
+    options.social_signup_url = table["SocialSignupUrl"].value_or(options.social_signup_url);
+    options.social_app_id = table["SocialAppId"].value_or(options.social_app_id);
+    options.social_dialog_url = table["SocialDialogUrl"].value_or(options.social_dialog_url);
+    options.social_token_url = table["SocialTokenUrl"].value_or(options.social_token_url);
+    options.social_graph_url = table["SocialGraphUrl"].value_or(options.social_graph_url);
+    options.share_link_url = table["ShareLinkUrl"].value_or(options.share_link_url);
+    options.share_picture_url = table["SharePictureUrl"].value_or(options.share_picture_url);
+    if (const auto* browser = table["SocialBrowser"].as_array()) {
+        options.social_browser.clear();
+        for (const auto& word : *browser) {
+            const auto text = word.value<std::string>();
+            if (!text) return "cannot read " + file + ": SocialBrowser must be a list of texts";
+            options.social_browser.push_back(*text);
+        }
+    } else if (const auto command = table["SocialBrowser"].value<std::string>()) {
+        options.social_browser = {*command};
     }
     return std::nullopt;
 }

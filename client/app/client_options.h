@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <toml++/toml.h>
+
 namespace wickspin::app {
 
 // What the player (or a script) asked for, from the command line over the client's config file.
@@ -49,6 +51,8 @@ std::filesystem::path DefaultConfigFile();
 // the config file into `options` where the file has them.
 // A missing file is fine; a malformed one returns its error.
 std::optional<std::string> ReadConfigFile(const std::filesystem::path& file, ClientOptions& options);
+// The same for a config file's parsed `table`; `file` names it in the error.
+std::optional<std::string> ReadConfigTable(const toml::table& table, const std::string& file, ClientOptions& options);
 
 // The application id every stand-in provider started for this machine's demo and tests knows.
 inline constexpr const char* kStandInAppId = "wickspin-local";

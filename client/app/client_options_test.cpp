@@ -56,5 +56,26 @@ TEST(ClientOptions, one_provider_base_url_serves_pages_token_and_graph_with_the_
     EXPECT_EQ(SocialSignupUrlBeside("https://b.example/api/"), "https://b.example/spinwicket/api/signup_api.php");
 }
 
+struct WalletCase {
+    const char* text;
+    int wallet;
+};
+
+class ClientOptionsWallet : public ::testing::TestWithParam<WalletCase> {};
+
+TEST_P(ClientOptionsWallet, a_starting_wallet_is_read_only_when_an_int_holds_it) {
+    ClientOptions options;
+    EXPECT_FALSE(ReadConfigTable(toml::parse(GetParam().text), "client.toml", options));
+    EXPECT_EQ(options.starting_wallet, GetParam().wallet) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ClientOptionsWallet,
+                         ::testing::Values(WalletCase{"starting_wallet = 250", 250}, WalletCase{"starting_wallet = 250.0", 250},
+                                           WalletCase{"starting_wallet = 3000000000", 1000},
+                                           WalletCase{"starting_wallet = inf", 1000}, WalletCase{"starting_wallet = nan", 1000},
+                                           // Found by the client_config fuzz target.
+                                           WalletCase{"rrl = \"<<<<<<<<<<<<<n.\"\nstarting_wallet = 1e125\nSoc = \"wicks3g\"\n",
+                                                      1000}));
+
 } // namespace
 } // namespace wickspin::app

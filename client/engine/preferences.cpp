@@ -1,8 +1,10 @@
 #include "client/engine/preferences.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include <fcntl.h>
@@ -45,6 +47,34 @@ void SyncDirectory(const std::filesystem::path& directory) {
 }
 } // namespace
 
+std::optional<PreferenceValues> ParsePreferences(std::string_view text) {
+    const auto json = nlohmann::json::parse(text, nullptr, false);
+    if (json.is_discarded() || !json.is_object()) return std::nullopt;
+    PreferenceValues values;
+    for (const auto& [key, value] : json.items()) {
+        if (value.is_number_integer()) {
+            // An integer an int cannot hold is not one this store wrote: it is skipped, not cut.
+            const bool fits = value.is_number_unsigned() ? value.get<std::uint64_t>() <= std::numeric_limits<int>::max()
+                                                         : value.get<std::int64_t>() >= std::numeric_limits<int>::min() &&
+                                                               value.get<std::int64_t>() <= std::numeric_limits<int>::max();
+            if (fits) values[key] = value.get<int>();
+        } else if (value.is_string()) {
+            values[key] = value.get<std::string>();
+        }
+    }
+    return values;
+}
+
+std::string PreferencesText(const PreferenceValues& values) {
+    nlohmann::json json = nlohmann::json::object();
+    for (const auto& entry : values) {
+        std::visit([&](const auto& v) { json[entry.first] = v; }, entry.second);
+    }
+    // Text that is not UTF-8 (a name typed on the command line) is kept with its bad bytes replaced,
+    // rather than failing the save.
+    return json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 Preferences::Preferences(std::filesystem::path file, Log& log) : file_(std::move(file)), log_(log) { Load(); }
 
 Preferences::~Preferences() {
@@ -62,18 +92,12 @@ void Preferences::Load() {
         log_.Error("preferences file " + file_.string() + " cannot be read; starting with empty preferences");
         return;
     }
-    const auto json = nlohmann::json::parse(text.str(), nullptr, false);
-    if (json.is_discarded() || !json.is_object()) {
+    auto values = ParsePreferences(text.str());
+    if (!values) {
         log_.Error("preferences file " + file_.string() + " is corrupt; starting with empty preferences");
         return;
     }
-    for (const auto& [key, value] : json.items()) {
-        if (value.is_number_integer()) {
-            values_[key] = value.get<int>();
-        } else if (value.is_string()) {
-            values_[key] = value.get<std::string>();
-        }
-    }
+    values_ = std::move(*values);
 }
 
 int Preferences::GetInt(std::string_view key, int fallback) const {
@@ -123,15 +147,11 @@ void Preferences::ReportSaveFailure(const std::string& error) {
 void Preferences::Save() {
     dirty_ = false;
     if (file_.empty()) return;
-    nlohmann::json json = nlohmann::json::object();
-    for (const auto& entry : values_) {
-        std::visit([&](const auto& v) { json[entry.first] = v; }, entry.second);
-    }
     std::error_code dir_error;
     if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), dir_error);
     auto temporary = file_;
     temporary += ".tmp";
-    if (auto error = WriteDurably(temporary, json.dump(2)); !error.empty()) {
+    if (auto error = WriteDurably(temporary, PreferencesText(values_)); !error.empty()) {
         ReportSaveFailure(error);
         return;
     }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -9,6 +10,14 @@
 namespace wickspin::engine {
 
 class Log;
+
+using PreferenceValues = std::map<std::string, std::variant<int, std::string>, std::less<>>;
+
+// The values of a preferences file's text: its integer (within int's range) and text members;
+// members of any other kind are skipped. nullopt when the text is not one JSON object.
+std::optional<PreferenceValues> ParsePreferences(std::string_view text);
+// The text a preferences file is written with; bytes of a text that are not UTF-8 are replaced.
+std::string PreferencesText(const PreferenceValues& values);
 
 // The per-device preferences store: integers and texts by key. Kept in a JSON file that is replaced
 // atomically (written beside it, synced, renamed), so a crash mid-write leaves the old file whole.
@@ -40,7 +49,7 @@ private:
 
     std::filesystem::path file_;
     Log& log_;
-    std::map<std::string, std::variant<int, std::string>, std::less<>> values_;
+    PreferenceValues values_;
     bool dirty_ = false;
     bool save_failure_reported_ = false;
 };

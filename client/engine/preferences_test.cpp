@@ -87,5 +87,59 @@ TEST_F(PreferencesFixture, a_write_cut_short_leaves_the_previous_file_whole) {
     EXPECT_TRUE(log.lines().empty());
 }
 
+struct TextCase {
+    std::string stored;
+    std::string read_back;
+};
+
+class PreferencesTexts : public PreferencesFixture, public ::testing::WithParamInterface<TextCase> {};
+
+// A name given on the command line need not be UTF-8: the save keeps it, its bad bytes replaced.
+TEST_P(PreferencesTexts, a_text_that_is_not_utf8_is_saved_with_its_bad_bytes_replaced) {
+    {
+        Preferences prefs(file, log);
+        prefs.SetString("PlayerName", GetParam().stored);
+        prefs.Save();
+    }
+    Preferences again(file, log);
+    EXPECT_EQ(again.GetString("PlayerName"), GetParam().read_back);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PreferencesTexts,
+                         ::testing::Values(TextCase{"Ana", "Ana"}, TextCase{"\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9"},
+                                           TextCase{"Ana\xff", "Ana\xef\xbf\xbd"}, TextCase{"\xc3", "\xef\xbf\xbd"},
+                                           // Found by the client_preferences fuzz target.
+                                           TextCase{"\x8a", "\xef\xbf\xbd"}));
+
+struct IntegerCase {
+    const char* text;
+    bool kept;
+    int value;
+};
+
+class PreferencesIntegers : public ::testing::TestWithParam<IntegerCase> {};
+
+// The integer under "e" of a file's text, as read at start.
+TEST_P(PreferencesIntegers, an_integer_an_int_cannot_hold_is_skipped_not_cut) {
+    const auto values = ParsePreferences(GetParam().text);
+    ASSERT_TRUE(values);
+    const auto found = values->find("e");
+    ASSERT_EQ(found != values->end(), GetParam().kept) << GetParam().text;
+    if (GetParam().kept) {
+        EXPECT_EQ(std::get<int>(found->second), GetParam().value);
+    }
+    EXPECT_EQ(ParsePreferences(PreferencesText(*values)), values) << "what is read is written back the same";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PreferencesIntegers,
+                         ::testing::Values(IntegerCase{R"({"e":2147483647})", true, 2147483647},
+                                           IntegerCase{R"({"e":-2147483648})", true, -2147483648},
+                                           IntegerCase{R"({"e":2147483648})", false, 0},
+                                           IntegerCase{R"({"e":4294967297})", false, 0},
+                                           IntegerCase{R"({"e":18446744073709551615})", false, 0},
+                                           // Found by the client_preferences fuzz target.
+                                           IntegerCase{R"({"a":1.5,"b":[1,2],"c":null,"d":true,"e":-2147483649,"f":"\u00e9t\u00e9"})",
+                                                       false, 0}));
+
 } // namespace
 } // namespace wickspin::engine

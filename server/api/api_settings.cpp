@@ -1,9 +1,11 @@
 #include "server/api/api_settings.h"
 
 #include <cstdlib>
+#include <limits>
 #include <stdexcept>
 
 #include "server/api/trusted_proxies.h"
+#include "server/common/config_number.h"
 #include "server/api/provider_token_verifier.h"
 
 namespace wickspin::api {
@@ -32,8 +34,12 @@ void read(const toml::node_view<const toml::node>& table, const char* key, T& ta
         if (!value) throw std::runtime_error(std::string("[api] ") + key + " must be text");
         target = *value;
     } else {
-        const auto value = node.value<std::int64_t>();
-        if (!value || *value < 0) throw std::runtime_error(std::string("[api] ") + key + " must be a whole number >= 0");
+        // No more than the setting can hold, so the number taken is the number written.
+        const auto value = server::whole_number(node.node());
+        constexpr auto most = std::numeric_limits<T>::max();
+        if (!value || *value < 0 || static_cast<std::uint64_t>(*value) > static_cast<std::uint64_t>(most)) {
+            throw std::runtime_error(std::string("[api] ") + key + " must be a whole number from 0 to " + std::to_string(most));
+        }
         target = static_cast<T>(*value);
     }
 }
@@ -42,7 +48,7 @@ void read(const toml::node_view<const toml::node>& table, const char* key, T& ta
 void read_between(const toml::node_view<const toml::node>& table, const char* key, int& target, int low, int high) {
     const auto node = table[key];
     if (!node) return;
-    const auto value = node.value<std::int64_t>();
+    const auto value = server::whole_number(node.node());
     if (!value || *value < low || *value > high) {
         throw std::runtime_error(std::string("[api] ") + key + " must be a whole number from " + std::to_string(low) + " to " +
                                  std::to_string(high));
@@ -81,6 +87,9 @@ ApiSettings read_api_settings(const server::ServerConfig& config) {
     read(api, "argon2_opslimit", settings.argon2_opslimit);
     std::size_t memlimit_kib = settings.argon2_memlimit_bytes / 1024;
     read(api, "argon2_memlimit_kib", memlimit_kib);
+    if (memlimit_kib > std::numeric_limits<std::size_t>::max() / 1024) {
+        throw std::runtime_error("[api] argon2_memlimit_kib is larger than this machine can address");
+    }
     settings.argon2_memlimit_bytes = memlimit_kib * 1024;
     read(api, "starting_wallet", settings.starting_wallet);
     read(api, "match_stake", settings.match_stake);

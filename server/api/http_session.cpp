@@ -1,35 +1,15 @@
 #include "server/api/http_session.h"
 
+#include "server/api/api_request_reader.h"
+
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/range/iterator_range.hpp>
 #include <spdlog/spdlog.h>
 
 namespace wickspin::api {
 
 namespace beast = boost::beast;
 namespace http = boost::beast::http;
-
-namespace {
-std::optional<std::string> bearer_token(const http::request<http::string_body>& request) {
-    const auto found = request.find(http::field::authorization);
-    if (found == request.end()) return std::nullopt;
-    const std::string_view value(found->value().data(), found->value().size());
-    constexpr std::string_view scheme = "Bearer ";
-    if (value.size() <= scheme.size() || !beast::iequals(value.substr(0, scheme.size()), scheme)) return std::nullopt;
-    return std::string(value.substr(scheme.size()));
-}
-} // namespace
-
-std::string HttpSession::client_address(const http::request<http::string_body>& request) const {
-    if (!peer_) return "unknown";
-    std::string forwarded_for;
-    for (const auto& header : boost::make_iterator_range(request.equal_range("X-Forwarded-For"))) {
-        if (!forwarded_for.empty()) forwarded_for += ',';
-        forwarded_for += std::string_view(header.value().data(), header.value().size());
-    }
-    return limits_.trusted_proxies->client_address(*peer_, forwarded_for);
-}
 
 HttpSession::HttpSession(boost::asio::ip::tcp::socket socket, Router& router, SessionLimits limits)
     : stream_(std::move(socket)), router_(router), metrics_(router.shared_metrics()), limits_(limits) {
@@ -80,19 +60,8 @@ void HttpSession::on_read(beast::error_code error, std::size_t /*bytes*/) {
         return;
     }
     auto message = parser_->release();
-    ApiRequest request;
-    request.method = std::string(message.method_string());
-    const std::string_view target(message.target().data(), message.target().size());
-    const auto question = target.find('?');
-    request.path = std::string(target.substr(0, question));
-    if (question != std::string_view::npos) request.query = std::string(target.substr(question + 1));
-    if (const auto type = message.find(http::field::content_type); type != message.end()) {
-        request.content_type = std::string(type->value());
-    }
-    request.bearer_token = bearer_token(message);
-    request.body = std::move(message.body());
-    request.client_address = client_address(message);
     const bool keep_alive = message.keep_alive();
+    auto request = read_api_request(std::move(message), peer_, *limits_.trusted_proxies);
     stream_.expires_never();
     router_.dispatch(std::move(request), [self = shared_from_this(), keep_alive](ApiResponse response) {
         boost::asio::post(self->stream_.get_executor(), [self, keep_alive, response = std::move(response)]() mutable {

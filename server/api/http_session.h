@@ -38,7 +38,6 @@ private:
     void on_write(bool keep_alive, boost::beast::error_code error);
     void finish();
     void drain();
-    std::string client_address(const boost::beast::http::request<boost::beast::http::string_body>& request) const;
 
     boost::beast::tcp_stream stream_;
     boost::beast::flat_buffer buffer_;

@@ -180,65 +180,54 @@ std::size_t Router::metric_index(const Route* route) const {
     return route ? static_cast<std::size_t>(route - routes_.data()) : routes_.size();
 }
 
-void Router::dispatch(ApiRequest request, Done done) {
-    const auto start = std::chrono::steady_clock::now();
+Router::Routing Router::route(const ApiRequest& request) const {
     bool path_known = false;
     const Route* route = find(request.path, request.method, path_known);
-    const auto finish = [this, start, index = metric_index(route), done = std::move(done)](ApiResponse response) {
+    const auto answer = [&route](ApiResponse response) { return Routing{route, std::move(response), {}}; };
+    if (!route) {
+        if (!path_known) return answer(refusal(404, "No such endpoint"));
+        const auto same_path = std::find_if(routes_.begin(), routes_.end(), [&](const Route& r) { return r.path == request.path; });
+        return answer(refuse(&*same_path, 405, "Method " + request.method + " is not allowed here"));
+    }
+    if (route->path == metrics_path) return answer(ApiResponse{200, "text/plain; version=0.0.4", metrics_->render(), std::nullopt});
+    if (route->path == tournament_list_path) {
+        if (auto cached = tournaments_.cached_list()) return answer(std::move(*cached));
+    }
+    if (route->needs_relay && !from_relay(request)) {
+        return answer(refusal(401, relay_key_.empty() ? "This endpoint is disabled: the backend has no service key"
+                                                      : "This endpoint is for the relay: send its service key as "
+                                                        "Authorization: Bearer"));
+    }
+    if (route->body != Body::form) return Routing{route, std::nullopt, {}};
+    if (!is_form(request.content_type)) {
+        return answer(refuse(route, 415, "The body must be a form (application/x-www-form-urlencoded)"));
+    }
+    auto parsed = Form::parse(request.body);
+    if (!parsed) return answer(refuse(route, 400, "The body is not a well-formed form"));
+    for (const auto& field : route->fields) {
+        const auto value = parsed->get(field);
+        if (!value) return answer(refuse(route, 400, "Missing form field \"" + field + "\""));
+        // What reaches an endpoint is text both database engines store whole.
+        if (auto problem = server::text_problem("The form field \"" + field + "\"", *value, server::TextRule::any)) {
+            return answer(refuse(route, 400, *problem));
+        }
+    }
+    return Routing{route, std::nullopt, std::move(*parsed)};
+}
+
+void Router::dispatch(ApiRequest request, Done done) {
+    const auto start = std::chrono::steady_clock::now();
+    auto routing = route(request);
+    const auto finish = [this, start, index = metric_index(routing.route), done = std::move(done)](ApiResponse response) {
         metrics_->count(index, response.status, micros_since(start));
         done(std::move(response));
     };
-    if (!route) {
-        if (!path_known) {
-            finish(refusal(404, "No such endpoint"));
-            return;
-        }
-        const auto same_path =
-            std::find_if(routes_.begin(), routes_.end(), [&](const Route& r) { return r.path == request.path; });
-        finish(refuse(&*same_path, 405, "Method " + request.method + " is not allowed here"));
+    if (routing.answer) {
+        finish(std::move(*routing.answer));
         return;
     }
-    if (route->path == metrics_path) {
-        finish(ApiResponse{200, "text/plain; version=0.0.4", metrics_->render(), std::nullopt});
-        return;
-    }
-    if (route->path == tournament_list_path) {
-        if (auto cached = tournaments_.cached_list()) {
-            finish(std::move(*cached));
-            return;
-        }
-    }
-    if (route->needs_relay && !from_relay(request)) {
-        finish(refusal(401, relay_key_.empty() ? "This endpoint is disabled: the backend has no service key"
-                                               : "This endpoint is for the relay: send its service key as "
-                                                 "Authorization: Bearer"));
-        return;
-    }
-    Form form;
-    if (route->body == Body::form) {
-        if (!is_form(request.content_type)) {
-            finish(refuse(route, 415, "The body must be a form (application/x-www-form-urlencoded)"));
-            return;
-        }
-        auto parsed = Form::parse(request.body);
-        if (!parsed) {
-            finish(refuse(route, 400, "The body is not a well-formed form"));
-            return;
-        }
-        for (const auto& field : route->fields) {
-            const auto value = parsed->get(field);
-            if (!value) {
-                finish(refuse(route, 400, "Missing form field \"" + field + "\""));
-                return;
-            }
-            // What reaches an endpoint is text both database engines store whole.
-            if (auto problem = server::text_problem("The form field \"" + field + "\"", *value, server::TextRule::any)) {
-                finish(refuse(route, 400, *problem));
-                return;
-            }
-        }
-        form = std::move(*parsed);
-    }
+    const Route* route = routing.route;
+    Form form = std::move(routing.form);
     metrics_->job_started();
     boost::asio::post(
         workers_, [this, route, form = std::move(form), request = std::move(request), finish = std::move(finish)]() mutable {

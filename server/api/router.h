@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,8 +21,17 @@ namespace wickspin::api {
 // Maps a request to its endpoint, refuses malformed ones with a readable 4xx, and runs the
 // endpoint's blocking work on the worker pool so the network threads never wait for the database.
 class Router {
+    struct Route;
+
 public:
     using Done = std::function<void(ApiResponse)>;
+    // Where a request goes: the answer it gets without running an endpoint (an unknown path, a
+    // refused form, the metrics...), or else the endpoint to run and the form it gets.
+    struct Routing {
+        const Route* route = nullptr;
+        std::optional<ApiResponse> answer;
+        Form form;
+    };
 
     // `relay_key` is the service key the relay's calls carry as their bearer; empty: those calls are all refused.
     Router(AccountService& accounts, TournamentService& tournaments, WalletService& wallet, SessionTokens& sessions,
@@ -29,6 +39,8 @@ public:
 
     // Calls `done` exactly once, on a network thread (inline answers) or a worker thread.
     void dispatch(ApiRequest request, Done done);
+    // The decision of dispatch(), taken on the calling thread; nothing runs and nothing is counted.
+    Routing route(const ApiRequest& request) const;
     Metrics& metrics() { return *metrics_; }
     // Shared so that connections outliving the router (queued on a stopped io_context) can still count.
     std::shared_ptr<Metrics> shared_metrics() const { return metrics_; }

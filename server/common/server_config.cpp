@@ -1,5 +1,7 @@
 #include "server/common/server_config.h"
 
+#include "server/common/config_number.h"
+
 #include <cstdlib>
 #include <stdexcept>
 
@@ -22,21 +24,30 @@ std::string configured_service_key(const toml::table& file) {
 }
 
 ServerConfig load_server_config(const std::optional<std::filesystem::path>& path) {
-    ServerConfig config;
-    if (!path) {
-        config.service_key = configured_service_key(config.file);
-        return config;
-    }
+    if (!path) return server_config_from({});
+    toml::table file;
     try {
-        config.file = toml::parse_file(path->string());
+        file = toml::parse_file(path->string());
     } catch (const toml::parse_error& error) {
         throw std::runtime_error("cannot read config " + path->string() + ": " + std::string(error.description()));
     }
+    return server_config_from(std::move(file));
+}
+
+ServerConfig server_config_from(toml::table file) {
+    ServerConfig config;
+    config.file = std::move(file);
     const auto& server = config.file["server"];
     config.relay_listen = server["relay_listen"].value_or(config.relay_listen);
     config.api_listen = server["api_listen"].value_or(config.api_listen);
     config.data_dir = server["data"].value_or(config.data_dir.string());
-    config.threads = static_cast<unsigned>(server["threads"].value_or(0));
+    if (const auto* threads = server["threads"].node()) {
+        const auto value = whole_number(threads);
+        if (!value || *value < 0 || *value > max_threads) {
+            throw std::runtime_error("[server] threads must be a whole number from 0 to " + std::to_string(max_threads));
+        }
+        config.threads = static_cast<unsigned>(*value);
+    }
     config.log_level = server["log_level"].value_or(config.log_level);
     if (const auto reserve = server["descriptor_reserve"]) {
         const auto value = reserve.value<std::int64_t>();

@@ -15,7 +15,7 @@ struct ServerConfig {
     std::string relay_listen = "127.0.0.1:7350";
     std::string api_listen = "127.0.0.1:8080";
     std::filesystem::path data_dir = "data";
-    unsigned threads = 0; // 0: one per core
+    unsigned threads = 0; // 0: one per core; at most max_threads
     std::string log_level = "info";
     // Descriptors kept back from the roles' connection budgets for everything else the process
     // opens (event queues, the database, calls to the backend, refusals being answered).
@@ -31,6 +31,8 @@ struct ServerConfig {
     toml::table file;
 };
 
+inline constexpr unsigned max_threads = 1024;
+
 // The service key the environment or `file` configures (see ServerConfig::service_key); empty when
 // none is. Throws std::runtime_error for a key that is not text or shorter than min_service_key.
 constexpr std::size_t min_service_key = 16;
@@ -39,5 +41,7 @@ std::string configured_service_key(const toml::table& file);
 // Reads `path` when given (a missing or malformed file is an error), else the defaults.
 // Throws std::runtime_error with a message an operator can act on.
 ServerConfig load_server_config(const std::optional<std::filesystem::path>& path);
+// The same for a config file's parsed table, which the result keeps as `file`.
+ServerConfig server_config_from(toml::table file);
 
 } // namespace wickspin::server

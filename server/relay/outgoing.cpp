@@ -7,7 +7,10 @@ namespace {
 using nlohmann::json;
 namespace op = protocol::server_op;
 
-Payload seal(const json& message) { return std::make_shared<const std::string>(message.dump()); }
+// Bytes that are not UTF-8 are replaced rather than thrown over: a message never stops the relay.
+Payload seal(const json& message) {
+    return std::make_shared<const std::string>(message.dump(-1, ' ', false, json::error_handler_t::replace));
+}
 
 Payload failure(std::string_view kind, protocol::RelayError code, std::string_view message) {
     return seal({{"op", kind}, {"code", protocol::error_name(code)}, {"message", message}});

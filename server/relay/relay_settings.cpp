@@ -1,5 +1,8 @@
 #include "server/relay/relay_settings.h"
 
+#include "server/common/config_number.h"
+
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -7,13 +10,14 @@ namespace wickspin::relay {
 
 namespace {
 
-long long positive_integer(const toml::table& table, std::string_view key, long long fallback, bool zero_allowed) {
+long long positive_integer(const toml::table& table, std::string_view key, long long fallback, bool zero_allowed,
+                           long long most = std::numeric_limits<long long>::max()) {
     const auto* node = table.get(key);
     if (node == nullptr) return fallback;
-    const auto value = node->value<long long>();
-    if (!value || *value < 0 || (*value == 0 && !zero_allowed)) {
-        throw std::runtime_error("[relay] " + std::string(key) + " must be a " + (zero_allowed ? "non-negative" : "positive") +
-                                 " integer");
+    const auto value = server::whole_number(node);
+    if (!value || *value < 0 || (*value == 0 && !zero_allowed) || *value > most) {
+        throw std::runtime_error("[relay] " + std::string(key) + " must be a " +
+                                 (zero_allowed ? "non-negative" : "positive") + " integer");
     }
     return *value;
 }
@@ -37,10 +41,12 @@ RelaySettings read_relay_settings(const toml::table& table) {
     settings.player_ttl = milliseconds(table, "player_ttl_ms", settings.player_ttl, true);
     settings.max_frame_bytes = size(table, "max_frame_bytes", settings.max_frame_bytes);
     settings.max_queued_bytes = size(table, "max_queued_bytes", settings.max_queued_bytes);
-    settings.max_bad_frames = static_cast<int>(positive_integer(table, "max_bad_frames", settings.max_bad_frames, false));
-    settings.max_frames_per_second =
-        static_cast<int>(positive_integer(table, "max_frames_per_second", settings.max_frames_per_second, false));
-    settings.max_frame_burst = static_cast<int>(positive_integer(table, "max_frame_burst", settings.max_frame_burst, false));
+    settings.max_bad_frames = static_cast<int>(
+        positive_integer(table, "max_bad_frames", settings.max_bad_frames, false, std::numeric_limits<int>::max()));
+    settings.max_frames_per_second = static_cast<int>(positive_integer(table, "max_frames_per_second", settings.max_frames_per_second,
+                                                                       false, std::numeric_limits<int>::max()));
+    settings.max_frame_burst = static_cast<int>(
+        positive_integer(table, "max_frame_burst", settings.max_frame_burst, false, std::numeric_limits<int>::max()));
     settings.max_room_buffered = size(table, "max_room_buffered", settings.max_room_buffered);
     settings.max_room_buffered_bytes = size(table, "max_room_buffered_bytes", settings.max_room_buffered_bytes);
     // A joiner gets the whole replay at once: it must fit its output queue with room to spare.

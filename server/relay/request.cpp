@@ -96,6 +96,15 @@ private:
     std::optional<RequestError> error_;
 };
 
+// At most `max_bytes` of the UTF-8 `text`, cut before a character rather than inside one, so the
+// refusal that quotes it is still text.
+std::string quoted(const std::string& text, std::size_t max_bytes) {
+    if (text.size() <= max_bytes) return text;
+    auto end = max_bytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
 } // namespace
 
 std::variant<Request, RequestError> parse_request(std::string_view text) {
@@ -159,7 +168,7 @@ std::variant<Request, RequestError> parse_request(std::string_view text) {
         return fields.finish(
             PingRequest{fields.integer("id", std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max(), 0)});
     }
-    return RequestError{RelayError::unknown_op, "unknown op '" + op.substr(0, max_name_bytes) + "'"};
+    return RequestError{RelayError::unknown_op, "unknown op '" + quoted(op, max_name_bytes) + "'"};
 }
 
 } // namespace wickspin::relay

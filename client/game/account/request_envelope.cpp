@@ -1,6 +1,7 @@
 #include "client/game/account/request_envelope.h"
 
 #include <cmath>
+#include <limits>
 #include <regex>
 
 #include "client/game/platform/debug.h"
@@ -29,16 +30,26 @@ std::string BackendAnswer::Text(std::initializer_list<const char*> path) const {
     return {};
 }
 
+namespace {
+// The integer part of `value`; 0 when int cannot hold it (a NaN, an infinity, a number too large).
+int IntegerPart(double value) {
+    const double whole = std::trunc(value);
+    constexpr double low = std::numeric_limits<int>::min();
+    constexpr double high = std::numeric_limits<int>::max();
+    return whole >= low && whole <= high ? static_cast<int>(whole) : 0;
+}
+} // namespace
+
 int BackendAnswer::Int(std::initializer_list<const char*> path) const {
     const auto* node = Find(path);
     if (!node) return 0;
-    if (node->is_number()) return static_cast<int>(std::trunc(node->get<double>()));
+    if (node->is_number()) return IntegerPart(node->get<double>());
     if (node->is_string()) {
         try {
             std::size_t used = 0;
             const std::string text = node->get<std::string>();
             const double value = std::stod(text, &used);
-            return used == text.size() ? static_cast<int>(std::trunc(value)) : 0;
+            return used == text.size() ? IntegerPart(value) : 0;
         } catch (const std::exception&) {
             return 0;
         }

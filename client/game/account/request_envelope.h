@@ -13,7 +13,7 @@ namespace wickspin::game {
 
 // A backend answer read by the game's rules: a missing member, or a path through something that is
 // not an object, reads as empty text and as 0; numbers read as their decimal text; a text holding a
-// number reads as that number's integer part.
+// number reads as that number's integer part, and a number whose integer part an int cannot hold as 0.
 class BackendAnswer {
 public:
     explicit BackendAnswer(nlohmann::json json, long code = 200) : json_(std::move(json)), code_(code) {}

@@ -9,6 +9,15 @@ namespace {
 using nlohmann::json;
 namespace op = protocol::server_op;
 
+using protocol::integer_of;
+
+std::vector<int> integers_of(const json& list) {
+    if (!list.is_array()) throw json::type_error::create(302, "a list of integers was expected", &list);
+    std::vector<int> values;
+    for (const auto& item : list) values.push_back(integer_of<int>(item));
+    return values;
+}
+
 RelayEvent failure(RelayEventKind kind, const json& message) {
     auto event = make_event(kind);
     event.code = message.value("code", "");
@@ -35,7 +44,7 @@ std::optional<RelayEvent> event_from_frame(std::string_view text) {
         if (kind == op::joined) {
             auto event = make_event(RelayEventKind::JoinedRoom);
             message.at("room").get_to(event.room);
-            message.at("actor").get_to(event.actor);
+            event.actor = integer_of<int>(message.at("actor"));
             return event;
         }
         if (kind == op::join_failed) {
@@ -53,7 +62,7 @@ std::optional<RelayEvent> event_from_frame(std::string_view text) {
         }
         if (kind == op::master_changed) {
             auto event = make_event(RelayEventKind::MasterClientSwitched);
-            message.at("master").get_to(event.actor);
+            event.actor = integer_of<int>(message.at("master"));
             return event;
         }
         if (kind == op::left_room) return make_event(RelayEventKind::LeftRoom);
@@ -65,27 +74,27 @@ std::optional<RelayEvent> event_from_frame(std::string_view text) {
         if (kind == op::rpc) {
             auto event = make_event(RelayEventKind::RpcReceived);
             message.at("method").get_to(event.method);
-            message.at("args").get_to(event.args);
-            message.at("sender").get_to(event.actor);
+            event.args = integers_of(message.at("args"));
+            event.actor = integer_of<int>(message.at("sender"));
             return event;
         }
         if (kind == op::spawned) {
             auto event = make_event(RelayEventKind::ObjectSpawned);
-            message.at("id").get_to(event.object_id);
+            event.object_id = integer_of<int>(message.at("id"));
             message.at("template").get_to(event.template_name);
-            message.at("owner").get_to(event.actor);
+            event.actor = integer_of<int>(message.at("owner"));
             return event;
         }
         if (kind == op::despawned) {
             auto event = make_event(RelayEventKind::ObjectRemoved);
-            message.at("id").get_to(event.object_id);
+            event.object_id = integer_of<int>(message.at("id"));
             return event;
         }
         if (kind == op::error) return failure(RelayEventKind::Error, message);
         if (kind == op::stake_taken) {
             auto event = make_event(RelayEventKind::StakeTaken);
-            message.at("stake").get_to(event.stake);
-            message.at("wallet_coins").get_to(event.wallet_coins);
+            event.stake = integer_of<long long>(message.at("stake"));
+            event.wallet_coins = integer_of<long long>(message.at("wallet_coins"));
             return event;
         }
     } catch (const json::exception& error) {
