@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 #include <string>
 
 #include "client/engine/log.h"
@@ -120,6 +121,19 @@ bool Scheduler::Step(Entry& entry, double now, Pass pass) {
     if (!due) return true;
     wait = Wait{};
     return Advance(entry.handle, now);
+}
+
+std::optional<double> Scheduler::NextWake() const {
+    double first = std::numeric_limits<double>::infinity();
+    for (const auto* list : {&entries_, &started_during_walk_}) {
+        for (const auto& entry : *list) {
+            if (!entry.handle || entry.cancelled) continue;
+            const auto& wait = Innermost(entry.handle).promise().wait;
+            if (wait.kind != Wait::Kind::Seconds) return std::nullopt;
+            first = std::min(first, wait.wake_at);
+        }
+    }
+    return first;
 }
 
 void Scheduler::ResumeDue(double now) { Walk(now, Pass::Frame); }
