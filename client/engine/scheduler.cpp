@@ -45,6 +45,7 @@ void Scheduler::Start(std::uint64_t owner, Routine routine) {
     if (!running || entry.cancelled) {
         entry.handle.destroy();
         entry.handle = {};
+        sweep_due_ = true;
     }
     if (!walking_ && running_ == 0) Sweep();
 }
@@ -55,6 +56,7 @@ void Scheduler::StopOwnedBy(std::uint64_t owner) {
             if (entry.owner != owner || !entry.handle) continue;
             // A routine may stop its own owner's routines while it runs: end it once it suspends.
             entry.cancelled = true;
+            sweep_due_ = true;
             if (!walking_ && running_ == 0) {
                 entry.handle.destroy();
                 entry.handle = {};
@@ -155,6 +157,7 @@ void Scheduler::Walk(double now, Pass pass) {
         if (!running || same.cancelled) {
             same.handle.destroy();
             same.handle = {};
+            sweep_due_ = true;
         }
     }
     walking_ = false;
@@ -170,6 +173,8 @@ void Scheduler::Walk(double now, Pass pass) {
 }
 
 void Scheduler::Sweep() {
+    if (!sweep_due_) return;
+    sweep_due_ = false;
     for (auto& entry : entries_) {
         if (entry.handle && entry.cancelled) {
             entry.handle.destroy();
