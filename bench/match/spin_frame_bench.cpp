@@ -2,10 +2,10 @@
 // turns, and the heap allocations made in those frames.
 #include <benchmark/benchmark.h>
 
-#include "client/testsupport/counting_allocator.h"
 #include "client/app/practice_session.h"
 #include "client/game/match/fortune_wheel_manager.h"
 #include "client/game/online/login_manager.h"
+#include "client/testsupport/counting_allocator.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <string>
 
 #include <gtest/gtest.h>
-
-#include "client/app/practice_run.h"
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "client/app/practice_run.h"
 
 namespace {
 

@@ -331,7 +331,8 @@ bool Engine::SkipIdleFrame(double delta_seconds, double until) {
 }
 
 void Engine::RequestFrameAt(double game_time) {
-    if (game_time <= time_ || std::find(frame_requests_.begin(), frame_requests_.end(), game_time) != frame_requests_.end()) return;
+    if (game_time <= time_ || std::find(frame_requests_.begin(), frame_requests_.end(), game_time) != frame_requests_.end())
+        return;
     frame_requests_.push_back(game_time);
 }
 

@@ -118,21 +118,20 @@ TEST(IdleFrames, what_keeps_the_next_frame) {
     };
     NoRenderer renderer;
     const std::vector<Case> cases = {
-        {"input", [](Engine& e) { e.PostInput(InputEvent{InputEvent::Kind::KeyDown, {}, Key::Space, {}}); }},
+        {"input",
+         [](Engine& e) {
+             e.PostInput(InputEvent{InputEvent::Kind::KeyDown, {}, Key::Space, {}});
+         }},
         {"an Update that does not say when it has work", [](Engine& e) { e.CreateObject("x").AddComponent<UpdatesAlways>(); }},
         {"an Update with work", [](Engine& e) { e.CreateObject("x").AddComponent<Busy>(); }},
         {"a component not yet started", [](Engine& e) { e.CreateObject("x").AddComponent<StartsLater>(); }},
         {"a routine waiting for the next frame",
          [](Engine& e) { e.CreateObject("x").AddComponent<Waiter>([]() -> Routine { co_await NextFrame(); }); }},
         {"a routine waiting for the end of the frame",
-         [](Engine& e) {
-             e.CreateObject("x").AddComponent<Waiter>([]() -> Routine { co_await WaitForEndOfFrame(); });
-         }},
+         [](Engine& e) { e.CreateObject("x").AddComponent<Waiter>([]() -> Routine { co_await WaitForEndOfFrame(); }); }},
         {"a routine waiting for a condition",
          [](Engine& e) {
-             e.CreateObject("x").AddComponent<Waiter>([]() -> Routine {
-                 co_await WaitUntil([] { return false; });
-             });
+             e.CreateObject("x").AddComponent<Waiter>([]() -> Routine { co_await WaitUntil([] { return false; }); });
          }},
         {"an inbox that cannot tell", [](Engine& e) { e.AddInboxPump([] {}); }},
         {"an inbox with work", [](Engine& e) { e.AddInboxPump([] {}, [] { return true; }); }},

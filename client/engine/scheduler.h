@@ -58,7 +58,7 @@ private:
     std::vector<Entry> started_during_walk_;
     bool walking_ = false;
     bool sweep_due_ = false; // an entry has ended or been cancelled since the last sweep
-    int running_ = 0; // depth of routine code on the stack; frames are never destroyed under it
+    int running_ = 0;        // depth of routine code on the stack; frames are never destroyed under it
     std::uint64_t frame_ = 0;
     double now_ = 0;
 };

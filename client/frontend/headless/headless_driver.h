@@ -24,7 +24,7 @@ public:
     struct Settings {
         double frame_seconds = 1.0 / 60;
         double speed = 1;
-        double max_game_seconds = 3600; // a run that never ends is cut here
+        double max_game_seconds = 3600;    // a run that never ends is cut here
         bool leave_out_idle_frames = true; // at speed 0; off: every frame is run
     };
     HeadlessDriver(engine::Engine& engine, std::ostream& out, Settings settings);
