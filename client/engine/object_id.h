@@ -1,6 +1,5 @@
 #pragma once
 
-#include <compare>
 #include <cstdint>
 #include <functional>
 
@@ -14,7 +13,6 @@ struct ObjectId {
 
     [[nodiscard]] bool valid() const { return generation != 0; }
     friend bool operator==(const ObjectId&, const ObjectId&) = default;
-    friend auto operator<=>(const ObjectId&, const ObjectId&) = default;
 };
 
 } // namespace wickspin::engine

@@ -30,7 +30,6 @@ public:
     void Awake() override;
     void Start() override;
     void Update(double delta_seconds) override;
-    [[nodiscard]] bool NeedsUpdate() const override;
     void OnDestroy() override;
 
     void ConnectToPhoton();
@@ -84,8 +83,6 @@ private:
     void ShowConnectionLost();
     // What the connected report does on the opening scene: the automatic sign-in or the login choices.
     void RunConnectedSteps();
-    [[nodiscard]] bool ShowsConnectionLostNow() const;
-    [[nodiscard]] bool RunsConnectedStepsNow() const;
     void ShowGameModeScreen();
     void RemovePlayerObjects(int owner_actor);
     // The opponent left a match this device has not decided: the player who stays wins.
