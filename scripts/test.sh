@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs, builds (a release build and an address+undefined sanitizer build) and runs every test,
-# with the PostgreSQL server the backend tests need; then fuzzes every reader of outside bytes briefly.
+# Installs, builds (a release build, an address+undefined sanitizer build, and a thread-sanitizer
+# build of the code that runs threads) and runs every test, with the PostgreSQL server the backend
+# tests need; then fuzzes every reader of outside bytes briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
