@@ -230,6 +230,11 @@ TEST(RoleBudgets, the_api_answers_while_the_relay_is_full_and_the_relay_serves_w
 }
 
 TEST(DescriptorLimit, both_accept_loops_back_off_at_emfile_log_a_few_lines_and_serve_again_once_descriptors_free) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer runtime needs descriptors of its own for its checks (it probes memory through a
+    // pipe): out of them, it reports a sound vtable as invalid and stops the server.
+    GTEST_SKIP() << "not meaningful with the sanitizer runtime in the server";
+#endif
     // No reserve and a relay limit that cannot fit: the relay is lowered to what the limit holds, so
     // the descriptors the process itself has open run it into EMFILE before its budget.
     Server server("descriptor_reserve = 0\n[relay]\nmax_connections = 100000\nmax_connections_per_address = 0\n"
