@@ -14,8 +14,8 @@ cmake --build build -j "$jobs"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWICKSPIN_SANITIZE=ON -DWICKSPIN_BENCHMARKS=OFF -DWICKSPIN_WERROR="$werror"
 cmake --build build-asan -j "$jobs"
 # The code that runs threads (the relay, the HTTP and relay clients, the api's pools), under
-# ThreadSanitizer: only these test programs and the binaries they start are built there, and the
-# tests of what is built are all that folder knows.
+# ThreadSanitizer: only these test programs and the binaries they start are built there (CTest
+# stands a "NAME_NOT_BUILT" test in for each program not built; those are left out).
 threaded_tests="relay_server_test match_stake_test relay_client_test http_client_test http_session_test api_contract_test
   wallet_test tournament_play_test online_play_test"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWICKSPIN_SANITIZE_THREADS=ON -DWICKSPIN_BENCHMARKS=OFF \
@@ -33,7 +33,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300 || status=1
 ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600 || status=1
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 600 || status=1
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -E '_NOT_BUILT$' --output-on-failure -j "$jobs" --timeout 600 || status=1
 # Last, the short fuzzing run: clang's instrumented build of fuzz/, each target a few seconds on its
 # seed corpus; a crash fails the run (docs/fuzzing.md).
 bash scripts/fuzz.sh || status=1
