@@ -14,7 +14,7 @@ packages=(
   # shared
   nlohmann-json3-dev libspdlog-dev libcli11-dev libtomlplusplus-dev libsodium-dev libssl-dev
   # servers
-  libboost1.81-dev libsqlite3-dev libpqxx-dev postgresql
+  libboost1.81-dev libsqlite3-dev libpqxx-dev postgresql libhiredis-dev redis-server
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth wrk nginx-light procps
   # asset generation
