@@ -34,6 +34,22 @@ if(WICKSPIN_SANITIZE_THREADS)
   target_link_options(wickspin_defaults INTERFACE -fsanitize=thread)
 endif()
 
+# wickspin_runs(TARGET EXECUTABLES...): TARGET starts the project's EXECUTABLES (wickspin,
+# wickspin-server, wickspin-idp): each is built first and its path given as WICKSPIN_CLIENT_BINARY,
+# WICKSPIN_SERVER_BINARY or WICKSPIN_IDP_BINARY.
+function(wickspin_runs target)
+  set(binary_macro_wickspin WICKSPIN_CLIENT_BINARY)
+  set(binary_macro_wickspin-server WICKSPIN_SERVER_BINARY)
+  set(binary_macro_wickspin-idp WICKSPIN_IDP_BINARY)
+  foreach(executable IN LISTS ARGN)
+    if(NOT DEFINED binary_macro_${executable})
+      message(FATAL_ERROR "${target}: RUNS knows no executable ${executable}")
+    endif()
+    target_compile_definitions(${target} PRIVATE ${binary_macro_${executable}}="$<TARGET_FILE:${executable}>")
+    add_dependencies(${target} ${executable})
+  endforeach()
+endfunction()
+
 # wickspin_test(NAME SOURCES... LIBS ... [LABELS ...] [TIMEOUT SECONDS] [RUNS EXECUTABLES...]
 #               [DEFINITIONS ...]): one GoogleTest executable registered with CTest; nothing when
 # BUILD_TESTING is off. TIMEOUT for tests that play whole tournaments, longer than the run's default.
@@ -47,16 +63,7 @@ function(wickspin_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;RUNS;DEFINITIONS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE wickspin_defaults GTest::gtest GTest::gmock GTest::gtest_main ${ARG_LIBS})
-  set(binary_macro_wickspin WICKSPIN_CLIENT_BINARY)
-  set(binary_macro_wickspin-server WICKSPIN_SERVER_BINARY)
-  set(binary_macro_wickspin-idp WICKSPIN_IDP_BINARY)
-  foreach(executable IN LISTS ARG_RUNS)
-    if(NOT DEFINED binary_macro_${executable})
-      message(FATAL_ERROR "wickspin_test(${name}): RUNS knows no executable ${executable}")
-    endif()
-    target_compile_definitions(${name} PRIVATE ${binary_macro_${executable}}="$<TARGET_FILE:${executable}>")
-    add_dependencies(${name} ${executable})
-  endforeach()
+  wickspin_runs(${name} ${ARG_RUNS})
   if(ARG_DEFINITIONS)
     target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})
   endif()
@@ -68,13 +75,14 @@ function(wickspin_test name)
   endif()
 endfunction()
 
-# wickspin_test_library(NAME SOURCES... LIBS ...): a static library only tests link; nothing when
-# BUILD_TESTING is off.
+# wickspin_test_library(NAME SOURCES... LIBS ... [RUNS EXECUTABLES...]): a static library of
+# testsupport/ that only tests link; nothing when BUILD_TESTING is off. RUNS as for wickspin_test.
 function(wickspin_test_library name)
   if(NOT BUILD_TESTING)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;RUNS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS} PRIVATE wickspin_defaults)
+  wickspin_runs(${name} ${ARG_RUNS})
 endfunction()

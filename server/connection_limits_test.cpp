@@ -18,7 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "server/relay/relay_test_harness.h"
+#include "testsupport/server/relay_test_harness.h"
 
 extern char** environ;
 

@@ -4,7 +4,7 @@
 
 #include "client/app/auto_player.h"
 #include "client/game/match/game_scene.h"
-#include "client/game/match/match_fixture.h"
+#include "testsupport/client/match_fixture.h"
 #include "client/game/platform/services.h"
 
 namespace wickspin::app {

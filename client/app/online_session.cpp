@@ -1,6 +1,6 @@
 #include "client/app/online_session.h"
 
-#include "client/app/credential_stores.h"
+#include "client/platform/credential_stores.h"
 #include "client/game/account/guest_sign_in.h"
 #include "client/game/match/game_scene.h"
 #include "client/game/match/static_string.h"

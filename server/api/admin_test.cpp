@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "server/api/api_role.h"
-#include "server/api/api_test_support.h"
+#include "testsupport/server/api_test_support.h"
 #include "server/store/open_store.h"
 
 namespace wickspin::api::testing {

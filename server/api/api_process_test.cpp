@@ -19,7 +19,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
-#include "server/api/api_test_support.h"
+#include "testsupport/server/api_test_support.h"
 #include "server/api/secrets.h"
 #include "server/store/sqlite_connection.h"
 

@@ -3,7 +3,7 @@
 // with the same words on both engines, and stores nothing.
 #include <gtest/gtest.h>
 
-#include "server/api/api_test_support.h"
+#include "testsupport/server/api_test_support.h"
 
 namespace wickspin::api::testing {
 namespace {

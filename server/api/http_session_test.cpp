@@ -7,7 +7,7 @@
 #include <boost/beast/http.hpp>
 #include <gtest/gtest.h>
 
-#include "server/api/api_test_support.h"
+#include "testsupport/server/api_test_support.h"
 #include "server/store/sqlite_connection.h"
 
 namespace wickspin::api::testing {

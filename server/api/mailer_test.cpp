@@ -10,7 +10,7 @@
 #include <boost/asio/write.hpp>
 #include <gtest/gtest.h>
 
-#include "server/api/api_test_support.h"
+#include "testsupport/server/api_test_support.h"
 
 namespace wickspin::api {
 namespace {

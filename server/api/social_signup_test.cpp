@@ -4,7 +4,7 @@
 
 #include "tools/idp/stand_in_provider.h"
 
-#include "server/api/api_test_support.h"
+#include "testsupport/server/api_test_support.h"
 #include "server/api/provider_token_verifier.h"
 #include "tools/idp/stand_in_server.h"
 

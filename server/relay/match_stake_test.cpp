@@ -4,8 +4,8 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <gtest/gtest.h>
 
-#include "server/api/api_test_support.h"
-#include "server/relay/relay_test_harness.h"
+#include "testsupport/server/api_test_support.h"
+#include "testsupport/server/relay_test_harness.h"
 
 namespace wickspin::relay {
 namespace {

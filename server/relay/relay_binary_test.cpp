@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "server/relay/relay_test_harness.h"
+#include "testsupport/server/relay_test_harness.h"
 
 extern char** environ;
 

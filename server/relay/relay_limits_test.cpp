@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "protocol/relay_messages.h"
-#include "server/relay/relay_test_harness.h"
+#include "testsupport/server/relay_test_harness.h"
 
 namespace wickspin::relay {
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "server/relay/relay_server.h"
-#include "server/relay/relay_test_harness.h"
+#include "testsupport/server/relay_test_harness.h"
 
 namespace wickspin::relay {
 namespace {

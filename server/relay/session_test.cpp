@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "protocol/relay_messages.h"
-#include "server/relay/relay_test_harness.h"
+#include "testsupport/server/relay_test_harness.h"
 #include "server/relay/session.h"
 
 namespace wickspin::relay {

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "client/engine/text.h"
-#include "client/frontend/sdl/demo_scene.h"
-#include "client/frontend/sdl/offscreen_fixture.h"
+#include "tools/frontend_demo/demo_scene.h"
+#include "testsupport/client/offscreen_fixture.h"
 #include "client/frontend/sdl/png_file.h"
-#include "client/frontend/sdl/screenshot_check.h"
+#include "testsupport/client/screenshot_check.h"
 #include "client/frontend/sdl/sprite_art.h"
 
 namespace wickspin::frontend {

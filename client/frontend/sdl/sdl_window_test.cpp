@@ -8,8 +8,8 @@
 
 #include "client/engine/button.h"
 #include "client/engine/image.h"
-#include "client/frontend/sdl/offscreen_fixture.h"
-#include "client/frontend/sdl/screenshot_check.h"
+#include "testsupport/client/offscreen_fixture.h"
+#include "testsupport/client/screenshot_check.h"
 
 namespace wickspin::frontend {
 namespace {

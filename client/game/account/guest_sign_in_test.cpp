@@ -13,7 +13,7 @@
 #include "client/game/online/scene_names.h"
 #include "client/game/platform/local_room.h"
 #include "client/game/platform/services.h"
-#include "client/testsupport/device_thread.h"
+#include "testsupport/client/device_thread.h"
 
 namespace wickspin::game {
 namespace {

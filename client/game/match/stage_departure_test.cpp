@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "client/game/match/fortune_wheel_manager.h"
-#include "client/game/match/match_fixture.h"
-#include "client/game/match/stage_fixture.h"
+#include "testsupport/client/match_fixture.h"
+#include "testsupport/client/stage_fixture.h"
 #include "client/game/match/ui_manager.h"
 #include "client/game/platform/services.h"
 

@@ -6,7 +6,7 @@
 #include "client/game/match/static_string.h"
 #include "client/game/menu/start_script_controller.h"
 #include "client/game/menu/wallet_display.h"
-#include "client/game/online/menu_device.h"
+#include "testsupport/client/menu_device.h"
 #include "client/game/platform/services.h"
 
 namespace wickspin::game {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "client/game/match/match_fixture.h"
+#include "testsupport/client/match_fixture.h"
 #include "client/game/match/ui_manager.h"
 #include "client/game/menu/sound_manager.h"
 

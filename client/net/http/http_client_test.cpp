@@ -16,8 +16,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "client/testsupport/scripted_http_server.h"
-#include "server/api/api_test_support.h"
+#include "testsupport/client/scripted_http_server.h"
+#include "testsupport/server/api_test_support.h"
 
 namespace wickspin::net {
 namespace {

@@ -1,0 +1,132 @@
+#include "client/platform/relay_multiplayer.h"
+
+#include "client/engine/engine.h"
+
+namespace wickspin::app {
+
+namespace {
+// The game's return code for a relay's failure code.
+int CodeOf(const std::string& code) {
+    namespace room_code = game::room_code;
+    if (code == "no_room") return room_code::kNoRoom;
+    if (code == "room_not_found") return room_code::kRoomNotFound;
+    if (code == "room_closed") return room_code::kRoomClosed;
+    if (code == "room_full") return room_code::kRoomFull;
+    if (code == "name_in_use") return room_code::kNameTaken;
+    return room_code::kOther;
+}
+
+game::RoomPlayer ToGame(const protocol::PlayerInfo& player) { return {player.actor, player.nickname, player.user_id}; }
+} // namespace
+
+void RelayMultiplayer::ConnectUsingSettings(const std::string& nickname, const std::string& user_id) {
+    nickname_ = nickname;
+    user_id_ = user_id;
+    hello_stale_ = false;
+    client_.connect(nickname_, user_id_, token_);
+}
+
+void RelayMultiplayer::SetNickName(const std::string& nickname) {
+    if (nickname == nickname_) return;
+    nickname_ = nickname;
+    hello_stale_ = true;
+}
+
+void RelayMultiplayer::SetAuthValues(const std::string& user_id, const std::string& token) {
+    if (user_id == user_id_ && token == token_) return;
+    user_id_ = user_id;
+    token_ = token;
+    hello_stale_ = true;
+}
+
+void RelayMultiplayer::SayHelloAgainIfStale() {
+    if (!hello_stale_ || !client_.connected() || client_.in_room()) return;
+    hello_stale_ = false;
+    quiet_reconnect_ = true;
+    client_.connect(nickname_, user_id_, token_);
+}
+
+void RelayMultiplayer::CreateRoom(const std::string& name, const game::RoomOptions& options) {
+    client_.create_room(name, net::RoomOptions{options.IsVisible, options.IsOpen, options.MaxPlayers});
+}
+
+void RelayMultiplayer::Rpc(std::string_view method, game::RpcTarget target, std::vector<int> arguments) {
+    if (method == "RotatingWheen") {
+        client_.request_spin();
+        return;
+    }
+    client_.rpc(std::string(method), target == game::RpcTarget::AllBuffered ? net::RpcTarget::AllBuffered : net::RpcTarget::All,
+                std::move(arguments));
+}
+
+void RelayMultiplayer::RegisterRpc(std::string method, game::RpcHandler handler) {
+    handlers_.insert_or_assign(std::move(method), std::move(handler));
+}
+
+std::vector<game::RoomPlayer> RelayMultiplayer::PlayerList() const {
+    std::vector<game::RoomPlayer> players;
+    if (!client_.in_room()) return players;
+    for (const auto& player : client_.players()) players.push_back(ToGame(player));
+    return players;
+}
+
+game::RoomPlayer RelayMultiplayer::PlayerOf(int actor) const {
+    if (client_.in_room()) {
+        for (const auto& player : client_.players()) {
+            if (player.actor == actor) return ToGame(player);
+        }
+    }
+    return {actor, {}, {}};
+}
+
+void RelayMultiplayer::Pump() {
+    client_.poll([this](const net::RelayEvent& event) { Deliver(event); });
+    SayHelloAgainIfStale();
+}
+
+void RelayMultiplayer::Deliver(const net::RelayEvent& event) {
+    using Kind = net::RelayEventKind;
+    if (event.kind == Kind::RpcReceived) {
+        if (const auto it = handlers_.find(event.method); it != handlers_.end()) it->second(event.args);
+        return;
+    }
+    if (!callbacks_) return;
+    switch (event.kind) {
+    case Kind::ConnectedToMaster:
+        if (quiet_reconnect_) {
+            quiet_reconnect_ = false;
+            break;
+        }
+        callbacks_->OnConnectedToMaster();
+        break;
+    case Kind::ConnectFailed:
+    case Kind::Disconnected:
+        if (quiet_reconnect_ && event.kind == Kind::Disconnected) break; // the old connection closing
+        callbacks_->OnDisconnected(event.message.empty() ? event.code : event.message);
+        break;
+    case Kind::JoinedRoom: callbacks_->OnJoinedRoom(); break;
+    case Kind::JoinRandomFailed:
+        callbacks_->OnJoinRandomFailed(CodeOf(event.code), event.message);
+        break;
+    case Kind::JoinRoomFailed:
+        callbacks_->OnJoinRoomFailed(CodeOf(event.code), event.message);
+        break;
+    case Kind::CreateRoomFailed:
+        callbacks_->OnCreateRoomFailed(CodeOf(event.code), event.message);
+        break;
+    case Kind::PlayerEntered: callbacks_->OnPlayerEnteredRoom(ToGame(event.player)); break;
+    case Kind::PlayerLeft: callbacks_->OnPlayerLeftRoom(ToGame(event.player)); break;
+    case Kind::MasterClientSwitched: callbacks_->OnMasterClientSwitched(ToGame(event.player)); break;
+    case Kind::LeftRoom: callbacks_->OnLeftRoom(); break;
+    case Kind::ObjectSpawned: callbacks_->OnSpawned(event.template_name, PlayerOf(event.actor)); break;
+    case Kind::StakeTaken: callbacks_->OnStakeTaken(event.stake, event.wallet_coins); break;
+    case Kind::Error:
+        if (auto* engine = engine::Engine::CurrentOrNull()) engine->log().Error("the relay refused a request: " + event.code + " " + event.message);
+        break;
+    case Kind::ObjectRemoved:
+    case Kind::RoomChanged:
+    case Kind::RpcReceived: break;
+    }
+}
+
+} // namespace wickspin::app

@@ -1,0 +1,776 @@
+// Online play through the real relay binary on loopback, with devices on virtual clocks.
+#include <map>
+#include <optional>
+#include <regex>
+#include <thread>
+#include <tuple>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "client/app/auto_player.h"
+#include "testsupport/client/online_fixture.h"
+#include "client/engine/engine.h"
+#include "client/game/match/ball_outcome.h"
+#include "client/game/match/fortune_wheel_manager.h"
+#include "client/game/match/score_manager.h"
+#include "client/game/match/static_string.h"
+#include "client/game/match/ui_manager.h"
+#include "client/game/menu/start_script_controller.h"
+#include "client/game/online/game_connection.h"
+#include "client/game/online/login_manager.h"
+#include "client/game/platform/services.h"
+#include "client/game/tournament/tournament_sheduled.h"
+#include "client/net/http/http_client.h"
+
+namespace wickspin::app::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Frame lengths of two devices on clocks of different speeds, as two phones are: a spin that starts
+// on both in the same frame ends on the fast one ten frames before it ends on the slow one.
+constexpr double kFastFrame = 0.1;
+constexpr double kSlowFrame = 0.08;
+
+struct Clocked {
+    OnlineDevice* device;
+    double frame;
+};
+
+bool SpinOffered(OnlineDevice& device) {
+    return device.Run([] {
+        auto* ui = game::UIManager::_instance.get();
+        auto* button = ui ? ui->_playbutton.get() : nullptr;
+        return button && button->gameObject().activeInHierarchy() && button->interactable;
+    });
+}
+
+// Which result panels the device shows: win, loss.
+std::pair<bool, bool> PanelsShown(OnlineDevice& device) {
+    return device.Run([] {
+        auto* ui = game::UIManager::_instance.get();
+        if (!ui || !ui->winlosspop || !ui->winlosspop->activeSelf()) return std::pair{false, false};
+        return std::pair{ui->PopupElement(game::UIManager::kWinPanel).activeSelf(),
+                         ui->PopupElement(game::UIManager::kLossPanel).activeSelf()};
+    });
+}
+
+int LegalBalls(OnlineDevice& device) {
+    return device.Run([] { return game::ScoreManager::balls; });
+}
+
+// Pumps the devices' inboxes with their clocks standing still until `done` holds: what they wait
+// for is on the network, and no wheel turns on meanwhile.
+bool Settle(const std::vector<OnlineDevice*>& devices, const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        for (auto* device : devices) device->Tick(0);
+        std::this_thread::sleep_for(200us);
+    }
+    return true;
+}
+
+// Plays the match scene on both devices until `stop` holds, looked at after every frame of either.
+// The batter asks for the next ball once the last one has settled on both devices, and the clocks
+// stand still while a ball is on its way, so both turn the same balls, each at its own speed.
+bool PlayUntil(Clocked a, Clocked b, const std::function<bool()>& stop, double max_seconds = 600) {
+    const std::vector<OnlineDevice*> both{a.device, b.device};
+    const auto same_balls = [&] { return a.device->spins.size() == b.device->spins.size(); };
+    for (double t = 0; t < max_seconds; t += a.frame) {
+        if (!a.device->Turning() && !b.device->Turning()) {
+            for (auto* batter : both) {
+                if (!SpinOffered(*batter)) continue;
+                const auto drawn = batter->spins.size();
+                batter->Press("SpinButton");
+                if (!Settle(both, [&] { return a.device->spins.size() > drawn && b.device->spins.size() > drawn; })) return false;
+                break;
+            }
+        }
+        for (const auto& [device, frame] : {a, b}) {
+            device->Tick(frame);
+            if (stop()) return true;
+        }
+        if (!same_balls() && !Settle(both, same_balls)) return false;
+    }
+    return false;
+}
+
+struct OnlinePlay : ::testing::Test {
+    RelayProcess relay;
+
+    // The waits below hold every clock while the relay answers and move it only for the game's own
+    // waits, so a slow relay never lets a lobby's thirty seconds run out.
+    std::unique_ptr<OnlineDevice> Connect(const std::string& name) {
+        auto device = std::make_unique<OnlineDevice>(relay.url(), name);
+        EXPECT_TRUE(Settle({device.get()}, [&] { return device->Shown("GameModeScreen"); })) << name << " never connected";
+        EXPECT_EQ(device->Label("Status"), "Connected Successfully");
+        return device;
+    }
+    // Chooses the random match and waits until the device stands in its lobby.
+    void ToLobby(OnlineDevice& device, const std::vector<OnlineDevice*>& everyone) {
+        device.Press("RandomMatchButton");
+        ASSERT_TRUE(Settle(everyone, [&] { return device.Run([] { return game::Network().InRoom(); }); }));
+        ASSERT_TRUE(AdvanceUntil(
+            everyone, [&] { return device.Scene() == "MenuScene"; }, 5, 0ms));
+        // The player object is spawned a second after the lobby opens.
+        AdvanceUntil(
+            everyone, [] { return false; }, 1.1, 0ms);
+        ASSERT_TRUE(Settle(everyone, [&] { return device.Label("MyPlayerPanel") != ""; }));
+    }
+    static std::string RoomOf(OnlineDevice& device) {
+        return device.Run([] { return game::Network().RoomName(); });
+    }
+    static int Players(OnlineDevice& device) {
+        return device.Run([] { return static_cast<int>(game::Network().PlayerList().size()); });
+    }
+    // Both to the lobby, `first` before `second`; `second` (not the master client) starts the match.
+    void StartMatch(OnlineDevice& first, OnlineDevice& second) {
+        const std::vector<OnlineDevice*> both{&first, &second};
+        ASSERT_NO_FATAL_FAILURE(ToLobby(first, both));
+        ASSERT_NO_FATAL_FAILURE(ToLobby(second, both));
+        ASSERT_TRUE(Settle(both, [&] { return second.Shown("StartMatchButton"); }));
+        second.Press("StartMatchButton");
+        ASSERT_TRUE(Settle(both, [&] { return first.Scene() == "GameScene" && second.Scene() == "GameScene"; }));
+    }
+};
+
+// The match and the network controller may both leave a decided room in one frame: the relay gets
+// one leave, not a second it would refuse.
+TEST_F(OnlinePlay, leaving_twice_before_the_relay_answers_sends_one_leave) {
+    auto lee = Connect("Lee");
+    ASSERT_NO_FATAL_FAILURE(ToLobby(*lee, {lee.get()}));
+    lee->Run([] {
+        game::Network().LeaveRoom(true);
+        game::Network().LeaveRoom(true);
+    });
+    ASSERT_TRUE(Settle({lee.get()}, [&] { return !lee->Run([] { return game::Network().InRoom(); }); }));
+    // The relay answers in order: anything it had to say about the leaves comes before this room.
+    lee->Run([] { game::Network().JoinRoom("a-room-nobody-made"); });
+    ASSERT_TRUE(Settle({lee.get()}, [&] { return lee->Run([] { return game::Network().InRoom(); }); }));
+    EXPECT_EQ(lee->Run([] {
+        return engine::Engine::Current().log().Count("the relay refused a request: not_in_room join a room first");
+    }),
+              0U);
+}
+
+TEST_F(OnlinePlay, two_players_meet_start_pay_the_stake_and_play_the_same_balls_to_opposite_verdicts) {
+    auto first = Connect("Asha");
+    auto second = Connect("Ben");
+    const std::vector<OnlineDevice*> both{first.get(), second.get()};
+    ToLobby(*first, both);
+    EXPECT_TRUE(first->Shown("OpponentTimer"));
+    EXPECT_TRUE(std::regex_match(RoomOf(*first), std::regex("RoomforRandomOption(0|[1-9][0-9]{0,3})"))) << RoomOf(*first);
+    ToLobby(*second, both);
+    ASSERT_TRUE(AdvanceUntil(
+        both, [&] { return second->Shown("StartMatchButton") && first->Label("OpponentPanel") == "Ben"; }, 10));
+    EXPECT_EQ(RoomOf(*second), RoomOf(*first));
+    EXPECT_EQ(second->Label("OpponentPanel"), "Asha");
+    EXPECT_EQ(first->Label("MyPlayerPanel"), "Asha");
+    EXPECT_FALSE(first->Shown("StartMatchButton")) << "only the other player starts";
+    EXPECT_EQ(first->Label("Loader"), "Player Connected !..Wait for opponent player to start the match");
+    const std::string frozen = first->Label("OpponentTimer");
+    Advance(both, 40);
+    EXPECT_EQ(first->Label("OpponentTimer"), frozen) << "the first player's wait stopped when the second came";
+    EXPECT_TRUE(first->Shown("OpponentTimer")) << "and its panel still shows the last count";
+    EXPECT_NE(first->Label("OpponentPanel"), "Guest User");
+    EXPECT_NE(second->Label("OpponentPanel"), "Guest User") << "the second player's wait stopped too";
+
+    second->Press("StartMatchButton");
+    // The starter is in the match before its own start call comes back with the stake: wait on the stake.
+    const auto coins = [](OnlineDevice& device) {
+        return device.Run([] { return engine::Engine::Current().prefs().GetInt("Coins"); });
+    };
+    ASSERT_TRUE(Settle(both, [&] { return coins(*first) == 900 && coins(*second) == 900; }));
+    for (auto* device : both) {
+        EXPECT_EQ(device->Scene(), "GameScene");
+        device->Run([] {
+            auto& prefs = engine::Engine::Current().prefs();
+            EXPECT_EQ(prefs.GetInt("Coins"), 900) << "the stake comes from the wallet the player has";
+            EXPECT_EQ(prefs.GetInt("MatchPlayed"), 1);
+            EXPECT_EQ(prefs.GetString("PlayerPayed"), "Played");
+            EXPECT_EQ(game::GameConnection::computermode, game::computer::None);
+        });
+    }
+    // Both players press what they are offered until the match is decided.
+    std::vector<std::unique_ptr<AutoPlayer>> players;
+    for (auto* device : both) {
+        players.push_back(device->Run(
+            [] { return std::make_unique<AutoPlayer>(engine::Engine::Current(), std::vector<std::string>{"SpinButton"}); }));
+    }
+    ASSERT_TRUE(AdvanceUntil(
+        both,
+        [&] {
+            for (std::size_t i = 0; i < both.size(); ++i) both[i]->Run([&] { players[i]->Act(); });
+            return !first->verdict.empty() && !second->verdict.empty();
+        },
+        400));
+    EXPECT_NE(first->verdict, second->verdict);
+    EXPECT_EQ(first->spins, second->spins) << "the same balls on both devices";
+    EXPECT_GE(first->spins.size(), 7U);
+    for (const int sector : first->spins) EXPECT_TRUE(sector >= 0 && sector <= 11);
+}
+
+TEST_F(OnlinePlay, a_full_room_takes_no_third_player) {
+    auto a = Connect("A");
+    auto b = Connect("B");
+    auto c = Connect("C");
+    const std::vector<OnlineDevice*> all{a.get(), b.get(), c.get()};
+    ToLobby(*a, all);
+    ToLobby(*b, all);
+    ToLobby(*c, all);
+    EXPECT_EQ(RoomOf(*b), RoomOf(*a));
+    EXPECT_NE(RoomOf(*c), RoomOf(*a));
+    EXPECT_EQ(Players(*a), 2);
+    EXPECT_EQ(Players(*c), 1);
+}
+
+TEST_F(OnlinePlay, with_nobody_there_the_computer_takes_the_place_after_thirty_seconds_without_stake) {
+    auto solo = Connect("Solo");
+    ToLobby(*solo, {solo.get()});
+    ASSERT_TRUE(AdvanceUntil(
+        {solo.get()}, [&] { return solo->Label("OpponentTimer") == "Estimate-time : 1 sec"; }, 31));
+    EXPECT_FALSE(solo->Shown("PlayComputerButton"));
+    Advance({solo.get()}, 1.05);
+    EXPECT_TRUE(solo->Shown("PlayComputerButton"));
+    EXPECT_EQ(solo->Label("OpponentPanel"), "Guest User");
+    EXPECT_FALSE(solo->Shown("OpponentTimer"));
+    EXPECT_FALSE(solo->Shown("Loader"));
+    // The room is closed: a newcomer gets a room of its own.
+    auto late = Connect("Late");
+    ToLobby(*late, {solo.get(), late.get()});
+    EXPECT_NE(RoomOf(*late), RoomOf(*solo));
+    solo->Press("PlayComputerButton");
+    ASSERT_TRUE(AdvanceUntil(
+        {solo.get()}, [&] { return solo->Scene() == "GameScene"; }, 5));
+    solo->Run([] {
+        EXPECT_EQ(game::GameConnection::computermode, game::computer::computer);
+        EXPECT_FALSE(engine::Engine::Current().prefs().HasKey("Coins")) << "no stake against the computer";
+        EXPECT_EQ(engine::Engine::Current().prefs().GetInt("MatchPlayed"), 0);
+    });
+}
+
+TEST_F(OnlinePlay, an_opponent_leaving_the_lobby_leaves_the_other_waiting_and_the_room_open) {
+    auto master = Connect("Stays");
+    auto leaver = Connect("Goes");
+    ToLobby(*master, {master.get(), leaver.get()});
+    ToLobby(*leaver, {master.get(), leaver.get()});
+    ASSERT_TRUE(AdvanceUntil(
+        {master.get(), leaver.get()}, [&] { return master->Label("OpponentPanel") == "Goes"; }, 10));
+    leaver.reset(); // the game closed
+    ASSERT_TRUE(AdvanceUntil(
+        {master.get()}, [&] { return Players(*master) == 1; }, 10));
+    EXPECT_EQ(master->Label("OpponentPanel"), "");
+    EXPECT_EQ(master->Label("Loader"), "Waiting for opponent Player!...");
+    auto newcomer = Connect("New");
+    ToLobby(*newcomer, {master.get(), newcomer.get()});
+    EXPECT_EQ(RoomOf(*newcomer), RoomOf(*master)) << "the room takes a new player";
+}
+
+TEST_F(OnlinePlay, when_the_master_leaves_the_lobby_the_other_becomes_master_and_waits) {
+    auto master = Connect("Master");
+    auto other = Connect("Other");
+    ToLobby(*master, {master.get(), other.get()});
+    ToLobby(*other, {master.get(), other.get()});
+    ASSERT_TRUE(AdvanceUntil(
+        {master.get(), other.get()}, [&] { return other->Shown("StartMatchButton"); }, 10));
+    master.reset();
+    ASSERT_TRUE(AdvanceUntil(
+        {other.get()}, [&] { return Players(*other) == 1; }, 10));
+    // The master-client switch follows the departure in a report of its own.
+    EXPECT_TRUE(Settle({other.get()}, [&] { return other->Run([] { return game::Network().IsMasterClient(); }); }));
+    EXPECT_FALSE(other->Shown("StartMatchButton"));
+    EXPECT_TRUE(other->Shown("Loader"));
+    EXPECT_EQ(other->Label("Loader"), "Waiting for opponent Player!...");
+}
+
+TEST_F(OnlinePlay, an_opponent_leaving_the_match_makes_the_one_who_stays_the_winner) {
+    auto first = Connect("First");
+    auto second = Connect("Second");
+    const std::vector<OnlineDevice*> both{first.get(), second.get()};
+    ToLobby(*first, both);
+    ToLobby(*second, both);
+    ASSERT_TRUE(AdvanceUntil(
+        both, [&] { return second->Shown("StartMatchButton"); }, 10));
+    second->Press("StartMatchButton");
+    ASSERT_TRUE(AdvanceUntil(
+        both, [&] { return first->Scene() == "GameScene" && second->Scene() == "GameScene"; }, 10));
+    Advance(both, 5);
+    second.reset();
+    ASSERT_TRUE(AdvanceUntil(
+        {first.get()}, [&] { return first->verdict == "win"; }, 10));
+    EXPECT_EQ(first->Label("WinPanel"), "Congratulation you won the Match you ar qualify for Semifinals");
+    EXPECT_FALSE(first->Shown("SpinButton"));
+}
+
+// The first device to decide quits at once, on its result; the other is still turning the deciding
+// ball, which the relay drew before the departure. It scores that ball first, and the departure
+// changes nothing: every match ends with opposite verdicts, one result panel on each device. Either
+// side decides first (the chaser in even matches, the first batter in odd ones), and every third
+// quitter uses the popup's way out before closing the game.
+TEST_F(OnlinePlay, the_first_to_decide_quitting_at_once_leaves_the_other_the_opposite_verdict) {
+    constexpr int kMatches = 50;
+    int opposite_verdicts = 0;
+    int departures_during_the_deciding_ball = 0;
+    for (int match = 0; match < kMatches; ++match) {
+        SCOPED_TRACE("match " + std::to_string(match));
+        auto master = Connect("Chaser" + std::to_string(match));
+        auto other = Connect("Batter" + std::to_string(match));
+        ASSERT_NO_FATAL_FAILURE(StartMatch(*master, *other));
+        auto& quitter = match % 2 == 0 ? master : other;
+        auto& stayer = match % 2 == 0 ? other : master;
+        ASSERT_TRUE(
+            PlayUntil({quitter.get(), kFastFrame}, {stayer.get(), kSlowFrame}, [&] { return !quitter->verdict.empty(); }));
+        const std::string quitter_verdict = quitter->verdict;
+        const auto quitter_panels = PanelsShown(*quitter);
+        EXPECT_NE(quitter_panels.first, quitter_panels.second) << "one panel on the quitter";
+        if (match % 3 == 0) quitter->Press("LeaveMatch");
+        quitter.reset();
+        ASSERT_TRUE(Settle({stayer.get()}, [&] { return Players(*stayer) == 1; })) << "the departure reached the other device";
+        if (stayer->Turning() && stayer->verdict.empty()) ++departures_during_the_deciding_ball;
+        ASSERT_TRUE(AdvanceUntil(
+            {stayer.get()}, [&] { return !stayer->verdict.empty(); }, 10, 0ms));
+        AdvanceUntil(
+            {stayer.get()}, [] { return false; }, 5, 0ms); // long enough for a second panel, were there one
+        const auto [win, loss] = PanelsShown(*stayer);
+        EXPECT_NE(win, loss) << "exactly one panel on the device that stays";
+        EXPECT_EQ(win ? "win" : "loss", stayer->verdict);
+        EXPECT_NE(stayer->verdict, quitter_verdict);
+        if (stayer->verdict != quitter_verdict && win != loss) ++opposite_verdicts;
+    }
+    EXPECT_EQ(opposite_verdicts, kMatches);
+    EXPECT_EQ(departures_during_the_deciding_ball, kMatches) << "each departure came while the deciding ball was still turning";
+}
+
+// A room whose match has begun takes no stranger after a departure, whether the match was decided
+// or not: the one who stays keeps its room, and a newcomer gets a room of its own, with no start call
+// and no stake. The one who stays is the one who started the match, whose start call the relay keeps.
+TEST_F(OnlinePlay, a_room_whose_match_has_begun_takes_no_stranger_after_a_departure) {
+    for (const bool decided : {true, false}) {
+        SCOPED_TRACE(decided ? "after the decision" : "during the match");
+        auto leaver = Connect("Leaver");
+        auto stayer = Connect("Stayer");
+        ASSERT_NO_FATAL_FAILURE(StartMatch(*leaver, *stayer));
+        const auto stop = decided ? std::function<bool()>([&] { return !leaver->verdict.empty() && !stayer->verdict.empty(); })
+                                  : std::function<bool()>([&] { return LegalBalls(*stayer) >= 2; });
+        ASSERT_TRUE(PlayUntil({leaver.get(), kFastFrame}, {stayer.get(), kSlowFrame}, stop));
+        leaver->Press("LeaveMatch");
+        leaver.reset();
+        ASSERT_TRUE(Settle({stayer.get()}, [&] { return Players(*stayer) == 1; }));
+        auto stranger = Connect("Stranger");
+        ASSERT_NO_FATAL_FAILURE(ToLobby(*stranger, {stayer.get(), stranger.get()}));
+        EXPECT_NE(RoomOf(*stranger), RoomOf(*stayer));
+        Advance({stayer.get(), stranger.get()}, 3);
+        EXPECT_EQ(Players(*stayer), 1);
+        EXPECT_EQ(stranger->Scene(), "MenuScene");
+        stranger->Run([] { EXPECT_FALSE(engine::Engine::Current().prefs().HasKey("Coins")) << "no stake"; });
+    }
+}
+
+// A match that ends early, by a departure or by a lost connection, leaves runs and balls on the
+// board; the next match starts from a clean innings all the same: 0/0, no ball bowled, no target,
+// and the computer bats six legal balls.
+TEST_F(OnlinePlay, a_match_ended_early_leaves_nothing_to_the_next_one) {
+    struct Ending {
+        const char* name;
+        std::function<void(std::unique_ptr<OnlineDevice>& stays, std::unique_ptr<OnlineDevice>& other)> end;
+    };
+    const std::vector<Ending> endings{
+        {"the opponent leaves",
+         [&](auto& stays, auto& other) {
+             other.reset();
+             ASSERT_TRUE(AdvanceUntil(
+                 {stays.get()}, [&] { return stays->verdict == "win"; }, 60));
+             stays->Press("LeaveMatch");
+         }},
+        {"the connection drops",
+         [&](auto& stays, auto& other) {
+             relay.Stop();
+             ASSERT_TRUE(AdvanceUntil(
+                 {stays.get()}, [&] { return stays->Label("Status") == "Connection lost"; }, 60));
+             other.reset();
+             relay.Restart();
+             stays->Press("TryAgain");
+         }},
+    };
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        auto stays = Connect("Stays");
+        auto other = Connect("Other");
+        ASSERT_NO_FATAL_FAILURE(StartMatch(*stays, *other));
+        ASSERT_TRUE(PlayUntil({stays.get(), kFastFrame}, {other.get(), kFastFrame}, [&] { return LegalBalls(*stays) >= 3; }));
+        ASSERT_NO_FATAL_FAILURE(ending.end(stays, other));
+        ASSERT_TRUE(AdvanceUntil(
+            {stays.get()}, [&] { return stays->Shown("GameModeScreen"); }, 60));
+
+        ASSERT_NO_FATAL_FAILURE(ToLobby(*stays, {stays.get()}));
+        ASSERT_TRUE(AdvanceUntil(
+            {stays.get()}, [&] { return stays->Shown("PlayComputerButton"); }, 35));
+        stays->Press("PlayComputerButton");
+        ASSERT_TRUE(AdvanceUntil(
+            {stays.get()}, [&] { return stays->Scene() == "GameScene"; }, 5));
+        stays->Run([] {
+            EXPECT_EQ(game::ScoreManager::score, 0);
+            EXPECT_EQ(game::ScoreManager::wickets, 0);
+            EXPECT_EQ(game::ScoreManager::balls, 0);
+            EXPECT_EQ(game::StaticString::OpponentScore, 0);
+        });
+        EXPECT_EQ(stays->Label("ScoreLine"), "Score :0/0");
+        const std::size_t first_ball = stays->scored.size();
+        const auto innings_over = [&] { return stays->Run([] { return game::FortuneWheelManager::_instance->isAIBatOver; }); };
+        ASSERT_TRUE(AdvanceUntil({stays.get()}, innings_over, 200));
+        int legal = 0;
+        int runs = 0;
+        for (std::size_t ball = first_ball; ball < stays->scored.size(); ++ball) {
+            const auto& outcome = game::kBallOutcomes.at(static_cast<std::size_t>(stays->scored[ball]));
+            legal += outcome.legal ? 1 : 0;
+            runs += outcome.runs;
+        }
+        EXPECT_EQ(legal, 6) << "the computer bats six legal balls";
+        stays->Run([&] { EXPECT_EQ(game::StaticString::OpponentScore, runs) << "the target is the computer's runs"; });
+    }
+}
+
+// A match started by a player alone closes its room too: a later player never lands in it and never
+// receives its start call.
+TEST_F(OnlinePlay, a_start_call_reaches_no_player_who_comes_later) {
+    auto early = Connect("Early");
+    auto late = Connect("Late");
+    ToLobby(*early, {early.get(), late.get()});
+    early->Run([] { game::LoginManager::_instance->GotoGameScene(); });
+    ASSERT_TRUE(AdvanceUntil(
+        {early.get(), late.get()}, [&] { return early->Scene() == "GameScene"; }, 5));
+    ASSERT_NO_FATAL_FAILURE(ToLobby(*late, {early.get(), late.get()}));
+    EXPECT_NE(RoomOf(*late), RoomOf(*early));
+    Advance({early.get(), late.get()}, 3);
+    EXPECT_EQ(late->Scene(), "MenuScene");
+    late->Run([] { EXPECT_FALSE(engine::Engine::Current().prefs().HasKey("Coins")) << "no stake"; });
+}
+
+TEST_F(OnlinePlay, a_client_killed_without_a_goodbye_counts_as_gone_after_the_heartbeat_time_out) {
+    auto stays = Connect("Stays");
+    ToLobby(*stays, {stays.get()});
+    ClientProcess victim({"--name", "Victim", "--mode", "random", "--relay", relay.url(), "--speed", "1"});
+    // The victim plays in real time, so this lobby waits in real time too.
+    const auto real_time = std::chrono::milliseconds(50);
+    ASSERT_TRUE(AdvanceUntil(
+        {stays.get()}, [&] { return stays->Label("OpponentPanel") == "Victim"; }, 25, real_time));
+    victim.Kill();
+    ASSERT_TRUE(AdvanceUntil(
+        {stays.get()}, [&] { return Players(*stays) == 1; }, 20, real_time))
+        << "the relay noticed the silence";
+    EXPECT_EQ(stays->Label("OpponentPanel"), "");
+}
+
+TEST_F(OnlinePlay, a_relay_restart_shows_the_lost_connection_and_trying_again_reconnects) {
+    auto device = Connect("Phoenix");
+    relay.Stop();
+    ASSERT_TRUE(AdvanceUntil(
+        {device.get()}, [&] { return device->Label("Status") == "Connection lost"; }, 20));
+    EXPECT_TRUE(device->Shown("TryAgain"));
+    relay.Restart();
+    device->Press("TryAgain");
+    ASSERT_TRUE(AdvanceUntil(
+        {device.get()}, [&] { return device->Label("Status") == "Connected Successfully"; }, 20));
+    EXPECT_FALSE(device->Shown("TryAgain"));
+    EXPECT_TRUE(device->Shown("GameModeScreen"));
+}
+
+// One form post to the backend over HTTP, with the session token when given; the answer's JSON.
+nlohmann::json PostForm(const ApiProcess& api, const std::string& script, net::FormFields form,
+                        std::optional<std::string> token = std::nullopt) {
+    net::HttpClient http;
+    std::optional<net::HttpResult> answer;
+    http.post_form(
+        api.base_url() + script, std::move(form), [&](const net::HttpResult& result) { answer = result; }, std::move(token));
+    for (int i = 0; i < 2000 && !answer; ++i) {
+        http.poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return answer ? nlohmann::json::parse(answer->body, nullptr, false) : nlohmann::json();
+}
+
+struct Account {
+    std::string id, token;
+};
+
+// Signs an account up and in over HTTP.
+Account SignUpAccount(const ApiProcess& api, const std::string& name, const std::string& email, const std::string& password) {
+    PostForm(api, "signup_api.php", {{"name", name}, {"email", email}, {"password", password}, {"type", "NORMAL"}});
+    const auto signed_in = PostForm(api, "login_api.php", {{"email", email}, {"password", password}});
+    if (!signed_in.is_object() || !signed_in.contains("data")) return {};
+    return {signed_in["data"].value("tbl_users_id", ""), signed_in["data"].value("session_token", "")};
+}
+
+// Signs an account up and in over HTTP; answers its user id.
+std::string SignUpAndIn(const ApiProcess& api, const std::string& name, const std::string& email, const std::string& password) {
+    return SignUpAccount(api, name, email, password).id;
+}
+
+TEST(SignedInPlay, the_opponent_sees_the_account_the_relay_verified_and_a_guest_shows_none) {
+    ApiProcess api;
+    RelayProcess relay(api.address());
+    const auto account = SignUpAndIn(api, "Ada", "ada@x.io", "secret-pw");
+    ASSERT_FALSE(account.empty());
+
+    OnlineDevice guest(relay.url(), "Guest");
+    ASSERT_TRUE(AdvanceUntil(
+        {&guest}, [&] { return guest.Shown("GameModeScreen"); }, 10));
+    guest.Press("RandomMatchButton");
+    ASSERT_TRUE(AdvanceUntil(
+        {&guest}, [&] { return guest.Scene() == "MenuScene" && guest.Label("MyPlayerPanel") != ""; }, 10));
+
+    ClientProcess ada({"--email", "ada@x.io", "--password", "secret-pw", "--mode", "random", "--relay", relay.url(), "--api",
+                       api.base_url(), "--speed", "4"});
+    const auto real_time = std::chrono::milliseconds(50);
+    ASSERT_TRUE(AdvanceUntil(
+        {&guest}, [&] { return guest.Label("OpponentPanel") == "Ada"; }, 40, real_time));
+    const auto players = guest.Run([] { return game::Network().PlayerList(); });
+    ASSERT_EQ(players.size(), 2U);
+    EXPECT_EQ(players[0].UserId, "");
+    EXPECT_EQ(players[1].UserId, account);
+}
+
+// The stake of a match between two accounts is taken on the backend, once each, and what the devices
+// show after a restart is the backend's wallet.
+TEST(SignedInPlay, two_accounts_pay_their_stakes_on_the_backend_and_a_restart_shows_it) {
+    ApiProcess api;
+    RelayProcess relay(api.address());
+    ASSERT_FALSE(SignUpAndIn(api, "Ada", "ada@x.io", "secret-pw").empty());
+    ASSERT_FALSE(SignUpAndIn(api, "Bo", "bo@x.io", "other-pw").empty());
+    const auto folder = [](const char* who) {
+        auto dir = std::filesystem::temp_directory_path() / ("wickspin-stake-" + std::to_string(::getpid()) + "-" + who);
+        std::filesystem::remove_all(dir);
+        return dir;
+    };
+    const auto ada_data = folder("ada");
+    const auto bo_data = folder("bo");
+    const std::vector<std::string> servers{"--relay", relay.url(), "--api", api.base_url()};
+    const auto with = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.end(), servers.begin(), servers.end());
+        return arguments;
+    };
+    constexpr std::chrono::seconds kLimit{180}; // a guard against a hang; a match ends in seconds
+    {
+        ClientProcess ada(with({"--email", "ada@x.io", "--password", "secret-pw", "--mode", "random", "--speed", "4"}), ada_data);
+        // Bo comes once Ada waits in her lobby, so that he joins her room rather than make one too.
+        for (int i = 0; i < 6000 && ada.Output().find("Estimate-time") == std::string::npos; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ClientProcess bo(with({"--email", "bo@x.io", "--password", "other-pw", "--mode", "random", "--speed", "4"}), bo_data);
+        ASSERT_EQ(ada.Wait(kLimit), 0) << ada.Output();
+        ASSERT_EQ(bo.Wait(kLimit), 0) << bo.Output();
+        ASSERT_NE(ada.Output().find("OpponentName: Bo"), std::string::npos) << "they met:\n" << ada.Output();
+    }
+    for (const auto& [data, email, password] :
+         {std::tuple{ada_data, "ada@x.io", "secret-pw"}, std::tuple{bo_data, "bo@x.io", "other-pw"}}) {
+        ClientProcess again(with({}), data); // signs in by itself from what the device remembers
+        ASSERT_EQ(again.Wait(kLimit), 0) << again.Output();
+        EXPECT_NE(again.Output().find("Coins: 900"), std::string::npos) << again.Output();
+        net::HttpClient http;
+        std::optional<net::HttpResult> answer;
+        http.post_form(api.base_url() + "login_api.php", {{"email", email}, {"password", password}},
+                       [&](const net::HttpResult& result) { answer = result; });
+        for (int i = 0; i < 2000 && !answer; ++i) {
+            http.poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(nlohmann::json::parse(answer->body)["data"]["wallet_coins"], 900) << answer->body;
+    }
+    std::filesystem::remove_all(ada_data);
+    std::filesystem::remove_all(bo_data);
+}
+
+// Waits, on the client's own printed lines, until `text` shows; false if the client ended first.
+bool Prints(ClientProcess& client, const std::string& text) {
+    for (int i = 0; i < 6000; ++i) {
+        if (client.Output().find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST(SocialPlay, a_social_player_and_an_email_player_meet_in_a_random_match_through_the_relay) {
+    IdpProcess idp;
+    ApiProcess api(idp.base_url());
+    RelayProcess relay(api.address());
+    const std::vector<std::string> common{"--relay", relay.url(), "--api", api.base_url(), "--mode", "random", "--speed", "3"};
+    auto with = [&](std::vector<std::string> own) {
+        own.insert(own.end(), common.begin(), common.end());
+        return own;
+    };
+    // The social player logs in through the stand-in, with its wallet from the backend, and waits in the lobby.
+    ClientProcess anna(with({"--social-login", "--social-provider", idp.base_url()}));
+    ASSERT_TRUE(Prints(anna, "Waiting for opponent")) << anna.Output();
+    ClientProcess eve(with({"--sign-up", "Eve", "--email", "eve@x.io", "--password", "pw-of-eve"}));
+    EXPECT_EQ(anna.Wait(std::chrono::seconds(180)), 0);
+    EXPECT_EQ(eve.Wait(std::chrono::seconds(180)), 0);
+    const auto social = anna.Output();
+    const auto email = eve.Output();
+    EXPECT_NE(social.find("OpponentName: Eve"), std::string::npos) << social;
+    EXPECT_NE(email.find("OpponentName: Anna"), std::string::npos) << email;
+    const bool anna_won = social.find("verdict: win") != std::string::npos;
+    EXPECT_NE(social.find(anna_won ? "verdict: win" : "verdict: loss"), std::string::npos);
+    EXPECT_NE(email.find(anna_won ? "verdict: loss" : "verdict: win"), std::string::npos) << "the two saw opposite verdicts\n"
+                                                                                          << email;
+    EXPECT_EQ(social.find("Guest User"), std::string::npos) << "no computer took a place";
+}
+
+TEST(SocialPlay, headless_social_login_says_who_signed_in_and_nobody_when_the_backend_refuses) {
+    IdpProcess idp;
+    struct Case {
+        const char* what;
+        std::string provider_of_the_backend;
+        int status;
+        const char* line;
+    };
+    const std::vector<Case> cases{{"verified", idp.base_url(), 0, "signed in: Anna"},
+                                  {"backend without a provider", "", 1, "signed in: nobody"}};
+    for (const auto& c : cases) {
+        ApiProcess api(c.provider_of_the_backend);
+        RelayProcess relay;
+        ClientProcess client({"--social-login", "--social-provider", idp.base_url(), "--api", api.base_url(), "--relay",
+                              relay.url(), "--speed", "0"});
+        EXPECT_EQ(client.Wait(std::chrono::seconds(180)), c.status) << c.what;
+        EXPECT_NE(client.Output().find(c.line), std::string::npos) << c.what << "\n" << client.Output();
+    }
+}
+
+// Tournament matches through the real relay, with the real backend keeping the tournaments.
+struct TournamentPlay : OnlinePlay {
+    ApiProcess api;
+    std::map<std::string, Account> accounts;
+
+    // Accounts that join `tournament` in this order, so they hold its league places 0, 1, ...
+    void Enter(const std::string& tournament, const std::vector<std::string>& names) {
+        for (const auto& name : names) {
+            const auto account = SignUpAccount(api, name, name + "@x.io", "pw-of-" + name);
+            ASSERT_FALSE(account.id.empty()) << name;
+            const auto joined = PostForm(api, "joined_tournament_api.php",
+                                         {{"tournament_id", tournament}, {"user_id", account.id}, {"name", name}}, account.token);
+            ASSERT_EQ(joined.value("status", ""), "1") << joined.dump();
+            accounts[name] = account;
+        }
+    }
+    // A device of an entered player at the game mode screen, signed in under its account's id.
+    std::unique_ptr<OnlineDevice> Player(const std::string& name, const std::string& tournament) {
+        auto device = std::make_unique<OnlineDevice>(relay.url(), name, api.base_url());
+        EXPECT_TRUE(Settle({device.get()}, [&] { return device->Shown("GameModeScreen"); })) << name << " never connected";
+        device->Run([&] {
+            game::StaticString::user_ID = accounts[name].id;
+            game::StaticString::tournament_ID = tournament;
+        });
+        return device;
+    }
+    // The tap on the player's league match button.
+    static void TapLeague(OnlineDevice& device, const char* match_name) {
+        device.Run([match_name] {
+            game::StartScriptController::gameType = game::GameMode::TournamentMode;
+            game::TournamentSheduled::_isleaguematchStart = true;
+            game::TournamentSheduled::matchName = match_name;
+            game::LoginManager::_instance->RandomRoomjoined();
+        });
+    }
+    static bool InRoom(OnlineDevice& device) {
+        return device.Run([] { return game::Network().InRoom(); });
+    }
+    static std::string StatusText(OnlineDevice& device) { return device.Label("StatusPanel"); }
+    // Lines of the device's log with this text.
+    static std::size_t Logged(OnlineDevice& device, const std::string& text) {
+        return device.Run([&] { return engine::Engine::Current().log().Count(text); });
+    }
+};
+
+TEST_F(TournamentPlay, only_the_scheduled_opponent_meets_a_league_player) {
+    ASSERT_NO_FATAL_FAILURE(Enter("1", {"Ann", "Ben", "Cid"}));
+    ASSERT_NO_FATAL_FAILURE(Enter("2", {"Eve"}));
+    auto ann = Player("Ann", "1");
+    auto ben = Player("Ben", "1");
+    auto cid = Player("Cid", "1"); // the same tournament, the next league match
+    auto eve = Player("Eve", "2"); // the first league match of the other tournament
+    auto rex = Connect("Rex");     // a random match
+    const std::vector<OnlineDevice*> all{ann.get(), ben.get(), cid.get(), eve.get(), rex.get()};
+    TapLeague(*ann, "FirstLeagueMatch");
+    ASSERT_TRUE(Settle(all, [&] { return InRoom(*ann); }));
+    EXPECT_EQ(RoomOf(*ann), "FirstLeagueMatch.1." + accounts["Ann"].id + "-" + accounts["Ben"].id);
+    ASSERT_NO_FATAL_FAILURE(ToLobby(*rex, all));
+    EXPECT_TRUE(RoomOf(*rex).starts_with("RoomforRandomOption")) << "a random player never lands in a tournament room";
+    TapLeague(*eve, "FirstLeagueMatch");
+    ASSERT_TRUE(Settle(all, [&] { return InRoom(*eve); }));
+    EXPECT_EQ(RoomOf(*eve), "FirstLeagueMatch.2." + accounts["Eve"].id + "-");
+    TapLeague(*cid, "FirstLeagueMatch");
+    ASSERT_TRUE(Settle(all, [&] { return StatusText(*cid) == "Your match could not be found. Please try again."; }));
+    EXPECT_FALSE(InRoom(*cid));
+    TapLeague(*ben, "FirstLeagueMatch");
+    ASSERT_TRUE(Settle(all, [&] { return InRoom(*ben); }));
+    EXPECT_EQ(RoomOf(*ben), RoomOf(*ann));
+    ASSERT_TRUE(Settle(all, [&] { return Players(*ann) == 2; }));
+    EXPECT_EQ(Players(*rex), 1);
+    EXPECT_EQ(Players(*eve), 1);
+    // Random players still meet each other.
+    auto sam = Connect("Sam");
+    ASSERT_NO_FATAL_FAILURE(ToLobby(*sam, {sam.get(), rex.get(), ann.get(), ben.get()}));
+    EXPECT_EQ(RoomOf(*sam), RoomOf(*rex));
+}
+
+TEST_F(TournamentPlay, two_scheduled_players_who_tap_at_once_meet) {
+    ASSERT_NO_FATAL_FAILURE(Enter("1", {"Ann", "Ben"}));
+    auto ann = Player("Ann", "1");
+    auto ben = Player("Ben", "1");
+    const std::vector<OnlineDevice*> both{ann.get(), ben.get()};
+    TapLeague(*ann, "FirstLeagueMatch");
+    TapLeague(*ben, "FirstLeagueMatch");
+    ASSERT_TRUE(Settle(both, [&] { return InRoom(*ann) && InRoom(*ben); }));
+    EXPECT_EQ(RoomOf(*ann), RoomOf(*ben));
+    ASSERT_TRUE(Settle(both, [&] { return Players(*ann) == 2 && Players(*ben) == 2; }));
+}
+
+// Each device leaves the room as soon as it has decided, so the other hears of it while its own
+// deciding ball may still be turning: it keeps the verdict of that ball. The first batter's device
+// alone reports the winner, once; both leave the room. The chaser decides first in even matches.
+TEST_F(TournamentPlay, a_league_match_ends_with_opposite_verdicts_and_one_report_from_the_first_batter) {
+    ASSERT_NO_FATAL_FAILURE(Enter("1", {"Ann", "Ben"}));
+    constexpr int kMatches = 6;
+    int departures_during_the_deciding_ball = 0;
+    for (int match = 0; match < kMatches; ++match) {
+        SCOPED_TRACE("match " + std::to_string(match));
+        auto ann = Player("Ann", "1");
+        auto ben = Player("Ben", "1");
+        const std::vector<OnlineDevice*> both{ann.get(), ben.get()};
+        TapLeague(*ann, "FirstLeagueMatch");
+        ASSERT_TRUE(Settle(both, [&] { return InRoom(*ann); }));
+        TapLeague(*ben, "FirstLeagueMatch");
+        ASSERT_TRUE(Settle(both, [&] { return Players(*ann) == 2; }));
+        ASSERT_TRUE(AdvanceUntil(
+            both, [&] { return ben->Shown("StartMatchButton"); }, 10, 0ms));
+        ben->Press("StartMatchButton");
+        ASSERT_TRUE(Settle(both, [&] { return ann->Scene() == "GameScene" && ben->Scene() == "GameScene"; }));
+        auto& fast = match % 2 == 0 ? ann : ben;
+        auto& slow = match % 2 == 0 ? ben : ann;
+        ASSERT_TRUE(PlayUntil({fast.get(), kFastFrame}, {slow.get(), kSlowFrame}, [&] { return !fast->verdict.empty(); }));
+        // The fast device has decided and left; the slow one hears of it before its last ball stops.
+        ASSERT_TRUE(Settle({slow.get()}, [&] { return Players(*slow) == 1; }));
+        if (slow->Turning() && slow->verdict.empty()) ++departures_during_the_deciding_ball;
+        ASSERT_TRUE(AdvanceUntil(
+            {slow.get()}, [&] { return !slow->verdict.empty(); }, 10, 0ms));
+        AdvanceUntil(
+            both, [] { return false; }, 3, 0ms); // long enough for a departure to show, were it to
+        EXPECT_NE(ann->verdict, ben->verdict);
+        EXPECT_EQ(ann->spins, ben->spins) << "the same balls on both devices";
+        EXPECT_GE(ann->spins.size(), 7U);
+        for (auto* device : both) {
+            const auto [win, loss] = PanelsShown(*device);
+            EXPECT_NE(win, loss) << "one panel";
+        }
+        // Leaving takes the relay's answer; game time alone does not bring it.
+        EXPECT_TRUE(Settle(both, [&] { return !InRoom(*ann) && !InRoom(*ben); })) << "both left the room";
+        EXPECT_EQ(Logged(*ben, "UPDATE WIINNER OF LEAGUE MATCH DECLARED"), 1U);
+        EXPECT_EQ(Logged(*ann, "UPDATE WIINNER OF LEAGUE MATCH DECLARED"), 0U) << "the chaser reports nothing";
+    }
+    EXPECT_EQ(departures_during_the_deciding_ball, kMatches) << "each departure came while the deciding ball was still turning";
+}
+
+} // namespace
+} // namespace wickspin::app::testing
