@@ -84,7 +84,7 @@ TOML
     return 1
   fi
   relay=$(cut -d: -f2 "$scratch/relay.addr")
-  api=$(cat "$scratch/api.port")
+  api=$(cut -d: -f2 "$scratch/api.port")
   for port in "$api" "$relay"; do
     answer=$(installed_http_get "$port" /healthz)
     if ! grep -q '^HTTP/1.1 200' <<<"$answer"; then

@@ -1,8 +1,6 @@
 // Connection limits of the server binary, over real sockets on loopback: the per-address limit of
 // both listeners, each role's own budget, and the accept loops' back-off when the process runs out
 // of descriptors.
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,16 +9,12 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include "testsupport/process/server_process.h"
 #include "testsupport/server/relay_test_harness.h"
-
-extern char** environ;
 
 namespace wickspin::server {
 namespace {
@@ -32,77 +26,33 @@ using asio::ip::tcp;
 using relay::testing::eventually;
 using namespace std::chrono_literals;
 
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::size_t count_of(const std::string& text, const std::string& part) {
     std::size_t count = 0;
     for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
     return count;
 }
 
-// wickspin-server, both roles, in a scratch folder of its own, its output in server.log; with a
-// `descriptor_limit`, RLIMIT_NOFILE (soft and hard) is set to it before the binary starts.
+// wickspin-server, both roles, in a scratch folder of its own; with a `descriptor_limit`,
+// RLIMIT_NOFILE (soft and hard) is set to it before the binary starts.
 class Server {
 public:
     explicit Server(const std::string& settings, std::optional<rlim_t> descriptor_limit = std::nullopt)
-        : folder_(std::filesystem::temp_directory_path() /
-                  ("wickspin-limits-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++))) {
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
-        std::ofstream(folder_ / "server.toml")
-            << "[server]\nrelay_listen = \"127.0.0.1:0\"\napi_listen = \"127.0.0.1:0\"\n"
-            << "data = \"" << (folder_ / "data").string() << "\"\nthreads = 2\n"
-            << settings.substr(0, settings.find("#api\n")) << "\n[api]\nport_file = \"" << (folder_ / "api-port").string()
-            << "\"\nio_threads = 2\nworkers = 2\ndb_connections = 1\n"
-            << api_settings_of(settings);
-        std::vector<std::string> args{WICKSPIN_SERVER_BINARY, "--config", (folder_ / "server.toml").string(), "--ready-file",
-                                      (folder_ / "ready").string()};
-        std::vector<char*> argv;
-        for (auto& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        const std::string log = (folder_ / "server.log").string();
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            // Only async-signal-safe calls between fork and exec.
-            const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(out, 1);
-            ::dup2(out, 2);
-            if (descriptor_limit) {
-                const rlimit limit{*descriptor_limit, *descriptor_limit};
-                ::setrlimit(RLIMIT_NOFILE, &limit);
-            }
-            ::execve(argv[0], argv.data(), environ);
-            ::_exit(127);
-        }
-    }
-    ~Server() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (!::testing::Test::HasFailure()) std::filesystem::remove_all(folder_);
-    }
+        : process_({.config = "[server]\nthreads = 2\n" + settings.substr(0, settings.find("#api\n")) +
+                              "\n[api]\nio_threads = 2\nworkers = 2\ndb_connections = 1\n" + api_settings_of(settings),
+                    .descriptor_limit = descriptor_limit}) {}
 
     // Waits until both roles listen; false when the server ended first.
     bool wait_ready() {
-        const bool ready = eventually([&] {
-            return (std::filesystem::exists(folder_ / "ready") && std::filesystem::exists(folder_ / "api-port")) ||
-                   ::waitpid(pid_, nullptr, WNOHANG) == pid_;
-        });
-        if (!ready || !std::filesystem::exists(folder_ / "ready")) return false;
-        const auto relay = read_file(folder_ / "ready");
-        relay_port_ = static_cast<unsigned short>(std::stoi(relay.substr(relay.rfind(':') + 1)));
-        api_port_ = static_cast<unsigned short>(std::stoi(read_file(folder_ / "api-port")));
+        if (!process_.WaitReady(relay::testing::patience)) return false;
+        relay_port_ = process_.relay_port();
+        api_port_ = process_.api_port();
         return true;
     }
     unsigned short relay_port() const { return relay_port_; }
     unsigned short api_port() const { return api_port_; }
     std::string relay_url() const { return "ws://127.0.0.1:" + std::to_string(relay_port_) + "/relay"; }
-    std::string log() const { return read_file(folder_ / "server.log"); }
-    pid_t pid() const { return pid_; }
+    std::string log() const { return process_.Log(); }
+    pid_t pid() const { return process_.pid(); }
 
 private:
     // The test's settings: [server] keys, the [relay] table, then the [api] keys after a line "#api".
@@ -111,9 +61,7 @@ private:
         return api == std::string::npos ? "" : settings.substr(api + 5);
     }
 
-    static inline int counter_ = 0;
-    std::filesystem::path folder_;
-    pid_t pid_ = -1;
+    testsupport::ServerProcess process_;
     unsigned short relay_port_ = 0;
     unsigned short api_port_ = 0;
 };

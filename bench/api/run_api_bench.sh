@@ -73,7 +73,7 @@ start_server() { # engine database_url
   server_pid=$!
   for _ in $(seq 600); do [ -s "$work/port" ] && break; sleep 0.1; done
   [ -s "$work/port" ] || { cat "$work/$engine.log" >&2; exit 1; }
-  port=$(cat "$work/port")
+  port=$(cut -d: -f2 "$work/port")
 }
 
 stop_server() { kill "$server_pid"; wait "$server_pid" 2>/dev/null || true; server_pid=""; }

@@ -40,7 +40,7 @@ cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 pid=$!
 for _ in $(seq 200); do [ -s "$scratch/ready" ] && [ -s "$scratch/api-port" ] && break; sleep 0.1; done
 relay_port=$(cut -d: -f2 "$scratch/ready")
-api_port=$(cat "$scratch/api-port")
+api_port=$(cut -d: -f2 "$scratch/api-port")
 grep -E 'connection_budget|max_connections_lowered' "$scratch/server.log" | sed 's/^.*\] //'
 
 for sources in 1 "$addresses"; do

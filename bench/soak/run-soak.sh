@@ -36,7 +36,7 @@ TOML
 pid=$!
 for _ in $(seq 200); do [ -s "$scratch/ready" ] && [ -s "$scratch/api-port" ] && break; sleep 0.1; done
 relay_port=$(cut -d: -f2 "$scratch/ready")
-api_port=$(cat "$scratch/api-port")
+api_port=$(cut -d: -f2 "$scratch/api-port")
 echo "== soak: $bots bots for $seconds s (server pid $pid, relay port $relay_port, api port $api_port)"
 status=0
 sample=$((seconds >= 300 ? 30 : (seconds >= 30 ? 5 : 1)))

@@ -15,15 +15,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include "testsupport/process/server_process.h"
 #include "testsupport/server/api_test_support.h"
 #include "server/api/secrets.h"
 #include "server/store/sqlite_connection.h"
-
-extern char** environ;
 
 namespace wickspin::api::testing {
 namespace {
@@ -128,83 +126,6 @@ private:
     std::thread thread_;
 };
 
-// This process's environment without WICKSPIN_SERVICE_KEY, plus `extra` ("NAME=value").
-std::vector<std::string> environment_with(const std::vector<std::string>& extra) {
-    std::vector<std::string> out;
-    for (char** entry = environ; *entry; ++entry) {
-        if (!std::string_view(*entry).starts_with("WICKSPIN_SERVICE_KEY=")) out.emplace_back(*entry);
-    }
-    out.insert(out.end(), extra.begin(), extra.end());
-    return out;
-}
-
-// Starts wickspin-server with `args` after the binary's name; stdout and stderr go to `log`.
-pid_t spawn_server(const std::vector<std::string>& args, const std::filesystem::path& log,
-                   const std::vector<std::string>& extra_env) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    const std::string binary = WICKSPIN_SERVER_BINARY;
-    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
-    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    auto env_text = environment_with(extra_env);
-    std::vector<char*> env;
-    for (auto& entry : env_text) env.push_back(entry.data());
-    env.push_back(nullptr);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) throw std::runtime_error("cannot start " + binary);
-    return pid;
-}
-
-// wickspin-server in its api role (or `role`: empty for the api and the relay together), with
-// stdout and stderr in `log`, killed at the end of the scope.
-class ServerProcess {
-public:
-    ServerProcess(const std::filesystem::path& config, const std::filesystem::path& log, std::filesystem::path port_file,
-                  const std::string& role = "api", const std::vector<std::string>& extra_env = {})
-        : port_file_(std::move(port_file)) {
-        std::filesystem::remove(port_file_);
-        std::vector<std::string> args{"--config", config.string()};
-        if (!role.empty()) args.push_back(role);
-        pid_ = spawn_server(args, log, extra_env);
-    }
-    ~ServerProcess() {
-        if (pid_ > 0) signal_and_wait(SIGKILL);
-    }
-
-    // Waits (generously) until the server wrote its port.
-    unsigned short port() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (std::filesystem::exists(port_file_)) return static_cast<unsigned short>(std::stoi(read_file(port_file_)));
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                throw std::runtime_error("the server exited before listening");
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        throw std::runtime_error("the server did not start listening");
-    }
-
-    pid_t pid() const { return pid_; }
-
-    void signal_and_wait(int signal) {
-        kill(pid_, signal);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-    }
-
-private:
-    std::filesystem::path port_file_;
-    pid_t pid_ = -1;
-};
-
 class ServerBinary : public ::testing::TestWithParam<Engine> {
 protected:
     void SetUp() override {
@@ -215,31 +136,25 @@ protected:
             schema_ = std::make_unique<ScratchSchema>(*url);
             database_line = "database_url = \"" + schema_->url() + "\"\n";
         }
-        config_ = scratch_.path() / "server.toml";
-        std::ofstream(config_) << "[server]\napi_listen = \"127.0.0.1:0\"\nrelay_listen = \"127.0.0.1:0\"\ndata = \""
-                               << (scratch_.path() / "data").string()
-                               << "\"\n[api]\nargon2_opslimit = 1\nargon2_memlimit_kib = 64\nport_file = \""
-                               << port_file().string() << "\"\n"
-                               << database_line;
+        config_ = "[api]\nargon2_opslimit = 1\nargon2_memlimit_kib = 64\n" + database_line;
     }
-    std::filesystem::path port_file() const { return scratch_.path() / "port"; }
     // Points the config at `url` instead of the test schema's own URL.
-    void use_database_url(const std::string& url) {
-        auto text = read_file(config_);
-        text.replace(text.find(schema_->url()), schema_->url().size(), url);
-        std::ofstream(config_) << text;
-    }
+    void use_database_url(const std::string& url) { config_.replace(config_.find(schema_->url()), schema_->url().size(), url); }
     std::filesystem::path log() const { return scratch_.path() / "server.log"; }
-    ServerProcess start(const std::string& role = "api", const std::vector<std::string>& extra_env = {}) {
-        return ServerProcess(config_, log(), port_file(), role, extra_env);
+    // wickspin-server in its api role (or `role`: empty for the api and the relay together) on the
+    // config and data folder of the test, its output in log(), never with this process's service key.
+    testsupport::ServerStart server_start(const std::string& role, const std::vector<std::string>& extra_env) const {
+        return {.config = config_, .role = role, .folder = scratch_.path(), .extra_environment = extra_env,
+                .unset_environment = {"WICKSPIN_SERVICE_KEY"}};
+    }
+    testsupport::ServerProcess start(const std::string& role = "api", const std::vector<std::string>& extra_env = {}) {
+        return testsupport::ServerProcess(server_start(role, extra_env));
     }
     // Runs the binary with `args` after the config to its end; answers the exit code.
     int run_to_end(std::vector<std::string> args, const std::vector<std::string>& extra_env = {}) {
-        args.insert(args.begin(), {"--config", config_.string()});
-        const pid_t pid = spawn_server(args, log(), extra_env);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        auto run = server_start("", extra_env);
+        run.arguments = std::move(args);
+        return testsupport::RunServerToEnd(run);
     }
     int admin(std::vector<std::string> args) {
         args.insert(args.begin(), "admin");
@@ -248,7 +163,7 @@ protected:
 
     ScratchDir scratch_;
     std::unique_ptr<ScratchSchema> schema_;
-    std::filesystem::path config_;
+    std::string config_;
 };
 
 TEST_P(ServerBinary, no_account_whose_answer_was_sent_is_lost_to_sigkill) {
@@ -284,7 +199,7 @@ TEST_P(ServerBinary, no_account_whose_answer_was_sent_is_lost_to_sigkill) {
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        server.signal_and_wait(SIGKILL); // in the middle of the burst
+        server.Stop(SIGKILL); // in the middle of the burst
         killed = true;
         for (auto& writer : writers) writer.join();
     }
@@ -318,7 +233,7 @@ TEST_P(ServerBinary, no_password_token_hash_or_link_secret_reaches_the_log) {
         EXPECT_EQ(post_form(port, "/api/confirm_password_reset", {{"secret", link_secret}}).json()["status"], "1");
         EXPECT_EQ(post_form(port, "/api/login_api.php", {{"email", "logan@x.io"}, {"password", new_password}}).json()["status"],
                   "1");
-        server.signal_and_wait(SIGTERM);
+        server.Stop(SIGTERM);
     }
     const auto text = read_file(log());
     ASSERT_NE(text.find("signin event=ok"), std::string::npos) << "the log is not where the test looks";
@@ -340,7 +255,7 @@ TEST_P(ServerBinary, the_relay_stake_endpoint_takes_the_key_from_the_environment
         const auto taken = post_form(port, "/api/internal/match_stake", stake, key);
         EXPECT_EQ(taken.json()["status"], "taken") << taken.body;
         EXPECT_EQ(taken.json()["wallet_coins"], 900);
-        server.signal_and_wait(SIGTERM);
+        server.Stop(SIGTERM);
         // The operator sees the stake in the ledger, and can give it back.
         EXPECT_EQ(admin({"wallet", "grant", player.user_id, "-900", "all of it"}), 0);
         EXPECT_EQ(admin({"wallet", "grant", player.user_id, "-1", "more than all"}), 1);
@@ -360,14 +275,14 @@ TEST_P(ServerBinary, without_a_key_only_two_roles_in_one_process_enable_the_stak
                             std::string("anything-at-all-here"))
                       .status,
                   401u);
-        api_alone.signal_and_wait(SIGTERM);
+        api_alone.Stop(SIGTERM);
     }
     EXPECT_NE(read_file(log()).find("relay_stake_disabled"), std::string::npos);
     std::filesystem::remove(log());
     {
         auto both = start("");
         both.port();
-        both.signal_and_wait(SIGTERM);
+        both.Stop(SIGTERM);
     }
     const auto text = read_file(log());
     EXPECT_NE(text.find("api event=listening"), std::string::npos) << text;
@@ -382,16 +297,16 @@ TEST_P(ServerBinary, a_guessable_service_key_stops_the_start) {
 // The sign-in limits and the trusted proxies come from the config file; a value that would lock
 // everyone out, or an address that is none, stops the server before it listens.
 TEST_P(ServerBinary, reads_the_sign_in_limits_and_trusted_proxies_and_refuses_nonsense) {
-    const auto base = read_file(config_);
+    const auto base = config_;
     for (const auto* bad : {"signin_failures_per_account_address = 0\n", "signin_failures_per_account = 0\n",
                             "trusted_proxies = [\"10.0.0.0/33\"]\n", "trusted_proxies = \"127.0.0.1\"\n"}) {
-        std::ofstream(config_) << base << bad;
+        config_ = base + bad;
         std::filesystem::remove(log());
         EXPECT_THROW(start().port(), std::runtime_error) << bad;
         const std::string key(bad, std::string_view(bad).find(' '));
         EXPECT_NE(read_file(log()).find(key), std::string::npos) << "the log names " << key;
     }
-    std::ofstream(config_) << base << "signin_failures_per_account_address = 2\ntrusted_proxies = [\"127.0.0.5\"]\n";
+    config_ = base + "signin_failures_per_account_address = 2\ntrusted_proxies = [\"127.0.0.5\"]\n";
     auto server = start();
     const auto port = server.port();
     sign_up_and_in(port, "Tam", "tam@x.io", "right");
@@ -475,7 +390,7 @@ TEST_P(ServerBinary, answers_503_while_the_disk_is_full_and_is_normal_when_space
     EXPECT_EQ(sign_up_as(port, "after@x.io").json()["data"]["status"], "1");
     for (const auto* email : {"before@x.io", "after@x.io"}) EXPECT_EQ(sign_in_status(port, email), "1") << email;
     EXPECT_EQ(sign_in_status(port, "full0@x.io"), "0") << "a refused sign-up made no account";
-    server.signal_and_wait(SIGKILL);
+    server.Stop(SIGKILL);
 
     store::SqliteConnection database(scratch_.path() / "data" / "wickspin.db");
     const auto check = database.run({"integrity_check", "PRAGMA integrity_check"}, {});
@@ -501,7 +416,7 @@ TEST_P(ServerBinary, keeps_the_data_folder_and_the_database_files_private) {
         if (sqlite) {
             for (const auto& file : files) modes.push_back(mode_of(file));
         }
-        server.signal_and_wait(SIGKILL);
+        server.Stop(SIGKILL);
         return modes;
     };
     const auto expect_modes = [&](const std::vector<unsigned>& modes, unsigned folder, unsigned file, const char* when) {

@@ -85,7 +85,8 @@ ApiServer::ApiServer(boost::asio::io_context& io, ApiSettings settings, ApiDepen
     }
     if (!settings_.port_file.empty()) {
         const auto partial = settings_.port_file.string() + ".partial";
-        std::ofstream(partial) << listener_->port() << "\n";
+        // HOST:PORT, the format of the relay's --ready-file.
+        std::ofstream(partial) << listener_->local_endpoint().address().to_string() << ":" << listener_->port() << "\n";
         std::filesystem::rename(partial, settings_.port_file); // readers never see a half-written file
     }
 }

@@ -71,7 +71,7 @@ struct ApiSettings {
 
     std::int64_t tournament_list_cache_ms = 1000;
     std::string default_start_date = "2026-12-31";
-    std::filesystem::path port_file;   // when set, the bound port is written there once listening
+    std::filesystem::path port_file;   // when set, the bound HOST:PORT is written there once listening
 
     std::filesystem::path sqlite_path() const { return data_dir / sqlite_file; }
     std::filesystem::path outbox() const { return outbox_dir.empty() ? data_dir / "outbox" : outbox_dir; }

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include <sys/types.h>
-
 #include "client/app/client_options.h"
 #include "client/app/online_session.h"
 #include "client/engine/engine.h"
 #include "testsupport/client/device_thread.h"
+#include "testsupport/process/child_process.h"
+#include "testsupport/process/server_process.h"
 
 namespace wickspin::app::testing {
 
@@ -22,19 +22,14 @@ namespace wickspin::app::testing {
 class RelayProcess {
 public:
     explicit RelayProcess(const std::string& backend = {});
-    ~RelayProcess();
-    RelayProcess(const RelayProcess&) = delete;
-    RelayProcess& operator=(const RelayProcess&) = delete;
 
     [[nodiscard]] std::string url() const { return "ws://" + address_ + "/relay"; }
     void Stop();    // SIGTERM, and wait
     void Restart(); // on the same address
 
 private:
-    void Start(const std::string& listen);
-    std::filesystem::path dir_;
+    testsupport::ServerProcess server_;
     std::string address_;
-    pid_t pid_ = -1;
 };
 
 // The stand-in identity provider binary on a free loopback port. `apps` ("id=secret,...") are
@@ -50,8 +45,8 @@ public:
 
 private:
     std::filesystem::path dir_;
+    std::unique_ptr<testsupport::ChildProcess> process_;
     std::string address_;
-    pid_t pid_ = -1;
 };
 
 // The real backend binary (api role) on a free loopback port, with cheap password hashing. With
@@ -59,22 +54,18 @@ private:
 class ApiProcess {
 public:
     explicit ApiProcess(const std::string& social_provider = {});
-    ~ApiProcess();
-    ApiProcess(const ApiProcess&) = delete;
-    ApiProcess& operator=(const ApiProcess&) = delete;
-    [[nodiscard]] unsigned short port() const { return static_cast<unsigned short>(port_); }
-    [[nodiscard]] std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+    [[nodiscard]] unsigned short port() const { return testsupport::ServerProcess::PortOf(address_); }
+    [[nodiscard]] const std::string& address() const { return address_; }
     [[nodiscard]] std::string base_url() const { return "http://" + address() + "/api/"; }
     [[nodiscard]] std::string social_signup_url() const { return "http://" + address() + "/spinwicket/api/signup_api.php"; }
-    [[nodiscard]] std::filesystem::path log() const { return dir_ / "api.log"; }
+    [[nodiscard]] std::filesystem::path log() const { return server_.log_path(); }
     // Runs `wickspin-server admin ARGS...` on this backend's database; answers its exit status, and
     // what it printed in `output` when given.
     int Admin(const std::vector<std::string>& arguments, std::string* output = nullptr) const;
 
 private:
-    std::filesystem::path dir_;
-    int port_ = 0;
-    pid_t pid_ = -1;
+    testsupport::ServerProcess server_;
+    std::string address_;
 };
 
 // A game client process (the shipped binary, headless) that a test can kill without a goodbye.
@@ -93,9 +84,8 @@ public:
     ClientProcess& operator=(const ClientProcess&) = delete;
 
 private:
-    pid_t pid_ = -1;
-    std::optional<int> exit_status_;
     std::filesystem::path dir_;
+    std::unique_ptr<testsupport::ChildProcess> process_;
 };
 
 // One device playing online: its own thread, engine, preferences in memory and relay connection;
