@@ -16,7 +16,7 @@
 #include "client/engine/engine.h"
 #include "client/game/platform/local_room.h"
 #include "client/game/platform/random_source.h"
-#include "testsupport/client/device_thread.h"
+#include "testsupport/client/test_device.h"
 
 namespace wickspin::app::testing {
 
@@ -33,34 +33,27 @@ struct SocialSetup {
 // One device at the opening scene: a room service inside the client (for the connection), real HTTP
 // to `api_base_url`, the remembered sign-in in a private file of `data_dir`, and with `social` the
 // real social client.
-class AccountDevice {
+class AccountDevice : public testsupport::TestDevice {
 public:
     AccountDevice(std::string api_base_url, std::filesystem::path data_dir, std::optional<SocialSetup> social = std::nullopt);
-    ~AccountDevice();
-    AccountDevice(const AccountDevice&) = delete;
-    AccountDevice& operator=(const AccountDevice&) = delete;
-    template <class F> auto Run(F&& task) { return thread_.Run(std::forward<F>(task)); }
+    ~AccountDevice() { Close(); }
 
     // Ticks 50 ms frames (about forty times real time, so HTTP keeps up) until `done` or `seconds`.
     bool Until(const std::function<bool()>& done, double seconds = 20);
-    bool Shown(const std::string& name);
-    // The first label at or under a named child of a named screen.
-    std::string Text(const std::string& screen, const std::string& child);
+    // On the device's thread: the first label at or under a named child of a named screen.
+    std::string Text(const std::string& screen, const std::string& child) const { return Label(screen + "/" + child); }
     void Fill(const std::string& screen, const std::vector<std::pair<std::string, std::string>>& fields);
     void Press(const std::string& screen, const std::string& button);
-    engine::Engine& engine() { return *engine_; }
     FileCredentialStore& credentials() { return *credentials_; }
-    OAuthSocialClient* social() { return social_.get(); }
+    OAuthSocialClient* social() { return social_; }
 
 private:
-    testsupport::DeviceThread thread_;
     std::shared_ptr<game::LocalRoomHub> hub_ = std::make_shared<game::LocalRoomHub>();
-    std::unique_ptr<engine::Engine> engine_;
-    std::unique_ptr<game::LocalMultiplayer> network_;
-    std::unique_ptr<FileCredentialStore> credentials_;
+    game::LocalMultiplayer* network_ = nullptr;
+    FileCredentialStore* credentials_ = nullptr;
     game::SystemRandom random_{1};
     HttpWebClient web_;
-    std::unique_ptr<OAuthSocialClient> social_;
+    OAuthSocialClient* social_ = nullptr;
 };
 
 } // namespace wickspin::app::testing

@@ -11,33 +11,22 @@
 
 namespace wickspin::game::testing {
 
-Device::Device(std::shared_ptr<LocalRoomHub> hub, std::string nickname) {
+Device::Device(std::shared_ptr<LocalRoomHub> hub, std::string nickname)
+    : TestDevice(engine::EngineSettings{nickname, {}, {1280, 720}}) {
     Run([&] {
-        engine_ = std::make_unique<engine::Engine>(engine::EngineSettings{nickname, {}, {1280, 720}});
-        engine_->log().set_console(false);
-        network_ = std::make_unique<LocalMultiplayer>(hub);
-        random_ = std::make_unique<ScriptedRandom>();
-        CurrentServices() = Services{.multiplayer = network_.get(), .random = random_.get()};
-        engine_->AddInboxPump([this] { network_->Pump(); });
-        engine_->RegisterScene(kGameScene, BuildGameScene);
-        engine_->CreateObject("LoginManager").AddComponent<LoginManager>();
+        network_ = &Keep(std::make_unique<LocalMultiplayer>(hub));
+        random_ = &Keep(std::make_unique<ScriptedRandom>());
+        CurrentServices() = Services{.multiplayer = network_, .random = random_};
+        engine().AddInboxPump([this] { network_->Pump(); });
+        engine().RegisterScene(kGameScene, BuildGameScene);
+        engine().CreateObject("LoginManager").AddComponent<LoginManager>();
         network_->ConnectUsingSettings(nickname, "id-" + nickname);
-        engine_->Tick(kFrame);
-    });
-}
-
-Device::~Device() {
-    Run([this] {
-        engine_.reset();
-        network_.reset();
-        CurrentServices() = Services{};
+        engine().Tick(kFrame);
     });
 }
 
 void Device::Tick(double seconds, double frame) {
-    Run([&] {
-        for (double t = 0; t < seconds - 1e-9; t += frame) engine_->Tick(frame);
-    });
+    Run([&] { TickFrames(seconds, frame); });
 }
 
 MatchFixture::MatchFixture(int players, GameMode mode) {

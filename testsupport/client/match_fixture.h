@@ -9,7 +9,7 @@
 #include "client/game/match/game_mode.h"
 #include "client/game/platform/local_room.h"
 #include "client/game/platform/random_source.h"
-#include "testsupport/client/device_thread.h"
+#include "testsupport/client/test_device.h"
 
 namespace wickspin::game::testing {
 
@@ -25,29 +25,20 @@ public:
     }
 };
 
-// One device: its own thread (so its per-device game record is its own), engine, room client and
-// random source. Everything that touches the device runs on its thread through Run.
-class Device {
+// One device of a match: a test device with a room client on the local hub, a scripted random
+// source and a LoginManager, connected under its nickname.
+class Device : public testsupport::TestDevice {
 public:
     Device(std::shared_ptr<LocalRoomHub> hub, std::string nickname);
-    ~Device();
-    Device(const Device&) = delete;
-    Device& operator=(const Device&) = delete;
 
-    template <class F> auto Run(F&& task) -> decltype(task()) { return thread_.Run(std::forward<F>(task)); }
     void Tick(double seconds, double frame = kFrame);
 
-    engine::Engine& engine() { return *engine_; }
     ScriptedRandom& random() { return *random_; }
     LocalMultiplayer& network() { return *network_; }
 
-    static constexpr double kFrame = 0.05;
-
 private:
-    testsupport::DeviceThread thread_;
-    std::unique_ptr<engine::Engine> engine_;
-    std::unique_ptr<LocalMultiplayer> network_;
-    std::unique_ptr<ScriptedRandom> random_;
+    LocalMultiplayer* network_ = nullptr;
+    ScriptedRandom* random_ = nullptr;
 };
 
 // A match scene on one or two devices joined by a local room, with helpers to bowl chosen balls.

@@ -10,37 +10,22 @@
 namespace wickspin::game {
 
 MenuDevice::MenuDevice(std::shared_ptr<LocalRoomHub> shared, LocalClock* clock) : hub(std::move(shared)) {
-    thread.Run([this, clock] {
-        engine = std::make_unique<engine::Engine>();
-        engine->log().set_console(false);
-        network = std::make_unique<LocalMultiplayer>(hub);
-        CurrentServices() = Services{.multiplayer = network.get(), .random = &random, .signed_in = true, .local_clock = clock};
+    Run([this, clock] {
+        network = &Keep(std::make_unique<LocalMultiplayer>(hub));
+        CurrentServices() = Services{.multiplayer = network, .random = &random, .signed_in = true, .local_clock = clock};
         StaticString::playername = "Tester";
         StaticString::totalCoins = 500;
-        engine->AddInboxPump([this] { network->Pump(); });
-        engine->RegisterScene(kLoginScene, BuildLoginScene);
-        engine->RegisterScene(kMenuScene, BuildMenuScene);
-        engine->RegisterScene(kGameScene, BuildGameScene);
-        engine->LoadScene(kLoginScene);
+        engine().AddInboxPump([this] { network->Pump(); });
+        engine().RegisterScene(kLoginScene, BuildLoginScene);
+        engine().RegisterScene(kMenuScene, BuildMenuScene);
+        engine().RegisterScene(kGameScene, BuildGameScene);
+        engine().LoadScene(kLoginScene);
         Tick(0.5);
     });
 }
 
-MenuDevice::~MenuDevice() {
-    thread.Run([this] {
-        engine.reset();
-        network.reset();
-        CurrentServices() = Services{};
-    });
-}
-
 void MenuDevice::Tick(double seconds) {
-    for (double t = 0; t < seconds; t += 0.05) engine->Tick(0.05);
-}
-
-bool MenuDevice::Shown(const char* name) const {
-    auto* object = engine->Find(name);
-    return object && object->activeInHierarchy();
+    for (double t = 0; t < seconds; t += 0.05) engine().Tick(0.05);
 }
 
 } // namespace wickspin::game

@@ -8,25 +8,21 @@
 #include "client/game/platform/local_clock.h"
 #include "client/game/platform/local_room.h"
 #include "client/game/platform/random_source.h"
-#include "testsupport/client/device_thread.h"
+#include "testsupport/client/test_device.h"
 
 namespace wickspin::game {
 
-struct MenuDevice {
-    testsupport::DeviceThread thread;
+struct MenuDevice : testsupport::TestDevice {
     std::shared_ptr<LocalRoomHub> hub;
-    std::unique_ptr<engine::Engine> engine;
-    std::unique_ptr<LocalMultiplayer> network;
+    LocalMultiplayer* network = nullptr;
     SystemRandom random{5};
 
     // `clock`, when given, is the device's calendar clock (it must outlive the device).
     explicit MenuDevice(std::shared_ptr<LocalRoomHub> shared, LocalClock* clock = nullptr);
-    ~MenuDevice();
-    MenuDevice(const MenuDevice&) = delete;
-    MenuDevice& operator=(const MenuDevice&) = delete;
+    ~MenuDevice() { Close(); }
 
+    // On the device's thread.
     void Tick(double seconds);
-    bool Shown(const char* name) const;
 };
 
 } // namespace wickspin::game

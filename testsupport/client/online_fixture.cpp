@@ -99,62 +99,52 @@ ClientProcess::~ClientProcess() {
 
 void ClientProcess::Kill() { process_->Stop(SIGKILL); }
 
-OnlineDevice::OnlineDevice(const std::string& relay_url, const std::string& name, const std::string& api_base_url) {
+OnlineDevice::OnlineDevice(const std::string& relay_url, const std::string& name, const std::string& api_base_url)
+    : TestDevice(engine::EngineSettings{name, {}, {1280, 720}}) {
     Run([&] {
-        engine_ = std::make_unique<engine::Engine>(engine::EngineSettings{name, {}, {1280, 720}});
-        engine_->log().set_console(false);
         ClientOptions options;
         options.name = name;
         options.relay_url = relay_url;
         if (!api_base_url.empty()) options.api_base_url = api_base_url;
-        session_ = std::make_unique<OnlineSession>(*engine_, options);
+        session_ = std::make_unique<OnlineSession>(engine(), options);
     });
 }
 
 OnlineDevice::~OnlineDevice() {
-    Run([this] {
-        session_.reset();
-        engine_.reset();
-    });
+    // The session before the engine it runs on.
+    Run([this] { session_.reset(); });
 }
 
 void OnlineDevice::Tick(double frame) {
     Run([&] {
-        engine_->Tick(frame);
+        engine().Tick(frame);
         auto* wheel = game::FortuneWheelManager::_instance.get();
         const bool spinning = wheel && wheel->_isStarted;
         if (spinning && !spinning_) spins.push_back(game::LoginManager::_instance->RandomValue);
         if (!spinning && spinning_ && wheel) scored.push_back(game::LoginManager::_instance->RandomValue);
         spinning_ = spinning;
         if (verdict.empty()) {
-            AutoPlayer reader(*engine_, {});
+            AutoPlayer reader(engine(), {});
             verdict = reader.Verdict().value_or("");
         }
     });
 }
 
 std::string OnlineDevice::Scene() {
-    return Run([this] { return engine_->ActiveSceneName(); });
+    return Run([this] { return engine().ActiveSceneName(); });
 }
 
 std::string OnlineDevice::Label(const std::string& object_name) {
-    return Run([&] {
-        auto* object = engine_->Find(object_name);
-        auto* text = object ? object->GetComponentInChildren<engine::Text>() : nullptr;
-        return text ? text->text : std::string("<none>");
-    });
+    return Run([&] { return TestDevice::Label(object_name); });
 }
 
 bool OnlineDevice::Shown(const std::string& object_name) {
-    return Run([&] {
-        auto* object = engine_->Find(object_name);
-        return object && object->activeInHierarchy();
-    });
+    return Run([&] { return TestDevice::Shown(object_name); });
 }
 
 void OnlineDevice::Press(const std::string& button_name) {
     Run([&] {
-        auto* object = engine_->Find(button_name);
+        auto* object = engine().Find(button_name);
         auto* button = object ? object->GetComponent<engine::Button>() : nullptr;
         if (button) button->Press();
     });

@@ -11,7 +11,7 @@
 #include "client/app/client_options.h"
 #include "client/app/online_session.h"
 #include "client/engine/engine.h"
-#include "testsupport/client/device_thread.h"
+#include "testsupport/client/test_device.h"
 #include "testsupport/process/child_process.h"
 #include "testsupport/process/server_process.h"
 
@@ -88,19 +88,16 @@ private:
     std::unique_ptr<testsupport::ChildProcess> process_;
 };
 
-// One device playing online: its own thread, engine, preferences in memory and relay connection;
-// its backend is at `api_base_url` when given.
-class OnlineDevice {
+// One device playing online: a test device with preferences in memory and the client's online
+// session (its relay connection); its backend is at `api_base_url` when given.
+class OnlineDevice : public testsupport::TestDevice {
 public:
     OnlineDevice(const std::string& relay_url, const std::string& name, const std::string& api_base_url = {});
     ~OnlineDevice();
-    OnlineDevice(const OnlineDevice&) = delete;
-    OnlineDevice& operator=(const OnlineDevice&) = delete;
 
-    template <class F> auto Run(F&& task) -> decltype(task()) { return thread_.Run(std::forward<F>(task)); }
     void Tick(double frame);
 
-    // What the device shows, read on its thread.
+    // What the device shows, read on its thread from the test's.
     std::string Scene();
     std::string Label(const std::string& object_name); // text of the first label at or under the object
     bool Shown(const std::string& object_name);        // active in the hierarchy
@@ -114,8 +111,6 @@ public:
     std::string verdict;
 
 private:
-    testsupport::DeviceThread thread_;
-    std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<OnlineSession> session_;
     bool spinning_ = false;
 };

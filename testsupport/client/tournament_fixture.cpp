@@ -61,12 +61,11 @@ void ScriptedBackend::Answer(const std::string& script, unsigned status, std::st
 }
 
 TournamentDevice::TournamentDevice(std::string api_base_url, std::string player_name, std::string user_id,
-                                   std::string session_token) {
+                                   std::string session_token)
+    : TestDevice(engine::EngineSettings{player_name, {}, {1280, 720}}) {
     Run([&] {
-        engine_ = std::make_unique<engine::Engine>(engine::EngineSettings{player_name, {}, {1280, 720}});
-        engine_->log().set_console(false);
-        network_ = std::make_unique<game::LocalMultiplayer>(hub_);
-        game::CurrentServices() = game::Services{.multiplayer = network_.get(),
+        network_ = &Keep(std::make_unique<game::LocalMultiplayer>(hub_));
+        game::CurrentServices() = game::Services{.multiplayer = network_,
                                                  .random = &random_,
                                                  .signed_in = true,
                                                  .account_session = !session_token.empty(),
@@ -77,42 +76,34 @@ TournamentDevice::TournamentDevice(std::string api_base_url, std::string player_
         game::StaticString::user_ID = user_id;
         game::StaticString::totalCoins = 1000;
         if (!session_token.empty()) web_.SetSessionToken(session_token);
-        engine_->AddInboxPump([this] {
+        engine().AddInboxPump([this] {
             network_->Pump();
             web_.Pump();
         });
-        engine_->RegisterScene(game::kLoginScene, game::BuildLoginScene);
-        engine_->RegisterScene(game::kMenuScene, game::BuildMenuScene);
-        engine_->RegisterScene(game::kGameScene, game::BuildGameScene);
-        engine_->LoadScene(game::kLoginScene);
+        engine().RegisterScene(game::kLoginScene, game::BuildLoginScene);
+        engine().RegisterScene(game::kMenuScene, game::BuildMenuScene);
+        engine().RegisterScene(game::kGameScene, game::BuildGameScene);
+        engine().LoadScene(game::kLoginScene);
     });
     for (int frame = 0; frame < 100 && !Shown("GameModeScreen"); ++frame) Advance(0.05);
     EXPECT_TRUE(Shown("GameModeScreen")) << "the device starts signed in";
-}
-
-TournamentDevice::~TournamentDevice() {
-    Run([this] {
-        engine_.reset();
-        network_.reset();
-        game::CurrentServices() = game::Services{};
-    });
 }
 
 void TournamentDevice::EnterMatchScene() {
     Run([&] {
         game::StaticString::tournament_ID = "2";
         game::StartScriptController::gameType = game::GameMode::TournamentMode;
-        engine_->LoadScene(game::kMenuScene);
+        engine().LoadScene(game::kMenuScene);
     });
     Advance(0.1);
-    Run([&] { engine_->LoadScene(game::kGameScene); });
+    Run([&] { engine().LoadScene(game::kGameScene); });
     Advance(0.1);
 }
 
 void TournamentDevice::Settle() {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!Run([this] {
-        engine_->Tick(0);
+        engine().Tick(0);
         return web_.AllAnswered();
     })) {
         if (std::chrono::steady_clock::now() > give_up) {
@@ -127,23 +118,13 @@ void TournamentDevice::Advance(double seconds, double frame) {
     // Whole frames, so that a wait of exactly `seconds` is over at the end.
     const auto frames = static_cast<int>(seconds / frame + 0.5);
     for (int i = 0; i < frames; ++i) {
-        Run([&] { engine_->Tick(frame); });
+        Run([&] { engine().Tick(frame); });
         Settle();
     }
 }
 
 engine::GameObject* TournamentDevice::Object(const std::string& path, engine::GameObject* from) {
-    return Run([&]() -> engine::GameObject* {
-        std::stringstream parts(path);
-        std::string name;
-        engine::GameObject* object = from;
-        if (!object) {
-            std::getline(parts, name, '/');
-            object = engine_->Find(name);
-        }
-        while (object && std::getline(parts, name, '/')) object = object->FindChild(name);
-        return object;
-    });
+    return Run([&] { return Find(path, from); });
 }
 
 bool TournamentDevice::Shown(const std::string& path, engine::GameObject* from) {
@@ -165,7 +146,7 @@ void TournamentDevice::Press(const std::string& path, engine::GameObject* from) 
     Run([&] {
         auto* button = object->GetComponent<engine::Button>();
         ASSERT_NE(button, nullptr) << path;
-        engine_->SetSelected(object);
+        engine().SetSelected(object);
         button->Press();
     });
 }
@@ -179,7 +160,7 @@ void TournamentDevice::SetShown(const std::string& path, bool shown) {
 std::size_t TournamentDevice::CountLogged(const std::string& line) {
     return Run([&] {
         std::size_t count = 0;
-        for (const auto& logged : engine_->log().lines()) count += logged.text == line ? 1 : 0;
+        for (const auto& logged : engine().log().lines()) count += logged.text == line ? 1 : 0;
         return count;
     });
 }

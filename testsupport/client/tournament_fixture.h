@@ -14,8 +14,8 @@
 #include "client/game/platform/local_clock.h"
 #include "client/game/platform/local_room.h"
 #include "client/game/platform/random_source.h"
-#include "testsupport/client/device_thread.h"
 #include "testsupport/client/scripted_http_server.h"
+#include "testsupport/client/test_device.h"
 
 namespace wickspin::app::testing {
 
@@ -67,14 +67,11 @@ inline constexpr const char* kUnreachableBackend = "http://127.0.0.1:1/api/";
 
 // One signed-in device on its own thread at "LoginScene" (the game mode screen shown), with "GameScene"
 // registered, a room service inside the process, real HTTP to `api_base_url` and a manual clock.
-class TournamentDevice {
+// Its queries run from the test's thread.
+class TournamentDevice : public testsupport::TestDevice {
 public:
     TournamentDevice(std::string api_base_url, std::string player_name, std::string user_id, std::string session_token = {});
-    ~TournamentDevice();
-    TournamentDevice(const TournamentDevice&) = delete;
-    TournamentDevice& operator=(const TournamentDevice&) = delete;
-
-    template <class F> auto Run(F&& task) -> decltype(task()) { return thread_.Run(std::forward<F>(task)); }
+    ~TournamentDevice() { Close(); }
 
     // Plays the device's way to the match scene of a tournament ("2") through the lobby, so the
     // lobby's and the match's objects are kept alive as after a real match.
@@ -98,7 +95,6 @@ public:
     bool Logged(const std::string& line);
     std::size_t CountLogged(const std::string& line);
 
-    engine::Engine& engine() { return *engine_; }
     game::LocalMultiplayer& network() { return *network_; }
     RecordingWebClient& web() { return web_; }
     ManualLocalClock& clock() { return clock_; }
@@ -106,10 +102,8 @@ public:
     std::vector<engine::GameObject*> Entries(const std::string& parent_path);
 
 private:
-    testsupport::DeviceThread thread_;
     std::shared_ptr<game::LocalRoomHub> hub_ = std::make_shared<game::LocalRoomHub>();
-    std::unique_ptr<engine::Engine> engine_;
-    std::unique_ptr<game::LocalMultiplayer> network_;
+    game::LocalMultiplayer* network_ = nullptr;
     game::SystemRandom random_{7};
     RecordingWebClient web_;
     ManualLocalClock clock_;

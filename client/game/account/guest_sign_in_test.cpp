@@ -13,7 +13,7 @@
 #include "client/game/online/scene_names.h"
 #include "client/game/platform/local_room.h"
 #include "client/game/platform/services.h"
-#include "testsupport/client/device_thread.h"
+#include "testsupport/client/test_device.h"
 
 namespace wickspin::game {
 namespace {
@@ -27,62 +27,48 @@ engine::GameObject* Under(engine::GameObject& object, const std::string& name) {
     return nullptr;
 }
 
-// A device at the login choices; its thread stands for the device.
-struct GuestDevice {
-    testsupport::DeviceThread thread;
+// A device at the login choices.
+struct GuestDevice : testsupport::TestDevice {
     std::shared_ptr<LocalRoomHub> hub = std::make_shared<LocalRoomHub>();
-    std::unique_ptr<engine::Engine> engine;
-    std::unique_ptr<LocalMultiplayer> network;
+    LocalMultiplayer* network = nullptr;
     SystemRandom random{3};
 
     // `stored` runs on the device's preferences before the scene opens.
     explicit GuestDevice(const std::function<void(engine::Preferences&)>& stored = {}) {
-        thread.Run([&] {
-            engine = std::make_unique<engine::Engine>();
-            engine->log().set_console(false);
-            if (stored) stored(engine->prefs());
-            network = std::make_unique<LocalMultiplayer>(hub);
-            CurrentServices() = Services{.multiplayer = network.get(), .random = &random, .starting_wallet = 1000};
+        Run([&] {
+            if (stored) stored(engine().prefs());
+            network = &Keep(std::make_unique<LocalMultiplayer>(hub));
+            CurrentServices() = Services{.multiplayer = network, .random = &random, .starting_wallet = 1000};
             StaticString::playername.clear();
             StaticString::totalCoins = 0;
-            engine->AddInboxPump([this] { network->Pump(); });
-            engine->RegisterScene(kLoginScene, BuildLoginScene);
-            engine->RegisterScene(kMenuScene, BuildMenuScene);
-            engine->RegisterScene(kGameScene, BuildGameScene);
-            engine->LoadScene(kLoginScene);
+            engine().AddInboxPump([this] { network->Pump(); });
+            engine().RegisterScene(kLoginScene, BuildLoginScene);
+            engine().RegisterScene(kMenuScene, BuildMenuScene);
+            engine().RegisterScene(kGameScene, BuildGameScene);
+            engine().LoadScene(kLoginScene);
             Tick(0.5);
         });
     }
-    ~GuestDevice() {
-        thread.Run([this] {
-            engine.reset();
-            network.reset();
-            CurrentServices() = Services{};
-        });
-    }
+    ~GuestDevice() { Close(); }
     // All of these run on the device's thread.
     void Tick(double seconds) {
-        for (double t = 0; t < seconds; t += 0.05) engine->Tick(0.05);
+        for (double t = 0; t < seconds; t += 0.05) engine().Tick(0.05);
     }
-    bool Shown(const std::string& name) const {
-        auto* object = engine->Find(name);
-        return object && object->activeInHierarchy();
-    }
-    engine::Placement PlaceOf(engine::GameObject& object) const { return engine::PlacementOf(object, engine->canvas_size()); }
+    engine::Placement PlaceOf(engine::GameObject& object) const { return engine::PlacementOf(object, engine().canvas_size()); }
     // A click in the middle of a named object, as the mouse gives it.
     void Click(engine::GameObject& object) {
         const auto centre = PlaceOf(object).center;
-        engine->PostInput({engine::InputEvent::Kind::PointerDown, centre, engine::Key::None, {}});
-        engine->PostInput({engine::InputEvent::Kind::PointerUp, centre, engine::Key::None, {}});
+        engine().PostInput({engine::InputEvent::Kind::PointerDown, centre, engine::Key::None, {}});
+        engine().PostInput({engine::InputEvent::Kind::PointerUp, centre, engine::Key::None, {}});
         Tick(0.05);
     }
     void Click(const std::string& name) {
-        auto* object = engine->Find(name);
+        auto* object = engine().Find(name);
         ASSERT_NE(object, nullptr) << name;
         Click(*object);
     }
     engine::TextInput* GuestName() const {
-        auto* panel = engine->Find("StatusPanel");
+        auto* panel = engine().Find("StatusPanel");
         auto* field = panel ? panel->FindChild("GuestName") : nullptr;
         field = field ? field->FindChild("Name") : nullptr;
         return field ? field->GetComponent<engine::TextInput>() : nullptr;
@@ -92,18 +78,13 @@ struct GuestDevice {
         ASSERT_NE(field, nullptr);
         Click(field->gameObject());
         while (!field->text.empty()) {
-            engine->PostInput({engine::InputEvent::Kind::KeyDown, {}, engine::Key::Backspace, {}});
+            engine().PostInput({engine::InputEvent::Kind::KeyDown, {}, engine::Key::Backspace, {}});
             Tick(0.05);
         }
-        engine->PostInput({engine::InputEvent::Kind::Text, {}, engine::Key::None, name});
+        engine().PostInput({engine::InputEvent::Kind::Text, {}, engine::Key::None, name});
         Tick(0.05);
     }
-    std::string Label(const std::string& screen, const std::string& child) const {
-        auto* object = engine->Find(screen);
-        auto* target = object ? object->FindChild(child) : nullptr;
-        auto* text = target ? target->GetComponentInChildren<engine::Text>() : nullptr;
-        return text ? text->text : "<none>";
-    }
+    std::string Label(const std::string& screen, const std::string& child) const { return TestDevice::Label(screen + "/" + child); }
 };
 
 TEST(PlayAsGuest, a_name_then_the_game_mode_screen_with_the_wallet_of_the_device) {
@@ -125,7 +106,7 @@ TEST(PlayAsGuest, a_name_then_the_game_mode_screen_with_the_wallet_of_the_device
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         GuestDevice device(c.stored);
-        device.thread.Run([&] {
+        device.Run([&] {
             ASSERT_TRUE(device.Shown("LoginChoices"));
             device.Click("GuestButton");
             auto* name = device.GuestName();
@@ -144,7 +125,7 @@ TEST(PlayAsGuest, a_name_then_the_game_mode_screen_with_the_wallet_of_the_device
             EXPECT_FALSE(device.Shown(kGameModeScreen)) << "spaces are no name";
 
             device.TypeName("Zed");
-            EXPECT_FALSE(device.engine->Find("GuestName")->FindChild("Warning")->activeSelf()) << "typing clears the message";
+            EXPECT_FALSE(device.engine().Find("GuestName")->FindChild("Warning")->activeSelf()) << "typing clears the message";
             device.Click("PlayAsGuest");
             EXPECT_TRUE(device.Shown(kGameModeScreen));
             EXPECT_FALSE(device.Shown("SecondScreen"));
@@ -164,11 +145,11 @@ TEST(PlayAsGuest, a_name_then_the_game_mode_screen_with_the_wallet_of_the_device
 
 TEST(PlayAsGuest, back_returns_to_the_login_choices_and_the_name_panel_covers_them_while_it_shows) {
     GuestDevice device;
-    device.thread.Run([&] {
+    device.Run([&] {
         device.Click("GuestButton");
         ASSERT_TRUE(device.Shown("GuestName"));
         // Every control of the panel stands clear of the others, inside the panel's card.
-        auto* panel = device.engine->Find("StatusPanel");
+        auto* panel = device.engine().Find("StatusPanel");
         const auto card = device.PlaceOf(*panel->FindChild("Card"));
         std::vector<std::pair<std::string, engine::Placement>> controls;
         for (const char* name : {"Text", "Name", "PlayAsGuest", "StatusBack", "Caption"}) {

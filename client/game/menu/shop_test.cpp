@@ -42,7 +42,7 @@ struct GuestShop : ::testing::Test {
     TestClock clock;
     MenuDevice device{std::make_shared<LocalRoomHub>(), &clock};
 
-    engine::GameObject& ShopCard() { return Child(Child(*device.engine->Find("GameModeScreen"), "ShopDialog"), "Card"); }
+    engine::GameObject& ShopCard() { return Child(Child(*device.engine().Find("GameModeScreen"), "ShopDialog"), "Card"); }
     // Closes the shop and opens it again with the plus button, as a player would.
     void ReopenShop() {
         Press(Child(ShopCard(), "Close"));
@@ -54,12 +54,12 @@ struct GuestShop : ::testing::Test {
 };
 
 TEST_F(GuestShop, out_of_coins_the_guest_claims_the_daily_gift_once_a_day_and_can_play) {
-    device.thread.Run([&] {
+    device.Run([&] {
         ShowWallet(0);
         StartScriptController::instance->SelectMode(0);
         device.Tick(0.1);
         ASSERT_TRUE(device.Shown("InsufficientCoins"));
-        auto& notice = *device.engine->Find("InsufficientCoins");
+        auto& notice = *device.engine().Find("InsufficientCoins");
         EXPECT_EQ(TextOf(Child(Child(notice, "Card"), "Message")),
                   "A random match needs at least 50 coins. Your daily gift of 300 coins is ready.");
 
@@ -74,14 +74,14 @@ TEST_F(GuestShop, out_of_coins_the_guest_claims_the_daily_gift_once_a_day_and_ca
         EXPECT_EQ(TextOf(Child(card, "WalletText")), "Your coins: 300");
         EXPECT_EQ(TextOf(Child(card, "Message")), "Next daily gift in 14 h 0 min.") << "at the device's next midnight";
         EXPECT_FALSE(Child(card, "ClaimGiftButton").GetComponent<engine::Button>()->interactable);
-        EXPECT_EQ(device.engine->prefs().GetInt("Coins"), 300);
-        EXPECT_EQ(TextOf(Child(*device.engine->Find("GameModeScreen"), "Coins")), "300");
+        EXPECT_EQ(device.engine().prefs().GetInt("Coins"), 300);
+        EXPECT_EQ(TextOf(Child(*device.engine().Find("GameModeScreen"), "Coins")), "300");
 
         // A second claim the same day gives nothing, even pressed from a fresh dialog.
         ReopenShop();
         Press(Child(ShopCard(), "ClaimGiftButton"));
         device.Tick(0.1);
-        EXPECT_EQ(device.engine->prefs().GetInt("Coins"), 300);
+        EXPECT_EQ(device.engine().prefs().GetInt("Coins"), 300);
 
         // One second before the next local midnight, then the next day.
         clock.now = TestClock::kStart + 14 * 3600 - 1;
@@ -91,7 +91,7 @@ TEST_F(GuestShop, out_of_coins_the_guest_claims_the_daily_gift_once_a_day_and_ca
         ReopenShop();
         Press(Child(ShopCard(), "ClaimGiftButton"));
         device.Tick(0.1);
-        EXPECT_EQ(device.engine->prefs().GetInt("Coins"), 600);
+        EXPECT_EQ(device.engine().prefs().GetInt("Coins"), 600);
         Press(Child(ShopCard(), "Close"));
         device.Tick(0.1);
 

@@ -27,19 +27,19 @@ namespace {
 // Ticks the devices frame by frame in lock-step, so the room service carries what each sends.
 void TickTogether(std::initializer_list<MenuDevice*> devices, double seconds) {
     for (double t = 0; t < seconds; t += 0.05) {
-        for (auto* device : devices) device->thread.Run([device] { device->engine->Tick(0.05); });
+        for (auto* device : devices) device->Run([device] { device->engine().Tick(0.05); });
     }
 }
 
 TEST(LoginChoices, each_choice_is_found_by_its_name) {
     auto hub = std::make_shared<LocalRoomHub>();
     MenuDevice device(hub);
-    device.thread.Run([&] {
+    device.Run([&] {
         for (const char* name : {"GuestButton", "SignInButton", "FacebookButton", "CreateAccountButton"}) {
-            EXPECT_NE(device.engine->Find(name), nullptr) << name;
+            EXPECT_NE(device.engine().Find(name), nullptr) << name;
         }
         StartScriptController::instance->secondscreen->SetActive(true);
-        auto* facebook = device.engine->Find("FacebookButton");
+        auto* facebook = device.engine().Find("FacebookButton");
         ASSERT_NE(facebook, nullptr);
         EXPECT_TRUE(facebook->GetComponent<engine::Button>()->Press());
         EXPECT_EQ(LoginManager::_instance->logintypes, LoginTypes::Facebook);
@@ -49,7 +49,7 @@ TEST(LoginChoices, each_choice_is_found_by_its_name) {
 TEST(Matchmaking, rooms_are_named_by_mode_and_stage) {
     auto hub = std::make_shared<LocalRoomHub>();
     MenuDevice device(hub);
-    device.thread.Run([&] {
+    device.Run([&] {
         StartScriptController::instance->SelectMode(0);
         device.Tick(0.2);
         EXPECT_TRUE(std::regex_match(Network().RoomName(), std::regex("RoomforRandomOption(0|[1-9][0-9]{0,3})")))
@@ -71,7 +71,7 @@ TEST(Matchmaking, rooms_are_named_by_mode_and_stage) {
 TEST(Matchmaking, too_few_coins_show_the_dialog_and_join_nothing) {
     auto hub = std::make_shared<LocalRoomHub>();
     MenuDevice device(hub);
-    device.thread.Run([&] {
+    device.Run([&] {
         StaticString::totalCoins = 49;
         StartScriptController::instance->SelectMode(0);
         device.Tick(0.2);
@@ -89,19 +89,19 @@ TEST(Lobby, the_first_players_countdown_panel_keeps_its_last_text_when_the_secon
     auto hub = std::make_shared<LocalRoomHub>();
     MenuDevice first(hub);
     MenuDevice second(hub);
-    first.thread.Run([] { StartScriptController::instance->SelectMode(0); });
+    first.Run([] { StartScriptController::instance->SelectMode(0); });
     TickTogether({&first, &second}, 10);
-    ASSERT_TRUE(first.thread.Run([&] { return first.Shown("OpponentTimer"); }));
-    second.thread.Run([] { StartScriptController::instance->SelectMode(0); });
-    const auto players = [&] { return first.thread.Run([] { return Network().PlayerList().size(); }); };
+    ASSERT_TRUE(first.Run([&] { return first.Shown("OpponentTimer"); }));
+    second.Run([] { StartScriptController::instance->SelectMode(0); });
+    const auto players = [&] { return first.Run([] { return Network().PlayerList().size(); }); };
     for (int frame = 0; frame < 100 && players() < 2; ++frame) TickTogether({&first, &second}, 0.05);
     ASSERT_EQ(players(), 2U);
-    const std::string last = first.thread.Run([] { return GameConnection::instance->timertext->text; });
+    const std::string last = first.Run([] { return GameConnection::instance->timertext->text; });
     EXPECT_TRUE(std::regex_match(last, std::regex("Estimate-time : [0-9]+ sec"))) << last;
     // Long past the thirty seconds, with both lobbies showing both players.
     TickTogether({&first, &second}, 40);
-    ASSERT_TRUE(second.thread.Run([&] { return second.Shown("StartMatchButton"); }));
-    first.thread.Run([&] {
+    ASSERT_TRUE(second.Run([&] { return second.Shown("StartMatchButton"); }));
+    first.Run([&] {
         EXPECT_TRUE(first.Shown("OpponentTimer")) << "the panel stays with its last text";
         EXPECT_EQ(GameConnection::instance->timertext->text, last);
         EXPECT_EQ(GameConnection::instance->OpponentName(), "Tester");
@@ -114,7 +114,7 @@ TEST(Lobby, the_first_players_countdown_panel_keeps_its_last_text_when_the_secon
 TEST(MatchExit, leaving_a_match_shows_the_game_mode_screen_when_the_room_answers_first) {
     auto hub = std::make_shared<LocalRoomHub>();
     MenuDevice device(hub);
-    device.thread.Run([&] {
+    device.Run([&] {
         StartScriptController::instance->SelectMode(0);
         device.Tick(34); // the lobby after 3 s, the computer 30 s later
         ASSERT_TRUE(device.Shown("PlayComputerButton"));
@@ -122,7 +122,7 @@ TEST(MatchExit, leaving_a_match_shows_the_game_mode_screen_when_the_room_answers
         device.Tick(0.1);
         ASSERT_EQ(engine::Engine::Current().ActiveSceneName(), kGameScene);
         // This room service answers at once, before the frame that builds the opening scene.
-        device.engine->Find(kMatchRootName)->GetComponent<MatchExit>()->LeaveMatchScene();
+        device.engine().Find(kMatchRootName)->GetComponent<MatchExit>()->LeaveMatchScene();
         device.Tick(0.1);
         EXPECT_EQ(engine::Engine::Current().ActiveSceneName(), kLoginScene);
         EXPECT_FALSE(Network().InRoom());
@@ -133,7 +133,7 @@ TEST(MatchExit, leaving_a_match_shows_the_game_mode_screen_when_the_room_answers
 TEST(Logout, from_the_lobby_clears_the_device_and_returns_to_the_login_choices) {
     auto hub = std::make_shared<LocalRoomHub>();
     MenuDevice device(hub);
-    device.thread.Run([&] {
+    device.Run([&] {
         engine::Engine::Current().prefs().SetInt("MatchPlayed", 3);
         StartScriptController::instance->SelectMode(0);
         device.Tick(3.5);
@@ -152,7 +152,7 @@ TEST(Logout, from_the_lobby_clears_the_device_and_returns_to_the_login_choices) 
         EXPECT_EQ(engine::Engine::Current().Find(kLobbyRootName), nullptr);
         EXPECT_FALSE(engine::Engine::Current().log().Contains("Connection lost", engine::Log::Level::Error));
         EXPECT_TRUE(device.Shown("LoginChoices")) << "no remembered sign-in: the choices";
-        EXPECT_EQ(device.engine->Find("FirstScreen")->GetChild(0).GetComponent<engine::Text>()->text, "Connected Successfully");
+        EXPECT_EQ(device.engine().Find("FirstScreen")->GetChild(0).GetComponent<engine::Text>()->text, "Connected Successfully");
     });
 }
 

@@ -40,7 +40,7 @@ struct Player {
     ScriptedWebClient web;
     ScriptedRandom random;
 
-    template <class F> auto Run(F&& task) -> decltype(task()) { return device.thread.Run(std::forward<F>(task)); }
+    template <class F> auto Run(F&& task) -> decltype(task()) { return device.Run(std::forward<F>(task)); }
 
     Player(std::shared_ptr<LocalRoomHub> hub, const std::string& name, const std::string& user_id, const std::string& tournament,
            std::vector<Place> league)
@@ -103,7 +103,7 @@ struct Player {
     }
     std::string Status() {
         return Run([this] {
-            auto* panel = device.engine->Find("StatusPanel");
+            auto* panel = device.engine().Find("StatusPanel");
             auto* label = panel ? panel->GetComponentInChildren<engine::Text>() : nullptr;
             return label ? label->text : std::string();
         });
@@ -113,7 +113,7 @@ struct Player {
     }
     void Press(const char* name) {
         Run([&] {
-            auto* object = device.engine->Find(name);
+            auto* object = device.engine().Find(name);
             ASSERT_NE(object, nullptr) << name;
             EXPECT_TRUE(object->GetComponent<engine::Button>()->Press()) << name;
         });
@@ -131,7 +131,7 @@ struct Player {
 // Ticks the devices frame by frame in lock-step, so the room service carries what each sends.
 void TickTogether(const std::vector<Player*>& players, double seconds, const std::function<void()>& each_frame = {}) {
     for (double t = 0; t < seconds; t += 0.05) {
-        for (auto* player : players) player->Run([player] { player->device.engine->Tick(0.05); });
+        for (auto* player : players) player->Run([player] { player->device.engine().Tick(0.05); });
         if (each_frame) each_frame();
     }
 }
