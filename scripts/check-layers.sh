@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Fails on an include that crosses a layer the wrong way: the engine knows no game, and neither the
-# engine nor the game talks to SDL, Boost, curl or sockets (the front-ends and client/app do); the
-# servers share nothing with the client but protocol/. Test code of the servers may drive them
-# with the client's relay client.
+# engine nor the game talks to SDL, Boost, curl or sockets (the front-ends, client/platform and
+# client/app do); the servers share nothing with the client but protocol/; no shipped code uses the
+# test support of testsupport/. Test code (the *_test.cpp files, client/tests and testsupport/) may
+# use both sides: the servers' tests drive them with the client's relay client.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,10 +23,12 @@ forbid() {
 
 platform='[<"](SDL[^">]*|boost/[^">]*|curl/[^">]*|sys/socket\.h|netinet/[^">]*|arpa/[^">]*|netdb\.h)[">]'
 forbid "the engine and the game use no platform library or socket" "client/engine client/game" "$platform"
-forbid "the engine knows no game, network or front-end" "client/engine" '"client/(game|app|net|frontend)/'
-forbid "the game reaches the platform only through its seams" "client/game" '"client/(app|net|frontend)/'
-forbid "the servers share nothing with the client but the protocol" "server" '"client/' \
-    --exclude='*_test.cpp' --exclude='*test_harness*' --exclude='*test_support*'
+forbid "the engine knows no game, network or front-end" "client/engine" '"client/(game|app|platform|net|frontend)/'
+forbid "the game reaches the platform only through its seams" "client/game" '"client/(app|platform|net|frontend)/'
+forbid "the seams' implementations know no app or front-end" "client/platform" '"client/(app|frontend)/'
+forbid "the servers share nothing with the client but the protocol" "server" '"client/' --exclude='*_test.cpp'
+forbid "shipped code uses no test support" "client server protocol tools" '"testsupport/' \
+    --exclude='*_test.cpp' --exclude-dir=tests
 
 if [ "$status" -eq 0 ]; then echo "layer check: every include keeps to its layer"; fi
 exit "$status"
