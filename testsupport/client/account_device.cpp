@@ -34,10 +34,7 @@ AccountDevice::AccountDevice(std::string api_base_url, std::filesystem::path dat
             web_.Pump();
             if (social_) social_->Pump();
         });
-        engine().RegisterScene(game::kLoginScene, game::BuildLoginScene);
-        engine().RegisterScene(game::kMenuScene, game::BuildMenuScene);
-        engine().RegisterScene(game::kGameScene, game::BuildGameScene);
-        engine().LoadScene(game::kLoginScene);
+        OpenLoginScene();
     });
 }
 

@@ -16,10 +16,7 @@ MenuDevice::MenuDevice(std::shared_ptr<LocalRoomHub> shared, LocalClock* clock) 
         StaticString::playername = "Tester";
         StaticString::totalCoins = 500;
         engine().AddInboxPump([this] { network->Pump(); });
-        engine().RegisterScene(kLoginScene, BuildLoginScene);
-        engine().RegisterScene(kMenuScene, BuildMenuScene);
-        engine().RegisterScene(kGameScene, BuildGameScene);
-        engine().LoadScene(kLoginScene);
+        OpenLoginScene();
         Tick(0.5);
     });
 }

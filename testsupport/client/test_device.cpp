@@ -3,6 +3,10 @@
 #include <sstream>
 
 #include "client/engine/text.h"
+#include "client/game/match/game_scene.h"
+#include "client/game/menu/login_scene.h"
+#include "client/game/online/menu_scene.h"
+#include "client/game/online/scene_names.h"
 #include "client/game/platform/services.h"
 
 namespace wickspin::testsupport {
@@ -24,6 +28,13 @@ void TestDevice::Close() {
         while (!kept_.empty()) kept_.pop_back();
         game::CurrentServices() = game::Services{};
     });
+}
+
+void TestDevice::OpenLoginScene() {
+    engine_->RegisterScene(game::kLoginScene, game::BuildLoginScene);
+    engine_->RegisterScene(game::kMenuScene, game::BuildMenuScene);
+    engine_->RegisterScene(game::kGameScene, game::BuildGameScene);
+    engine_->LoadScene(game::kLoginScene);
 }
 
 void TestDevice::TickFrames(double seconds, double frame) {

@@ -38,6 +38,10 @@ public:
     // device whose own members the engine uses calls it first in its destructor; it runs once.
     void Close();
 
+    // On the device's thread: registers the game's scenes (login, menu, match) and opens the login
+    // scene, as the game starts.
+    void OpenLoginScene();
+
     engine::Engine& engine() { return *engine_; }
     const engine::Engine& engine() const { return *engine_; }
 

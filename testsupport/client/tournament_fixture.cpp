@@ -80,10 +80,7 @@ TournamentDevice::TournamentDevice(std::string api_base_url, std::string player_
             network_->Pump();
             web_.Pump();
         });
-        engine().RegisterScene(game::kLoginScene, game::BuildLoginScene);
-        engine().RegisterScene(game::kMenuScene, game::BuildMenuScene);
-        engine().RegisterScene(game::kGameScene, game::BuildGameScene);
-        engine().LoadScene(game::kLoginScene);
+        OpenLoginScene();
     });
     for (int frame = 0; frame < 100 && !Shown("GameModeScreen"); ++frame) Advance(0.05);
     EXPECT_TRUE(Shown("GameModeScreen")) << "the device starts signed in";

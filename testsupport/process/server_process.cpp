@@ -59,12 +59,13 @@ void ServerProcess::Start() {
     relay_address_.clear();
     api_address_.clear();
     auto command = CommandIn(folder_);
-    if (RunsRelay()) command.insert(command.end(), {"--relay-listen", start_.relay_listen, "--ready-file", relay_ready().string()});
+    if (RunsRelay())
+        command.insert(command.end(), {"--relay-listen", start_.relay_listen, "--ready-file", relay_ready().string()});
     if (RunsApi()) command.insert(command.end(), {"--api-listen", start_.api_listen});
     command.insert(command.end(), start_.arguments.begin(), start_.arguments.end());
     if (!start_.role.empty()) command.push_back(start_.role);
-    process_ = std::make_unique<ChildProcess>(ChildStart{command, log_path(), start_.extra_environment,
-                                                         start_.unset_environment, start_.descriptor_limit});
+    process_ = std::make_unique<ChildProcess>(
+        ChildStart{command, log_path(), start_.extra_environment, start_.unset_environment, start_.descriptor_limit});
 }
 
 bool ServerProcess::WaitReady(std::chrono::milliseconds within) {
@@ -137,8 +138,8 @@ int RunServerToEnd(const ServerStart& start) {
     auto command = CommandIn(start.folder);
     command.insert(command.end(), start.arguments.begin(), start.arguments.end());
     if (!start.role.empty()) command.push_back(start.role);
-    return RunToEnd({command, start.folder / "server.log", start.extra_environment, start.unset_environment,
-                     start.descriptor_limit});
+    return RunToEnd(
+        {command, start.folder / "server.log", start.extra_environment, start.unset_environment, start.descriptor_limit});
 }
 
 } // namespace wickspin::testsupport

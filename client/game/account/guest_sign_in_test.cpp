@@ -42,10 +42,7 @@ struct GuestDevice : testsupport::TestDevice {
             StaticString::playername.clear();
             StaticString::totalCoins = 0;
             engine().AddInboxPump([this] { network->Pump(); });
-            engine().RegisterScene(kLoginScene, BuildLoginScene);
-            engine().RegisterScene(kMenuScene, BuildMenuScene);
-            engine().RegisterScene(kGameScene, BuildGameScene);
-            engine().LoadScene(kLoginScene);
+            OpenLoginScene();
             Tick(0.5);
         });
     }
