@@ -96,11 +96,6 @@ const std::string& ServerProcess::api_address() {
     return api_address_;
 }
 
-unsigned short ServerProcess::port() {
-    if (RunsRelay() && RunsApi()) throw std::logic_error("both roles run: ask for relay_port() or api_port()");
-    return RunsApi() ? api_port() : relay_port();
-}
-
 void ServerProcess::Signal(int signal) {
     if (process_) process_->Signal(signal);
 }

@@ -52,8 +52,8 @@ public:
     const std::string& api_address();
     unsigned short relay_port() { return PortOf(relay_address()); }
     unsigned short api_port() { return PortOf(api_address()); }
-    // The port of the one role it runs (std::logic_error with both).
-    unsigned short port();
+    // The api's port when it runs the api, else the relay's.
+    unsigned short port() { return RunsApi() ? api_port() : relay_port(); }
 
     [[nodiscard]] pid_t pid() const { return process_ ? process_->pid() : -1; }
     bool Running() { return process_ && process_->Running(); }
