@@ -10,10 +10,10 @@
 namespace wickspin::protocol {
 
 // Bumped whenever a message changes shape; the relay refuses a hello with another version.
-inline constexpr int relay_protocol_version = 2;
+// Version 3: a spin is answered with spin_result, no longer with a remote call.
+inline constexpr int relay_protocol_version = 3;
 
-// The remote call whose single int argument (the wheel's sector) only the relay may choose.
-inline constexpr std::string_view spin_method = "RotatingWheen";
+// A spin result names one of this many sectors (0 to 11), drawn by the relay.
 inline constexpr int wheel_sector_count = 12;
 // The buffered remote call that starts a match: the relay closes the room for good and takes the
 // stake of every signed-in player from the backend before it passes the call on.
@@ -45,6 +45,7 @@ inline constexpr std::string_view master_changed = "master_changed";
 inline constexpr std::string_view left_room = "left_room";
 inline constexpr std::string_view room_changed = "room_changed";
 inline constexpr std::string_view rpc = "rpc";
+inline constexpr std::string_view spin_result = "spin_result";
 inline constexpr std::string_view spawned = "spawned";
 inline constexpr std::string_view despawned = "despawned";
 inline constexpr std::string_view pong = "pong";
@@ -74,16 +75,15 @@ enum class RelayError {
     room_not_found,   // join_room with a name no room has
     room_full,        // the room has no free place
     room_closed,      // the room is closed for joining
-    reserved_method,  // a client-sent call that only the relay may make (the spin)
     too_many_errors,  // the connection kept sending bad frames and is closed
     rate_limited,     // more frames than the relay takes from one connection per second; not acted on
     buffer_full,      // the room keeps no more buffered calls or spawns of this player; not acted on
 };
 
-inline constexpr std::array<std::string_view, 18> relay_error_names{
-    "bad_frame",    "unknown_op",  "bad_field",       "out_of_order",    "version_mismatch", "wrong_app",
-    "user_refused", "not_in_room", "already_in_room", "no_room",         "name_in_use",      "room_not_found",
-    "room_full",    "room_closed", "reserved_method", "too_many_errors", "rate_limited",     "buffer_full",
+inline constexpr std::array<std::string_view, 17> relay_error_names{
+    "bad_frame",    "unknown_op",  "bad_field",       "out_of_order", "version_mismatch", "wrong_app",
+    "user_refused", "not_in_room", "already_in_room", "no_room",      "name_in_use",      "room_not_found",
+    "room_full",    "room_closed", "too_many_errors", "rate_limited", "buffer_full",
 };
 
 constexpr std::string_view error_name(RelayError error) { return relay_error_names[static_cast<std::size_t>(error)]; }

@@ -174,7 +174,7 @@ TEST(RoleBudgets, the_api_answers_while_the_relay_is_full_and_the_relay_serves_w
     bob.connect_and_wait();
     bob.join_random_and_wait();
     bob.client().request_spin();
-    alice.expect(net::RelayEventKind::RpcReceived);
+    alice.expect(net::RelayEventKind::SpinResult);
 }
 
 TEST(DescriptorLimit, both_accept_loops_back_off_at_emfile_log_a_few_lines_and_serve_again_once_descriptors_free) {

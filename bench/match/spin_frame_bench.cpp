@@ -4,6 +4,7 @@
 
 #include "bench/match/counting_allocator.h"
 #include "client/app/practice_session.h"
+#include "client/game/match/ball_outcome.h"
 #include "client/game/match/fortune_wheel_manager.h"
 #include "client/game/online/login_manager.h"
 
@@ -24,7 +25,7 @@ void SpinFrame(benchmark::State& state) {
         if (!wheel._isStarted || wheel._currentLerpRotationTime > 3.9F) {
             // Start a fresh spin outside the measurement: its sector array and routine are allowed.
             state.PauseTiming();
-            game::LoginManager::_instance->RotatingWheen(sector++ % 12);
+            game::LoginManager::_instance->RotatingWheen(sector++ % static_cast<int>(game::kSectorCount));
             engine.Tick(1.0 / 60);
             state.ResumeTiming();
         }

@@ -75,7 +75,7 @@ void LoadBot::on_frame(const boost::system::error_code& error) {
         if (creator_) {
             if (auto partner = partner_.lock()) partner->join_room();
         }
-    } else if (op == protocol::server_op::rpc && message.value("method", "") == protocol::spin_method) {
+    } else if (op == protocol::server_op::spin_result) {
         ++totals_.spins_received;
         if (++room_->receipts == 2) totals_.both_players.add((now_ns() - room_->spin_sent_ns.load()) / 1000);
     }

@@ -239,7 +239,7 @@ void stranger_room(Run& run) {
     std::printf("  alice and bob %s; the stranger got %lld of their spins\n",
                 players[0]->count("player_entered") > 0 && stranger->count("player_entered") == 0 ? "met alone"
                                                                                                   : "DID NOT MEET ALONE",
-                stranger->count("rpc"));
+                stranger->count("spin_result"));
     stranger->close();
     for (const auto& player : players) player->close();
     run.rss_once_empty();

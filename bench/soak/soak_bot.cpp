@@ -219,7 +219,7 @@ void SoakBot::play_round(int round) {
         const auto message = next_message(Clock::now() + std::chrono::seconds(10));
         if (!message) throw std::runtime_error("spins stopped after " + std::to_string(received));
         const auto op = message->value("op", "");
-        if (op == protocol::server_op::rpc && message->value("method", "") == protocol::spin_method) {
+        if (op == protocol::server_op::spin_result) {
             ++received;
             ++totals_.spins;
         } else if (op == protocol::server_op::player_left) {

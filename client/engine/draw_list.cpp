@@ -41,13 +41,14 @@ void Walk(const Engine& engine, const GameObject& object, const Placement& place
     const auto* image = object.GetComponent<Image>();
     if (image) {
         DrawItem item;
-        item.kind = image->sprite.empty() ? DrawItem::Kind::Rect : DrawItem::Kind::Sprite;
+        item.kind = image->sprite.empty() && image->sectors.empty() ? DrawItem::Kind::Rect : DrawItem::Kind::Sprite;
         item.object = object.id();
         item.placement = placement;
         item.color = image->color;
         if (const auto* button = object.GetComponent<Button>()) item.color = Multiply(item.color, button->tint);
         item.corner_radius = image->corner_radius;
         item.sprite = &image->sprite;
+        if (!image->sectors.empty()) item.sectors = &image->sectors;
         out.push_back(std::move(item));
     }
     if (const auto* text = object.GetComponent<Text>(); text && !text->text.empty()) {

@@ -30,6 +30,7 @@ struct DrawItem {
     Color color;
     float corner_radius = 0;
     const std::string* sprite = nullptr;
+    const std::vector<float>* sectors = nullptr; // the image's wheel sectors, when it has any
     const std::string* text = nullptr;
     std::string owned_text; // text made for this frame (a text input's dots)
     int font_size = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "client/engine/component.h"
 #include "client/engine/geometry.h"
@@ -16,6 +17,10 @@ public:
 
     Color color{255, 255, 255, 255};
     std::string sprite;      // empty: a plain rectangle
+    // A wheel: the picture is a disc cut into one sector per entry, each given by the angle of its
+    // middle in degrees counter-clockwise from twelve o'clock, in the object's own frame (it turns
+    // with the object). A sector reaches halfway to its neighbours. Empty: no sectors.
+    std::vector<float> sectors;
     bool raycast_target = true;
     float corner_radius = 0; // rounded corners, canvas units
 };

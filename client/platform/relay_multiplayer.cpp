@@ -1,10 +1,15 @@
 #include "client/platform/relay_multiplayer.h"
 
 #include "client/engine/engine.h"
+#include "client/game/match/ball_outcome.h"
 
 namespace wickspin::app {
 
 namespace {
+// A spin result's sector is the game's sector: the two tables must have as many.
+static_assert(protocol::wheel_sector_count == static_cast<int>(game::kSectorCount),
+              "the relay draws from as many sectors as the game's wheel has");
+
 // The game's return code for a relay's failure code.
 int CodeOf(const std::string& code) {
     namespace room_code = game::room_code;
@@ -51,7 +56,7 @@ void RelayMultiplayer::CreateRoom(const std::string& name, const game::RoomOptio
 }
 
 void RelayMultiplayer::Rpc(std::string_view method, game::RpcTarget target, std::vector<int> arguments) {
-    if (method == "RotatingWheen") {
+    if (method == game::kSpinRpc) {
         client_.request_spin();
         return;
     }
@@ -86,7 +91,19 @@ void RelayMultiplayer::Pump() {
 
 void RelayMultiplayer::Deliver(const net::RelayEvent& event) {
     using Kind = net::RelayEventKind;
+    if (event.kind == Kind::SpinResult) {
+        // The relay's spin result is the game's spin call, with the sector the relay drew.
+        if (const auto it = handlers_.find(game::kSpinRpc); it != handlers_.end()) it->second({event.sector});
+        return;
+    }
     if (event.kind == Kind::RpcReceived) {
+        if (event.method == game::kSpinRpc) {
+            // A player's own call under the spin's name would choose its sector: only the relay's draw turns the wheel.
+            if (auto* engine = engine::Engine::CurrentOrNull()) {
+                engine->log().Error("ignored a spin call that player " + std::to_string(event.actor) + " sent itself");
+            }
+            return;
+        }
         if (const auto it = handlers_.find(event.method); it != handlers_.end()) it->second(event.args);
         return;
     }
@@ -125,7 +142,8 @@ void RelayMultiplayer::Deliver(const net::RelayEvent& event) {
         break;
     case Kind::ObjectRemoved:
     case Kind::RoomChanged:
-    case Kind::RpcReceived: break;
+    case Kind::RpcReceived:
+    case Kind::SpinResult: break;
     }
 }
 

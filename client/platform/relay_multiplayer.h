@@ -10,7 +10,8 @@ namespace wickspin::app {
 
 // The room service over the relay: the game's multiplayer seam on the relay client. Reports are
 // handed to the game when the engine pumps it during the frame. The sector of a spin is drawn by
-// the relay, so a spin call asks the relay for one rather than sending its own.
+// the relay: the game's spin call asks the relay for a spin rather than sending its own sector,
+// and the relay's spin result reaches the game as that call.
 class RelayMultiplayer final : public game::Multiplayer {
 public:
     explicit RelayMultiplayer(net::RelayClientSettings settings) : client_(std::move(settings)) {}

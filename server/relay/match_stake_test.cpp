@@ -94,11 +94,17 @@ TEST_F(MatchStake, the_start_call_and_what_follows_it_keep_their_order_while_the
     std::vector<std::string> order;
     ASSERT_TRUE(eventually([&] {
         alice->pump();
+        // Calls and the spin in the order they came: the kinds tell where the spin stood.
+        const auto calls = alice->all_of(RelayEventKind::RpcReceived);
         order.clear();
-        for (const auto& call : alice->all_of(RelayEventKind::RpcReceived)) order.push_back(call.method);
+        std::size_t call = 0;
+        for (const auto& kind : alice->kinds_in_order()) {
+            if (kind == RelayEventKind::SpinResult) order.emplace_back("spin");
+            if (kind == RelayEventKind::RpcReceived && call < calls.size()) order.push_back(calls[call++].method);
+        }
         return order.size() >= 3;
     }));
-    EXPECT_EQ(order, (std::vector<std::string>{"LoadGameScene", "RotatingWheen", "startupGameSceneData"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"LoadGameScene", "spin", "startupGameSceneData"}));
 }
 
 TEST_F(MatchStake, a_guest_pays_nothing_on_the_backend_and_a_match_alone_takes_nothing) {

@@ -51,6 +51,10 @@ Payload rpc(std::string_view method, const std::vector<int>& args, int sender_ac
     return seal({{"op", op::rpc}, {"method", method}, {"args", args}, {"sender", sender_actor}});
 }
 
+Payload spin_result(int sector, int asker_actor) {
+    return seal({{"op", op::spin_result}, {"sector", sector}, {"asker", asker_actor}});
+}
+
 Payload spawned(int object_id, std::string_view template_name, int owner_actor) {
     return seal({{"op", op::spawned}, {"id", object_id}, {"template", template_name}, {"owner", owner_actor}});
 }

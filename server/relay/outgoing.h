@@ -24,6 +24,7 @@ Payload master_changed(int master_actor);
 Payload left_room();
 Payload room_changed(bool open);
 Payload rpc(std::string_view method, const std::vector<int>& args, int sender_actor);
+Payload spin_result(int sector, int asker_actor);
 Payload spawned(int object_id, std::string_view template_name, int owner_actor);
 Payload despawned(int object_id);
 Payload pong(long long id);

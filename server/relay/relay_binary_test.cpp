@@ -33,7 +33,7 @@ TEST(RelayBinary, serves_players_and_stops_cleanly_on_sigterm) {
     bob.connect_and_wait();
     bob.join_random_and_wait();
     bob.client().request_spin();
-    alice.expect(RelayEventKind::RpcReceived);
+    alice.expect(RelayEventKind::SpinResult);
 
     server.Signal(SIGTERM);
     EXPECT_EQ(server.WaitExit(patience), 0);

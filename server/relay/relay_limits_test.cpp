@@ -169,6 +169,40 @@ INSTANTIATE_TEST_SUITE_P(
                                  protocol::request::rpc("Flood", true, std::vector<int>(16, 1'000'000'000)), "rpc",
                                  RelayEventKind::RpcReceived, 4}));
 
+// Spin results are not kept: a player whose share of the buffer is used up still spins, and a
+// later joiner replays the room's set-up, not the balls played before it came.
+TEST(RelayRoomBuffer, spin_results_take_no_share_and_are_not_replayed) {
+    auto settings = quick_settings();
+    settings.max_room_buffered = 2; // one item each
+    RunningRelay relay(settings);
+    RawSocket alice(relay.port());
+    alice.say_hello("alice", "a");
+    alice.send_text(protocol::request::create_room("room", true, true, 2));
+    ASSERT_EQ(answer_of(alice), "joined");
+    alice.send_text(protocol::request::rpc("Setup", true, {}));
+    ASSERT_EQ(answer_of(alice), "rpc");
+    for (int i = 0; i < 3; ++i) {
+        alice.send_text(protocol::request::spin());
+        EXPECT_EQ(answer_of(alice), "spin_result") << i;
+    }
+    alice.send_text(protocol::request::rpc("More", true, {}));
+    EXPECT_EQ(answer_of(alice), "buffer_full") << "the share held the one call, not the spins";
+
+    TestPlayer bob(relay.url(), "bob", "");
+    bob.connect_and_wait();
+    bob.client().join_room("room");
+    bob.expect(RelayEventKind::JoinedRoom);
+    bob.client().request_spin();
+    // The replay comes right after the join, so it is all in once bob's own spin is back.
+    EXPECT_EQ(bob.expect(RelayEventKind::SpinResult).actor, 2);
+    const auto replayed = bob.all_of(RelayEventKind::RpcReceived);
+    ASSERT_EQ(replayed.size(), 1U);
+    EXPECT_EQ(replayed[0].method, "Setup");
+    EXPECT_EQ(bob.all_of(RelayEventKind::SpinResult).size(), 1U);
+    EXPECT_EQ(answer_of(alice), "player_entered");
+    EXPECT_EQ(answer_of(alice), "spin_result");
+}
+
 // A stranger's room of sixteen seats once took the players that random matchmaking paired, and
 // heard every spin of their match. The relay seats two, as the game does.
 TEST(RelayMatchmaking, a_room_of_more_seats_is_refused_and_random_matchmaking_pairs_the_players) {

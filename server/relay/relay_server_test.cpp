@@ -267,28 +267,45 @@ TEST_F(RelayRooms, a_spin_gives_both_players_the_same_relay_drawn_sector) {
     std::set<int> sectors;
     for (int spin = 0; spin < 60; ++spin) {
         bob.client().request_spin();
-        const auto at_bob = bob.expect(RelayEventKind::RpcReceived, method_is("RotatingWheen"));
-        const auto at_alice = alice.expect(RelayEventKind::RpcReceived, method_is("RotatingWheen"));
-        ASSERT_EQ(at_bob.args.size(), 1U);
-        EXPECT_EQ(at_alice.args, at_bob.args);
-        EXPECT_GE(at_bob.args[0], 0);
-        EXPECT_LE(at_bob.args[0], 11);
-        sectors.insert(at_bob.args[0]);
+        const auto at_bob = bob.expect(RelayEventKind::SpinResult);
+        const auto at_alice = alice.expect(RelayEventKind::SpinResult);
+        EXPECT_EQ(at_alice.sector, at_bob.sector);
+        EXPECT_EQ(at_bob.actor, 2) << "the result names who asked";
+        EXPECT_EQ(at_alice.actor, 2);
+        EXPECT_GE(at_bob.sector, 0);
+        EXPECT_LE(at_bob.sector, 11);
+        sectors.insert(at_bob.sector);
     }
+    EXPECT_TRUE(alice.all_of(RelayEventKind::RpcReceived).empty()) << "a spin is no remote call on the wire";
     // Sixty fair draws from twelve sectors give fewer than four distinct ones with odds below 1e-40.
     EXPECT_GE(sectors.size(), 4U);
 }
 
+// Only the relay writes a spin result: a client that sends one of its own, or names a sector in
+// its spin, does not choose the sector.
 TEST_F(RelayRooms, a_client_cannot_choose_its_own_sector) {
     auto& alice = player("alice");
     alice.create_and_wait("room");
-    auto& bob = player("bob");
-    bob.join_random_and_wait();
-    bob.client().rpc("RotatingWheen", net::RpcTarget::All, {6});
-    EXPECT_EQ(bob.expect(RelayEventKind::Error).code, "reserved_method");
-    bob.client().rpc("RotatingWheen", net::RpcTarget::AllBuffered, {});
-    EXPECT_EQ(bob.expect(RelayEventKind::Error).code, "reserved_method");
-    EXPECT_TRUE(alice.stays_without(RelayEventKind::RpcReceived));
+    RawSocket bob(relay_.port());
+    bob.say_hello("bob", "b");
+    bob.send_text(protocol::request::join_room("room"));
+    ASSERT_EQ(op_of(bob.read_text().value_or("{}")), "joined");
+    alice.expect(RelayEventKind::PlayerEntered);
+    bob.send_text(R"({"op":"spin_result","sector":6,"asker":2})");
+    EXPECT_EQ(code_of(bob.read_text().value_or("{}")), "unknown_op");
+    EXPECT_TRUE(alice.stays_without(RelayEventKind::SpinResult));
+    // The members a spin does not have are ignored, as in every request.
+    std::set<int> sectors;
+    for (int spin = 0; spin < 40; ++spin) {
+        bob.send_text(R"({"op":"spin","sector":6})");
+        const auto at_alice = alice.expect(RelayEventKind::SpinResult);
+        const auto at_bob = nlohmann::json::parse(bob.read_text().value_or("{}"));
+        EXPECT_EQ(at_bob.value("op", ""), "spin_result");
+        EXPECT_EQ(at_bob.value("sector", -1), at_alice.sector);
+        sectors.insert(at_alice.sector);
+    }
+    // Forty fair draws of twelve sectors all on one sector: odds below 1e-42.
+    EXPECT_GT(sectors.size(), 1U);
 }
 
 TEST_F(RelayRooms, a_player_alone_in_a_closed_room_still_gets_its_spins) {
@@ -296,7 +313,7 @@ TEST_F(RelayRooms, a_player_alone_in_a_closed_room_still_gets_its_spins) {
     alice.create_and_wait("room");
     alice.client().set_room_open(false);
     alice.client().request_spin();
-    const auto spin = alice.expect(RelayEventKind::RpcReceived, method_is("RotatingWheen"));
+    const auto spin = alice.expect(RelayEventKind::SpinResult);
     EXPECT_EQ(spin.actor, 1);
 }
 

@@ -117,6 +117,8 @@ std::optional<RequestError> Room::spawn(int owner, const std::string& template_n
     return std::nullopt;
 }
 
+void Room::spin_result(int asker, int sector) const { send_to_all(outgoing::spin_result(sector, asker)); }
+
 std::optional<RequestError> Room::keep(int owner, int object_id, const Payload& payload) {
     auto* member = find(owner);
     if (member == nullptr) return RequestError{RelayError::not_in_room, "the sender has left the room"};

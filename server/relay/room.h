@@ -66,6 +66,9 @@ public:
     // gets it, so what later joiners replay is what the others saw.
     std::optional<RequestError> call(int sender, const std::string& method, const std::vector<int>& args, bool buffered);
     std::optional<RequestError> spawn(int owner, const std::string& template_name);
+    // Tells every player the sector drawn for `asker`'s spin. Not kept: a later joiner replays how
+    // the room was set up, not the balls played before it came.
+    void spin_result(int asker, int sector) const;
     // Sends one player of the room a message of its own (nothing when that player is gone).
     void send_to(int actor, const Payload& payload) const;
 

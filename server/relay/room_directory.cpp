@@ -121,7 +121,8 @@ void RoomDirectory::spin(const Placement& placement) {
     const int sector = static_cast<int>(randombytes_uniform(static_cast<std::uint32_t>(protocol::wheel_sector_count)));
     const std::lock_guard lock(mutex_);
     run_in_order(placement, [room = placement.room, actor = placement.actor, sector] {
-        return room->call(actor, std::string(protocol::spin_method), {sector}, false);
+        room->spin_result(actor, sector);
+        return std::optional<RequestError>{};
     });
 }
 

@@ -254,9 +254,6 @@ void Session::handle(const SetRoomOpenRequest& request) {
 
 void Session::handle(const RpcRequest& request) {
     if (!in_room()) return;
-    if (request.method == protocol::spin_method) {
-        return refuse({RelayError::reserved_method, "the relay draws the spin: send op \"spin\""});
-    }
     if (auto refused = context_->directory->call(placement_, request.method, request.args, request.buffered)) {
         refuse(*refused);
     }

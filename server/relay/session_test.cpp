@@ -36,9 +36,9 @@ struct BystanderRoom {
     }
     void still_spins() {
         alice.client().request_spin();
-        const auto at_alice = alice.expect(RelayEventKind::RpcReceived);
-        const auto at_bob = bob.expect(RelayEventKind::RpcReceived);
-        EXPECT_EQ(at_alice.args, at_bob.args);
+        const auto at_alice = alice.expect(RelayEventKind::SpinResult);
+        const auto at_bob = bob.expect(RelayEventKind::SpinResult);
+        EXPECT_EQ(at_alice.sector, at_bob.sector);
         EXPECT_TRUE(bob.all_of(RelayEventKind::PlayerLeft).empty());
     }
     TestPlayer alice;
@@ -78,8 +78,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusedHello{R"({"op":"hello","protocol":999,"app_id":"wickspin","app_version":"1","nickname":"a","user_id":"u"})",
                      "version_mismatch"},
-        RefusedHello{R"({"op":"hello","protocol":2,"app_id":"other-game","app_version":"1","nickname":"a","user_id":"u"})",
-                     "wrong_app"}));
+        // A client of version 2 would wait for its spins as remote calls, which this relay no longer sends.
+        RefusedHello{R"({"op":"hello","protocol":2,"app_id":"wickspin","app_version":"1","nickname":"a","user_id":"u"})",
+                     "version_mismatch"},
+        RefusedHello{protocol::request::hello("other-game", "1", "a", "u"), "wrong_app"}));
 
 TEST(RelayHello, the_client_transport_reports_a_refused_hello_as_a_failed_connection) {
     RunningRelay relay;
@@ -284,7 +286,7 @@ TEST(RelayHeartbeat, a_quiet_client_on_the_transport_stays_connected_through_man
     EXPECT_TRUE(alice.stays_without(RelayEventKind::PlayerLeft, 2s));
     EXPECT_TRUE(bob.all_of(RelayEventKind::Disconnected).empty());
     bob.client().request_spin();
-    alice.expect(RelayEventKind::RpcReceived);
+    alice.expect(RelayEventKind::SpinResult);
 }
 
 TEST(RelayIdle, a_websocket_that_never_says_hello_is_closed_after_the_hello_time_out) {

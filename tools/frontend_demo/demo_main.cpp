@@ -50,7 +50,8 @@ private:
     void Spin() {
         if (left_ > 0) return;
         from_ = engine().Find("Wheel")->transform().rotation_z;
-        to_ = from_ + 1440 + 30 * static_cast<double>((spins_++ * 7) % 12);
+        const auto& sectors = frontend::demo::kDemoSectors;
+        to_ = from_ + 1440 + sectors[static_cast<std::size_t>(spins_++ * 7) % sectors.size()];
         left_ = kSeconds;
     }
     engine::AudioSource* popup_ = nullptr;

@@ -7,7 +7,6 @@
 #include "client/engine/button.h"
 #include "client/engine/image.h"
 #include "client/engine/text.h"
-#include "client/frontend/sdl/sprite_art.h"
 
 namespace wickspin::frontend::demo {
 
@@ -26,10 +25,10 @@ engine::Vec2 OnWheel(float degrees, float radius) {
 void BuildWheelScene(engine::Engine& engine, float wheel_turn) {
     auto& wheel = engine.CreateObject("Wheel");
     wheel.transform() = {{kWheelCentre.x - kWheelRadius, kWheelCentre.y - kWheelRadius}, {2 * kWheelRadius, 2 * kWheelRadius}, wheel_turn};
-    wheel.AddComponent<engine::Image>(kWhite, "wheel12");
-    for (int k = 0; k < kWheelWedges; ++k) {
+    wheel.AddComponent<engine::Image>(kWhite).sectors.assign(kDemoSectors.begin(), kDemoSectors.end());
+    for (std::size_t k = 0; k < kDemoSectors.size(); ++k) {
         // Laid out in the wheel's own frame, so the labels turn with it.
-        const float degrees = WheelWedgeCentreDegrees(k);
+        const float degrees = kDemoSectors[k];
         const engine::Vec2 d = Direction(degrees);
         const engine::Vec2 centre{kWheelRadius + kLabelRadius * d.x, kWheelRadius + kLabelRadius * d.y};
         auto& label = engine.CreateObject("Label" + std::to_string(k), &wheel);

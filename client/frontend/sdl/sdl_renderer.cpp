@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <span>
 
 #include "client/frontend/sdl/png_file.h"
 #include "client/frontend/sdl/sdl_window.h"
@@ -17,7 +18,7 @@ namespace {
 // Painted once at these sizes and scaled when drawn.
 int SpritePixels(SpriteShape shape) {
     switch (shape) {
-    case SpriteShape::Wheel12: return 512;
+    case SpriteShape::Wheel: return 512;
     case SpriteShape::Pointer: return 128;
     case SpriteShape::Disc: return 256;
     case SpriteShape::Panel:
@@ -50,6 +51,7 @@ SdlRenderer::SdlRenderer(SdlWindow& window, engine::Log& log, RendererSettings s
 
 SdlRenderer::~SdlRenderer() {
     for (SDL_Texture* texture : sprites_) SDL_DestroyTexture(texture);
+    for (const auto& [sectors, texture] : wheels_) SDL_DestroyTexture(texture);
 }
 
 void SdlRenderer::Render(const engine::Engine& engine) {
@@ -115,23 +117,28 @@ void SdlRenderer::Draw(const std::vector<engine::DrawItem>& items, engine::Vec2 
     SDL_RenderSetClipRect(renderer, nullptr);
 }
 
-SDL_Texture* SdlRenderer::SpriteTexture(SpriteShape shape) {
-    SDL_Texture*& texture = sprites_[static_cast<std::size_t>(shape)];
+SDL_Texture* SdlRenderer::SpriteTexture(SpriteShape shape, const std::vector<float>* sectors) {
+    // A wheel is painted once for each table of sectors it is drawn with.
+    SDL_Texture*& texture =
+        shape == SpriteShape::Wheel && sectors ? wheels_[*sectors] : sprites_[static_cast<std::size_t>(shape)];
     if (!texture) {
-        if (auto image = PaintSprite(shape, SpritePixels(shape))) texture = TextureFromImage(window_.sdl_renderer(), *image);
+        const std::span<const float> wedges = sectors ? std::span<const float>(*sectors) : std::span<const float>();
+        if (auto image = PaintSprite(shape, SpritePixels(shape), wedges)) {
+            texture = TextureFromImage(window_.sdl_renderer(), *image);
+        }
     }
     return texture;
 }
 
 void SdlRenderer::DrawSprite(const engine::DrawItem& item, const Letterbox& box) {
-    const SpriteShape shape = item.sprite ? ShapeOfSprite(*item.sprite) : SpriteShape::Plain;
+    const SpriteShape shape = ShapeOfItem(item);
     if (shape == SpriteShape::Panel) {
         const float shorter = std::min(item.placement.size.x, item.placement.size.y);
         const float radius = item.corner_radius > 0 ? item.corner_radius : shorter * kPanelCornerFraction;
         FillRoundedRect(window_.sdl_renderer(), box, item.placement, item.color, radius);
         return;
     }
-    SDL_Texture* texture = shape == SpriteShape::Plain ? nullptr : SpriteTexture(shape);
+    SDL_Texture* texture = shape == SpriteShape::Plain ? nullptr : SpriteTexture(shape, item.sectors);
     if (!texture) {
         FillRoundedRect(window_.sdl_renderer(), box, item.placement, item.color, item.corner_radius);
         return;

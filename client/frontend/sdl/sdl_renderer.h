@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <filesystem>
+#include <map>
 #include <vector>
 
 #include "client/engine/draw_list.h"
@@ -51,13 +52,14 @@ private:
     void Draw(const std::vector<engine::DrawItem>& items, engine::Vec2 canvas);
     void DrawSprite(const engine::DrawItem& item, const Letterbox& box);
     void DrawText(const engine::DrawItem& item, const Letterbox& box);
-    SDL_Texture* SpriteTexture(SpriteShape shape);
+    SDL_Texture* SpriteTexture(SpriteShape shape, const std::vector<float>* sectors);
 
     SdlWindow& window_;
     engine::Log& log_;
     RendererSettings settings_;
     TextCache text_;
     std::array<SDL_Texture*, 5> sprites_{}; // by SpriteShape, made on first use
+    std::map<std::vector<float>, SDL_Texture*> wheels_; // by their sectors, made on first use
     const engine::Engine* last_engine_ = nullptr;
     std::vector<engine::DrawItem> capture_items_;
 };

@@ -23,7 +23,7 @@ using namespace demo;
 
 constexpr float kWheelTurn = 37; // degrees counter-clockwise
 
-float LabelDegrees(int wedge) { return WheelWedgeCentreDegrees(wedge); }
+float LabelDegrees(std::size_t wedge) { return kDemoSectors[wedge]; }
 
 void BuildWheelScene(engine::Engine& e) { demo::BuildWheelScene(e, kWheelTurn); }
 
@@ -49,8 +49,8 @@ protected:
 };
 
 TEST_F(WheelPictureTest, every_wedge_shows_its_colour_where_the_turned_wheel_puts_it) {
-    for (int k = 0; k < kWheelWedges; ++k) {
-        const Vec2 spot = OnWheel(WheelWedgeCentreDegrees(k) + kWheelTurn, 0.45F * kWheelRadius);
+    for (std::size_t k = 0; k < kDemoSectors.size(); ++k) {
+        const Vec2 spot = OnWheel(kDemoSectors[k] + kWheelTurn, 0.45F * kWheelRadius);
         EXPECT_GT(FractionNear(picture, Around(spot, {16, 16}), WheelWedgeColour(k), 12), 0.9) << "wedge " << k;
     }
 }
@@ -63,12 +63,12 @@ TEST_F(WheelPictureTest, the_rim_closes_the_wheel_and_the_canvas_shows_around_it
 }
 
 TEST_F(WheelPictureTest, each_label_is_drawn_at_its_turned_place_and_nowhere_between) {
-    for (int k = 0; k < kWheelWedges; ++k) {
+    for (std::size_t k = 0; k < kDemoSectors.size(); ++k) {
         const Vec2 at = OnWheel(LabelDegrees(k) + kWheelTurn, kLabelRadius);
         EXPECT_TRUE(LooksLikeText(picture, Around(at, {44, 44}))) << "label " << k;
         EXPECT_GT(FractionNear(picture, Around(at, {44, 44}), kWhite, 40), 0.03) << "label " << k;
         // Halfway to the next label there is wedge colour and a dark separator, never white ink.
-        const Vec2 between = OnWheel(LabelDegrees(k) + 15 + kWheelTurn, kLabelRadius);
+        const Vec2 between = OnWheel(LabelDegrees(k) + 180.0F / kDemoSectors.size() + kWheelTurn, kLabelRadius);
         EXPECT_LT(FractionNear(picture, Around(between, {14, 14}), kWhite, 60), 0.01) << "between " << k << " and " << k + 1;
     }
 }

@@ -8,7 +8,7 @@ namespace wickspin::frontend {
 
 namespace {
 
-constexpr std::array<engine::Color, kWheelWedges> kWedgeColours{{
+constexpr std::array<engine::Color, 12> kWedgeColours{{
     {200, 40, 40, 255},  // red
     {30, 90, 180, 255},  // blue
     {210, 120, 10, 255}, // orange
@@ -35,19 +35,36 @@ float DegreesCcwFromTop(float dx, float dy) {
     return degrees;
 }
 
-// Colour of one point of a shape, in coordinates of -1..1 across the picture (y down).
-using ShapeFunction = engine::Color (*)(float x, float y);
+// Degrees from one direction to another, the short way round (0 to 180).
+float AngleBetween(float a, float b) {
+    const float turn = std::fmod(std::abs(a - b), 360.0F);
+    return std::min(turn, 360.0F - turn);
+}
 
-engine::Color WheelAt(float x, float y) {
+// The wheel's colour at a point in coordinates of -1..1 across the picture (y down).
+engine::Color WheelAt(std::span<const float> sectors, float x, float y) {
     const float r = std::hypot(x, y);
     if (r > 1) return kClear;
     if (r >= kWheelRimInner || r <= kWheelHubRadius) return kWheelRimColour;
     const float degrees = DegreesCcwFromTop(x, y);
+    // Nearest and next nearest middles: the edge between them lies halfway.
+    float nearest = 360;
+    float next = 360;
+    std::size_t wedge = 0;
+    for (std::size_t k = 0; k < sectors.size(); ++k) {
+        const float away = AngleBetween(degrees, sectors[k]);
+        if (away < nearest) {
+            next = nearest;
+            nearest = away;
+            wedge = k;
+        } else if (away < next) {
+            next = away;
+        }
+    }
     // A thin dark line where two wedges meet, so neighbours stay apart even under a tint.
-    const float into_wedge = std::fmod(degrees + 15.0F, 30.0F);
-    const float edge_distance = std::min(into_wedge, 30.0F - into_wedge) * std::numbers::pi_v<float> / 180.0F * r;
-    if (edge_distance < 0.008F) return kWheelSeparatorColour;
-    return WheelWedgeColour(WheelWedgeAt(degrees));
+    const float edge_distance = (next - nearest) / 2 * std::numbers::pi_v<float> / 180.0F * r;
+    if (sectors.size() > 1 && edge_distance < 0.008F) return kWheelSeparatorColour;
+    return WheelWedgeColour(wedge);
 }
 
 engine::Color PointerAt(float x, float y) {
@@ -60,7 +77,8 @@ engine::Color PointerAt(float x, float y) {
 
 engine::Color DiscAt(float x, float y) { return std::hypot(x, y) <= 1 ? kWhite : kClear; }
 
-RgbaImage Paint(int pixels, const ShapeFunction& shape) {
+// `shape` gives the colour of one point, in coordinates of -1..1 across the picture (y down).
+template <class Shape> RgbaImage Paint(int pixels, const Shape& shape) {
     RgbaImage image(pixels, pixels);
     const float pixel = 2.0F / static_cast<float>(pixels);
     const float step = pixel / kSubsamples;
@@ -100,31 +118,33 @@ RgbaImage Paint(int pixels, const ShapeFunction& shape) {
 } // namespace
 
 SpriteShape ShapeOfSprite(std::string_view name) {
-    if (name == "wheel12") return SpriteShape::Wheel12;
     if (name == "pointer") return SpriteShape::Pointer;
     if (name == "disc") return SpriteShape::Disc;
     if (name == "panel") return SpriteShape::Panel;
     return SpriteShape::Plain;
 }
 
-engine::Color WheelWedgeColour(int wedge) {
-    assert(wedge >= 0 && wedge < kWheelWedges && "wheel wedge index out of range");
-    return kWedgeColours[static_cast<std::size_t>(wedge)];
+SpriteShape ShapeOfItem(const engine::DrawItem& item) {
+    if (item.sectors && !item.sectors->empty()) return SpriteShape::Wheel;
+    return item.sprite ? ShapeOfSprite(*item.sprite) : SpriteShape::Plain;
 }
 
-float WheelWedgeCentreDegrees(int wedge) { return 30.0F * static_cast<float>(wedge + 1); }
+engine::Color WheelWedgeColour(std::size_t wedge) { return kWedgeColours[wedge % kWedgeColours.size()]; }
 
-int WheelWedgeAt(float degrees_ccw_from_top) {
-    // Wedge k covers [30k + 15, 30k + 45) degrees; wedge 11 straddles twelve o'clock.
-    float from_first_edge = std::fmod(degrees_ccw_from_top - 15.0F, 360.0F);
-    if (from_first_edge < 0) from_first_edge += 360;
-    return static_cast<int>(from_first_edge / 30.0F) % kWheelWedges;
+std::size_t WheelWedgeAt(std::span<const float> sectors, float degrees_ccw_from_top) {
+    std::size_t wedge = 0;
+    for (std::size_t k = 1; k < sectors.size(); ++k) {
+        if (AngleBetween(degrees_ccw_from_top, sectors[k]) < AngleBetween(degrees_ccw_from_top, sectors[wedge])) wedge = k;
+    }
+    return wedge;
 }
 
-std::optional<RgbaImage> PaintSprite(SpriteShape shape, int pixels) {
+std::optional<RgbaImage> PaintSprite(SpriteShape shape, int pixels, std::span<const float> sectors) {
     assert(pixels > 0 && "sprite size must be positive");
     switch (shape) {
-    case SpriteShape::Wheel12: return Paint(pixels, WheelAt);
+    case SpriteShape::Wheel:
+        if (sectors.empty()) return std::nullopt;
+        return Paint(pixels, [sectors](float x, float y) { return WheelAt(sectors, x, y); });
     case SpriteShape::Pointer: return Paint(pixels, PointerAt);
     case SpriteShape::Disc: return Paint(pixels, DiscAt);
     case SpriteShape::Panel:

@@ -7,6 +7,7 @@
 
 #include "client/engine/row_layout.h"
 #include "client/engine/widgets.h"
+#include "client/game/match/ball_outcome.h"
 #include "client/game/match/fortune_wheel_manager.h"
 #include "client/game/match/match_exit.h"
 #include "client/game/match/score_manager.h"
@@ -24,16 +25,16 @@ using engine::Rect;
 constexpr float kWheelSize = 440;
 constexpr Rect kWheelRect{80, 170, kWheelSize, kWheelSize};
 
-constexpr std::array<const char*, 12> kSectorLabels{"BYE", "6", "2", "1", "WIDE", "NO BALL", "6", "4", "3", "1", "0", "OUT"};
+constexpr std::array<const char*, kSectorCount> kSectorLabels{"BYE", "6", "2", "1", "WIDE", "NO BALL",
+                                                              "6",   "4", "3", "1", "0",    "OUT"};
 
-// Sector i rests under the pointer when the wheel is turned to -30(i+1) degrees, so its label sits
-// 30(i+1) degrees counter-clockwise from twelve o'clock.
+// Each label sits on its sector's middle, so it is under the pointer when the wheel rests there.
 void AddSectorLabels(engine::Engine& engine, engine::GameObject& wheel) {
     constexpr float radius = kWheelSize * 0.36F;
     constexpr float label_w = 110;
     constexpr float label_h = 36;
     for (std::size_t i = 0; i < kSectorLabels.size(); ++i) {
-        const float degrees = 30.0F * static_cast<float>(i + 1);
+        const float degrees = kSectorAngles[i];
         const float radians = degrees * std::numbers::pi_v<float> / 180.0F;
         const float x = kWheelSize / 2 - radius * std::sin(radians) - label_w / 2;
         const float y = kWheelSize / 2 - radius * std::cos(radians) - label_h / 2;
@@ -113,8 +114,11 @@ void BuildGameScene(engine::Engine& engine) {
         &engine::MakeLabel(engine, &root, "OpponentName", {820, 20, 420, 44}, "", 30, palette::kGold, engine::TextAlign::Right);
     engine::MakeLabel(engine, &root, "Versus", {590, 20, 100, 44}, "vs", 26, palette::kWhite);
 
-    auto& wheel = engine::MakePanel(engine, &root, kWheelName, kWheelRect, palette::kWhite, "wheel12");
-    wheel.GetComponent<engine::Image>()->raycast_target = false;
+    auto& wheel = engine::MakePanel(engine, &root, kWheelName, kWheelRect, palette::kWhite, std::string(kWheelArt));
+    auto& wheel_image = *wheel.GetComponent<engine::Image>();
+    wheel_image.raycast_target = false;
+    // The front-end draws the sectors the outcomes are read from.
+    wheel_image.sectors.assign(kSectorAngles.begin(), kSectorAngles.end());
     AddSectorLabels(engine, wheel);
     engine::MakePanel(engine, &root, "Pointer", {kWheelRect.x + kWheelSize / 2 - 22, kWheelRect.y - 30, 44, 52}, palette::kGold,
                       "pointer");

@@ -8,6 +8,7 @@
 #include "client/game/account/facebook_script.h"
 #include "client/game/account/guest_sign_in.h"
 #include "client/game/account/sign_in_flow.h"
+#include "client/game/match/ball_outcome.h"
 #include "client/game/match/fortune_wheel_manager.h"
 #include "client/game/match/game_scene.h"
 #include "client/game/match/stage_result.h"
@@ -50,7 +51,7 @@ void LoginManager::Awake() {
     _instance = this;
     engine().DontDestroyOnLoad(gameObject());
     Network().SetCallbacks(this);
-    Network().RegisterRpc("RotatingWheen", [](const std::vector<int>& arguments) {
+    Network().RegisterRpc(std::string(kSpinRpc), [](const std::vector<int>& arguments) {
         if (auto* manager = _instance.get(); manager && arguments.size() == 1) manager->RotatingWheen(arguments[0]);
     });
     Network().RegisterRpc("LoadGameScene", [](const std::vector<int>&) {
@@ -502,12 +503,14 @@ void LoginManager::OnDisconnected(const std::string& cause) {
     if (engine().HasScene(kLoginScene)) engine().LoadScene(kLoginScene);
 }
 
-void LoginManager::RotatingBoard() { Network().Rpc("RotatingWheen", RpcTarget::All, {Random().Range(0, 12)}); }
+void LoginManager::RotatingBoard() {
+    Network().Rpc(kSpinRpc, RpcTarget::All, {Random().Range(0, static_cast<int>(kSectorCount))});
+}
 
 void LoginManager::RotatingWheen(int value) {
     FortuneWheelManager* wheel = FortuneWheelManager::_instance.get();
     // A sector that does not exist, or a spin after the match is decided, starts nothing.
-    if (!wheel || value < 0 || value > 11 || wheel->matchDecided()) return;
+    if (!wheel || value < 0 || value >= static_cast<int>(kSectorCount) || wheel->matchDecided()) return;
     wheel->StartSpin(value);
 }
 

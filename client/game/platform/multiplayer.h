@@ -61,6 +61,11 @@ public:
 
 using RpcHandler = std::function<void(const std::vector<int>& arguments)>;
 
+// The call that turns the wheel on every device of the room; its one argument is the sector. Online
+// the room service draws the sector itself (the caller's is not sent) and hands this call's
+// handlers only its own draw, so no player picks its own ball.
+inline constexpr std::string_view kSpinRpc = "RotatingWheen";
+
 // The game's seam to the realtime room service: the local room for practice, the relay client for
 // online play. All of it is used from the main thread only.
 class Multiplayer {

@@ -17,7 +17,7 @@
 //   leave_room(become_inactive)      LeftRoom, then ConnectedToMaster
 //   disconnect()                     Disconnected (at once)
 //   rpc(method, target, args)        RpcReceived on every player of the room, the sender included
-//   request_spin()                   RpcReceived "RotatingWheen" with the relay's sector 0..11, on every player
+//   request_spin()                   SpinResult with the relay's sector 0..11, on every player
 //   instantiate(template_name)       ObjectSpawned on every player, and on players who join later
 //   set_room_open(open)              RoomChanged on every player
 // Others' doings arrive as PlayerEntered, PlayerLeft, MasterClientSwitched, ObjectRemoved (its owner

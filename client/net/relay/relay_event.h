@@ -21,7 +21,8 @@ enum class RelayEventKind {
     MasterClientSwitched, // player: the new master client
     LeftRoom,             // the local player is out of its room (a ConnectedToMaster follows)
     RoomChanged,          // open: whether the room takes new players
-    RpcReceived,          // method, args, actor (the sender; the relay itself for a spin's sector)
+    RpcReceived,          // method, args, actor (the sender)
+    SpinResult,           // sector (0 to 11, drawn by the relay), actor (the player who asked for the spin)
     ObjectSpawned,        // object_id, template_name, actor (the owner)
     ObjectRemoved,        // object_id
     Error,                // the relay refused a request: code, message
@@ -39,6 +40,7 @@ struct RelayEvent {
     bool open = false;
     std::string method;
     std::vector<int> args;
+    int sector = 0;
     int object_id = 0;
     std::string template_name;
     long long stake = 0;

@@ -78,6 +78,15 @@ std::optional<RelayEvent> event_from_frame(std::string_view text) {
             event.actor = integer_of<int>(message.at("sender"));
             return event;
         }
+        if (kind == op::spin_result) {
+            auto event = make_event(RelayEventKind::SpinResult);
+            event.sector = integer_of<int>(message.at("sector"));
+            if (event.sector < 0 || event.sector >= protocol::wheel_sector_count) {
+                throw json::out_of_range::create(401, "the sector is not one of the wheel's", &message);
+            }
+            event.actor = integer_of<int>(message.at("asker"));
+            return event;
+        }
         if (kind == op::spawned) {
             auto event = make_event(RelayEventKind::ObjectSpawned);
             event.object_id = integer_of<int>(message.at("id"));

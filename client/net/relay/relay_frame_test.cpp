@@ -11,6 +11,11 @@ TEST(RelayFrame, a_frame_of_the_protocol_reads_as_its_event) {
     ASSERT_TRUE(rpc);
     EXPECT_EQ(rpc->kind, RelayEventKind::RpcReceived);
     EXPECT_EQ(rpc->args, (std::vector<int>{7, -2147483647 - 1}));
+    const auto spin = event_from_frame(R"({"asker":2,"op":"spin_result","sector":11})");
+    ASSERT_TRUE(spin);
+    EXPECT_EQ(spin->kind, RelayEventKind::SpinResult);
+    EXPECT_EQ(spin->sector, 11);
+    EXPECT_EQ(spin->actor, 2);
     const auto stake = event_from_frame(R"({"op":"stake_taken","stake":100,"wallet_coins":9007199254740993})");
     ASSERT_TRUE(stake);
     EXPECT_EQ(stake->wallet_coins, 9007199254740993LL);
@@ -33,16 +38,19 @@ TEST_P(RelayFrameMalformed, a_number_the_event_cannot_hold_reads_as_a_bad_frame)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RelayFrameMalformed,
-    ::testing::Values(R"({"args":[7.5],"method":"M","op":"rpc","sender":1})", R"({"args":[4294967303],"method":"M","op":"rpc","sender":1})",
-                      R"({"args":7,"method":"M","op":"rpc","sender":1})", R"({"master":1e300,"op":"master_changed"})",
-                      R"({"id":5,"op":"spawned","owner":-2147483649,"template":"T"})",
-                      R"({"op":"stake_taken","stake":1e19,"wallet_coins":0})",
-                      R"({"op":"stake_taken","stake":100,"wallet_coins":18446744073709551615})",
-                      R"({"actor":1,"op":"joined","room":{"master":1,"max_players":2.5,"name":"R","open":true,"players":[],"visible":true}})",
-                      R"({"op":"player_entered","player":{"actor":3000000000,"nickname":"B","user_id":"4"}})",
-                      // Found by the client_relay_frame fuzz target.
-                      R"({"args":[7)" + std::string(122, '0') +
-                          R"(],"me4h&od":"RotatingWheen","op":"rpc","senderrgs":[7],"method":"RotatingWheen","op":"rpc","senierrgs":[8],"method":"RotatingWheen","od":"RotWiatghneen","|||op":"rpc","sender*:0":0})"));
+    ::testing::Values(
+        R"({"args":[7.5],"method":"M","op":"rpc","sender":1})", R"({"args":[4294967303],"method":"M","op":"rpc","sender":1})",
+        R"({"args":7,"method":"M","op":"rpc","sender":1})", R"({"master":1e300,"op":"master_changed"})",
+        R"({"id":5,"op":"spawned","owner":-2147483649,"template":"T"})", R"({"op":"stake_taken","stake":1e19,"wallet_coins":0})",
+        R"({"op":"stake_taken","stake":100,"wallet_coins":18446744073709551615})",
+        R"({"actor":1,"op":"joined","room":{"master":1,"max_players":2.5,"name":"R","open":true,"players":[],"visible":true}})",
+        R"({"op":"player_entered","player":{"actor":3000000000,"nickname":"B","user_id":"4"}})",
+        // A sector the wheel does not have would turn it to nothing.
+        R"({"asker":1,"op":"spin_result","sector":12})", R"({"asker":1,"op":"spin_result","sector":-1})",
+        R"({"asker":1,"op":"spin_result","sector":3.5})", R"({"op":"spin_result","sector":3})",
+        // Found by the client_relay_frame fuzz target.
+        R"({"args":[7)" + std::string(122, '0') +
+            R"(],"me4h&od":"RotatingWheen","op":"rpc","senderrgs":[7],"method":"RotatingWheen","op":"rpc","senierrgs":[8],"method":"RotatingWheen","od":"RotWiatghneen","|||op":"rpc","sender*:0":0})"));
 
 } // namespace
 } // namespace wickspin::net

@@ -1,4 +1,7 @@
 // Online play through the real relay binary on loopback, with devices on virtual clocks.
+#include <algorithm>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <regex>
@@ -9,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "client/app/auto_player.h"
+#include "client/platform/relay_multiplayer.h"
 #include "testsupport/client/online_fixture.h"
 #include "client/engine/engine.h"
 #include "client/game/match/ball_outcome.h"
@@ -770,6 +774,73 @@ TEST_F(TournamentPlay, a_league_match_ends_with_opposite_verdicts_and_one_report
         EXPECT_EQ(Logged(*ann, "UPDATE WIINNER OF LEAGUE MATCH DECLARED"), 0U) << "the chaser reports nothing";
     }
     EXPECT_EQ(departures_during_the_deciding_ball, kMatches) << "each departure came while the deciding ball was still turning";
+}
+
+// The seam between the game's spin call and the relay's spin messages, on the relay binary: the
+// game's spin asks the relay to draw (its own sector is not sent), the relay's result reaches the
+// game as its spin call, and a call a player sends under the spin's name turns nothing.
+TEST(RelaySpinSeam, the_game_hears_only_the_relays_draw_under_its_spin_call) {
+    RelayProcess relay;
+    struct Reports : game::MultiplayerCallbacks {
+        bool connected = false;
+        bool joined = false;
+        void OnConnectedToMaster() override { connected = true; }
+        void OnJoinedRoom() override { joined = true; }
+    } reports;
+    RelayMultiplayer seam(net::RelayClientSettings{relay.url(), "wickspin", "1", 5s, 10s});
+    seam.SetCallbacks(&reports);
+    std::vector<int> turned; // what the game's spin call was handed
+    bool marked = false;
+    seam.RegisterRpc(std::string(game::kSpinRpc),
+                     [&](const std::vector<int>& arguments) { turned.insert(turned.end(), arguments.begin(), arguments.end()); });
+    seam.RegisterRpc("Mark", [&](const std::vector<int>&) { marked = true; });
+
+    net::RelayClient other(net::RelayClientSettings{relay.url(), "wickspin", "1", 5s, 10s});
+    std::vector<net::RelayEvent> at_other;
+    const auto pump_until = [&](const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + 15s;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            seam.Pump();
+            for (auto& event : other.poll()) at_other.push_back(std::move(event));
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    };
+    const auto results_at_other = [&] {
+        std::vector<net::RelayEvent> results;
+        std::copy_if(at_other.begin(), at_other.end(), std::back_inserter(results),
+                     [](const net::RelayEvent& event) { return event.kind == net::RelayEventKind::SpinResult; });
+        return results;
+    };
+
+    seam.ConnectUsingSettings("Ann", "");
+    ASSERT_TRUE(pump_until([&] { return reports.connected; }));
+    seam.CreateRoom("spin-seam", game::RoomOptions{});
+    ASSERT_TRUE(pump_until([&] { return reports.joined; }));
+    other.connect("Ben", "");
+    ASSERT_TRUE(pump_until([&] { return other.connected(); }));
+    other.join_room("spin-seam");
+    ASSERT_TRUE(pump_until([&] { return other.in_room(); }));
+
+    // Relayed as any call (the relay knows no game's names), then dropped by the seam: the call
+    // after it arrives, and the wheel has not turned.
+    other.rpc(std::string(game::kSpinRpc), net::RpcTarget::All, {6});
+    other.rpc("Mark", net::RpcTarget::All);
+    ASSERT_TRUE(pump_until([&] { return marked; }));
+    EXPECT_TRUE(turned.empty()) << "a player's own call chose sector " << turned.front();
+
+    seam.Rpc(game::kSpinRpc, game::RpcTarget::All, {99});
+    ASSERT_TRUE(pump_until([&] { return turned.size() == 1 && results_at_other().size() == 1; }));
+    EXPECT_EQ(results_at_other()[0].sector, turned[0]) << "both players turn to the relay's draw";
+    EXPECT_EQ(results_at_other()[0].actor, seam.LocalActorNumber());
+    EXPECT_GE(turned[0], 0);
+    EXPECT_LT(turned[0], static_cast<int>(game::kSectorCount));
+
+    other.request_spin();
+    ASSERT_TRUE(pump_until([&] { return turned.size() == 2 && results_at_other().size() == 2; }));
+    EXPECT_EQ(results_at_other()[1].sector, turned[1]);
+    EXPECT_EQ(results_at_other()[1].actor, other.local_actor());
 }
 
 } // namespace
