@@ -21,6 +21,7 @@
 #include "client/game/platform/debug.h"
 #include "client/game/platform/services.h"
 #include "client/game/tournament/stage_way_on.h"
+#include "client/game/tournament/stage_winner_report.h"
 #include "client/game/tournament/tournament_requests.h"
 #include "client/game/tournament/tournament_sheduled.h"
 #include "client/game/tournament/tournament_stage.h"
@@ -375,25 +376,7 @@ void FortuneWheelManager::ShowStageResult(TournamentStage stage, const StageResu
     for (const auto& line : result.error_lines) Debug::LogError(line);
     // The reports and the list request belong to the network controller, which outlives the scene.
     auto* network = LoginManager::_instance.get();
-    if (result.winner && network) {
-        const std::string& winner = *result.winner;
-        switch (stage) {
-        case TournamentStage::League:
-            network->StartCoroutine(
-                GameConnection::UpdateleaguematchWinner(StaticString::JoinleaguetableID, winner, StaticString::tournament_ID));
-            break;
-        case TournamentStage::Semifinal:
-            network->StartCoroutine(
-                GameConnection::UpdatedSemifinalWinner(StaticString::tournament_ID, StaticString::semifinalMatchID, winner));
-            break;
-        case TournamentStage::Final:
-            network->StartCoroutine(
-                GameConnection::UpdatedFinalMatchWiner(StaticString::finalMatchID, winner, StaticString::tournament_ID));
-            break;
-        case TournamentStage::None:
-            break;
-        }
-    }
+    if (result.winner && network) StartStageWinnerReport(*network, stage, *result.winner);
     UIManager* ui = UIManager::_instance.get();
     const bool popup = ui && ui->winlosspop;
     if (popup) {

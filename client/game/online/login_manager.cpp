@@ -25,6 +25,7 @@
 #include "client/game/platform/debug.h"
 #include "client/game/platform/services.h"
 #include "client/game/tournament/stage_panels.h"
+#include "client/game/tournament/stage_winner_report.h"
 #include "client/game/tournament/tournament_requests.h"
 #include "client/game/tournament/tournament_sheduled.h"
 #include "client/game/tournament/tournament_stage.h"
@@ -436,19 +437,7 @@ void LoginManager::WinByDeparture() {
         ui->PopupElement(UIManager::kFinalWay).SetActive(verdict->way_on.to_final);
     }
     if (verdict->log_line) Debug::LogError(*verdict->log_line);
-    if (verdict->winner) {
-        const std::string& winner = *verdict->winner;
-        if (stage == TournamentStage::League) {
-            StartCoroutine(
-                GameConnection::UpdateleaguematchWinner(StaticString::JoinleaguetableID, winner, StaticString::tournament_ID));
-        } else if (stage == TournamentStage::Semifinal) {
-            StartCoroutine(
-                GameConnection::UpdatedSemifinalWinner(StaticString::tournament_ID, StaticString::semifinalMatchID, winner));
-        } else if (stage == TournamentStage::Final) {
-            StartCoroutine(
-                GameConnection::UpdatedFinalMatchWiner(StaticString::finalMatchID, winner, StaticString::tournament_ID));
-        }
-    }
+    if (verdict->winner) StartStageWinnerReport(*this, stage, *verdict->winner);
     if (verdict->stage_over) MarkStageOver(stage);
     if (wheel) {
         wheel->DestroyPopups();
