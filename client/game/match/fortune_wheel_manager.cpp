@@ -8,6 +8,9 @@
 
 #include "client/engine/engine.h"
 #include "client/game/match/ball_outcome.h"
+#include "client/game/match/decision_rules.h"
+#include "client/game/match/innings_rules.h"
+#include "client/game/match/match_stake.h"
 #include "client/game/match/score_manager.h"
 #include "client/game/match/static_string.h"
 #include "client/game/match/ui_manager.h"
@@ -18,6 +21,7 @@
 #include "client/game/platform/debug.h"
 #include "client/game/platform/services.h"
 #include "client/game/tournament/stage_way_on.h"
+#include "client/game/tournament/stage_winner_report.h"
 #include "client/game/tournament/tournament_requests.h"
 #include "client/game/tournament/tournament_sheduled.h"
 #include "client/game/tournament/tournament_stage.h"
@@ -55,6 +59,12 @@ void ShowSpinButton(bool shown) {
 }
 
 bool AgainstComputer() { return GameConnection::computermode == computer::computer; }
+
+// The innings flags of the kind of match being played.
+InningsFlags FlagsOf(const FortuneWheelManager& wheel, bool against_computer) {
+    if (against_computer) return {wheel.isAIBatStart, wheel.isAIBatOver, wheel.isSecondBatStart};
+    return {wheel.IsFirstbattingStart, wheel.IsFirstBattingOver, wheel.IsSecondBattingStart};
+}
 } // namespace
 
 void FortuneWheelManager::Awake() {
@@ -70,7 +80,7 @@ void FortuneWheelManager::Awake() {
     StartCoroutine(CountdownToStart());
     GamesWin = engine().prefs().GetInt("Win");
     GamesLoss = engine().prefs().GetInt("loss");
-    Firstprize = 2 * StaticString::bidvalue;
+    Firstprize = MatchPot(StaticString::bidvalue);
 }
 
 // --- the spin ---
@@ -121,12 +131,12 @@ void FortuneWheelManager::GiveAwardByAngle() {
     const int angle = static_cast<int>(_startAngle); // truncation towards zero; -0 reads as 0
     if (const BallOutcome* ball = OutcomeAtAngle(angle)) {
         RewardCoins(std::string(ball->popup));
-        if (ball->wicket) {
-            ScoreManager::Wickets(ScoreManager::wickets + 1);
-        } else if (ball->runs > 0) {
-            ScoreManager::Score(ScoreManager::score + ball->runs);
-        }
-        if (ball->legal) ++ScoreManager::balls;
+        const InningsScore before{ScoreManager::score, ScoreManager::wickets, ScoreManager::balls};
+        const InningsScore after = ScoreAfterBall(before, *ball);
+        // The score line is rewritten only for what changed.
+        if (after.wickets != before.wickets) ScoreManager::Wickets(after.wickets);
+        if (after.runs != before.runs) ScoreManager::Score(after.runs);
+        ScoreManager::balls = after.legal_balls;
         UIManager* ui = UIManager::_instance.get();
         if (ui && ui->statics && ui->Parentobject) {
             auto& marker = engine().Instantiate(*ui->statics, *ui->Parentobject);
@@ -255,18 +265,17 @@ engine::Routine FortuneWheelManager::DestroyPopupsLater(float seconds) {
 void FortuneWheelManager::QuiteApp() { engine().Quit(); }
 
 bool FortuneWheelManager::ChangeInningsIfDue() {
-    if (ScoreManager::balls != 6 || !IsFirstbattingStart || IsSecondBattingStart || IsFirstBattingOver) return false;
+    if (!FirstInningsEndsNow(false, FlagsOf(*this, false), ScoreManager::balls)) return false;
     DestroyPopups();
     StaticString::OpponentScore = ScoreManager::score;
     if (chaser_) {
-        SetText(awaretext, "you need " + std::to_string(StaticString::OpponentScore + 1) + " runs  to win ");
+        SetText(awaretext, RunsNeededLine(StaticString::OpponentScore));
         ShowSpinButton(true);
     } else {
-        SetText(awaretext, "You Score is " + std::to_string(StaticString::OpponentScore) + " run ");
+        SetText(awaretext, FirstInningsLine(StaticString::OpponentScore));
         ShowSpinButton(false);
     }
-    SetText(targetscoretext,
-            "Target : " + std::to_string(StaticString::OpponentScore) + "/" + std::to_string(ScoreManager::wickets));
+    SetText(targetscoretext, TargetLine(false, StaticString::OpponentScore, ScoreManager::wickets));
     ScoreManager::ResetInnings();
     IsSecondBattingStart = true;
     IsFirstBattingOver = true;
@@ -274,12 +283,11 @@ bool FortuneWheelManager::ChangeInningsIfDue() {
 }
 
 bool FortuneWheelManager::EndComputerInningsIfDue() {
-    if (!AgainstComputer() || ScoreManager::balls != 6 || !isAIBatStart || isAIBatOver) return false;
+    if (!AgainstComputer() || !FirstInningsEndsNow(true, FlagsOf(*this, true), ScoreManager::balls)) return false;
     StaticString::OpponentScore = ScoreManager::score;
-    SetText(awaretext, "you need " + std::to_string(StaticString::OpponentScore + 1) + " runs  to win ");
+    SetText(awaretext, RunsNeededLine(StaticString::OpponentScore));
     SetShown(awaretext, true);
-    SetText(targetscoretext,
-            "Target : " + std::to_string(StaticString::OpponentScore + 1) + "/" + std::to_string(ScoreManager::wickets));
+    SetText(targetscoretext, TargetLine(true, StaticString::OpponentScore, ScoreManager::wickets));
     StartCoroutine(DestroyPopupsLater(3));
     ShowSpinButton(true);
     ScoreManager::ResetInnings();
@@ -324,43 +332,20 @@ void FortuneWheelManager::ShowRandomResult(bool won) {
 }
 
 std::optional<ChaseEnd> FortuneWheelManager::DecideChase() {
-    const int score = ScoreManager::score;
+    const bool against_computer = AgainstComputer();
+    if (against_computer ? EndComputerInningsIfDue() : ChangeInningsIfDue()) return std::nullopt;
+    if (!ChaseUnderWay(FlagsOf(*this, against_computer))) return std::nullopt;
     const int target = StaticString::OpponentScore;
-    if (AgainstComputer()) {
-        if (EndComputerInningsIfDue()) return std::nullopt;
-        if (!isAIBatStart || !isAIBatOver || !isSecondBatStart) return std::nullopt;
-        Debug::Log("Opponent Score is " + std::to_string(target));
-        if (ScoreManager::balls == 6) {
-            isSecondBatOver = true;
-            return ChaseEnd{true, true, score > target, score > target};
-        }
-        if (ScoreManager::balls <= 5 && score > target) return ChaseEnd{true, false, true, true};
-        return std::nullopt;
-    }
-    if (ChangeInningsIfDue()) return std::nullopt;
-    if (!IsFirstbattingStart || !IsSecondBattingStart || !IsFirstBattingOver) return std::nullopt;
-    if (ScoreManager::balls == 6) {
-        const bool chased = score > target;
-        return ChaseEnd{false, true, chased, chased == chaser_};
-    }
-    if (ScoreManager::balls <= 5 && score > target) return ChaseEnd{false, false, true, chaser_};
-    return std::nullopt;
+    if (against_computer) Debug::Log("Opponent Score is " + std::to_string(target));
+    const auto end = ChaseEndAfterBall({against_computer, chaser_, ScoreManager::score, target, ScoreManager::balls});
+    if (end && end->against_computer && end->sixth_ball) isSecondBatOver = true;
+    return end;
 }
 
 void FortuneWheelManager::ComparingScoreforRandomMatch() {
     const auto end = DecideChase();
     if (!end) return;
-    if (end->against_computer) {
-        if (!end->sixth_ball) Debug::LogError("You Chase the Score before you complete 6 balls");
-    } else if (end->sixth_ball) {
-        if (end->chased) {
-            Debug::LogError(chaser_ ? "You Chase the Score On Last ball so You Win" : "your score chased so you loss");
-        } else {
-            Debug::LogError(chaser_ ? "You Not chase the Score so you lost this match" : "You Secure your target So you won");
-        }
-    } else {
-        Debug::LogError(chaser_ ? "You Chase the Score before you complete 6 balls" : "Score Chased So loss");
-    }
+    if (const auto line = VerdictLine(*end, chaser_)) Debug::LogError(*line);
     ShowRandomResult(end->won);
 }
 
@@ -391,25 +376,7 @@ void FortuneWheelManager::ShowStageResult(TournamentStage stage, const StageResu
     for (const auto& line : result.error_lines) Debug::LogError(line);
     // The reports and the list request belong to the network controller, which outlives the scene.
     auto* network = LoginManager::_instance.get();
-    if (result.winner && network) {
-        const std::string& winner = *result.winner;
-        switch (stage) {
-        case TournamentStage::League:
-            network->StartCoroutine(
-                GameConnection::UpdateleaguematchWinner(StaticString::JoinleaguetableID, winner, StaticString::tournament_ID));
-            break;
-        case TournamentStage::Semifinal:
-            network->StartCoroutine(
-                GameConnection::UpdatedSemifinalWinner(StaticString::tournament_ID, StaticString::semifinalMatchID, winner));
-            break;
-        case TournamentStage::Final:
-            network->StartCoroutine(
-                GameConnection::UpdatedFinalMatchWiner(StaticString::finalMatchID, winner, StaticString::tournament_ID));
-            break;
-        case TournamentStage::None:
-            break;
-        }
-    }
+    if (result.winner && network) StartStageWinnerReport(*network, stage, *result.winner);
     UIManager* ui = UIManager::_instance.get();
     const bool popup = ui && ui->winlosspop;
     if (popup) {

@@ -1,13 +1,20 @@
 #include "client/game/match/stage_result.h"
 
+#include <string_view>
+
 #include "client/game/match/static_string.h"
 
 namespace wickspin::game {
 
 namespace {
-constexpr const char* kComputerId = "1";
-constexpr const char* kChasedOnLastBall = "You Chase the Score After complete 6 balls";
-constexpr const char* kChasedEarly = "You Chase the Score before you complete 6 balls";
+constexpr std::string_view kChasedOnLastBall = "You Chase the Score After complete 6 balls";
+
+// The stage's way on for a winner, none for a loser.
+void SetWayOn(StageResult& result, TournamentStage stage) {
+    const WayOn way = result.won ? WayOnForWinner(stage) : WayOn{};
+    result.to_semifinal = way.to_semifinal;
+    result.to_final = way.to_final;
+}
 
 // The league's table; the semifinal and the final differ from it in places.
 StageResult LeagueResult(const ChaseEnd& end, bool chaser) {
@@ -15,41 +22,38 @@ StageResult LeagueResult(const ChaseEnd& end, bool chaser) {
     const std::string& opponent = StaticString::OpponentPlayerID;
     StageResult result;
     result.won = end.won;
+    result.winner = ReportedWinner(end, chaser, me, opponent);
     result.message = end.won ? "Congratulation you won the Match you ar qualify for Semifinals"
                              : "Sorry you lose the match and you are eleminated this tournaments";
     result.exit = !end.won;
-    result.to_semifinal = end.won;
+    SetWayOn(result, TournamentStage::League);
     if (end.against_computer) {
         if (end.won) {
-            result.error_lines = {end.sixth_ball ? kChasedOnLastBall : kChasedEarly, "StaticString.user_ID" + me + "Is Winner"};
+            result.error_lines = {std::string(end.sixth_ball ? kChasedOnLastBall : kChasedEarlyLine),
+                                  "StaticString.user_ID" + me + "Is Winner"};
         }
-        result.winner = end.won ? me : kComputerId;
         return result;
     }
+    // Between two players the verdict line comes first on both sides, but for the first batter
+    // whose score was chased on the last ball.
+    const std::string verdict(VerdictLine(end, chaser).value_or(""));
     if (chaser) {
         // The chaser's device reports nothing; the first batter's does.
-        if (end.chased) {
-            result.error_lines = {end.sixth_ball ? "You Chase the Score On Last ball so You Win" : kChasedEarly};
-        } else {
-            result.error_lines = {"You Not chase the Score so you lost this match"};
-        }
+        result.error_lines = {verdict};
         result.semifinal_list = end.won;
         return result;
     }
     if (!end.chased) {
-        result.error_lines = {"You Secure your target So you won", "Winner id is" + me, "StaticString.OpponentPlayerID" + me,
+        result.error_lines = {verdict, "Winner id is" + me, "StaticString.OpponentPlayerID" + me,
                               "Calling API of update League match winner  you win match  with your ID" + me +
                                   "Update Semifinalist"};
-        result.winner = me;
         result.semifinal_list = true;
     } else if (end.sixth_ball) {
         result.error_lines = {"Tournament iD is" + StaticString::tournament_ID, "StaticString.OpponentPlayerID" + opponent,
                               "Calling API of update League match winner if you loose match opponent is Winner id is" + opponent};
-        result.winner = opponent;
     } else {
-        result.error_lines = {"Score Chased So loss", "Winner id is" + opponent, "StaticString.OpponentPlayerID" + opponent,
+        result.error_lines = {verdict, "Winner id is" + opponent, "StaticString.OpponentPlayerID" + opponent,
                               "Calling API of update League match winner  you are not secure your score  opponent ID is winner"};
-        result.winner = opponent;
     }
     return result;
 }
@@ -58,8 +62,7 @@ StageResult SemifinalResult(const ChaseEnd& end, bool chaser) {
     StageResult result = LeagueResult(end, chaser);
     result.message = end.won ? "Congratulation you are in final" : "Sorry you lose the Semifinal";
     result.semifinal_list = false;
-    result.to_semifinal = false;
-    result.to_final = end.won;
+    SetWayOn(result, TournamentStage::Semifinal);
     if (end.against_computer) {
         // The computer's win is reported too ("1"), as in the league and the final: the next stage
         // waits for this match's result.
@@ -75,11 +78,10 @@ StageResult FinalResult(const ChaseEnd& end, bool chaser) {
     StageResult result = LeagueResult(end, chaser);
     result.semifinal_list = false;
     result.exit = true;
-    result.to_semifinal = false;
-    result.to_final = false;
+    SetWayOn(result, TournamentStage::Final);
     if (end.against_computer) {
         result.error_lines = {};
-        if (end.won) result.error_lines.emplace_back(end.sixth_ball ? kChasedOnLastBall : kChasedEarly);
+        if (end.won) result.error_lines.emplace_back(end.sixth_ball ? kChasedOnLastBall : kChasedEarlyLine);
         result.error_lines.emplace_back("Updated the Winner of Final match");
         result.message = end.won ? "WellDone you are the winner of this tournament" : "Badluck you lose final match";
         return result;

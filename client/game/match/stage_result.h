@@ -4,17 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "client/game/match/decision_rules.h"
 #include "client/game/tournament/tournament_stage.h"
 
 namespace wickspin::game {
-
-// How the chase of a match ended, as this device saw it.
-struct ChaseEnd {
-    bool against_computer = false;
-    bool sixth_ball = false; // on the chase's sixth legal ball; else early, as soon as the target was passed
-    bool chased = false;     // the chaser's runs passed the first innings' runs
-    bool won = false;        // this device's side won
-};
 
 // What a decided tournament match shows and does on this device.
 struct StageResult {
@@ -29,9 +22,8 @@ struct StageResult {
 };
 
 // The result of a decided match of `stage` (not None); `chaser` is whether this device chased. Reads
-// the player's, the opponent's and the tournament's ids from the game record. The computer's id is
-// "1", and the device that reports is the one that batted first, or the one player against the
-// computer.
+// the player's, the opponent's and the tournament's ids from the game record. Who wins, who reports
+// and what is reported are the decision rules' (decision_rules.h).
 StageResult ResultOfStage(TournamentStage stage, const ChaseEnd& end, bool chaser);
 
 // The win message of a stage: what the winner's panel says, also when the opponent left.

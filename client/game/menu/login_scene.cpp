@@ -3,6 +3,7 @@
 #include "client/engine/widgets.h"
 #include "client/game/account/guest_sign_in.h"
 #include "client/game/account/sign_in_user.h"
+#include "client/game/match/match_stake.h"
 #include "client/game/match/static_string.h"
 #include "client/game/menu/coins_purchase.h"
 #include "client/game/account/facebook_script.h"
@@ -130,7 +131,10 @@ void BuildLoginScene(engine::Engine& engine) {
                [&menus] { menus.SelectMode(0); });
     MakeButton(engine, &modes, "TournamentButton", {660, 260, 280, 200}, "Tournament", palette::kBlue,
                [&menus] { menus.SelectMode(1); });
-    MakeLabel(engine, &modes, "Stake", {340, 480, 600, 40}, "A random match needs 50 coins and costs 100", 24, palette::kWhite);
+    MakeLabel(engine, &modes, "Stake", {340, 480, 600, 40},
+              "A random match needs " + std::to_string(kRandomMatchMinimumCoins) + " coins and costs " +
+                  std::to_string(StaticString::bidvalue),
+              24, palette::kWhite);
     MakeButton(engine, &modes, kShareButton, {340, 560, 280, 56}, "Share", palette::kGrey, [] {
         if (auto* social = FacebookScript::instance.get()) social->FacebookShare();
     });

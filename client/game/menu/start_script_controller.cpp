@@ -1,6 +1,7 @@
 #include "client/game/menu/start_script_controller.h"
 
 #include "client/engine/engine.h"
+#include "client/game/match/match_stake.h"
 #include "client/game/match/static_string.h"
 #include "client/game/online/login_manager.h"
 
@@ -10,10 +11,6 @@ thread_local engine::Ref<StartScriptController> StartScriptController::instance;
 thread_local GameMode StartScriptController::gameType = GameMode::None;
 thread_local std::vector<std::string> StartScriptController::userid;
 thread_local std::vector<std::string> StartScriptController::Names;
-
-namespace {
-constexpr int kRandomMatchMinimumCoins = 50;
-} // namespace
 
 void StartScriptController::Awake() { instance = this; }
 
@@ -26,7 +23,7 @@ void StartScriptController::SelectMode(int index) {
     if (index == 0) {
         gameType = GameMode::RandomMode;
         if (secondscreen) secondscreen->SetActive(false);
-        if (StaticString::totalCoins >= kRandomMatchMinimumCoins) {
+        if (AffordsRandomMatch(StaticString::totalCoins)) {
             if (auto* manager = LoginManager::_instance.get()) manager->RandomRoomjoined();
         } else if (insufficiantcoindiag) {
             insufficiantcoindiag->SetActive(true);

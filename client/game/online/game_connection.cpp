@@ -1,6 +1,7 @@
 #include "client/game/online/game_connection.h"
 
 #include "client/engine/engine.h"
+#include "client/game/match/decision_rules.h"
 #include "client/game/match/game_scene.h"
 #include "client/game/match/static_string.h"
 #include "client/game/menu/start_script_controller.h"
@@ -94,15 +95,16 @@ void GameConnection::onbuttonConnect() {
         }
     } else {
         // The opponent never came: the match is played against the computer, and the backend is told
-        // so ("1" for the opponent) in every stage, so that the computer's win can be reported too.
+        // so (the computer's id for the opponent) in every stage, so that the computer's win can be
+        // reported too.
         const auto stage = CurrentTournamentStage();
         if (stage == TournamentStage::Semifinal) Debug::LogError("OnPlaying With Computer in Semifinal");
         if (stage == TournamentStage::League) Debug::LogError("On PLaying With Computer in League Matches");
         if (stage == TournamentStage::Final) Debug::LogError("On Playing With Computer in the Final");
         if (stage != TournamentStage::None) {
             if (auto* network = LoginManager::_instance.get()) {
-                network->StartCoroutine(
-                    PlayMatchAPI(MatchNameOfRoom(Network().RoomName()), StaticString::tournament_ID, StaticString::user_ID, "1"));
+                network->StartCoroutine(PlayMatchAPI(MatchNameOfRoom(Network().RoomName()), StaticString::tournament_ID,
+                                                     StaticString::user_ID, std::string(kComputerPlayerId)));
             }
         }
     }

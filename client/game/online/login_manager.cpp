@@ -9,8 +9,10 @@
 #include "client/game/account/guest_sign_in.h"
 #include "client/game/account/sign_in_flow.h"
 #include "client/game/match/ball_outcome.h"
+#include "client/game/match/decision_rules.h"
 #include "client/game/match/fortune_wheel_manager.h"
 #include "client/game/match/game_scene.h"
+#include "client/game/match/match_stake.h"
 #include "client/game/match/stage_result.h"
 #include "client/game/match/static_string.h"
 #include "client/game/match/ui_manager.h"
@@ -18,11 +20,13 @@
 #include "client/game/menu/wallet_display.h"
 #include "client/game/online/game_connection.h"
 #include "client/game/online/player_manager.h"
+#include "client/game/online/room_naming.h"
 #include "client/game/online/scene_names.h"
 #include "client/game/online/stage_room.h"
 #include "client/game/platform/debug.h"
 #include "client/game/platform/services.h"
 #include "client/game/tournament/stage_panels.h"
+#include "client/game/tournament/stage_winner_report.h"
 #include "client/game/tournament/tournament_requests.h"
 #include "client/game/tournament/tournament_sheduled.h"
 #include "client/game/tournament/tournament_stage.h"
@@ -33,8 +37,6 @@ thread_local engine::Ref<LoginManager> LoginManager::_instance;
 thread_local bool LoginManager::expecting_disconnect_ = false;
 
 namespace {
-// A failed room creation is tried again under a new name this many times before giving up.
-constexpr int kRoomCreationAttempts = 3;
 constexpr const char* kWaitingForOpponent = "Waiting for opponent Player!...";
 
 const char* TrueOrFalse(bool value) { return value ? "True" : "False"; }
@@ -224,22 +226,27 @@ void LoginManager::Matchmake() {
 }
 
 engine::Routine LoginManager::JoinStageRoom() {
-    std::optional<std::string> name;
     const auto stage = CurrentTournamentStage();
+    StageRoomKeys keys;
     if (stage == TournamentStage::League) {
         // The places as the backend has them now: the league screen's own list may be on its way again.
-        std::vector<LeaguePlace> places;
-        co_await RequestLeaguePlayers(StaticString::tournament_ID, places);
-        name = LeagueRoomName(TournamentSheduled::matchName, StaticString::tournament_ID, StaticString::user_ID, places);
+        co_await RequestLeaguePlayers(StaticString::tournament_ID, keys.places);
+        keys.match_name = TournamentSheduled::matchName;
     } else if (stage == TournamentStage::Semifinal) {
-        name = StageRoomName(SheduledSemifinalMatches::matchName, StaticString::tournament_ID, StaticString::semifinalMatchID);
+        keys.match_name = SheduledSemifinalMatches::matchName;
+        keys.match_id = StaticString::semifinalMatchID;
     } else if (stage == TournamentStage::Final) {
-        name = StageRoomName(SheduledFinalMatch::matchName, StaticString::tournament_ID, StaticString::finalMatchID);
+        keys.match_name = SheduledFinalMatch::matchName;
+        keys.match_id = StaticString::finalMatchID;
     } else {
         Debug::LogError("no tournament match to play: no stage has started");
         ShowRoomStatus("You have no tournament match to play now.", true);
         co_return;
     }
+    // Read once the league's places are in, as the player may have changed meanwhile.
+    keys.tournament_id = StaticString::tournament_ID;
+    keys.user_id = StaticString::user_ID;
+    const std::optional<std::string> name = RoomNameOfStage(stage, keys);
     if (!name) {
         Debug::LogError("this player has no place in the match " + TournamentSheduled::matchName);
         ShowRoomStatus("Your match could not be found. Please try again.", true);
@@ -274,39 +281,27 @@ void LoginManager::CreateAndJoinRoom() {
     if (StartScriptController::gameType == GameMode::TournamentMode) {
         Debug::LogError(std::string("Status of semifinal match start") + TrueOrFalse(TournamentSheduled::_IsSemifinalmatchStart));
         Debug::LogError(std::string("Status of League match start") + TrueOrFalse(TournamentSheduled::_isleaguematchStart));
-        switch (CurrentTournamentStage()) {
-        case TournamentStage::Semifinal:
-            Debug::LogError("On Room Created in Semifinal");
-            break;
-        case TournamentStage::League:
-            Debug::LogError("On Room Created in LeagueMatch");
-            break;
-        case TournamentStage::Final:
-            Debug::LogError("On Room Created in FinalMatch");
-            break;
-        case TournamentStage::None:
-            break;
-        }
-        // Named as JoinStageRoom found it; hidden from random matchmaking.
-        Network().CreateRoom(randomRoonname, RoomOptions{false, true, 2, 0});
-        return;
+        if (const auto line = RoomCreatedLine(CurrentTournamentStage())) Debug::LogError(*line);
+        // Named as JoinStageRoom found it.
+    } else {
+        randomRoonname = RandomRoomName(Random().Range(0, kRandomRoomNumbers));
     }
-    randomRoonname = "RoomforRandomOption" + std::to_string(Random().Range(0, 10000));
-    Network().CreateRoom(randomRoonname, RoomOptions{true, true, 2, 0});
+    Network().CreateRoom(randomRoonname, RoomOptions{ListedInMatchmaking(StartScriptController::gameType), true, 2, 0});
 }
 
 void LoginManager::OnCreateRoomFailed(int code, const std::string& message) {
     Debug::LogError("room " + randomRoonname + " could not be created: " + message);
-    if (StartScriptController::gameType == GameMode::TournamentMode) {
-        // The opponent made the room a moment ago: join it.
-        if (code == room_code::kNameTaken && stage_join_attempts_ < kRoomCreationAttempts) {
-            ++stage_join_attempts_;
-            Network().JoinRoom(randomRoonname);
-            return;
-        }
-    } else if (creation_attempts_ < kRoomCreationAttempts) {
+    switch (NextAfterCreateFailure(StartScriptController::gameType, code == room_code::kNameTaken, creation_attempts_,
+                                   stage_join_attempts_)) {
+    case AfterCreateFailure::JoinTakenRoom:
+        ++stage_join_attempts_;
+        Network().JoinRoom(randomRoonname);
+        return;
+    case AfterCreateFailure::CreateUnderNewName:
         CreateAndJoinRoom();
         return;
+    case AfterCreateFailure::GiveUp:
+        break;
     }
     ShowRoomStatus("Could not create a room. Please try again.", true);
 }
@@ -380,11 +375,13 @@ void LoginManager::LoadGameScene() {
     // The sender has already loaded the match scene from its start control.
     if (engine().ActiveSceneName() != kGameScene) engine().LoadScene(kGameScene);
     prefs.SetInt("MatchPlayed", prefs.GetInt("MatchPlayed") + 1);
-    // An account's stake is taken by the backend, which says what the wallet holds (OnStakeTaken,
-    // just before this call); a guest's comes out of the device wallet, which never goes below 0.
-    if (CurrentServices().account_session) return;
+    // This call starts a match between two players. An account's stake is taken by the backend,
+    // which says what the wallet holds (OnStakeTaken, just before this call); a guest's comes out of
+    // the device wallet.
+    const MatchStake stake = StakeOfMatch(Opponent::Player, CurrentServices().account_session, StaticString::bidvalue);
+    if (stake.taker != StakeTaker::DeviceWallet) return;
     StaticString::totalCoins = prefs.HasKey("Coins") ? prefs.GetInt("Coins") : StaticString::totalCoins;
-    StaticString::totalCoins = std::max(0, StaticString::totalCoins - StaticString::bidvalue);
+    StaticString::totalCoins = WalletAfterStake(StaticString::totalCoins, stake.coins);
     prefs.SetInt("Coins", StaticString::totalCoins);
 }
 
@@ -428,41 +425,26 @@ void LoginManager::OnPlayerLeftRoom(const RoomPlayer& player) {
 
 void LoginManager::WinByDeparture() {
     auto* wheel = FortuneWheelManager::_instance.get();
-    // A match this device has already decided stays as it was decided.
-    if (wheel && wheel->matchDecided()) return;
     const auto stage = CurrentTournamentStage();
+    const auto verdict = VerdictOnDeparture(wheel && wheel->matchDecided(), stage, Network().IsMasterClient(),
+                                            StaticString::user_ID, StaticString::OpponentPlayerID);
+    if (!verdict) return;
     if (auto* ui = UIManager::_instance.get(); ui && ui->winlosspop) {
         ui->winlosspop->SetActive(true);
         if (auto* text = ui->PanelText(UIManager::kWinPanel)) text->text = WinMessageOf(stage);
         ui->PopupElement(UIManager::kWinPanel).SetActive(true);
         ui->PopupElement(UIManager::kExitElement).SetActive(false);
-        // The winner goes on as after a win on the field.
-        ui->PopupElement(UIManager::kSemifinalWay).SetActive(stage == TournamentStage::League);
-        ui->PopupElement(UIManager::kFinalWay).SetActive(stage == TournamentStage::Semifinal);
+        ui->PopupElement(UIManager::kSemifinalWay).SetActive(verdict->way_on.to_semifinal);
+        ui->PopupElement(UIManager::kFinalWay).SetActive(verdict->way_on.to_final);
     }
-    // The player who stays is reported the winner of a tournament match in every stage; the next
-    // stage waits for that result.
-    if (stage != TournamentStage::None) {
-        Debug::LogError(Network().IsMasterClient() ? "Opponent Player id " + StaticString::OpponentPlayerID + "win"
-                                                   : "User Player id " + StaticString::user_ID + "win");
-        const std::string& me = StaticString::user_ID;
-        if (stage == TournamentStage::League) {
-            StartCoroutine(
-                GameConnection::UpdateleaguematchWinner(StaticString::JoinleaguetableID, me, StaticString::tournament_ID));
-        } else if (stage == TournamentStage::Semifinal) {
-            StartCoroutine(
-                GameConnection::UpdatedSemifinalWinner(StaticString::tournament_ID, StaticString::semifinalMatchID, me));
-        } else {
-            StartCoroutine(GameConnection::UpdatedFinalMatchWiner(StaticString::finalMatchID, me, StaticString::tournament_ID));
-        }
-        MarkStageOver(stage);
-    }
+    if (verdict->log_line) Debug::LogError(*verdict->log_line);
+    if (verdict->winner) StartStageWinnerReport(*this, stage, *verdict->winner);
+    if (verdict->stage_over) MarkStageOver(stage);
     if (wheel) {
         wheel->DestroyPopups();
         wheel->EndMatch();
     }
-    // A decided tournament match leaves its room, as the result on the field does.
-    if (stage != TournamentStage::None && Network().InRoom()) Network().LeaveRoom(true);
+    if (verdict->leaves_room && Network().InRoom()) Network().LeaveRoom(true);
 }
 
 void LoginManager::OnMasterClientSwitched(const RoomPlayer& master) {
