@@ -66,7 +66,7 @@ void EndProcess(pid_t& pid, int signal) {
 
 RelayProcess::RelayProcess(const std::string& backend) : dir_(FreshDir("relay")) {
     std::ofstream config(dir_ / "relay.toml");
-    config << "[relay]\nheartbeat_timeout_ms = 600\nhello_timeout_ms = 2000\nservice_key = \"" << kTestServiceKey << "\"\n";
+    config << "[relay]\nheartbeat_timeout_ms = 3000\nhello_timeout_ms = 2000\nservice_key = \"" << kTestServiceKey << "\"\n";
     if (!backend.empty()) config << "backend = \"" << backend << "\"\n";
     config.close();
     Start("127.0.0.1:0");

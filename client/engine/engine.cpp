@@ -321,6 +321,10 @@ bool Engine::SkipIdleFrame(double delta_seconds, double until) {
     const double next = time_ + delta;
     // A stopped clock would never reach anything: it is ticked.
     if (delta <= 0 || next + kIdleMargin >= until) return false;
+    // Work another thread queued since (an HTTP answer, a relay report) is delivered by the frame.
+    for (const auto& inbox : inbox_pumps_) {
+        if (!inbox.has_work || inbox.has_work()) return false;
+    }
     MakeCurrent();
     delta_time_ = delta;
     time_ = next;

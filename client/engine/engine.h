@@ -98,8 +98,9 @@ public:
     // routine waiting for a frame or a condition, a scene change, deletions, a renderer).
     [[nodiscard]] std::optional<double> IdleUntil();
     // Counts one frame of `delta_seconds` as Tick would, without running it; false, and nothing
-    // counted, when that frame reaches `until` (then it has work: Tick it). Only right after
-    // IdleUntil, with nothing done to the engine in between.
+    // counted, when that frame reaches `until` or an inbox has work by now (then it has work: Tick
+    // it). Only right after IdleUntil, with nothing done to the engine in between but other threads
+    // queueing work.
     bool SkipIdleFrame(double delta_seconds, double until);
     // Something outside the engine (a bot, a run's stop condition) looks at the game again at this
     // game time, so no frame from then on is left out.

@@ -1,8 +1,11 @@
 // A clock that runs as fast as it can leaves out the frames in which nothing would happen.
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -186,6 +189,29 @@ TEST(IdleFrames, nothing_pending_is_idle_for_ever_and_a_stopped_clock_is_never_s
     EXPECT_TRUE(engine.SkipIdleFrame(kFrame, std::numeric_limits<double>::infinity()));
     EXPECT_EQ(engine.frameCount(), frames + 1);
     EXPECT_DOUBLE_EQ(engine.time(), 2 * kFrame);
+}
+
+// An HTTP answer or a relay report that another thread queues while frames are left out (the
+// inbox said it had nothing) is delivered by the very next frame, however far off the next timed
+// wait is.
+TEST(IdleFrames, work_another_thread_queues_meanwhile_ends_the_leaving_out) {
+    IdleEngine idle;
+    Engine& engine = idle.engine;
+    std::atomic<bool> queued{false};
+    std::uint64_t delivered_in = 0;
+    engine.AddInboxPump(
+        [&] {
+            if (queued.exchange(false)) delivered_in = engine.frameCount();
+        },
+        [&] { return queued.load(); });
+    engine.Tick(kFrame);
+    const auto until = engine.IdleUntil();
+    ASSERT_TRUE(until.has_value());
+    ASSERT_TRUE(engine.SkipIdleFrame(kFrame, *until));
+    std::thread([&] { queued = true; }).join();
+    EXPECT_FALSE(engine.SkipIdleFrame(kFrame, *until)) << "a frame with work to deliver was left out";
+    engine.Tick(kFrame);
+    EXPECT_EQ(delivered_in, engine.frameCount());
 }
 
 // The walks the frame keeps between changes of the tree: the update pass and Find.
