@@ -2,11 +2,11 @@
 // turns, and the heap allocations made in those frames.
 #include <benchmark/benchmark.h>
 
-#include "bench/match/counting_allocator.h"
 #include "client/app/practice_session.h"
 #include "client/game/match/ball_outcome.h"
 #include "client/game/match/fortune_wheel_manager.h"
 #include "client/game/online/login_manager.h"
+#include "testsupport/client/counting_allocator.h"
 
 namespace {
 
@@ -29,9 +29,9 @@ void SpinFrame(benchmark::State& state) {
             engine.Tick(1.0 / 60);
             state.ResumeTiming();
         }
-        const auto before = bench::heap_allocations.load(std::memory_order_relaxed);
+        const auto before = testsupport::heap_allocations.load(std::memory_order_relaxed);
         engine.Tick(1.0 / 60);
-        allocations += bench::heap_allocations.load(std::memory_order_relaxed) - before;
+        allocations += testsupport::heap_allocations.load(std::memory_order_relaxed) - before;
         ++frames;
     }
     state.counters["allocs_per_frame"] = benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(frames));

@@ -7,8 +7,15 @@
 
 namespace wickspin::app {
 
+AutoPlayer::AutoPlayer(engine::Engine& engine, const std::vector<std::string>& controls, double reaction_seconds)
+    : engine_(engine), reaction_seconds_(reaction_seconds) {
+    for (const auto& name : controls) controls_.push_back(Control{name, {}, 0, false, 0, false});
+}
+
 void AutoPlayer::Act() {
     if (verdict_since_ < 0 && Verdict()) verdict_since_ = engine_.time();
+    // What this player does by the clock: a clock that leaves out idle frames keeps these.
+    if (verdict_since_ >= 0) engine_.RequestFrameAt(verdict_since_ + kStayAfterVerdict);
     if (next_form_ < forms_.size() && !forms_lead_to_.empty()) {
         auto* reached = engine_.Find(forms_lead_to_);
         if (reached && reached->activeInHierarchy()) next_form_ = forms_.size();
@@ -22,7 +29,10 @@ void AutoPlayer::Act() {
             return;
         }
         if (form_seen_since_ < 0) form_seen_since_ = engine_.time();
-        if (engine_.time() - form_seen_since_ < reaction_seconds_) return;
+        if (engine_.time() - form_seen_since_ < reaction_seconds_) {
+            engine_.RequestFrameAt(form_seen_since_ + reaction_seconds_);
+            return;
+        }
         for (const auto& [field, text] : step.fields) {
             auto* object = screen->FindChild(field);
             if (auto* input = object ? object->GetComponent<engine::TextInput>() : nullptr) {
@@ -38,19 +48,34 @@ void AutoPlayer::Act() {
         return;
     }
     if (ready_ && !ready_()) return;
-    for (const auto& name : controls_) {
-        auto* object = engine_.Find(name);
-        auto* button = object ? object->GetComponent<engine::Button>() : nullptr;
-        const bool offered = button && object->activeInHierarchy() && button->interactable;
-        if (!offered) {
-            offers_.erase(name);
+    for (auto& control : controls_) {
+        engine::Button* button = Find(control);
+        if (!button || !button->gameObject().activeInHierarchy() || !button->interactable) {
+            control.offered = false;
             continue;
         }
-        auto offer = offers_.try_emplace(name, Offer{engine_.time(), false}).first;
-        if (!offer->second.pressed && engine_.time() - offer->second.since >= reaction_seconds_) {
-            offer->second.pressed = button->Press();
+        if (!control.offered) {
+            control.offered = true;
+            control.since = engine_.time();
+            control.pressed = false;
+        }
+        if (control.pressed) continue;
+        if (engine_.time() - control.since >= reaction_seconds_) {
+            control.pressed = button->Press();
+        } else {
+            engine_.RequestFrameAt(control.since + reaction_seconds_);
         }
     }
+}
+
+engine::Button* AutoPlayer::Find(Control& control) const {
+    // Looked up again only when the tree has changed since.
+    if (control.found_at != engine_.treeRevision()) {
+        auto* object = engine_.Find(control.name);
+        control.button = object ? object->GetComponent<engine::Button>() : nullptr;
+        control.found_at = engine_.treeRevision();
+    }
+    return control.button.get();
 }
 
 std::optional<std::string> ShownVerdict() {

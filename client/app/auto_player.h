@@ -1,12 +1,13 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "client/engine/button.h"
 #include "client/engine/engine.h"
+#include "client/engine/ref.h"
 
 namespace wickspin::app {
 
@@ -26,8 +27,7 @@ public:
         std::string waits_for_hidden;                            // a form over the screen that must close first
     };
 
-    AutoPlayer(engine::Engine& engine, std::vector<std::string> controls, double reaction_seconds = 1.0)
-        : engine_(engine), controls_(std::move(controls)), reaction_seconds_(reaction_seconds) {}
+    AutoPlayer(engine::Engine& engine, const std::vector<std::string>& controls, double reaction_seconds = 1.0);
     // Forms to fill first, in order, before the controls are pressed. They lead to the screen named
     // `leads_to`: once it shows (the device got there by itself, say with a remembered sign-in), the
     // forms not yet filled are left out, as a player would leave them.
@@ -51,14 +51,21 @@ public:
     static constexpr double kStayAfterVerdict = 3;
 
 private:
-    struct Offer {
+    struct Control {
+        std::string name;
+        // The button found by that name, as the tree stood at `found_at` (its revision).
+        engine::Ref<engine::Button> button;
+        std::uint64_t found_at = 0;
+        // While it is on offer: since when, and whether it was pressed.
+        bool offered = false;
         double since = 0;
         bool pressed = false;
     };
+    [[nodiscard]] engine::Button* Find(Control& control) const;
+
     engine::Engine& engine_;
-    std::vector<std::string> controls_;
+    std::vector<Control> controls_;
     double reaction_seconds_;
-    std::map<std::string, Offer, std::less<>> offers_; // controls on offer now
     std::vector<FormStep> forms_;
     std::string forms_lead_to_;
     std::function<bool()> ready_;

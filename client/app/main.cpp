@@ -91,6 +91,7 @@ int SignInOnly(engine::Engine& engine, frontend::HeadlessDriver& driver, app::Au
 // watching the last spin settle as a departure, which makes that opponent the winner.
 void LookAtTheResult(engine::Engine& engine, frontend::HeadlessDriver& driver) {
     const double decided_at = engine.time();
+    engine.RequestFrameAt(decided_at + kResultLookSeconds);
     driver.RunUntil([&] { return engine.time() - decided_at >= kResultLookSeconds; });
 }
 

@@ -12,7 +12,8 @@ namespace wickspin::app {
 PracticeSession::PracticeSession(engine::Engine& engine, const std::string& nickname, std::optional<std::uint64_t> seed)
     : random_(seed) {
     game::CurrentServices() = game::Services{.multiplayer = &network_, .random = &random_};
-    engine.AddInboxPump([this] { network_.Pump(); });
+    // The room has this device alone, so nothing arrives but what it sent itself.
+    engine.AddInboxPump([this] { network_.Pump(); }, [this] { return network_.HasReports(); });
     engine.RegisterScene(game::kGameScene, game::BuildGameScene);
     game::StaticString::playername = nickname;
     // The practice room is entered before the network controller listens: its connected and joined

@@ -19,7 +19,7 @@ Routine Repeat(std::function<void()> action, double delay, double interval) {
 } // namespace
 
 // A copy belongs to no object until attached, and has not started.
-Component::Component(const Component& /*other*/) {}
+Component::Component(const Component& other) : own_update_(other.own_update_), own_start_(other.own_start_) {}
 
 Component::~Component() {
     if (owner_) {

@@ -39,6 +39,12 @@ public:
     virtual void Update(double /*delta_seconds*/) {}
     virtual void OnDestroy() {}
 
+    // Whether the next frame's Update would change anything (a wheel turning, a countdown counting).
+    // A clock that runs as fast as it can leaves out frames in which no component's would and no
+    // routine is due. A component that overrides Update is taken to need every frame unless it
+    // overrides this too.
+    [[nodiscard]] virtual bool NeedsUpdate() const { return own_update_; }
+
     // Copy for template instantiation. Components that cannot be copied return nullptr and are left
     // out of the copy.
     [[nodiscard]] virtual std::unique_ptr<Component> Clone() const { return nullptr; }
@@ -49,6 +55,10 @@ private:
     GameObject* owner_ = nullptr;
     std::uint64_t serial_ = 0;
     bool started_ = false;
+    // Whether the concrete class has an Update or a Start of its own (AddComponent tells); one that
+    // has neither is left out of the update pass.
+    bool own_update_ = true;
+    bool own_start_ = true;
 };
 
 // Gives a copyable component its Clone.

@@ -11,6 +11,9 @@ namespace wickspin::engine {
 
 namespace {
 thread_local Engine* current_engine = nullptr;
+// A frame is left out only when it ends this far before anything due: more than the routines'
+// allowance for summed frame deltas, so a due wait is never passed over.
+constexpr double kIdleMargin = 1e-6;
 } // namespace
 
 Engine::Engine(EngineSettings settings)
@@ -42,6 +45,7 @@ void Engine::MakeCurrent() { current_engine = this; }
 // --- objects ---
 
 std::unique_ptr<GameObject> Engine::MakeObject(std::string name) {
+    TreeChanged();
     std::unique_ptr<GameObject> object(new GameObject(*this, std::move(name)));
     Register(*object);
     return object;
@@ -85,6 +89,7 @@ GameObject& Engine::CreateObject(std::string name, GameObject* parent) {
 void Engine::AttachComponent(GameObject& object, std::unique_ptr<Component> component) {
     component->owner_ = &object;
     component->serial_ = next_serial_++;
+    TreeChanged();
     Component& ref = *component;
     object.components_.push_back(std::move(component));
     if (building_ > 0) {
@@ -142,6 +147,7 @@ void Engine::NotifyDestroyTree(GameObject& object) {
 }
 
 void Engine::DestroyNow(GameObject& object) {
+    TreeChanged();
     NotifyDestroyTree(object);
     auto& siblings = object.parent_->children_;
     const auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& child) { return child.get() == &object; });
@@ -160,22 +166,31 @@ void Engine::FlushDestroyed() {
 }
 
 GameObject* Engine::Find(std::string_view name) const {
-    for (const GameObject* root : {persistent_root_.get(), scene_root_.get()}) {
-        std::vector<const GameObject*> stack{root};
-        while (!stack.empty()) {
-            const GameObject* object = stack.back();
-            stack.pop_back();
-            if (object != root && object->name_ == name && !object->pending_destroy_) return const_cast<GameObject*>(object);
-            for (auto it = object->children_.rbegin(); it != object->children_.rend(); ++it) stack.push_back(it->get());
-        }
+    if (found_revision_ != tree_revision_) {
+        found_.clear();
+        found_revision_ = tree_revision_;
     }
-    return nullptr;
+    if (const auto known = found_.find(name); known != found_.end()) return Get(known->second);
+    GameObject* found = nullptr;
+    for (const GameObject* root : {persistent_root_.get(), scene_root_.get()}) {
+        find_stack_.assign(1, root);
+        while (!found && !find_stack_.empty()) {
+            const GameObject* object = find_stack_.back();
+            find_stack_.pop_back();
+            if (object != root && object->name_ == name && !object->pending_destroy_) found = const_cast<GameObject*>(object);
+            for (auto it = object->children_.rbegin(); it != object->children_.rend(); ++it) find_stack_.push_back(it->get());
+        }
+        if (found) break;
+    }
+    found_.emplace(std::string(name), found ? found->id() : ObjectId{});
+    return found;
 }
 
 void Engine::DontDestroyOnLoad(GameObject& object) {
     GameObject* root = &object;
     while (root->parent_ && root->parent_ != scene_root_.get() && root->parent_ != persistent_root_.get()) root = root->parent_;
     if (root->parent_ != scene_root_.get()) return;
+    TreeChanged();
     auto& siblings = scene_root_->children_;
     const auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& child) { return child.get() == root; });
     auto moved = std::move(*it);
@@ -203,6 +218,7 @@ void Engine::ChangeScene() {
     pending_scene_.reset();
     NotifyDestroyTree(*scene_root_);
     scene_root_ = MakeObject("scene");
+    TreeChanged();
     active_scene_ = name;
     ++building_;
     scenes_.find(name)->second(*this);
@@ -222,11 +238,12 @@ void Engine::Tick(double delta_seconds) {
     ++frame_count_;
     scheduler_.set_now(time_);
     scheduler_.BeginFrame();
+    std::erase_if(frame_requests_, [this](double at) { return time_ >= at; });
 
     // 1. Input from the front-end.
     ProcessInput();
     // 2. What network and HTTP threads delivered since the last frame.
-    for (std::size_t i = 0; i < inbox_pumps_.size(); ++i) inbox_pumps_[i]();
+    for (std::size_t i = 0; i < inbox_pumps_.size(); ++i) inbox_pumps_[i].pump();
     // 3. Per-frame updates of every active component.
     UpdateComponents(delta_time_);
     // 4. Timed routines whose wait is over.
@@ -249,24 +266,78 @@ void Engine::Tick(double delta_seconds) {
 
 void Engine::CollectUpdatable(GameObject& object) {
     if (!object.active_) return;
-    for (auto& component : object.components_) updatable_.emplace_back(object.id_, component.get());
+    for (auto& component : object.components_) {
+        if (component->own_update_ || (component->own_start_ && !component->started_))
+            updatable_.emplace_back(object.id_, component.get());
+    }
     for (auto& child : object.children_) CollectUpdatable(*child);
 }
 
-void Engine::UpdateComponents(double delta) {
+void Engine::RefreshUpdatable() {
+    // Components that start in this pass stay listed until the tree next changes; that is harmless.
+    if (updatable_revision_ == tree_revision_) return;
     updatable_.clear();
     CollectUpdatable(*persistent_root_);
     CollectUpdatable(*scene_root_);
+    updatable_revision_ = tree_revision_;
+}
+
+void Engine::UpdateComponents(double delta) {
+    RefreshUpdatable();
     for (std::size_t i = 0; i < updatable_.size(); ++i) {
         auto [id, component] = updatable_[i];
-        GameObject* object = Get(id);
-        if (!object || !object->activeInHierarchy()) continue;
+        // Until an update changes the tree, every listed object is still there and active.
+        if (tree_revision_ != updatable_revision_) {
+            GameObject* object = Get(id);
+            if (!object || !object->activeInHierarchy()) continue;
+        }
         if (!component->started_) {
             component->started_ = true;
             component->Start();
         }
         component->Update(delta);
     }
+}
+
+// --- a clock that runs as fast as it can ---
+
+std::optional<double> Engine::IdleUntil() {
+    if (renderer_ || !input_.empty() || pending_scene_ || !destroy_queue_.empty() || prefs_->dirty()) return std::nullopt;
+    for (const auto& inbox : inbox_pumps_) {
+        if (!inbox.has_work || inbox.has_work()) return std::nullopt;
+    }
+    RefreshUpdatable();
+    for (const auto& [id, component] : updatable_) {
+        if (!component->started_ || component->NeedsUpdate()) return std::nullopt;
+    }
+    auto until = scheduler_.NextWake();
+    if (!until) return std::nullopt;
+    for (double at : frame_requests_) until = std::min(*until, at);
+    return until;
+}
+
+bool Engine::SkipIdleFrame(double delta_seconds, double until) {
+    const double delta = delta_seconds * time_scale_;
+    const double next = time_ + delta;
+    // A stopped clock would never reach anything: it is ticked.
+    if (delta <= 0 || next + kIdleMargin >= until) return false;
+    // Work another thread queued since (an HTTP answer, a relay report) is delivered by the frame.
+    for (const auto& inbox : inbox_pumps_) {
+        if (!inbox.has_work || inbox.has_work()) return false;
+    }
+    MakeCurrent();
+    delta_time_ = delta;
+    time_ = next;
+    ++frame_count_;
+    scheduler_.set_now(time_);
+    scheduler_.BeginFrame();
+    return true;
+}
+
+void Engine::RequestFrameAt(double game_time) {
+    if (game_time <= time_ || std::find(frame_requests_.begin(), frame_requests_.end(), game_time) != frame_requests_.end())
+        return;
+    frame_requests_.push_back(game_time);
 }
 
 // --- input ---

@@ -62,7 +62,8 @@ public:
     void Destroy(GameObject& object);
     void Destroy(ObjectId id);
     [[nodiscard]] GameObject* Get(ObjectId id) const;
-    // First object with this name, active or not, in the kept-alive objects and then the scene.
+    // First object with this name, active or not, in the kept-alive objects and then the scene. What
+    // it found is kept until the tree changes, so looking again each frame costs no walk.
     [[nodiscard]] GameObject* Find(std::string_view name) const;
     // Keeps a root object (or the root above `object`) across scene changes.
     void DontDestroyOnLoad(GameObject& object);
@@ -85,13 +86,36 @@ public:
     void set_timeScale(double scale) { time_scale_ = scale < 0 ? 0 : scale; }
     [[nodiscard]] std::uint64_t frameCount() const { return frame_count_; }
     [[nodiscard]] Scheduler& scheduler() { return scheduler_; }
+    // Counts the changes of the object tree: objects made, destroyed, moved, shown, hidden or renamed,
+    // components added. What a walk of the tree found holds while the count stays.
+    [[nodiscard]] std::uint64_t treeRevision() const { return tree_revision_; }
+
+    // --- a clock that runs as fast as it can ---
+    // Frames in which nothing would happen but the counting of time can be left out. IdleUntil gives
+    // the game time up to which the coming frames are such frames: the earliest timed wait or asked-for
+    // frame (infinity when none), or nothing when the next frame has work (input, an inbox with work
+    // or one that cannot tell, a component that needs its Update, a component not yet started, a
+    // routine waiting for a frame or a condition, a scene change, deletions, a renderer).
+    [[nodiscard]] std::optional<double> IdleUntil();
+    // Counts one frame of `delta_seconds` as Tick would, without running it; false, and nothing
+    // counted, when that frame reaches `until` or an inbox has work by now (then it has work: Tick
+    // it). Only right after IdleUntil, with nothing done to the engine in between but other threads
+    // queueing work.
+    bool SkipIdleFrame(double delta_seconds, double until);
+    // Something outside the engine (a bot, a run's stop condition) looks at the game again at this
+    // game time, so no frame from then on is left out.
+    void RequestFrameAt(double game_time);
 
     // --- input and selection ---
     void PostInput(InputEvent event) { input_.push_back(std::move(event)); }
     [[nodiscard]] GameObject* selected() const { return Get(selected_); }
     void SetSelected(GameObject* object) { selected_ = object ? object->id() : ObjectId{}; }
     // Work the platform queues from other threads (network, HTTP) is delivered here each frame.
-    void AddInboxPump(std::function<void()> pump) { inbox_pumps_.push_back(std::move(pump)); }
+    // `has_work` tells whether anything is queued or can still arrive; a pump without it is taken to
+    // have work in every frame, so no frame is left out.
+    void AddInboxPump(std::function<void()> pump, std::function<bool()> has_work = {}) {
+        inbox_pumps_.push_back(InboxPump{std::move(pump), std::move(has_work)});
+    }
 
     // --- services ---
     [[nodiscard]] Log& log() { return log_; }
@@ -116,6 +140,10 @@ private:
         GameObject* object = nullptr;
         std::uint32_t generation = 1;
     };
+    struct InboxPump {
+        std::function<void()> pump;
+        std::function<bool()> has_work;
+    };
 
     std::unique_ptr<GameObject> MakeObject(std::string name);
     void Register(GameObject& object);
@@ -132,6 +160,8 @@ private:
     [[nodiscard]] GameObject* HitTest(Vec2 point) const;
     [[nodiscard]] Button* HotkeyButton(Key key) const;
     void CollectUpdatable(GameObject& object);
+    void RefreshUpdatable();
+    void TreeChanged() { ++tree_revision_; }
 
     EngineSettings settings_;
     Log log_;
@@ -156,10 +186,19 @@ private:
     std::string active_scene_;
 
     std::vector<InputEvent> input_;
-    std::vector<std::function<void()>> inbox_pumps_;
+    std::vector<InboxPump> inbox_pumps_;
     ObjectId pressed_;
     ObjectId selected_;
+    // The components of active objects with an Update or a Start of their own, in tree order, as
+    // found at tree revision `updatable_revision_`.
     std::vector<std::pair<ObjectId, Component*>> updatable_;
+    std::uint64_t updatable_revision_ = 0;
+    std::uint64_t tree_revision_ = 1;
+    std::vector<double> frame_requests_;
+    // Find's answers, by name, as found at tree revision `found_revision_`.
+    mutable std::map<std::string, ObjectId, std::less<>> found_;
+    mutable std::uint64_t found_revision_ = 0;
+    mutable std::vector<const GameObject*> find_stack_;
     std::vector<DrawItem> draw_list_;
 
     double time_ = 0;

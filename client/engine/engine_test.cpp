@@ -4,6 +4,8 @@
 
 #include "client/engine/button.h"
 #include "client/engine/image.h"
+#include "client/engine/ref.h"
+#include "client/engine/text.h"
 #include "client/engine/text_input.h"
 
 namespace wickspin::engine {
@@ -34,6 +36,20 @@ TEST(Objects, destroy_waits_for_the_end_of_the_frame_and_stale_ids_resolve_to_no
     auto& reused = engine.CreateObject("other");
     EXPECT_EQ(reused.id().index, id.index) << "the slot is reused";
     EXPECT_EQ(engine.Get(id), nullptr) << "with a new generation";
+}
+
+TEST(Objects, a_ref_resolves_to_the_very_component_it_was_set_to_until_its_object_goes) {
+    Engine engine;
+    auto& object = engine.CreateObject("labels");
+    object.AddComponent<Text>("first");
+    auto& second = object.AddComponent<Text>("second");
+    Ref<Text> ref = &second;
+    EXPECT_EQ(ref.get(), &second) << "not merely the first of its type";
+    engine.Destroy(object);
+    EXPECT_EQ(ref.get(), nullptr) << "queued for destruction";
+    engine.Tick(kFrame);
+    engine.CreateObject("in the same slot");
+    EXPECT_EQ(ref.get(), nullptr);
 }
 
 TEST(Objects, children_by_index_find_by_name_and_active_flags) {

@@ -20,9 +20,15 @@ bool GameObject::activeInHierarchy() const {
     return true;
 }
 
+void GameObject::set_name(std::string name) {
+    name_ = std::move(name);
+    engine_->TreeChanged();
+}
+
 void GameObject::SetActive(bool active) {
     if (active_ == active) return;
     active_ = active;
+    engine_->TreeChanged();
     if (active && activeInHierarchy()) NotifyEnabled();
 }
 
@@ -35,6 +41,7 @@ void GameObject::NotifyEnabled() {
 
 void GameObject::MarkPendingDestroy() {
     pending_destroy_ = true;
+    engine_->TreeChanged();
     for (auto& child : children_) child->MarkPendingDestroy();
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "client/engine/component.h"
@@ -23,7 +24,7 @@ public:
     ~GameObject();
 
     [[nodiscard]] const std::string& name() const { return name_; }
-    void set_name(std::string name) { name_ = std::move(name); }
+    void set_name(std::string name);
     [[nodiscard]] ObjectId id() const { return id_; }
     [[nodiscard]] Engine& engine() const { return *engine_; }
     // Destroy was called on it or on a parent; it goes at the end of the frame.
@@ -51,6 +52,8 @@ public:
 
     template <class T, class... Args> T& AddComponent(Args&&... args) {
         auto component = std::make_unique<T>(std::forward<Args>(args)...);
+        component->own_update_ = !std::is_same_v<decltype(&T::Update), void (Component::*)(double)>;
+        component->own_start_ = !std::is_same_v<decltype(&T::Start), void (Component::*)()>;
         T& ref = *component;
         Attach(std::move(component));
         return ref;

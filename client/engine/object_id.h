@@ -1,5 +1,6 @@
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <functional>
 
@@ -13,6 +14,7 @@ struct ObjectId {
 
     [[nodiscard]] bool valid() const { return generation != 0; }
     friend bool operator==(const ObjectId&, const ObjectId&) = default;
+    friend auto operator<=>(const ObjectId&, const ObjectId&) = default;
 };
 
 } // namespace wickspin::engine

@@ -9,12 +9,14 @@ namespace wickspin::engine {
 
 // A reference set in a scene to an object or to one of its components. It resolves to nothing once
 // the object is destroyed (or queued for destruction), so a holder that outlives its objects never
-// touches freed memory.
+// touches freed memory. A component lives exactly as long as its object, so while the object's id
+// still resolves the pointer it was set with is good.
 template <class T> class Ref {
 public:
     Ref() = default;
     Ref(T* target) { *this = target; } // NOLINT(google-explicit-constructor): set like a plain pointer
     Ref& operator=(T* target) {
+        target_ = target;
         if (!target) {
             engine_ = nullptr;
             id_ = {};
@@ -30,11 +32,7 @@ public:
         if (!engine_) return nullptr;
         GameObject* object = engine_->Get(id_);
         if (!object || object->pendingDestroy()) return nullptr;
-        if constexpr (std::is_same_v<T, GameObject>) {
-            return object;
-        } else {
-            return object->template GetComponent<T>();
-        }
+        return target_;
     }
     [[nodiscard]] T* operator->() const {
         T* target = get();
@@ -55,6 +53,7 @@ private:
     }
     Engine* engine_ = nullptr;
     ObjectId id_;
+    T* target_ = nullptr;
 };
 
 } // namespace wickspin::engine

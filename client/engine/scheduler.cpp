@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 #include <string>
 
 #include "client/engine/log.h"
@@ -44,6 +45,7 @@ void Scheduler::Start(std::uint64_t owner, Routine routine) {
     if (!running || entry.cancelled) {
         entry.handle.destroy();
         entry.handle = {};
+        sweep_due_ = true;
     }
     if (!walking_ && running_ == 0) Sweep();
 }
@@ -54,6 +56,7 @@ void Scheduler::StopOwnedBy(std::uint64_t owner) {
             if (entry.owner != owner || !entry.handle) continue;
             // A routine may stop its own owner's routines while it runs: end it once it suspends.
             entry.cancelled = true;
+            sweep_due_ = true;
             if (!walking_ && running_ == 0) {
                 entry.handle.destroy();
                 entry.handle = {};
@@ -122,6 +125,19 @@ bool Scheduler::Step(Entry& entry, double now, Pass pass) {
     return Advance(entry.handle, now);
 }
 
+std::optional<double> Scheduler::NextWake() const {
+    double first = std::numeric_limits<double>::infinity();
+    for (const auto* list : {&entries_, &started_during_walk_}) {
+        for (const auto& entry : *list) {
+            if (!entry.handle || entry.cancelled) continue;
+            const auto& wait = Innermost(entry.handle).promise().wait;
+            if (wait.kind != Wait::Kind::Seconds) return std::nullopt;
+            first = std::min(first, wait.wake_at);
+        }
+    }
+    return first;
+}
+
 void Scheduler::ResumeDue(double now) { Walk(now, Pass::Frame); }
 
 void Scheduler::ResumeEndOfFrame(double now) {
@@ -141,6 +157,7 @@ void Scheduler::Walk(double now, Pass pass) {
         if (!running || same.cancelled) {
             same.handle.destroy();
             same.handle = {};
+            sweep_due_ = true;
         }
     }
     walking_ = false;
@@ -156,6 +173,8 @@ void Scheduler::Walk(double now, Pass pass) {
 }
 
 void Scheduler::Sweep() {
+    if (!sweep_due_) return;
+    sweep_due_ = false;
     for (auto& entry : entries_) {
         if (entry.handle && entry.cancelled) {
             entry.handle.destroy();

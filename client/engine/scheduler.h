@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "client/engine/routine.h"
@@ -33,6 +34,9 @@ public:
     // Called as a frame begins: routines waiting for the next frame are due from here on.
     void BeginFrame() { ++frame_; }
     [[nodiscard]] std::size_t size() const { return entries_.size(); }
+    // The scheduler time at which the first timed wait is due (infinity when none), or nothing when a
+    // routine waits for a frame, the end of a frame or a condition, which every frame must look at.
+    [[nodiscard]] std::optional<double> NextWake() const;
 
 private:
     struct Entry {
@@ -53,7 +57,8 @@ private:
     std::vector<Entry> entries_;
     std::vector<Entry> started_during_walk_;
     bool walking_ = false;
-    int running_ = 0; // depth of routine code on the stack; frames are never destroyed under it
+    bool sweep_due_ = false; // an entry has ended or been cancelled since the last sweep
+    int running_ = 0;        // depth of routine code on the stack; frames are never destroyed under it
     std::uint64_t frame_ = 0;
     double now_ = 0;
 };

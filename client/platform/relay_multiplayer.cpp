@@ -28,6 +28,8 @@ void RelayMultiplayer::ConnectUsingSettings(const std::string& nickname, const s
     nickname_ = nickname;
     user_id_ = user_id;
     hello_stale_ = false;
+    quiet_reconnect_ = false;
+    room_request_pending_ = false;
     client_.connect(nickname_, user_id_, token_);
 }
 
@@ -45,13 +47,37 @@ void RelayMultiplayer::SetAuthValues(const std::string& user_id, const std::stri
 }
 
 void RelayMultiplayer::SayHelloAgainIfStale() {
-    if (!hello_stale_ || !client_.connected() || client_.in_room()) return;
+    // A new hello closes the connection: never while a room request on it waits for its answer.
+    if (!hello_stale_ || !client_.connected() || client_.in_room() || room_request_pending_) return;
+    SayHelloAgain();
+}
+
+void RelayMultiplayer::SayHelloAgain() {
     hello_stale_ = false;
     quiet_reconnect_ = true;
     client_.connect(nickname_, user_id_, token_);
 }
 
+void RelayMultiplayer::BeforeRoomRequest() {
+    // The room shows the others the name and account of the hello: a change not yet said is said
+    // first, and the request follows it on the new connection. That holds too while an earlier new
+    // hello is still unanswered.
+    if (hello_stale_ && !client_.in_room() && (client_.connected() || quiet_reconnect_)) SayHelloAgain();
+    room_request_pending_ = true;
+}
+
+void RelayMultiplayer::JoinRandomRoom() {
+    BeforeRoomRequest();
+    client_.join_random_room();
+}
+
+void RelayMultiplayer::JoinRoom(const std::string& name) {
+    BeforeRoomRequest();
+    client_.join_room(name);
+}
+
 void RelayMultiplayer::CreateRoom(const std::string& name, const game::RoomOptions& options) {
+    BeforeRoomRequest();
     client_.create_room(name, net::RoomOptions{options.IsVisible, options.IsOpen, options.MaxPlayers});
 }
 
@@ -91,6 +117,22 @@ void RelayMultiplayer::Pump() {
 
 void RelayMultiplayer::Deliver(const net::RelayEvent& event) {
     using Kind = net::RelayEventKind;
+    switch (event.kind) {
+    case Kind::JoinedRoom:
+    case Kind::JoinRandomFailed:
+    case Kind::JoinRoomFailed:
+    case Kind::CreateRoomFailed:
+    case Kind::ConnectFailed:
+    case Kind::Disconnected:
+    case Kind::LeftRoom:
+    case Kind::Error:
+        room_request_pending_ = false;
+        break;
+    default:
+        break;
+    }
+    // A connection lost for good ends any reconnection under way; the next one is reported.
+    if (event.kind == Kind::ConnectFailed || event.kind == Kind::Disconnected) quiet_reconnect_ = false;
     if (event.kind == Kind::SpinResult) {
         // The relay's spin result is the game's spin call, with the sector the relay drew.
         if (const auto it = handlers_.find(game::kSpinRpc); it != handlers_.end()) it->second({event.sector});
@@ -118,7 +160,6 @@ void RelayMultiplayer::Deliver(const net::RelayEvent& event) {
         break;
     case Kind::ConnectFailed:
     case Kind::Disconnected:
-        if (quiet_reconnect_ && event.kind == Kind::Disconnected) break; // the old connection closing
         callbacks_->OnDisconnected(event.message.empty() ? event.code : event.message);
         break;
     case Kind::JoinedRoom: callbacks_->OnJoinedRoom(); break;

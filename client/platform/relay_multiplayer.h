@@ -23,8 +23,8 @@ public:
     void ConnectUsingSettings(const std::string& nickname, const std::string& user_id) override;
     void SetNickName(const std::string& nickname) override;
     void SetAuthValues(const std::string& user_id, const std::string& token) override;
-    void JoinRandomRoom() override { client_.join_random_room(); }
-    void JoinRoom(const std::string& name) override { client_.join_room(name); }
+    void JoinRandomRoom() override;
+    void JoinRoom(const std::string& name) override;
     void CreateRoom(const std::string& name, const game::RoomOptions& options) override;
     void LeaveRoom(bool become_inactive) override { client_.leave_room(become_inactive); }
     void Disconnect() override { client_.disconnect(); }
@@ -44,6 +44,9 @@ public:
 private:
     void Deliver(const net::RelayEvent& event);
     void SayHelloAgainIfStale();
+    void SayHelloAgain();
+    // What a join or a creation of a room does first.
+    void BeforeRoomRequest();
     [[nodiscard]] game::RoomPlayer PlayerOf(int actor) const;
 
     net::RelayClient client_;
@@ -54,8 +57,11 @@ private:
     // The relay takes names and tokens at hello: a change is said again by a new hello once this
     // device is connected and outside a room.
     bool hello_stale_ = false;
-    // A reconnection made only to say a new hello is not reported as a new connection.
+    // A reconnection made only to say a new hello is not reported as a new connection (the one it
+    // replaces ends without a report).
     bool quiet_reconnect_ = false;
+    // A join or a creation of a room was sent and its answer has not come yet.
+    bool room_request_pending_ = false;
     game::MultiplayerCallbacks* callbacks_ = nullptr;
     std::map<std::string, game::RpcHandler, std::less<>> handlers_;
 };

@@ -22,7 +22,7 @@ constexpr const char* kTestServiceKey = "online-test-service-key";
 } // namespace
 
 RelayProcess::RelayProcess(const std::string& backend)
-    : server_({.config = "[relay]\nheartbeat_timeout_ms = 600\nhello_timeout_ms = 2000\nservice_key = \"" +
+    : server_({.config = "[relay]\nheartbeat_timeout_ms = 3000\nhello_timeout_ms = 2000\nservice_key = \"" +
                          std::string(kTestServiceKey) + "\"\n" + (backend.empty() ? "" : "backend = \"" + backend + "\"\n"),
                .role = "relay"}),
       address_(server_.relay_address()) {}

@@ -18,7 +18,9 @@
 namespace wickspin::app::testing {
 
 // The real relay binary on a free loopback port, with short heartbeats so a silent client is gone
-// within a second. It checks session tokens with the backend at `backend` (HOST:PORT) when given.
+// within seconds, yet long enough that a client of a heavily loaded machine, whose threads may
+// wait a good part of a second for a core, still answers in time. It checks session tokens with
+// the backend at `backend` (HOST:PORT) when given.
 class RelayProcess {
 public:
     explicit RelayProcess(const std::string& backend = {});

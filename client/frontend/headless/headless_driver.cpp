@@ -1,11 +1,10 @@
 #include "client/frontend/headless/headless_driver.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
-#include <vector>
-
-#include "client/engine/text.h"
+#include <utility>
 
 namespace wickspin::frontend {
 
@@ -20,6 +19,17 @@ std::string DisplayName(const engine::GameObject& object) {
     }
     return object.name();
 }
+// Every label is compared in every frame, and almost all are as they were: a short loop beats a
+// library call for the few bytes a label holds.
+bool SameText(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    const char* x = a.data();
+    const char* y = b.data();
+    for (std::size_t i = 0, n = a.size(); i < n; ++i) {
+        if (x[i] != y[i]) return false;
+    }
+    return true;
+}
 } // namespace
 
 HeadlessDriver::HeadlessDriver(engine::Engine& engine, std::ostream& out, Settings settings)
@@ -27,6 +37,7 @@ HeadlessDriver::HeadlessDriver(engine::Engine& engine, std::ostream& out, Settin
 
 void HeadlessDriver::Step() {
     engine_.Tick(settings_.frame_seconds);
+    ++frames_run_;
     PrintChangedLabels();
 }
 
@@ -41,35 +52,66 @@ bool HeadlessDriver::RunUntil(const std::function<bool()>& done) {
             // Keep game time at `speed` times real time.
             const auto due = start + std::chrono::duration<double>((engine_.time() - first_time) / settings_.speed);
             std::this_thread::sleep_until(due);
+        } else if (settings_.leave_out_idle_frames) {
+            LeaveOutIdleFrames(first_time);
         }
     }
     return false;
 }
 
-void HeadlessDriver::PrintChangedLabels() {
-    std::vector<const engine::GameObject*> stack;
+void HeadlessDriver::LeaveOutIdleFrames(double first_time) {
+    const auto until = engine_.IdleUntil();
+    if (!until) return;
+    // Nothing changes in these frames, so no label does either; the time limit counts them as run.
+    while (engine_.time() - first_time < settings_.max_game_seconds && engine_.SkipIdleFrame(settings_.frame_seconds, *until))
+        ++frames_left_out_;
+}
+
+void HeadlessDriver::FindLabels() {
+    auto previous = std::exchange(labels_, {});
+    std::sort(previous.begin(), previous.end(), [](const Label& a, const Label& b) { return a.id < b.id; });
     for (const auto* root : {&engine_.scene_root(), &engine_.persistent_root()}) {
-        stack.assign(1, root);
-        while (!stack.empty()) {
-            const auto* object = stack.back();
-            stack.pop_back();
+        stack_.assign(1, root);
+        while (!stack_.empty()) {
+            const auto* object = stack_.back();
+            stack_.pop_back();
             if (!object->activeSelf()) continue;
-            if (const auto* text = object->GetComponent<engine::Text>(); text && !text->text.empty()) {
-                auto& last = shown_[object->id()];
-                const bool fresh = last.frame + 1 != engine_.frameCount() || last.text != text->text;
-                last.frame = engine_.frameCount();
-                if (fresh) {
-                    last.text = text->text;
-                    char stamp[32];
-                    std::snprintf(stamp, sizeof stamp, "[%7.2fs] ", engine_.time());
-                    out_ << stamp << DisplayName(*object) << ": " << text->text << '\n';
+            if (const auto* text = object->GetComponent<engine::Text>()) {
+                Label label{object->id(), text, {}, false};
+                const auto it = std::lower_bound(previous.begin(), previous.end(), label.id,
+                                                 [](const Label& known, engine::ObjectId id) { return known.id < id; });
+                if (it != previous.end() && it->id == label.id) {
+                    label.shown = std::move(it->shown);
+                    label.visible = it->visible;
                 }
+                labels_.push_back(std::move(label));
             }
-            for (auto it = object->children().rbegin(); it != object->children().rend(); ++it) stack.push_back(it->get());
+            for (auto it = object->children().rbegin(); it != object->children().rend(); ++it) stack_.push_back(it->get());
         }
     }
-    std::erase_if(shown_, [&](const auto& entry) { return entry.second.frame != engine_.frameCount(); });
-    out_.flush();
+    labels_revision_ = engine_.treeRevision();
+}
+
+void HeadlessDriver::PrintChangedLabels() {
+    if (labels_revision_ != engine_.treeRevision()) FindLabels();
+    bool printed = false;
+    for (auto& label : labels_) {
+        const std::string& text = label.text->text;
+        if (text.empty()) {
+            label.visible = false;
+            continue;
+        }
+        if (!label.visible || !SameText(label.shown, text)) {
+            label.shown = text;
+            char stamp[32];
+            std::snprintf(stamp, sizeof stamp, "[%7.2fs] ", engine_.time());
+            const auto* object = engine_.Get(label.id);
+            out_ << stamp << DisplayName(*object) << ": " << text << '\n';
+            printed = true;
+        }
+        label.visible = true;
+    }
+    if (printed) out_.flush();
 }
 
 } // namespace wickspin::frontend

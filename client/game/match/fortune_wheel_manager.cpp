@@ -98,6 +98,15 @@ void FortuneWheelManager::StartSpin(int value) {
     StartCoroutine(UpdateCoinsAmount(0));
 }
 
+bool FortuneWheelManager::NeedsUpdate() const {
+    if (_isStarted) return true;
+    const UIManager* ui = UIManager::_instance.get();
+    const engine::Button* button = ui ? ui->_playbutton.get() : nullptr;
+    if (!button) return false;
+    const bool affordable = CurrentCoinsAmount >= TurnCost;
+    return button->interactable != affordable || button->tint != (affordable ? kButtonReady : kButtonDimmed);
+}
+
 void FortuneWheelManager::Update(double delta_seconds) {
     UIManager* ui = UIManager::_instance.get();
     engine::Button* button = ui ? ui->_playbutton.get() : nullptr;

@@ -52,6 +52,8 @@ public:
 
     void Awake() override;
     void Update(double delta_seconds) override;
+    // While the wheel turns, and at rest until the spin button is in step with the coins.
+    [[nodiscard]] bool NeedsUpdate() const override;
 
     // Starts this device's spin to `value` (0 to 11) as the remote call asks.
     void StartSpin(int value);

@@ -70,13 +70,22 @@ void LoginManager::Start() {
     ConnectToPhoton();
 }
 
+bool LoginManager::ShowsConnectionLostNow() const {
+    return connection_lost_ && engine().ActiveSceneName() == kLoginScene && Menus();
+}
+
+bool LoginManager::RunsConnectedStepsNow() const { return connected_steps_pending_ && Menus(); }
+
+// Update only carries out what waits for the menus; it has nothing to do in a frame where neither can.
+bool LoginManager::NeedsUpdate() const { return ShowsConnectionLostNow() || RunsConnectedStepsNow(); }
+
 void LoginManager::Update(double /*delta_seconds*/) {
     // A connection lost outside the opening scene is shown once the opening scene is back.
-    if (connection_lost_ && engine().ActiveSceneName() == kLoginScene && Menus()) {
+    if (ShowsConnectionLostNow()) {
         connection_lost_ = false;
         ShowConnectionLost();
     }
-    if (connected_steps_pending_ && Menus()) {
+    if (RunsConnectedStepsNow()) {
         connected_steps_pending_ = false;
         RunConnectedSteps();
     }

@@ -30,6 +30,7 @@ public:
     void Awake() override;
     void Start() override;
     void Update(double delta_seconds) override;
+    [[nodiscard]] bool NeedsUpdate() const override;
     void OnDestroy() override;
 
     void ConnectToPhoton();
@@ -83,6 +84,8 @@ private:
     void ShowConnectionLost();
     // What the connected report does on the opening scene: the automatic sign-in or the login choices.
     void RunConnectedSteps();
+    [[nodiscard]] bool ShowsConnectionLostNow() const;
+    [[nodiscard]] bool RunsConnectedStepsNow() const;
     void ShowGameModeScreen();
     void RemovePlayerObjects(int owner_actor);
     // The opponent left a match this device has not decided: the player who stays wins.

@@ -136,14 +136,16 @@ LocalMultiplayer::~LocalMultiplayer() { hub_->Leave(*this); }
 void LocalMultiplayer::Post(std::function<void(LocalMultiplayer&)> apply) {
     std::lock_guard lock(inbox_mutex_);
     inbox_.push_back(Event{std::move(apply)});
+    has_reports_.store(true, std::memory_order_release);
 }
 
 void LocalMultiplayer::Pump() {
+    if (!HasReports()) return;
     std::vector<Event> events;
     {
         std::lock_guard lock(inbox_mutex_);
-        if (inbox_.empty()) return;
         events.swap(inbox_);
+        has_reports_.store(false, std::memory_order_release);
     }
     for (auto& event : events) event.apply(*this);
 }

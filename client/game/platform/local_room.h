@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -64,6 +65,8 @@ public:
 
     // Delivers what arrived since the last call; the engine's inbox step calls it.
     void Pump();
+    // Whether reports wait for the next Pump.
+    [[nodiscard]] bool HasReports() const { return has_reports_.load(std::memory_order_acquire); }
 
     void SetCallbacks(MultiplayerCallbacks* callbacks) override { callbacks_ = callbacks; }
     void ConnectUsingSettings(const std::string& nickname, const std::string& user_id) override;
@@ -104,6 +107,8 @@ private:
     std::map<std::string, RpcHandler, std::less<>> handlers_;
     std::mutex inbox_mutex_;
     std::vector<Event> inbox_;
+    // Whether inbox_ holds reports; changed under the lock, read without it so an empty pump is free.
+    std::atomic<bool> has_reports_{false};
 
     // The hub's view of this client, written under the hub's lock.
     std::string hub_room_;

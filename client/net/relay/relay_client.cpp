@@ -38,6 +38,9 @@ void RelayClient::connect(std::string nickname, std::string user_id, std::string
     user_id_ = user_id;
     auto hello = protocol::request::hello(settings_.app_id, settings_.app_version, nickname, user_id, token);
     auto url = parse_relay_url(settings_.url);
+    // The new connection reports into a queue of its own: what the one it replaces still says (its
+    // end above all) is never polled, so a device that says hello again loses nothing it asked for.
+    inbox_ = std::make_shared<EventQueue<RelayEvent>>();
     asio::post(io_->io, [this, io = io_.get(), url = std::move(url), hello = std::move(hello), inbox = inbox_]() mutable {
         if (io->connection) io->connection->close();
         io->connection.reset();
@@ -108,7 +111,10 @@ const protocol::RoomInfo& RelayClient::room() const {
 void RelayClient::apply(RelayEvent& event) {
     switch (event.kind) {
     case RelayEventKind::ConnectedToMaster:
+        // A welcome finds the player outside any room (a new connection, or back from a room).
         connected_ = true;
+        room_.reset();
+        leave_sent_ = false;
         user_id_ = event.player.user_id;
         break;
     case RelayEventKind::ConnectFailed:

@@ -64,7 +64,10 @@ public:
     RelayClient& operator=(const RelayClient&) = delete;
 
     // Opens a new connection (closing any current one) and says hello with these names; the token,
-    // when given, lets the relay verify the user id.
+    // when given, lets the relay verify the user id. A connection replaced so reports nothing more,
+    // not even its end, and what it reported but was not yet polled is dropped: the mirror stays as
+    // it was until the new connection's welcome or failure. Requests made after this call go to the
+    // new connection, behind its hello.
     void connect(std::string nickname, std::string user_id, std::string token = {});
     void join_random_room();
     void join_room(std::string name);

@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "client/app/practice_run.h"
+
 namespace {
 
 struct Run {
@@ -63,6 +65,14 @@ TEST(HeadlessPractice, the_same_seed_plays_the_same_match_and_another_seed_anoth
     for (const char* seed : {"12", "13", "14"})
         any_differs |= RunClient(std::string("--practice --speed 0 --seed ") + seed).output != first.output;
     EXPECT_TRUE(any_differs);
+}
+
+TEST(HeadlessPractice, the_binary_prints_what_a_run_of_every_frame_prints) {
+    for (const std::uint64_t seed : {7U, 99U}) {
+        std::ostringstream every;
+        wickspin::app::PlayHeadlessPractice(seed, every, false);
+        EXPECT_EQ(RunClient("--practice --speed 0 --seed " + std::to_string(seed)).output, every.str()) << "seed " << seed;
+    }
 }
 
 TEST(HeadlessPractice, a_bad_option_is_refused_with_a_message) {

@@ -1,14 +1,14 @@
-#include "bench/match/counting_allocator.h"
+#include "testsupport/client/counting_allocator.h"
 
 #include <cstdlib>
 #include <new>
 
-namespace wickspin::bench {
+namespace wickspin::testsupport {
 std::atomic<std::uint64_t> heap_allocations{0};
 }
 
 void* operator new(std::size_t size) {
-    wickspin::bench::heap_allocations.fetch_add(1, std::memory_order_relaxed);
+    wickspin::testsupport::heap_allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* memory = std::malloc(size ? size : 1)) return memory;
     throw std::bad_alloc();
 }
