@@ -55,10 +55,11 @@ private:
 };
 
 // The real backend binary (api role) on a free loopback port, with cheap password hashing. With
-// `social_provider`, its social sign-up checks tokens there.
+// `social_provider`, its social sign-up checks tokens there; `api_settings` are further lines of its
+// [api] table (a database_url, trusted_proxies, a node_name: one node of several).
 class ApiProcess {
 public:
-    explicit ApiProcess(const std::string& social_provider = {});
+    explicit ApiProcess(const std::string& social_provider = {}, const std::string& api_settings = {});
     ~ApiProcess();
     ApiProcess(const ApiProcess&) = delete;
     ApiProcess& operator=(const ApiProcess&) = delete;
@@ -70,10 +71,29 @@ public:
     // Runs `wickspin-server admin ARGS...` on this backend's database; answers its exit status, and
     // what it printed in `output` when given.
     int Admin(const std::vector<std::string>& arguments, std::string* output = nullptr) const;
+    void Kill(); // SIGKILL: no request in flight is finished
 
 private:
     std::filesystem::path dir_;
     int port_ = 0;
+    pid_t pid_ = -1;
+};
+
+// nginx (/usr/sbin/nginx) as this user, with its own prefix and config in a scratch folder, on a
+// free loopback port, balancing HTTP over `upstreams` (HOST:PORT each) as deploy/nginx does and
+// passing the caller's address in X-Forwarded-For.
+class NginxProcess {
+public:
+    explicit NginxProcess(const std::vector<std::string>& upstreams);
+    ~NginxProcess();
+    NginxProcess(const NginxProcess&) = delete;
+    NginxProcess& operator=(const NginxProcess&) = delete;
+    [[nodiscard]] unsigned short port() const { return port_; }
+
+private:
+    bool Start(const std::vector<std::string>& upstreams);
+    std::filesystem::path dir_;
+    unsigned short port_ = 0;
     pid_t pid_ = -1;
 };
 

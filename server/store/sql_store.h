@@ -39,6 +39,7 @@ public:
 
     void ensure_tournaments(const std::string& start_date, TimeMs now) override;
     std::vector<TournamentSummary> list_tournaments() override;
+    std::string tournaments_revision() override;
     JoinOutcome join_tournament(std::int64_t tournament_id, AccountId account, TimeMs now) override;
     std::vector<JoinedEdition> joined_tournaments(AccountId account) override;
     std::vector<FinishedEdition> tournament_history(AccountId account) override;
@@ -53,6 +54,10 @@ public:
     EditionChange close_edition(std::int64_t tournament_id, TimeMs now) override;
     EditionChange void_edition(std::int64_t tournament_id, int edition, TimeMs now) override;
     PlayOutcome decide_match(std::int64_t match_id, AccountId winner, TimeMs now) override;
+
+    void change_count_windows(const std::vector<std::string>& keys,
+                              const std::function<void(std::vector<CountWindow>&)>& change) override;
+    void forget_count_windows(TimeMs opened_by) override;
 
 private:
     template <class Work>

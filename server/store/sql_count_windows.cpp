@@ -1,0 +1,56 @@
+// The count windows of SqlStore: one row per key, locked by an upsert, so nodes on one database
+// count every event once and in order.
+#include <algorithm>
+#include <numeric>
+
+#include "server/store/sql_store.h"
+
+namespace wickspin::store {
+
+namespace {
+
+// Inserts the key's row when it has none, else locks it (the no-op update), and reads it either way.
+constexpr SqlStatement lock_count_window{
+    "lock_count_window",
+    "INSERT INTO count_windows (window_key, start_ms, events, pending) VALUES ($1, 0, 0, 0) "
+    "ON CONFLICT (window_key) DO UPDATE SET events = count_windows.events RETURNING start_ms, events, pending"};
+constexpr SqlStatement write_count_window{
+    "write_count_window", "UPDATE count_windows SET start_ms = $2, events = $3, pending = $4 WHERE window_key = $1"};
+constexpr SqlStatement delete_count_window{"delete_count_window", "DELETE FROM count_windows WHERE window_key = $1"};
+constexpr SqlStatement delete_ended_count_windows{"delete_ended_count_windows", "DELETE FROM count_windows WHERE start_ms <= $1"};
+
+} // namespace
+
+void SqlStore::change_count_windows(const std::vector<std::string>& keys,
+                                    const std::function<void(std::vector<CountWindow>&)>& change) {
+    in_transaction(true, [&](SqlConnection& db) {
+        std::vector<std::size_t> order(keys.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+        std::vector<CountWindow> windows(keys.size());
+        for (const auto index : order) {
+            const auto row = db.run(lock_count_window, {keys[index]}).front();
+            windows[index] = {keys[index], as_int(row[0]), static_cast<int>(as_int(row[1])), static_cast<int>(as_int(row[2]))};
+        }
+        change(windows);
+        for (const auto index : order) {
+            const auto& window = windows[index];
+            if (window.events <= 0 && window.pending <= 0) {
+                db.run(delete_count_window, {keys[index]});
+            } else {
+                db.run(write_count_window, {keys[index], sql_int(window.start_ms), sql_int(std::max(0, window.events)),
+                                            sql_int(std::max(0, window.pending))});
+            }
+        }
+        return true;
+    });
+}
+
+void SqlStore::forget_count_windows(TimeMs opened_by) {
+    in_transaction(true, [&](SqlConnection& db) {
+        db.run(delete_ended_count_windows, {sql_int(opened_by)});
+        return true;
+    });
+}
+
+} // namespace wickspin::store
