@@ -14,27 +14,25 @@ std::vector<std::string> keys_of(const std::string& account, const std::string& 
     return {"signin pair " + pair_key(account, address), "signin address " + address, "signin account " + account};
 }
 
-bool is_open(const store::CountWindow& window, std::int64_t window_ms, std::int64_t at_ms) {
-    return window.events > 0 && window.start_ms <= at_ms && at_ms - window.start_ms < window_ms;
+bool is_open(const store::CountWindow& window, std::int64_t at_ms) {
+    return window.events > 0 && window.start_ms <= at_ms && at_ms < window.ends_ms;
 }
 
-KeyCount count_of(const store::CountWindow& window, std::int64_t window_ms, std::int64_t now_ms) {
-    if (!is_open(window, window_ms, now_ms)) return {};
-    return {window.events, std::max(0, window.events - window.pending), window.start_ms + window_ms - now_ms};
+KeyCount count_of(const store::CountWindow& window, std::int64_t now_ms) {
+    if (!is_open(window, now_ms)) return {};
+    return {window.events, std::max(0, window.events - window.pending), window.ends_ms - now_ms};
 }
 
 } // namespace
 
 AttemptDecision DatabaseSignInLimits::take_attempt(const std::string& account, const std::string& address, std::int64_t now_ms) {
-    forget_ended_windows(now_ms);
     AttemptDecision decision;
-    store_.change_count_windows(keys_of(account, address), [&](std::vector<store::CountWindow>& windows) {
+    store_.change_count_windows(keys_of(account, address), now_ms, [&](std::vector<store::CountWindow>& windows) {
         decision =
-            judge_attempt(limits_, count_of(windows[0], limits_.window_ms, now_ms),
-                          count_of(windows[1], limits_.window_ms, now_ms), count_of(windows[2], limits_.window_ms, now_ms));
+            judge_attempt(limits_, count_of(windows[0], now_ms), count_of(windows[1], now_ms), count_of(windows[2], now_ms));
         if (!decision.allowed) return;
         for (auto& window : windows) {
-            if (!is_open(window, limits_.window_ms, now_ms)) window = {window.key, now_ms, 0, 0};
+            if (!is_open(window, now_ms)) window = {window.key, now_ms, now_ms + limits_.window_ms, 0, 0};
             ++window.events;
             ++window.pending;
         }
@@ -57,11 +55,11 @@ void DatabaseSignInLimits::give_back(const std::string& account, const std::stri
 void DatabaseSignInLimits::settle(const std::string& account, const std::string& address, std::int64_t taken_ms, Settle pair,
                                   Settle others) {
     try {
-        store_.change_count_windows(keys_of(account, address), [&](std::vector<store::CountWindow>& windows) {
+        store_.change_count_windows(keys_of(account, address), taken_ms, [&](std::vector<store::CountWindow>& windows) {
             for (std::size_t i = 0; i < windows.size(); ++i) {
                 auto& window = windows[i];
                 // A window that ended since the attempt holds nothing of it any more.
-                if (!is_open(window, limits_.window_ms, taken_ms)) continue;
+                if (!is_open(window, taken_ms)) continue;
                 --window.pending;
                 switch (i == 0 ? pair : others) {
                 case Settle::keep_failure:
@@ -79,14 +77,6 @@ void DatabaseSignInLimits::settle(const std::string& account, const std::string&
     } catch (const store::StoreError& error) {
         spdlog::warn("signin event=limits_not_settled reason={}", server::log_value(error.what()));
     }
-}
-
-// Ended windows are dropped now and then (once per window on each node), so keys from a spray of
-// addresses or e-mails do not pile up.
-void DatabaseSignInLimits::forget_ended_windows(std::int64_t now_ms) {
-    auto last = last_sweep_ms_.load();
-    if (now_ms - last < limits_.window_ms || !last_sweep_ms_.compare_exchange_strong(last, now_ms)) return;
-    store_.forget_count_windows(now_ms - limits_.window_ms);
 }
 
 } // namespace wickspin::api

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <atomic>
-
 #include "server/api/sign_in_limits.h"
 #include "server/store/count_window_store.h"
 
@@ -27,11 +25,9 @@ private:
     enum class Settle { keep_failure, take_back, forgive };
     // Settles the attempt taken at `taken_ms` on each key, the pair first, by `pair` and then `others`.
     void settle(const std::string& account, const std::string& address, std::int64_t taken_ms, Settle pair, Settle others);
-    void forget_ended_windows(std::int64_t now_ms);
 
     store::CountWindowStore& store_;
     SignInLimitSettings limits_;
-    std::atomic<std::int64_t> last_sweep_ms_{0};
 };
 
 } // namespace wickspin::api
