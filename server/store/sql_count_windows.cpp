@@ -19,6 +19,11 @@ constexpr SqlStatement write_count_window{
     "UPDATE count_windows SET start_ms = $2, ends_ms = $3, events = $4, pending = $5 WHERE window_key = $1"};
 constexpr SqlStatement delete_count_window{"delete_count_window", "DELETE FROM count_windows WHERE window_key = $1"};
 constexpr SqlStatement delete_ended_count_windows{"delete_ended_count_windows", "DELETE FROM count_windows WHERE ends_ms <= $1"};
+// On PostgreSQL rows other transactions hold are left for the next sweep: waiting for them while
+// holding the rows already deleted could deadlock with a change that locks them in its own order.
+constexpr SqlStatement delete_ended_unlocked_count_windows{
+    "delete_ended_unlocked_count_windows", "DELETE FROM count_windows WHERE window_key IN "
+                                           "(SELECT window_key FROM count_windows WHERE ends_ms <= $1 FOR UPDATE SKIP LOCKED)"};
 constexpr TimeMs count_sweep_every_ms = 60'000;
 
 } // namespace
@@ -28,7 +33,8 @@ void SqlStore::change_count_windows(const std::vector<std::string>& keys, TimeMs
     auto last_sweep = last_count_sweep_ms_.load();
     if (now - last_sweep >= count_sweep_every_ms && last_count_sweep_ms_.compare_exchange_strong(last_sweep, now)) {
         in_transaction(true, [&](SqlConnection& db) {
-            db.run(delete_ended_count_windows, {sql_int(now)});
+            db.run(db.dialect() == SqlDialect::postgres ? delete_ended_unlocked_count_windows : delete_ended_count_windows,
+                   {sql_int(now)});
             return true;
         });
     }
