@@ -99,6 +99,8 @@ TEST_F(BackendCluster, the_sign_in_limit_holds_across_nodes) {
     const long before_b = answered_by(b(), "POST /api/login_api.php");
     constexpr int tries = 64;
     std::atomic<int> checked{0}, limited{0};
+    std::mutex others_mutex;
+    std::vector<std::string> others; // any other answer, shown when the counts are off
     std::vector<std::thread> guessers;
     for (int i = 0; i < tries; ++i) {
         guessers.emplace_back([&] {
@@ -106,11 +108,15 @@ TEST_F(BackendCluster, the_sign_in_limit_holds_across_nodes) {
                                           std::nullopt, CallOrigin{"127.0.0.7", ""});
             if (answer.status == 200 && answer.json()["status"] == "0") ++checked;
             if (answer.status == 429) ++limited;
+            if (answer.status != 200 && answer.status != 429) {
+                std::lock_guard lock(others_mutex);
+                others.push_back(std::to_string(answer.status) + " " + answer.body);
+            }
         });
     }
     for (auto& guesser : guessers) guesser.join();
     EXPECT_EQ(checked.load(), 5);
-    EXPECT_EQ(limited.load(), tries - 5);
+    EXPECT_EQ(limited.load(), tries - 5) << (others.empty() ? std::string("") : others.front());
     // Both nodes took part.
     const long on_a = answered_by(a(), "POST /api/login_api.php") - before_a;
     const long on_b = answered_by(b(), "POST /api/login_api.php") - before_b;
