@@ -55,7 +55,8 @@ struct Backend {
     TournamentService tournaments{*store, clock, settings.tournament_list_cache_ms};
     WalletService wallet{settings, *store, clock};
     boost::asio::thread_pool workers{1};
-    Router router{accounts, tournaments, wallet, sessions, *store, workers, settings.service_key};
+    HealthChecks health;
+    Router router{accounts, tournaments, wallet, sessions, health, workers, settings.service_key};
     // The peer is a trusted proxy, so X-Forwarded-For is read.
     TrustedProxies proxies{{"10.0.0.0/8", "::1"}};
     std::optional<boost::asio::ip::address> peer = boost::asio::ip::make_address("10.0.0.7");

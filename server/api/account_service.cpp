@@ -124,7 +124,9 @@ AccountService::AccountService(const ApiSettings& settings, store::Store& store,
     : settings_(settings), store_(store), clock_(clock), sessions_(sessions), mailer_(mailer), verifier_(verifier),
       sign_in_limits_(sign_in_limits), post_mail_(std::move(post_mail)),
       hasher_(settings.argon2_opslimit, settings.argon2_memlimit_bytes),
-      resets_by_account_(settings.resets_per_account, settings.reset_window_ms) {}
+      // With PostgreSQL other nodes may share the database: the reset requests are counted there.
+      resets_by_account_(settings.resets_per_account, settings.reset_window_ms,
+                         settings.database_url.empty() ? nullptr : &store) {}
 
 ApiResponse AccountService::login(const Form& form, const CallContext& context) {
     const auto key = email_key(form.get("email").value_or(""));

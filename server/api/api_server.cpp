@@ -8,9 +8,11 @@
 #include <boost/asio/post.hpp>
 #include <spdlog/spdlog.h>
 
+#include "server/api/database_sign_in_limits.h"
 #include "server/api/provider_token_verifier.h"
 #include "server/common/listen_address.h"
 #include "server/common/private_files.h"
+#include "server/common/terminal_text.h"
 #include "server/store/open_store.h"
 
 namespace wickspin::api {
@@ -31,6 +33,13 @@ std::shared_ptr<server::ConnectionBudget> make_connection_budget(const ApiSettin
     return server::ConnectionBudget::create(
         settings.max_connections ? settings.max_connections : std::numeric_limits<std::size_t>::max(),
         settings.max_connections_per_address, [exempt](const boost::asio::ip::address& peer) { return exempt->trusts(peer); });
+}
+
+// With PostgreSQL other nodes may share the database, so the limits are counted there; SQLite is
+// one process's, which counts them in memory.
+std::unique_ptr<SignInLimits> make_sign_in_limits(const ApiSettings& settings, store::Store& store) {
+    if (settings.database_url.empty()) return std::make_unique<InMemorySignInLimits>(settings.sign_in_limits());
+    return std::make_unique<DatabaseSignInLimits>(store, settings.sign_in_limits());
 }
 
 template <class T, class Make>
@@ -62,23 +71,26 @@ ApiServer::ApiServer(boost::asio::io_context& io, ApiSettings settings, ApiDepen
       clock_(or_default(std::move(dependencies.clock), [] { return std::make_unique<SystemClock>(); })),
       mailer_(or_default(std::move(dependencies.mailer), [this] { return make_mailer(settings_); })),
       verifier_(or_default(std::move(dependencies.verifier), [this] { return make_identity_verifier(settings_); })),
-      sign_in_limits_(or_default(std::move(dependencies.sign_in_limits),
-                                 [this] { return std::make_unique<InMemorySignInLimits>(settings_.sign_in_limits()); })),
+      sign_in_limits_(
+          or_default(std::move(dependencies.sign_in_limits), [this] { return make_sign_in_limits(settings_, *store_); })),
       workers_(settings_.workers ? settings_.workers : std::max(2U, std::thread::hardware_concurrency())), mail_worker_(1),
       sessions_(*store_, *clock_, settings_.session_ttl_ms),
       accounts_(settings_, *store_, *clock_, sessions_, *mailer_, *verifier_, *sign_in_limits_,
                 [this](std::function<void()> job) { boost::asio::post(mail_worker_, std::move(job)); }),
-      tournaments_(*store_, *clock_, settings_.tournament_list_cache_ms), wallet_(settings_, *store_, *clock_),
-      router_(accounts_, tournaments_, wallet_, sessions_, *store_, workers_, settings_.service_key),
+      tournaments_(*store_, *clock_, settings_.tournament_list_cache_ms, !settings_.database_url.empty()),
+      wallet_(settings_, *store_, *clock_),
+      router_(accounts_, tournaments_, wallet_, sessions_, health_, workers_, settings_.service_key),
       connections_(settings_.io_threads ? settings_.io_threads : std::max(1U, std::thread::hardware_concurrency())) {
     store_->ensure_tournaments(settings_.default_start_date, clock_->now_ms());
+    health_.add("database", [this] { return store_->healthy(); });
+    router_.metrics().describe_node(settings_.node_name);
     SessionLimits limits{settings_.max_body_bytes, std::chrono::milliseconds(settings_.idle_timeout_ms),
                          std::make_shared<TrustedProxies>(settings_.trusted_proxies)};
     listener_ = std::make_shared<HttpListener>(io, connections_, server::parse_listen_address(settings_.listen), router_, limits,
                                                make_connection_budget(settings_));
     listener_->start();
-    spdlog::info("api event=listening address={} port={} storage={}", settings_.listen, listener_->port(),
-                 settings_.database_url.empty() ? "sqlite" : "postgresql");
+    spdlog::info("api event=listening address={} port={} storage={} node={}", settings_.listen, listener_->port(),
+                 settings_.database_url.empty() ? "sqlite" : "postgresql", server::log_value(settings_.node_name));
     if (settings_.service_key.empty()) {
         spdlog::warn("api event=relay_stake_disabled reason=\"no service key: set WICKSPIN_SERVICE_KEY or [api] "
                      "service_key, the same for the relay\"");

@@ -8,6 +8,7 @@
 #include "server/api/account_service.h"
 #include "server/api/api_settings.h"
 #include "server/api/clock.h"
+#include "server/api/health_checks.h"
 #include "server/api/http_listener.h"
 #include "server/api/identity_verifier.h"
 #include "server/api/io_pool.h"
@@ -42,6 +43,9 @@ public:
     unsigned short port() const { return listener_->port(); }
     const boost::asio::ip::tcp::endpoint& local_endpoint() const { return listener_->local_endpoint(); }
     store::Store& store() { return *store_; }
+    // Where other parts of the node add what /healthz checks and what /metrics shows.
+    HealthChecks& health_checks() { return health_; }
+    Metrics& metrics() { return router_.metrics(); }
     void stop();
 
 private:
@@ -57,6 +61,7 @@ private:
     AccountService accounts_;
     TournamentService tournaments_;
     WalletService wallet_;
+    HealthChecks health_;
     Router router_;
     IoPool connections_;
     std::shared_ptr<HttpListener> listener_;

@@ -72,6 +72,9 @@ struct ApiSettings {
     std::int64_t tournament_list_cache_ms = 1000;
     std::string default_start_date = "2026-12-31";
     std::filesystem::path port_file;   // when set, the bound HOST:PORT is written there once listening
+    // This node's name in /metrics and the log, telling apart api nodes on one database;
+    // WICKSPIN_NODE_NAME wins; empty: the host name.
+    std::string node_name;
 
     std::filesystem::path sqlite_path() const { return data_dir / sqlite_file; }
     std::filesystem::path outbox() const { return outbox_dir.empty() ? data_dir / "outbox" : outbox_dir; }

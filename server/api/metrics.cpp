@@ -20,8 +20,44 @@ void Metrics::count(std::size_t endpoint, unsigned status, std::int64_t micros) 
     slot.micros_sum.fetch_add(static_cast<std::uint64_t>(micros), std::memory_order_relaxed);
 }
 
+void Metrics::describe_node(std::string node) {
+    std::lock_guard lock(sections_mutex_);
+    node_ = std::move(node);
+}
+
+void Metrics::add_section(std::function<std::string()> section) {
+    std::lock_guard lock(sections_mutex_);
+    sections_.push_back(std::move(section));
+}
+
+namespace {
+// A label value as Prometheus text reads it: backslash, quote and line break escaped.
+std::string label_value(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\\' || c == '"') out.push_back('\\');
+        if (c == '\n') {
+            out += "\\n";
+            continue;
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+} // namespace
+
 std::string Metrics::render() const {
     std::string out;
+    std::vector<std::function<std::string()>> sections;
+    {
+        std::lock_guard lock(sections_mutex_);
+        if (!node_.empty()) {
+            out += "# HELP wickspin_node_info The node answering, by its name.\n";
+            out += "# TYPE wickspin_node_info gauge\n";
+            out += fmt::format("wickspin_node_info{{node=\"{}\",role=\"api\"}} 1\n", label_value(node_));
+        }
+        sections = sections_;
+    }
     out += "# HELP wickspin_api_requests_total Requests answered, by endpoint and HTTP status.\n";
     out += "# TYPE wickspin_api_requests_total counter\n";
     for (std::size_t e = 0; e < names_.size(); ++e) {
@@ -45,6 +81,10 @@ std::string Metrics::render() const {
     out += "# HELP wickspin_api_open_connections Open HTTP connections.\n";
     out += "# TYPE wickspin_api_open_connections gauge\n";
     out += fmt::format("wickspin_api_open_connections {}\n", connections_.load());
+    out += "# HELP wickspin_api_connections_total HTTP connections accepted.\n";
+    out += "# TYPE wickspin_api_connections_total counter\n";
+    out += fmt::format("wickspin_api_connections_total {}\n", connections_total_.load(std::memory_order_relaxed));
+    for (const auto& section : sections) out += section();
     return out;
 }
 

@@ -4,7 +4,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,8 +21,17 @@ public:
     void count(std::size_t endpoint, unsigned status, std::int64_t micros);
     void job_started() { ++jobs_in_flight_; }
     void job_finished() { --jobs_in_flight_; }
-    void connection_opened() { ++connections_; }
+    void connection_opened() {
+        ++connections_;
+        connections_total_.fetch_add(1, std::memory_order_relaxed);
+    }
     void connection_closed() { --connections_; }
+    // The node these figures are of, shown as wickspin_node_info{node=...,role="api"} so that a
+    // dashboard over several nodes can tell them apart.
+    void describe_node(std::string node);
+    // More text for /metrics from another part of the node (the relay's rooms, connections and
+    // redirects, when it runs beside the api): `section` renders complete Prometheus lines.
+    void add_section(std::function<std::string()> section);
     std::string render() const;
 
 private:
@@ -34,6 +45,10 @@ private:
     std::unique_ptr<PerEndpoint[]> endpoints_;
     std::atomic<std::int64_t> jobs_in_flight_{0};
     std::atomic<std::int64_t> connections_{0};
+    std::atomic<std::uint64_t> connections_total_{0};
+    mutable std::mutex sections_mutex_;
+    std::string node_;
+    std::vector<std::function<std::string()>> sections_;
 };
 
 } // namespace wickspin::api

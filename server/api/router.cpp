@@ -34,7 +34,7 @@ std::int64_t micros_since(std::chrono::steady_clock::time_point start) {
 } // namespace
 
 std::vector<Router::Route> Router::build_routes(AccountService& accounts, TournamentService& tournaments, WalletService& wallet,
-                                                store::Store& store) {
+                                                const HealthChecks& health) {
     const auto form = Body::form;
     const auto account = [&accounts](auto method) {
         return [&accounts, method](const Form& f, const CallContext& c) { return (accounts.*method)(f, c); };
@@ -133,15 +133,7 @@ std::vector<Router::Route> Router::build_routes(AccountService& accounts, Tourna
          [&wallet](const Form& f, const CallContext& c) { return wallet.take_stake(f, c); },
          true},
         {TournamentService::history_path, "POST", form, {"user_id"}, true, tournament(&TournamentService::history)},
-        {"/healthz",
-         "GET",
-         Body::none,
-         {},
-         false,
-         [&store](const Form&, const CallContext&) {
-             return store.healthy() ? json_response(Json{{"status", "1"}, {"message", "ok"}})
-                                    : refusal(503, "The database does not answer");
-         }},
+        {"/healthz", "GET", Body::none, {}, false, [&health](const Form&, const CallContext&) { return health.answer(); }},
         {std::string(metrics_path), "GET", Body::none, {}, false, nullptr},
     };
 }
@@ -154,9 +146,9 @@ std::vector<std::string> Router::metric_names(const std::vector<Route>& routes) 
 }
 
 Router::Router(AccountService& accounts, TournamentService& tournaments, WalletService& wallet, SessionTokens& sessions,
-               store::Store& store, boost::asio::thread_pool& workers, std::string relay_key)
+               const HealthChecks& health, boost::asio::thread_pool& workers, std::string relay_key)
     : sessions_(sessions), tournaments_(tournaments), workers_(workers), relay_key_(std::move(relay_key)),
-      routes_(build_routes(accounts, tournaments, wallet, store)), metrics_(std::make_shared<Metrics>(metric_names(routes_))) {}
+      routes_(build_routes(accounts, tournaments, wallet, health)), metrics_(std::make_shared<Metrics>(metric_names(routes_))) {}
 
 bool Router::from_relay(const ApiRequest& request) const {
     return !relay_key_.empty() && request.bearer_token && same_secret(*request.bearer_token, relay_key_);

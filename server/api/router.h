@@ -11,6 +11,7 @@
 
 #include "server/api/account_service.h"
 #include "server/api/api_message.h"
+#include "server/api/health_checks.h"
 #include "server/api/metrics.h"
 #include "server/api/session_tokens.h"
 #include "server/api/tournament_service.h"
@@ -35,7 +36,7 @@ public:
 
     // `relay_key` is the service key the relay's calls carry as their bearer; empty: those calls are all refused.
     Router(AccountService& accounts, TournamentService& tournaments, WalletService& wallet, SessionTokens& sessions,
-           store::Store& store, boost::asio::thread_pool& workers, std::string relay_key);
+           const HealthChecks& health, boost::asio::thread_pool& workers, std::string relay_key);
 
     // Calls `done` exactly once, on a network thread (inline answers) or a worker thread.
     void dispatch(ApiRequest request, Done done);
@@ -60,7 +61,7 @@ private:
     };
 
     static std::vector<Route> build_routes(AccountService& accounts, TournamentService& tournaments, WalletService& wallet,
-                                           store::Store& store);
+                                           const HealthChecks& health);
     bool from_relay(const ApiRequest& request) const;
     static std::vector<std::string> metric_names(const std::vector<Route>& routes);
     const Route* find(std::string_view path, std::string_view method, bool& path_known) const;

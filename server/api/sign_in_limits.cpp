@@ -6,10 +6,7 @@
 
 namespace wickspin::api {
 
-namespace {
-// Address groups hold no space, so the pair key cannot be read two ways.
 std::string pair_key(const std::string& account, const std::string& address) { return address + " " + account; }
-} // namespace
 
 int InMemorySignInLimits::Tally::failures(const std::string& key, std::int64_t now_ms) const {
     const auto checking = checking_.find(key);
@@ -34,34 +31,39 @@ void InMemorySignInLimits::Tally::take_back(const std::string& key, std::int64_t
 InMemorySignInLimits::InMemorySignInLimits(const SignInLimitSettings& limits)
     : limits_(limits), by_pair_(limits.window_ms), by_address_(limits.window_ms), by_account_(limits.window_ms) {}
 
-AttemptDecision InMemorySignInLimits::take_attempt(const std::string& account, const std::string& address, std::int64_t now_ms) {
-    const auto pair = pair_key(account, address);
-    std::lock_guard lock(mutex_);
+AttemptDecision judge_attempt(const SignInLimitSettings& limits, const KeyCount& pair, const KeyCount& address,
+                              const KeyCount& account) {
     AttemptDecision decision;
     // When several limits hold, the attempt waits for the last of them.
     const auto refuse = [&decision](std::string_view limit, std::int64_t wait_ms) {
         if (decision.allowed || wait_ms > decision.retry_after_ms) decision = {false, limit, wait_ms};
     };
     // Slots full only of attempts still being checked free up within moments, not with the window.
-    if (by_address_.attempts(address, now_ms) >= limits_.per_address) {
-        refuse("address", by_address_.failures(address, now_ms) >= limits_.per_address ? by_address_.remaining_ms(address, now_ms)
-                                                                                       : busy_retry_ms);
+    if (address.attempts >= limits.per_address) {
+        refuse("address", address.failures >= limits.per_address ? address.remaining_ms : busy_retry_ms);
     }
     // An account guessed at from everywhere still lets every address try once per window: the owner,
     // on an address of their own, gets in, while each address of a guessing crowd gets one guess.
-    const bool under_attack = by_account_.attempts(account, now_ms) >= limits_.per_account;
-    const int pair_limit = under_attack ? 1 : limits_.per_account_address;
-    if (by_pair_.attempts(pair, now_ms) >= pair_limit) {
-        const int failures = by_pair_.failures(pair, now_ms);
-        if (failures >= limits_.per_account_address) {
-            refuse("account_address", by_pair_.remaining_ms(pair, now_ms));
-        } else if (failures >= pair_limit) {
+    const bool under_attack = account.attempts >= limits.per_account;
+    const int pair_limit = under_attack ? 1 : limits.per_account_address;
+    if (pair.attempts >= pair_limit) {
+        if (pair.failures >= limits.per_account_address) {
+            refuse("account_address", pair.remaining_ms);
+        } else if (pair.failures >= pair_limit) {
             // Below its own limit the pair is free again as soon as the account's window ends.
-            refuse("account", std::min(by_pair_.remaining_ms(pair, now_ms), by_account_.remaining_ms(account, now_ms)));
+            refuse("account", std::min(pair.remaining_ms, account.remaining_ms));
         } else {
             refuse(under_attack ? "account" : "account_address", busy_retry_ms);
         }
     }
+    return decision;
+}
+
+AttemptDecision InMemorySignInLimits::take_attempt(const std::string& account, const std::string& address, std::int64_t now_ms) {
+    const auto pair = pair_key(account, address);
+    std::lock_guard lock(mutex_);
+    const auto decision = judge_attempt(limits_, by_pair_.count(pair, now_ms), by_address_.count(address, now_ms),
+                                        by_account_.count(account, now_ms));
     if (!decision.allowed) return decision;
     by_pair_.take(pair, now_ms);
     by_address_.take(address, now_ms);

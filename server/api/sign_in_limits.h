@@ -26,6 +26,22 @@ struct AttemptDecision {
     std::int64_t retry_after_ms = 0;
 };
 
+// What one key of the limits holds in its open window: every attempt (failures and those still
+// being checked), the failures among them, and the time until the window ends.
+struct KeyCount {
+    int attempts = 0;
+    int failures = 0;
+    std::int64_t remaining_ms = 0;
+};
+
+// How long an attempt waits when the slots are full only of attempts still being checked.
+inline constexpr std::int64_t busy_retry_ms = 1000;
+
+// The one rule of the limits, over the three keys' counts: whether an attempt may take its slots,
+// or which limit refuses it and for how long. Every implementation of SignInLimits decides by it.
+AttemptDecision judge_attempt(const SignInLimitSettings& limits, const KeyCount& pair, const KeyCount& address,
+                              const KeyCount& account);
+
 // Guessing limits of the sign-in. An attempt takes its slot before the password is checked, in one
 // atomic step against every limit, so parallel guesses cannot check more passwords than the limits
 // allow; an allowed attempt is then settled by exactly one of failed, signed_in or give_back.
@@ -43,7 +59,7 @@ public:
     virtual void give_back(const std::string& account, const std::string& address, std::int64_t now_ms) = 0;
 };
 
-// The limits in this process's memory: each api node limits on its own.
+// The limits in this process's memory: one node on its own (the SQLite default).
 class InMemorySignInLimits final : public SignInLimits {
 public:
     explicit InMemorySignInLimits(const SignInLimitSettings& limits);
@@ -52,8 +68,7 @@ public:
     void signed_in(const std::string& account, const std::string& address, std::int64_t now_ms) override;
     void give_back(const std::string& account, const std::string& address, std::int64_t now_ms) override;
 
-    // How long an attempt waits when the slots are full only of attempts still being checked.
-    static constexpr std::int64_t busy_retry_ms = 1000;
+    static constexpr std::int64_t busy_retry_ms = api::busy_retry_ms;
 
 private:
     // The attempts of one kind of key: failures and attempts still being checked, by window, and
@@ -63,6 +78,9 @@ private:
         explicit Tally(std::int64_t window_ms) : attempts_(window_ms) {}
         int attempts(const std::string& key, std::int64_t now_ms) const { return attempts_.count(key, now_ms); }
         int failures(const std::string& key, std::int64_t now_ms) const;
+        KeyCount count(const std::string& key, std::int64_t now_ms) const {
+            return {attempts(key, now_ms), failures(key, now_ms), remaining_ms(key, now_ms)};
+        }
         std::int64_t remaining_ms(const std::string& key, std::int64_t now_ms) const {
             return attempts_.remaining_ms(key, now_ms);
         }
@@ -82,6 +100,9 @@ private:
     Tally by_address_;
     Tally by_account_;
 };
+
+// The key of one address trying one account. Address groups hold no space, so it cannot be read two ways.
+std::string pair_key(const std::string& account, const std::string& address);
 
 // What the address limits count by: an IPv4 address, or the /64 network of an IPv6 address (what
 // one subscriber is given, so hopping inside it gains nothing). Text that is no address stays as it is.

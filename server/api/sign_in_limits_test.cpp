@@ -1,8 +1,14 @@
-// The sign-in limits on their own: what the HTTP tests cannot reach (IPv6 callers, a check that
-// failed before it could judge the password).
+// The sign-in limits on their own, in memory and in the database of either engine: what the HTTP
+// tests cannot reach (IPv6 callers, a check that failed before it could judge the password).
+#include <functional>
+
 #include <gtest/gtest.h>
 
+#include "server/api/api_test_support.h"
+#include "server/api/database_sign_in_limits.h"
+#include "server/api/rate_limiter.h"
 #include "server/api/sign_in_limits.h"
+#include "server/store/open_store.h"
 
 namespace wickspin::api {
 namespace {
@@ -20,8 +26,46 @@ TEST(AddressGroup, ipv6_callers_count_by_their_64_and_ipv4_by_the_address) {
     for (const auto& [address, group] : cases) EXPECT_EQ(address_group(address), group) << address;
 }
 
-TEST(InMemorySignInLimits, a_check_that_could_not_judge_gives_its_slot_back) {
-    InMemorySignInLimits limits({60'000, 2, 20, 100});
+enum class Kept { in_memory, sqlite, postgres };
+
+std::string kept_name(const ::testing::TestParamInfo<Kept>& info) {
+    switch (info.param) {
+    case Kept::in_memory:
+        return "in_memory";
+    case Kept::sqlite:
+        return "sqlite";
+    case Kept::postgres:
+        return "postgres";
+    }
+    return "unknown";
+}
+
+// Limits kept where the parameter says: this process's memory, or a scratch database's count windows.
+class SignInLimitsKept : public ::testing::TestWithParam<Kept> {
+protected:
+    void SetUp() override {
+        if (GetParam() == Kept::postgres) {
+            const auto url = testing::test_postgres_url();
+            if (!url) GTEST_SKIP() << testing::no_postgres_message;
+            schema_ = std::make_unique<testing::ScratchSchema>(*url);
+            store_ = store::open_postgres_store(schema_->url(), 2);
+        } else if (GetParam() == Kept::sqlite) {
+            store_ = store::open_sqlite_store(scratch_.path() / "limits.db", 2);
+        }
+    }
+    std::unique_ptr<SignInLimits> limits(const SignInLimitSettings& settings) {
+        if (!store_) return std::make_unique<InMemorySignInLimits>(settings);
+        return std::make_unique<DatabaseSignInLimits>(*store_, settings);
+    }
+
+    testing::ScratchDir scratch_;
+    std::unique_ptr<testing::ScratchSchema> schema_;
+    std::unique_ptr<store::Store> store_;
+};
+
+TEST_P(SignInLimitsKept, a_check_that_could_not_judge_gives_its_slot_back) {
+    auto kept = limits({60'000, 2, 20, 100});
+    auto& limits = *kept;
     for (int i = 0; i < 10; ++i) {
         ASSERT_TRUE(limits.take_attempt("a@x.io", "203.0.113.7", 0).allowed) << i;
         limits.give_back("a@x.io", "203.0.113.7", 0);
@@ -38,13 +82,14 @@ TEST(InMemorySignInLimits, a_check_that_could_not_judge_gives_its_slot_back) {
 
 // Parallel attempts fill the slots while their passwords are checked: an attempt that finds them
 // full waits a moment, not the window, since the ones being checked may well be right.
-TEST(InMemorySignInLimits, slots_full_of_attempts_being_checked_ask_for_a_moment_only) {
-    InMemorySignInLimits limits({60'000, 2, 3, 100});
+TEST_P(SignInLimitsKept, slots_full_of_attempts_being_checked_ask_for_a_moment_only) {
+    auto kept = limits({60'000, 2, 3, 100});
+    auto& limits = *kept;
     ASSERT_TRUE(limits.take_attempt("a@x.io", "203.0.113.7", 0).allowed);
     ASSERT_TRUE(limits.take_attempt("a@x.io", "203.0.113.7", 0).allowed);
     auto refused = limits.take_attempt("a@x.io", "203.0.113.7", 0);
     EXPECT_FALSE(refused.allowed);
-    EXPECT_EQ(refused.retry_after_ms, InMemorySignInLimits::busy_retry_ms);
+    EXPECT_EQ(refused.retry_after_ms, busy_retry_ms);
     limits.signed_in("a@x.io", "203.0.113.7", 0);
     limits.failed("a@x.io", "203.0.113.7", 0);
     ASSERT_TRUE(limits.take_attempt("a@x.io", "203.0.113.7", 0).allowed) << "a right password forgave the pair";
@@ -54,12 +99,33 @@ TEST(InMemorySignInLimits, slots_full_of_attempts_being_checked_ask_for_a_moment
     ASSERT_TRUE(limits.take_attempt("b@x.io", "203.0.113.7", 0).allowed);
     refused = limits.take_attempt("c@x.io", "203.0.113.7", 0);
     EXPECT_EQ(refused.limit, "address");
-    EXPECT_EQ(refused.retry_after_ms, InMemorySignInLimits::busy_retry_ms);
+    EXPECT_EQ(refused.retry_after_ms, busy_retry_ms);
     limits.failed("b@x.io", "203.0.113.7", 0);
     refused = limits.take_attempt("c@x.io", "203.0.113.7", 10'000);
     EXPECT_EQ(refused.limit, "address");
     EXPECT_EQ(refused.retry_after_ms, 50'000);
 }
+
+// A window ends and a fresh one opens; an attempt settled after its window ended changes nothing
+// of the next one. The reset limiter counts in the same windows.
+TEST_P(SignInLimitsKept, windows_end_and_late_settlements_touch_only_their_own) {
+    auto kept = limits({60'000, 1, 20, 100});
+    auto& limits = *kept;
+    ASSERT_TRUE(limits.take_attempt("a@x.io", "203.0.113.7", 0).allowed);
+    EXPECT_FALSE(limits.take_attempt("a@x.io", "203.0.113.7", 59'999).allowed);
+    ASSERT_TRUE(limits.take_attempt("a@x.io", "203.0.113.7", 60'000).allowed) << "the window of the first attempt ended";
+    limits.give_back("a@x.io", "203.0.113.7", 0); // the first attempt's check, settled late
+    EXPECT_FALSE(limits.take_attempt("a@x.io", "203.0.113.7", 60'001).allowed) << "the second attempt still holds its slot";
+
+    RateLimiter resets(2, 60'000, store_.get());
+    EXPECT_TRUE(resets.try_take("reset:a@x.io", 0));
+    EXPECT_TRUE(resets.try_take("reset:a@x.io", 1));
+    EXPECT_FALSE(resets.try_take("reset:a@x.io", 59'999));
+    EXPECT_TRUE(resets.try_take("reset:b@x.io", 59'999));
+    EXPECT_TRUE(resets.try_take("reset:a@x.io", 60'000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kept, SignInLimitsKept, ::testing::Values(Kept::in_memory, Kept::sqlite, Kept::postgres), kept_name);
 
 } // namespace
 } // namespace wickspin::api

@@ -117,6 +117,7 @@ std::string_view reached(const store::Standing& standing) {
 } // namespace
 
 std::optional<ApiResponse> TournamentService::cached_list() {
+    if (shared_database_) return std::nullopt;
     std::lock_guard lock(cache_mutex_);
     if (cached_body_.empty() || clock_.now_ms() >= cached_until_ms_) return std::nullopt;
     return ApiResponse{200, "application/json", cached_body_, std::nullopt};
@@ -128,12 +129,22 @@ void TournamentService::forget_cached_list() {
 }
 
 ApiResponse TournamentService::list() {
+    // The revision is read before the list: a change between the two makes the copy look stale, never fresh.
+    std::string revision;
+    if (shared_database_) {
+        revision = store_.tournaments_revision();
+        std::lock_guard lock(cache_mutex_);
+        if (!cached_body_.empty() && clock_.now_ms() < cached_until_ms_ && revision == cached_revision_) {
+            return ApiResponse{200, "application/json", cached_body_, std::nullopt};
+        }
+    }
     Json data = Json::array();
     for (const auto& tournament : store_.list_tournaments()) data.push_back(tournament_element(tournament));
     auto response = json_response(Json{{"status", "1"}, {"message", "Tournaments listed"}, {"data", data}});
     std::lock_guard lock(cache_mutex_);
     cached_body_ = response.body;
     cached_until_ms_ = clock_.now_ms() + list_cache_ms_;
+    cached_revision_ = std::move(revision);
     return response;
 }
 

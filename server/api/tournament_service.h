@@ -17,10 +17,13 @@ namespace wickspin::api {
 // on the store, except cached_list(), which the router answers on the network thread.
 class TournamentService {
 public:
-    TournamentService(store::Store& store, const Clock& clock, std::int64_t list_cache_ms)
-        : store_(store), clock_(clock), list_cache_ms_(list_cache_ms) {}
+    // `shared_database`: other nodes change the same rows (PostgreSQL), so the cached list is
+    // served only while the tournaments' revision is the one it was read at.
+    TournamentService(store::Store& store, const Clock& clock, std::int64_t list_cache_ms, bool shared_database = false)
+        : store_(store), clock_(clock), list_cache_ms_(list_cache_ms), shared_database_(shared_database) {}
 
-    // The tournament list while the cached copy is fresh; nullopt when it must be read again.
+    // The tournament list while the cached copy is fresh; nullopt when it must be read again (and
+    // always on a shared database, where only the store can tell whether it is).
     std::optional<ApiResponse> cached_list();
     ApiResponse list();
     ApiResponse join(const Form& form, const CallContext& context);
@@ -45,9 +48,11 @@ private:
     store::Store& store_;
     const Clock& clock_;
     std::int64_t list_cache_ms_;
+    bool shared_database_;
     std::mutex cache_mutex_;
     std::string cached_body_;
     std::int64_t cached_until_ms_ = 0;
+    std::string cached_revision_; // of the tournaments when the cached list was read (shared database)
 };
 
 } // namespace wickspin::api

@@ -27,7 +27,8 @@ void WindowCounts::add(const std::string& key, std::int64_t now_ms) {
 
 void WindowCounts::remove_one(const std::string& key, std::int64_t now_ms) {
     const auto found = windows_.find(key);
-    if (found == windows_.end() || now_ms - found->second.start_ms >= window_ms_) return;
+    // An event from before the window opened belongs to an earlier window, which took it along.
+    if (found == windows_.end() || now_ms < found->second.start_ms || now_ms - found->second.start_ms >= window_ms_) return;
     if (--found->second.count <= 0) windows_.erase(found);
 }
 

@@ -17,7 +17,8 @@ public:
     // Time until the key's open window ends; 0 when it has none.
     std::int64_t remaining_ms(const std::string& key, std::int64_t now_ms) const;
     void add(const std::string& key, std::int64_t now_ms);
-    // Takes back one event of the key's open window (none is taken from a window that has ended).
+    // Takes back one event of the key's window that holds `now_ms` (the event's time): none is taken
+    // from a window that has ended, nor from a later one.
     void remove_one(const std::string& key, std::int64_t now_ms);
     void erase(const std::string& key) { windows_.erase(key); }
 

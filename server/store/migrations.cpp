@@ -139,6 +139,18 @@ INSERT INTO wallet_ledger (account_id, change_coins, balance, reason, reference,
 )sql",
               nullptr},
     Migration{3, edition_play_schema, nullptr},
+    // Counted events shared by every node on the database: the windows of the sign-in and reset limits.
+    Migration{4, R"sql(
+CREATE TABLE count_windows (
+  window_key TEXT PRIMARY KEY,
+  start_ms BIGINT NOT NULL,
+  ends_ms BIGINT NOT NULL,
+  events INTEGER NOT NULL,
+  pending INTEGER NOT NULL
+);
+CREATE INDEX count_windows_by_end ON count_windows(ends_ms);
+)sql",
+              nullptr},
 };
 
 constexpr SqlStatement create_version_table{

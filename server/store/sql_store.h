@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "server/store/connection_pool.h"
@@ -39,6 +40,7 @@ public:
 
     void ensure_tournaments(const std::string& start_date, TimeMs now) override;
     std::vector<TournamentSummary> list_tournaments() override;
+    std::string tournaments_revision() override;
     JoinOutcome join_tournament(std::int64_t tournament_id, AccountId account, TimeMs now) override;
     std::vector<JoinedEdition> joined_tournaments(AccountId account) override;
     std::vector<FinishedEdition> tournament_history(AccountId account) override;
@@ -54,11 +56,15 @@ public:
     EditionChange void_edition(std::int64_t tournament_id, int edition, TimeMs now) override;
     PlayOutcome decide_match(std::int64_t match_id, AccountId winner, TimeMs now) override;
 
+    void change_count_windows(const std::vector<std::string>& keys, TimeMs now,
+                              const std::function<void(std::vector<CountWindow>&)>& change) override;
+
 private:
     template <class Work>
     auto in_transaction(bool write, Work&& work);
 
     ConnectionPool pool_;
+    std::atomic<TimeMs> last_count_sweep_ms_{0};
 };
 
 // One call of the store: `work` runs in one transaction on a pooled connection; a connection that

@@ -29,6 +29,8 @@ constexpr SqlStatement insert_tournament{
     "INSERT INTO tournaments (id, name, entry_fees, capacity) VALUES ($1, $2, $3, $4) ON CONFLICT DO NOTHING"};
 constexpr SqlStatement set_default_start_date{"set_default_start_date",
                                               "UPDATE tournaments SET default_start_date = $2 WHERE id = $1"};
+constexpr SqlStatement tournament_revisions{"tournament_revisions",
+                                            "SELECT COUNT(*), COALESCE(SUM(revision), 0) FROM tournaments"};
 constexpr SqlStatement lock_tournament{
     "lock_tournament", "UPDATE tournaments SET revision = revision + 1 WHERE id = $1 RETURNING capacity, default_start_date"};
 
@@ -326,6 +328,13 @@ std::vector<TournamentSummary> SqlStore::list_tournaments() {
         std::vector<TournamentSummary> list;
         for (const auto& row : db.run(newest_editions, {})) list.push_back(summary_from(row));
         return list;
+    });
+}
+
+std::string SqlStore::tournaments_revision() {
+    return in_transaction(false, [&](SqlConnection& db) {
+        const auto rows = db.run(tournament_revisions, {});
+        return as_text(rows.front()[0]) + ":" + as_text(rows.front()[1]);
     });
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "server/store/count_window_store.h"
 #include "server/store/store_ids.h"
 #include "server/store/tournament_store.h"
 
@@ -75,7 +76,7 @@ struct WalletState {
 
 // Everything the backend keeps. Each call is one transaction; implementations are safe to call
 // from several threads at once and block the calling thread while the database works.
-class Store : public TournamentStore {
+class Store : public TournamentStore, public CountWindowStore {
 public:
     Store() = default;
     Store(const Store&) = delete;

@@ -178,6 +178,9 @@ public:
     // `start_date` is given to every edition opened without one.
     virtual void ensure_tournaments(const std::string& start_date, TimeMs now) = 0;
     virtual std::vector<TournamentSummary> list_tournaments() = 0;
+    // A mark that changes whenever a tournament changes (every change takes the tournament's row
+    // lock, which counts its revision), so a node can tell that a list it keeps is stale.
+    virtual std::string tournaments_revision() = 0;
     virtual JoinOutcome join_tournament(std::int64_t tournament_id, AccountId account, TimeMs now) = 0;
     virtual std::vector<JoinedEdition> joined_tournaments(AccountId account) = 0;
     virtual std::vector<FinishedEdition> tournament_history(AccountId account) = 0;

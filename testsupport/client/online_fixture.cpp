@@ -59,20 +59,22 @@ IdpProcess::~IdpProcess() {
 unsigned short IdpProcess::port() const { return testsupport::ServerProcess::PortOf(address_); }
 
 namespace {
-std::string ApiConfig(const std::string& social_provider) {
+std::string ApiConfig(const std::string& social_provider, const std::string& api_settings) {
     std::string config = "[api]\nargon2_opslimit = 1\nargon2_memlimit_kib = 64\nservice_key = \"" + std::string(kTestServiceKey) + "\"\n";
     // The stand-in's demo application, as scripts/run.sh sets it up.
     if (!social_provider.empty()) config += "social_app_secret = \"" + std::string(idp::kDemoAppSecret) + "\"\n";
-    return config;
+    return config + api_settings;
 }
 } // namespace
 
-ApiProcess::ApiProcess(const std::string& social_provider)
-    : server_({.config = ApiConfig(social_provider),
+ApiProcess::ApiProcess(const std::string& social_provider, const std::string& api_settings)
+    : server_({.config = ApiConfig(social_provider, api_settings),
                .role = "api",
                .arguments = social_provider.empty() ? std::vector<std::string>{}
                                                     : std::vector<std::string>{"--social-provider", social_provider}}),
       address_(server_.api_address()) {}
+
+void ApiProcess::Kill() { server_.Stop(SIGKILL); }
 
 int ApiProcess::Admin(const std::vector<std::string>& arguments, std::string* output) const {
     std::vector<std::string> command{"admin"};

@@ -52,10 +52,11 @@ private:
 };
 
 // The real backend binary (api role) on a free loopback port, with cheap password hashing. With
-// `social_provider`, its social sign-up checks tokens there.
+// `social_provider`, its social sign-up checks tokens there; `api_settings` are further lines of its
+// [api] table (a database_url, trusted_proxies, a node_name: one node of several).
 class ApiProcess {
 public:
-    explicit ApiProcess(const std::string& social_provider = {});
+    explicit ApiProcess(const std::string& social_provider = {}, const std::string& api_settings = {});
     [[nodiscard]] unsigned short port() const { return testsupport::ServerProcess::PortOf(address_); }
     [[nodiscard]] const std::string& address() const { return address_; }
     [[nodiscard]] std::string base_url() const { return "http://" + address() + "/api/"; }
@@ -64,6 +65,7 @@ public:
     // Runs `wickspin-server admin ARGS...` on this backend's database; answers its exit status, and
     // what it printed in `output` when given.
     int Admin(const std::vector<std::string>& arguments, std::string* output = nullptr) const;
+    void Kill(); // SIGKILL: no request in flight is finished
 
 private:
     testsupport::ServerProcess server_;

@@ -1,0 +1,82 @@
+#include "server/api/database_sign_in_limits.h"
+
+#include <spdlog/spdlog.h>
+
+#include "server/common/terminal_text.h"
+#include "server/store/sql_connection.h"
+
+namespace wickspin::api {
+
+namespace {
+
+// The three keys of an attempt, in the order the windows are handed to the change: pair, address, account.
+std::vector<std::string> keys_of(const std::string& account, const std::string& address) {
+    return {"signin pair " + pair_key(account, address), "signin address " + address, "signin account " + account};
+}
+
+bool is_open(const store::CountWindow& window, std::int64_t at_ms) {
+    return window.events > 0 && window.start_ms <= at_ms && at_ms < window.ends_ms;
+}
+
+KeyCount count_of(const store::CountWindow& window, std::int64_t now_ms) {
+    if (!is_open(window, now_ms)) return {};
+    return {window.events, std::max(0, window.events - window.pending), window.ends_ms - now_ms};
+}
+
+} // namespace
+
+AttemptDecision DatabaseSignInLimits::take_attempt(const std::string& account, const std::string& address, std::int64_t now_ms) {
+    AttemptDecision decision;
+    store_.change_count_windows(keys_of(account, address), now_ms, [&](std::vector<store::CountWindow>& windows) {
+        decision =
+            judge_attempt(limits_, count_of(windows[0], now_ms), count_of(windows[1], now_ms), count_of(windows[2], now_ms));
+        if (!decision.allowed) return;
+        for (auto& window : windows) {
+            if (!is_open(window, now_ms)) window = {window.key, now_ms, now_ms + limits_.window_ms, 0, 0};
+            ++window.events;
+            ++window.pending;
+        }
+    });
+    return decision;
+}
+
+void DatabaseSignInLimits::failed(const std::string& account, const std::string& address, std::int64_t now_ms) {
+    settle(account, address, now_ms, Settle::keep_failure, Settle::keep_failure);
+}
+
+void DatabaseSignInLimits::signed_in(const std::string& account, const std::string& address, std::int64_t now_ms) {
+    settle(account, address, now_ms, Settle::forgive, Settle::take_back);
+}
+
+void DatabaseSignInLimits::give_back(const std::string& account, const std::string& address, std::int64_t now_ms) {
+    settle(account, address, now_ms, Settle::take_back, Settle::take_back);
+}
+
+void DatabaseSignInLimits::settle(const std::string& account, const std::string& address, std::int64_t taken_ms, Settle pair,
+                                  Settle others) {
+    try {
+        store_.change_count_windows(keys_of(account, address), taken_ms, [&](std::vector<store::CountWindow>& windows) {
+            for (std::size_t i = 0; i < windows.size(); ++i) {
+                auto& window = windows[i];
+                // A window that ended since the attempt holds nothing of it any more.
+                if (!is_open(window, taken_ms)) continue;
+                --window.pending;
+                switch (i == 0 ? pair : others) {
+                case Settle::keep_failure:
+                    break;
+                case Settle::take_back:
+                    --window.events;
+                    break;
+                case Settle::forgive:
+                    // The failures go; attempts of others still being checked stay counted.
+                    window.events = window.pending;
+                    break;
+                }
+            }
+        });
+    } catch (const store::StoreError& error) {
+        spdlog::warn("signin event=limits_not_settled reason={}", server::log_value(error.what()));
+    }
+}
+
+} // namespace wickspin::api
