@@ -54,13 +54,13 @@ else
   [ -n "$base" ] || { echo "tidy: no earlier commit to compare with; scripts/tidy.sh --all checks everything"; exit 0; }
   echo "tidy: what changed since $(git rev-parse --short "$base")"
 fi
-# Pairs: a file of the build, and the lines its findings count on.
-mapfile -d '' pairs < <(python3 scripts/tidy-selection.py "$build" "$base")
-units=$((${#pairs[@]} / 2))
-((units)) || { echo "tidy: no C++ file of the build changed"; exit 0; }
-
 logs=$(mktemp -d /tmp/wickspin-tidy.XXXXXX)
 trap 'rm -rf "$logs"' EXIT
+# Pairs: a file of the build, and the lines its findings count on.
+python3 scripts/tidy-selection.py "$build" "$base" >"$logs/selection"
+mapfile -d '' pairs <"$logs/selection"
+units=$((${#pairs[@]} / 2))
+((units)) || { echo "tidy: no C++ file of the build changed"; exit 0; }
 echo "tidy: $units file(s), $jobs job(s)"
 export build logs
 # shellcheck disable=SC2016 # expanded by the inner shell
