@@ -68,10 +68,24 @@ function(wickspin_test name)
     target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})
   endif()
   include(GoogleTest)
+  # gtest_discover_tests cannot carry a list of labels (its separators are lost on the way): it
+  # gives every test the first label, and a script CTest reads after the discovered tests gives
+  # them all (to the tests GoogleTest lists, which leaves out names with square brackets).
+  set(properties "")
+  if(ARG_LABELS)
+    list(GET ARG_LABELS 0 first_label)
+    list(APPEND properties LABELS ${first_label})
+  endif()
   if(ARG_TIMEOUT)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT})
-  else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+    list(APPEND properties TIMEOUT ${ARG_TIMEOUT})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_LIST ${name}_tests PROPERTIES ${properties})
+  list(LENGTH ARG_LABELS label_count)
+  if(label_count GREATER 1)
+    set(labels_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
+    file(WRITE "${labels_script}"
+         "if(DEFINED ${name}_tests)\n  set_tests_properties(\${${name}_tests} PROPERTIES LABELS [==[${ARG_LABELS}]==])\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${labels_script}")
   endif()
 endfunction()
 

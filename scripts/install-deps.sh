@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain and checks
-  build-essential cmake ninja-build pkg-config clang-format clang-tidy
+  build-essential cmake ninja-build pkg-config clang-format clang-tidy git python3
   # fuzzing (scripts/fuzz.sh): clang and its runtime, which holds libFuzzer and the sanitizers
   clang libclang-rt-dev
   # client

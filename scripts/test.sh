@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs, builds (a release build, an address+undefined sanitizer build, and a thread-sanitizer
-# build of the code that runs threads) and runs every test, with the PostgreSQL server the backend
-# tests need; then fuzzes every reader of outside bytes briefly.
+# Installs, builds (a release build, checked with clang-tidy, an address+undefined sanitizer build,
+# and a thread-sanitizer build of the code that runs threads) and runs every test, with the
+# PostgreSQL server the backend tests need; then fuzzes every reader of outside bytes briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -11,6 +11,8 @@ jobs=$(nproc)
 werror=${WICKSPIN_WERROR:-OFF} # .ci/run turns warnings into errors; a user's build only shows them
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWICKSPIN_WERROR="$werror"
 cmake --build build -j "$jobs"
+# clang-tidy on what changed against main, with the release build's compile commands (docs/checks.md).
+bash scripts/tidy.sh --jobs "$jobs"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWICKSPIN_SANITIZE=ON -DWICKSPIN_BENCHMARKS=OFF -DWICKSPIN_WERROR="$werror"
 cmake --build build-asan -j "$jobs"
 # The code that runs threads (the relay, the HTTP and relay clients, the api's pools), under

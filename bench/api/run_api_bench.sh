@@ -11,25 +11,21 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build}
-server_bin="$build/server/wickspin-server"
 hash_bench="$build/bench/api/password_hash_bench"
 seconds=${BENCH_SECONDS:-10}
 connections=${BENCH_CONNECTIONS:-64}
 threads=${BENCH_THREADS:-4}
 server_threads=${BENCH_SERVER_THREADS:-4}
 for tool in wrk nginx curl python3; do command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 1; }; done
-[ -x "$server_bin" ] || { echo "build first: $server_bin missing" >&2; exit 1; }
-
-work=$(mktemp -d /tmp/wickspin-bench.XXXXXX)
-server_pid=""
+# shellcheck source=bench/server.sh
+source bench/server.sh
 nginx_pid=""
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+started_pg=0
+stop_helpers() {
   [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
-  [ "${started_pg:-0}" = 1 ] && stop_test_services
-  rm -rf "$work"
+  [ "$started_pg" = 1 ] && stop_test_services
 }
-trap cleanup EXIT
+bench_on_exit stop_helpers
 
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
 
@@ -43,7 +39,7 @@ run_wrk() {
   echo "$rps $p99"
 }
 
-cat >"$work/login.lua" <<'LUA'
+cat >"$scratch/login.lua" <<'LUA'
 wrk.method = "POST"
 wrk.body = "email=bench%40wickspin.test&password=bench-password"
 wrk.headers["Content-Type"] = "application/x-www-form-urlencoded"
@@ -53,42 +49,25 @@ results=()
 
 start_server() { # engine database_url
   local engine=$1 url=$2
-  rm -f "$work/port"
-  mkdir -p "$work/$engine"
-  {
-    echo "[server]"
-    echo "api_listen = \"127.0.0.1:0\""
-    echo "data = \"$work/$engine\""
-    echo "log_level = \"warn\""
-    echo "[api]"
-    echo "port_file = \"$work/port\""
-    echo "io_threads = $server_threads"
-    # Every connection signs the one bench account in from one address at once, and the guessing
-    # limits count attempts still being checked: lifted, so the sign-in figure is the hashing's.
-    echo "signin_failures_per_account_address = 1000000"
-    echo "signin_failures_per_address = 1000000"
-    [ -n "$url" ] && echo "database_url = \"$url\""
-  } >"$work/$engine.toml"
-  "$server_bin" --config "$work/$engine.toml" api >"$work/$engine.log" 2>&1 &
-  server_pid=$!
-  for _ in $(seq 600); do [ -s "$work/port" ] && break; sleep 0.1; done
-  [ -s "$work/port" ] || { cat "$work/$engine.log" >&2; exit 1; }
-  port=$(cut -d: -f2 "$work/port")
+  # Every connection signs the one bench account in from one address at once, and the guessing
+  # limits count attempts still being checked: lifted, so the sign-in figure is the hashing's.
+  bench_server_config api "data=$scratch/$engine" "api.io_threads=$server_threads" \
+    api.signin_failures_per_account_address=1000000 api.signin_failures_per_address=1000000 \
+    ${url:+"api.database_url=$url"}
+  bench_server_start
 }
-
-stop_server() { kill "$server_pid"; wait "$server_pid" 2>/dev/null || true; server_pid=""; }
 
 bench_engine() { # engine database_url
   local engine=$1
   start_server "$engine" "$2"
   curl -s -o /dev/null -d 'name=Bench&email=bench%40wickspin.test&password=bench-password&type=NORMAL' \
-    "http://127.0.0.1:$port/api/signup_api.php"
-  curl -s "http://127.0.0.1:$port/api/tournament_list_api.php" >"$work/tournament_list_api.php"
-  read -r rps p99 < <(run_wrk "http://127.0.0.1:$port/api/tournament_list_api.php")
+    "http://127.0.0.1:$api_port/api/signup_api.php"
+  curl -s "http://127.0.0.1:$api_port/api/tournament_list_api.php" >"$scratch/tournament_list_api.php"
+  read -r rps p99 < <(run_wrk "http://127.0.0.1:$api_port/api/tournament_list_api.php")
   results+=("$engine tournament list|$rps|$p99")
-  read -r rps p99 < <(run_wrk -s "$work/login.lua" "http://127.0.0.1:$port/api/login_api.php")
+  read -r rps p99 < <(run_wrk -s "$scratch/login.lua" "http://127.0.0.1:$api_port/api/login_api.php")
   results+=("$engine sign-in (argon2id m=19MiB t=2)|$rps|$p99")
-  stop_server
+  bench_server_stop || true
 }
 
 bench_engine sqlite ""
@@ -102,12 +81,12 @@ bench_engine postgres "$WICKSPIN_TEST_PG_URL"
 
 # nginx: the same body as a static file, its own prefix and config, in the foreground.
 nginx_port=$(free_port)
-mkdir -p "$work/nginx/html/api" "$work/nginx/logs"
-cp "$work/tournament_list_api.php" "$work/nginx/html/api/"
-cat >"$work/nginx/nginx.conf" <<CONF
+mkdir -p "$scratch/nginx/html/api" "$scratch/nginx/logs"
+cp "$scratch/tournament_list_api.php" "$scratch/nginx/html/api/"
+cat >"$scratch/nginx/nginx.conf" <<CONF
 worker_processes $server_threads;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/logs/error.log warn;
+pid $scratch/nginx/nginx.pid;
+error_log $scratch/nginx/logs/error.log warn;
 events { worker_connections 4096; }
 http {
   access_log off;
@@ -115,11 +94,11 @@ http {
   keepalive_requests 1000000;
   server {
     listen 127.0.0.1:$nginx_port;
-    root $work/nginx/html;
+    root $scratch/nginx/html;
   }
 }
 CONF
-nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -g 'daemon off;' &
+nginx -p "$scratch/nginx" -c "$scratch/nginx/nginx.conf" -g 'daemon off;' &
 nginx_pid=$!
 for _ in $(seq 100); do curl -sf -o /dev/null "http://127.0.0.1:$nginx_port/api/tournament_list_api.php" && break; sleep 0.1; done
 read -r rps p99 < <(run_wrk "http://127.0.0.1:$nginx_port/api/tournament_list_api.php")

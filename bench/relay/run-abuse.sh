@@ -4,31 +4,14 @@
 set -euo pipefail
 build=${1:-build}
 shift || true
-server="$build/server/wickspin-server"
 abuse="$build/bench/relay/wickspin-relay-abuse"
-scratch=$(mktemp -d)
-pid=
-cleanup() {
-  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null || true
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
+# shellcheck source=bench/server.sh
+source "$(dirname "$0")/../server.sh"
 
-cat >"$scratch/relay.toml" <<TOML
-[server]
-relay_listen = "127.0.0.1:0"
-log_level = "warn"
-threads = 2
-TOML
-
-"$server" --config "$scratch/relay.toml" --ready-file "$scratch/ready" relay >"$scratch/server.log" 2>&1 &
-pid=$!
-for _ in $(seq 100); do [ -s "$scratch/ready" ] && break; sleep 0.1; done
-port=$(cut -d: -f2 "$scratch/ready")
-echo "relay pid $pid, port $port"
+bench_server_config relay threads=2
+bench_server_start
+echo "relay pid $server_pid, port $relay_port"
 status=0
-"$abuse" --port "$port" --server-pid "$pid" "$@" || status=1
-kill -TERM "$pid"
-wait "$pid" || status=1
-pid=
+"$abuse" --port "$relay_port" --server-pid "$server_pid" "$@" || status=1
+bench_server_stop || status=1
 exit $status

@@ -7,9 +7,9 @@ build=${1:-build}
 shift || true
 counts=("$@")
 ((${#counts[@]})) || counts=(1000 10000)
-server="$build/server/wickspin-server"
 load="$build/bench/relay/wickspin-relay-load"
-scratch=$(mktemp -d)
+# shellcheck source=bench/server.sh
+source "$(dirname "$0")/../server.sh"
 cores=$(nproc)
 relay_pin=()
 load_pin=()
@@ -18,35 +18,15 @@ if ((cores >= 4)); then
   last=$((cores < 8 ? cores - 1 : 7)) # the project uses at most 8 cores
   load_pin=(taskset -c "2-$last")
 fi
-pid=
-cleanup() {
-  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null || true
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
 
-cat >"$scratch/relay.toml" <<TOML
-[server]
-relay_listen = "127.0.0.1:0"
-log_level = "warn"
-threads = 2
-descriptor_reserve = 128
-[relay]
-max_connections_per_address = 0
-TOML
+bench_server_config relay threads=2 descriptor_reserve=128 relay.max_connections_per_address=0
 
 status=0
 for n in "${counts[@]}"; do
-  rm -f "$scratch/ready"
-  "${relay_pin[@]}" "$server" --config "$scratch/relay.toml" --ready-file "$scratch/ready" relay >"$scratch/server.log" 2>&1 &
-  pid=$!
-  for _ in $(seq 100); do [ -s "$scratch/ready" ] && break; sleep 0.1; done
-  port=$(cut -d: -f2 "$scratch/ready")
-  echo "== N=$n (relay pid $pid, port $port, descriptor limit $(ulimit -Hn))"
-  "${load_pin[@]}" "$load" --port "$port" -n "$n" --server-pid "$pid" --threads 4 \
+  bench_server_start "${relay_pin[@]}"
+  echo "== N=$n (relay pid $server_pid, port $relay_port, descriptor limit $(ulimit -Hn))"
+  "${load_pin[@]}" "$load" --port "$relay_port" -n "$n" --server-pid "$server_pid" --threads 4 \
     --spin-seconds "${SPIN_SECONDS:-20}" --idle-seconds "${IDLE_SECONDS:-5}" || status=1
-  kill -TERM "$pid"
-  wait "$pid" || status=1
-  pid=
+  bench_server_stop || status=1
 done
 exit $status

@@ -6,45 +6,20 @@ set -euo pipefail
 build=${1:-build}
 bots=${2:-40}
 seconds=${3:-60}
-server="$build/server/wickspin-server"
 soak="$build/bench/soak/wickspin-soak"
-scratch=$(mktemp -d)
+# shellcheck source=bench/server.sh
+source "$(dirname "$0")/../server.sh"
 pin=()
 (($(nproc) >= 4)) && pin=(taskset -c 0,1)
-pid=
-cleanup() {
-  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null || true
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
 
-cat >"$scratch/server.toml" <<TOML
-[server]
-relay_listen = "127.0.0.1:0"
-api_listen = "127.0.0.1:0"
-data = "$scratch/data"
-log_level = "warn"
-threads = 2
-[api]
-port_file = "$scratch/api-port"
-io_threads = 2
-workers = 2
-starting_wallet = 1000000000
-TOML
-
-"${pin[@]}" "$server" --config "$scratch/server.toml" --ready-file "$scratch/ready" >"$scratch/server.log" 2>&1 &
-pid=$!
-for _ in $(seq 200); do [ -s "$scratch/ready" ] && [ -s "$scratch/api-port" ] && break; sleep 0.1; done
-relay_port=$(cut -d: -f2 "$scratch/ready")
-api_port=$(cut -d: -f2 "$scratch/api-port")
-echo "== soak: $bots bots for $seconds s (server pid $pid, relay port $relay_port, api port $api_port)"
+bench_server_config both threads=2 api.io_threads=2 api.workers=2 api.starting_wallet=1000000000
+bench_server_start "${pin[@]}"
+echo "== soak: $bots bots for $seconds s (server pid $server_pid, relay port $relay_port, api port $api_port)"
 status=0
 sample=$((seconds >= 300 ? 30 : (seconds >= 30 ? 5 : 1)))
-"$soak" --relay-port "$relay_port" --api-port "$api_port" --server-pid "$pid" --bots "$bots" --seconds "$seconds" \
+"$soak" --relay-port "$relay_port" --api-port "$api_port" --server-pid "$server_pid" --bots "$bots" --seconds "$seconds" \
   --sample-seconds "$sample" --warm-up-seconds "$((seconds / 6))" || status=1
-kill -TERM "$pid"
-wait "$pid" || status=1
-pid=
+bench_server_stop || status=1
 # Expected at start: social sign-up off (no provider configured here).
 unexpected=$(grep -E '\[(warning|error|critical)\]' "$scratch/server.log" | grep -v 'social_signup_off' || true)
 echo "server warnings and errors: $(printf '%s' "$unexpected" | grep -c . || true)"

@@ -24,7 +24,7 @@ const std::string& refusal_answer(server::ConnectionRefusal why) {
 HttpListener::HttpListener(boost::asio::io_context& io, IoPool& connections, const boost::asio::ip::tcp::endpoint& endpoint,
                            Router& router, SessionLimits limits, std::shared_ptr<server::ConnectionBudget> budget)
     : connections_(connections), acceptor_(boost::asio::make_strand(io)), retry_timer_(acceptor_.get_executor()), router_(router),
-      limits_(limits), budget_(std::move(budget)) {
+      limits_(std::move(limits)), budget_(std::move(budget)) {
     acceptor_.open(endpoint.protocol());
     acceptor_.set_option(boost::asio::socket_base::reuse_address(true));
     acceptor_.bind(endpoint);
@@ -40,10 +40,7 @@ void HttpListener::accept_next() {
     acceptor_.async_accept([self = shared_from_this()](boost::system::error_code error, boost::asio::ip::tcp::socket accepted) {
         if (error == boost::asio::error::operation_aborted || !self->acceptor_.is_open()) return;
         if (error) {
-            self->retry_timer_.expires_after(self->backoff_.failed(error));
-            self->retry_timer_.async_wait([self](const boost::system::error_code& wait_error) {
-                if (!wait_error) self->accept_next();
-            });
+            self->backoff_.retry(error, self->retry_timer_, [self] { self->accept_next(); });
             return;
         }
         self->backoff_.succeeded();

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include <boost/asio/steady_timer.hpp>
 #include <boost/system/error_code.hpp>
 
 #include "server/common/burst_log.h"
@@ -26,6 +28,15 @@ public:
 
     // After a failed accept: how long to wait before the next one.
     std::chrono::milliseconds failed(const boost::system::error_code& error, Clock::time_point now = Clock::now());
+    // After a failed accept: waits on `timer` (the loop's own, on its executor) for the time
+    // failed() gives, then calls `accept_again`; not when the wait is cancelled, as at stop.
+    template <typename AcceptAgain>
+    void retry(const boost::system::error_code& error, boost::asio::steady_timer& timer, AcceptAgain accept_again) {
+        timer.expires_after(failed(error));
+        timer.async_wait([accept_again = std::move(accept_again)](const boost::system::error_code& wait_error) {
+            if (!wait_error) accept_again();
+        });
+    }
     // After an accept that worked.
     void succeeded(Clock::time_point now = Clock::now());
 

@@ -63,10 +63,7 @@ void Listener::accept_next() {
         net::make_strand(io_), [self = shared_from_this()](const boost::system::error_code& error, Session::Socket socket) {
             if (error == net::error::operation_aborted || !self->acceptor_.is_open()) return;
             if (error) {
-                self->retry_timer_.expires_after(self->backoff_.failed(error));
-                self->retry_timer_.async_wait([self](const boost::system::error_code& wait_error) {
-                    if (!wait_error) self->accept_next();
-                });
+                self->backoff_.retry(error, self->retry_timer_, [self] { self->accept_next(); });
                 return;
             }
             self->backoff_.succeeded();
