@@ -64,12 +64,17 @@ void EndProcess(pid_t& pid, int signal) {
 }
 } // namespace
 
-RelayProcess::RelayProcess(const std::string& backend) : dir_(FreshDir("relay")) {
+RelayProcess::RelayProcess(const std::string& backend) : RelayProcess(backend, "127.0.0.1:0", {}, {}) {}
+
+RelayProcess::RelayProcess(const std::string& backend, const std::string& listen, const std::string& more_config,
+                           std::vector<std::string> environment)
+    : dir_(FreshDir("relay")), environment_(std::move(environment)) {
     std::ofstream config(dir_ / "relay.toml");
     config << "[relay]\nheartbeat_timeout_ms = 600\nhello_timeout_ms = 2000\nservice_key = \"" << kTestServiceKey << "\"\n";
     if (!backend.empty()) config << "backend = \"" << backend << "\"\n";
+    config << more_config;
     config.close();
-    Start("127.0.0.1:0");
+    Start(listen);
 }
 
 RelayProcess::~RelayProcess() {
@@ -82,13 +87,15 @@ void RelayProcess::Start(const std::string& listen) {
     std::filesystem::remove(ready);
     pid_ = Spawn({WICKSPIN_SERVER_BINARY, "relay", "--config", (dir_ / "relay.toml").string(), "--relay-listen", listen, "--data",
                   dir_.string(), "--ready-file", ready.string()},
-                 dir_ / "relay.log");
+                 dir_ / "relay.log", environment_);
     for (int i = 0; i < 1000 && !std::filesystem::exists(ready); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::ifstream(ready) >> address_;
     if (address_.empty()) throw std::runtime_error("the relay did not start; see " + (dir_ / "relay.log").string());
 }
 
 void RelayProcess::Stop() { EndProcess(pid_, SIGTERM); }
+
+void RelayProcess::Kill() { EndProcess(pid_, SIGKILL); }
 
 void RelayProcess::Restart() {
     // The old port may linger for a moment after the stop.

@@ -22,17 +22,23 @@ namespace wickspin::app::testing {
 class RelayProcess {
 public:
     explicit RelayProcess(const std::string& backend = {});
+    // On `listen` (HOST:PORT), with `more_config` after its [relay] table and `environment`
+    // ("NAME=value") added to its own: a node of a cluster.
+    RelayProcess(const std::string& backend, const std::string& listen, const std::string& more_config,
+                 std::vector<std::string> environment);
     ~RelayProcess();
     RelayProcess(const RelayProcess&) = delete;
     RelayProcess& operator=(const RelayProcess&) = delete;
 
     [[nodiscard]] std::string url() const { return "ws://" + address_ + "/relay"; }
     void Stop();    // SIGTERM, and wait
+    void Kill();    // SIGKILL, and wait
     void Restart(); // on the same address
 
 private:
     void Start(const std::string& listen);
     std::filesystem::path dir_;
+    std::vector<std::string> environment_;
     std::string address_;
     pid_t pid_ = -1;
 };

@@ -16,10 +16,11 @@ class Listener;
 // The relay role: its listener, its rooms and its connections on the shared io_context.
 class RelayServer final : public server::Role {
 public:
-    // Without a `clock`, the rate limits run on the steady clock.
+    // Without a `clock`, the rate limits run on the steady clock. With a `cluster` directory, the
+    // relay is one node of a cluster: it starts the directory and stops it with itself.
     RelayServer(boost::asio::io_context& io, const boost::asio::ip::tcp::endpoint& endpoint, RelaySettings settings,
                 std::unique_ptr<UserVerifier> verifier, std::shared_ptr<MatchStaker> staker = nullptr,
-                std::shared_ptr<const RelayClock> clock = nullptr);
+                std::shared_ptr<const RelayClock> clock = nullptr, std::shared_ptr<cluster::ClusterDirectory> cluster = nullptr);
     ~RelayServer() override;
 
     boost::asio::ip::tcp::endpoint local_endpoint() const override;

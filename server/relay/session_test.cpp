@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusedHello{R"({"op":"hello","protocol":999,"app_id":"wickspin","app_version":"1","nickname":"a","user_id":"u"})",
                      "version_mismatch"},
-        RefusedHello{R"({"op":"hello","protocol":2,"app_id":"other-game","app_version":"1","nickname":"a","user_id":"u"})",
+        RefusedHello{R"({"op":"hello","protocol":3,"app_id":"other-game","app_version":"1","nickname":"a","user_id":"u"})",
                      "wrong_app"}));
 
 TEST(RelayHello, the_client_transport_reports_a_refused_hello_as_a_failed_connection) {
@@ -131,10 +131,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedFrame{"join before hello", R"({"op":"join_random"})", false, "out_of_order"},
         RefusedFrame{"create before hello", R"({"op":"create_room","name":"r"})", false, "out_of_order"},
         RefusedFrame{"second hello",
-                     R"({"op":"hello","protocol":2,"app_id":"wickspin","app_version":"1","nickname":"a","user_id":"u"})", true,
+                     R"({"op":"hello","protocol":3,"app_id":"wickspin","app_version":"1","nickname":"a","user_id":"u"})", true,
                      "out_of_order"},
         RefusedFrame{"hello without nickname",
-                     R"({"op":"hello","protocol":2,"app_id":"wickspin","app_version":"1","user_id":"u"})", false, "bad_field"},
+                     R"({"op":"hello","protocol":3,"app_id":"wickspin","app_version":"1","user_id":"u"})", false, "bad_field"},
         RefusedFrame{"create without name", R"({"op":"create_room"})", true, "bad_field"},
         RefusedFrame{"create with empty name", R"({"op":"create_room","name":""})", true, "bad_field"},
         RefusedFrame{"create with a name too long", R"({"op":"create_room","name":")" + std::string(65, 'x') + "\"}", true,
