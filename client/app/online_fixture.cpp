@@ -204,6 +204,14 @@ ClientProcess::~ClientProcess() {
 
 void ClientProcess::Kill() { EndProcess(pid_, SIGKILL); }
 
+bool Prints(ClientProcess& client, const std::string& text) {
+    for (int i = 0; i < 6000; ++i) {
+        if (client.Output().find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 OnlineDevice::OnlineDevice(const std::string& relay_url, const std::string& name, const std::string& api_base_url) {
     Run([&] {
         engine_ = std::make_unique<engine::Engine>(engine::EngineSettings{name, {}, {1280, 720}});

@@ -104,6 +104,9 @@ private:
     std::filesystem::path dir_;
 };
 
+// Waits, on the client's own printed lines, until `text` shows (a minute at most); false if it did not.
+bool Prints(ClientProcess& client, const std::string& text);
+
 // One device playing online: its own thread, engine, preferences in memory and relay connection;
 // its backend is at `api_base_url` when given.
 class OnlineDevice {
