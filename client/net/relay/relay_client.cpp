@@ -27,14 +27,17 @@ struct RelayClient::IoThread {
     std::shared_ptr<EventQueue<RelayEvent>> inbox;
     RelayConnection::Timing timing{};
     std::string hello;
-    std::vector<RelayUrl> nodes; // still to try, for a connection not yet welcomed
+    std::vector<RelayUrl> nodes; // tried in turn from next_node until one answers
     std::size_t next_node = 0;
     std::size_t nodes_tried = 0;
     int redirects = 0;
+    bool answered = false;    // the connection reported something: its node is there
+    std::uint64_t opened = 0; // connections opened; events of an earlier one are dropped
     std::thread thread{[this] { io.run(); }};
 
     void open(RelayUrl url, bool continuing, std::string first_request = {}) {
         if (connection) connection->close(false);
+        answered = false;
         connection = std::make_shared<RelayConnection>(
             io, std::move(url), timing, hello, [this, serial = ++opened](RelayEvent event) { take(serial, std::move(event)); });
         if (continuing) connection->continue_earlier();
@@ -51,7 +54,8 @@ struct RelayClient::IoThread {
         if (serial != opened) return;
         switch (event.kind) {
         case RelayEventKind::ConnectFailed:
-            if (event.code == "connection" && nodes_tried < nodes.size()) return try_next_node();
+            // Only a node that could not be reached is passed over; one that answered and refused is heard.
+            if (!answered && nodes_tried < nodes.size()) return try_next_node();
             break;
         case RelayEventKind::ConnectedToMaster:
         case RelayEventKind::JoinedRoom:
@@ -71,9 +75,9 @@ struct RelayClient::IoThread {
         default:
             break;
         }
+        answered = true;
         inbox->push(std::move(event));
     }
-    std::uint64_t opened = 0;
 };
 
 RelayClient::RelayClient(RelayClientSettings settings)

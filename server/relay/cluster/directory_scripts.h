@@ -58,6 +58,11 @@ local function refresh_joinable(name, now)
     redis.call('ZREM', P .. 'joinable:' .. f[1], name)
   end
 end
+-- A player sits down in a seat of a room on its own node.
+local function sit(name, now)
+  redis.call('HINCRBY', room_key(name), 'players', 1)
+  refresh_joinable(name, now)
+end
 )lua";
 
 // ARGV: P, node, url, ttl ms. Renews the node's presence; answers 1 when it had lapsed.
@@ -128,11 +133,11 @@ for _, name in ipairs(redis.call('ZRANGE', joinable, 0, 63)) do
     local f = redis.call('HMGET', room_key(name), 'open', 'max')
     if f[1] == '1' and seats_taken(name, now) < tonumber(f[2]) then
       if node == ARGV[3] then
-        redis.call('HINCRBY', room_key(name), 'players', 1)
+        sit(name, now)
       else
         redis.call('ZADD', P .. 'seats:' .. name, now + tonumber(ARGV[5]), ARGV[4])
+        refresh_joinable(name, now)
       end
-      refresh_joinable(name, now)
       return {'ok', name, node}
     end
     refresh_joinable(name, now)
@@ -152,8 +157,7 @@ local expiry = redis.call('ZSCORE', seats, ARGV[4])
 if not expiry then return {'no_seat'} end
 redis.call('ZREM', seats, ARGV[4])
 if tonumber(expiry) < now then return {'no_seat'} end
-redis.call('HINCRBY', room_key(name), 'players', 1)
-refresh_joinable(name, now)
+sit(name, now)
 return {'ok'}
 )lua";
 
@@ -169,8 +173,7 @@ if node ~= ARGV[3] then return {'elsewhere', node} end
 if f[2] ~= '1' then return {'room_closed'} end
 local now = now_ms()
 if seats_taken(name, now) >= tonumber(f[3]) then return {'room_full'} end
-redis.call('HINCRBY', room_key(name), 'players', 1)
-refresh_joinable(name, now)
+sit(name, now)
 return {'ok'}
 )lua";
 
