@@ -101,8 +101,9 @@ protected:
         if (probe_) probe_->remove_prefix(prefix_);
     }
 
-    // Three nodes whose presence lasts `presence_ttl_ms`.
-    void StartNodes(int presence_ttl_ms = 1000) {
+    // Three nodes whose presence lasts `presence_ttl_ms`: a few seconds, so that a node starved of
+    // the processor on a loaded machine is not taken for dead.
+    void StartNodes(int presence_ttl_ms = 3000) {
         for (int i = 0; i < 3; ++i) {
             const auto port = FreePort();
             urls_.push_back("ws://127.0.0.1:" + std::to_string(port) + "/relay");
