@@ -132,17 +132,27 @@ std::vector<std::string> Headless(const std::string& name, const std::string& re
     return {"--name", name, "--mode", "random", "--relay", relay_url, "--speed", "3"};
 }
 
-TEST_F(RelayCluster, headless_players_on_different_nodes_meet_and_play_to_opposite_verdicts) {
+// A player who signs up with the backend first: every node it meets checks its session with the api.
+std::vector<std::string> SignedUp(const std::string& name, const std::string& relay_url, const ApiProcess& api) {
+    return {"--sign-up",    name,     "--email", name + "@x.io", "--password", "pw-of-" + name, "--api",
+            api.base_url(), "--mode", "random",  "--relay",      relay_url,    "--speed",       "3"};
+}
+
+TEST_F(RelayCluster, headless_players_on_different_nodes_guests_or_signed_in_meet_and_play_to_opposite_verdicts) {
     StartNodes();
     struct Pair {
         int host_node, guest_node;
+        bool signed_in; // else guests
     };
     std::vector<std::pair<std::unique_ptr<ClientProcess>, std::unique_ptr<ClientProcess>>> matches;
-    for (const auto& [host_node, guest_node] : {Pair{0, 1}, Pair{2, 0}}) {
+    for (const auto& [host_node, guest_node, signed_in] : {Pair{0, 1, false}, Pair{2, 0, true}}) {
         const auto index = std::to_string(matches.size() + 1);
-        auto host = std::make_unique<ClientProcess>(Headless("Host" + index, urls_[host_node]));
+        const auto player = [&, signed_in = signed_in](const std::string& name, int node) {
+            return signed_in ? SignedUp(name, urls_[node], *api_) : Headless(name, urls_[node]);
+        };
+        auto host = std::make_unique<ClientProcess>(player("Host" + index, host_node));
         ASSERT_TRUE(Prints(*host, "Waiting for opponent")) << host->Output();
-        auto guest = std::make_unique<ClientProcess>(Headless("Guest" + index, urls_[guest_node]));
+        auto guest = std::make_unique<ClientProcess>(player("Guest" + index, guest_node));
         // The guest took the host's second seat before the next host looks for a room.
         ASSERT_TRUE(Prints(*host, "Player Connected")) << host->Output();
         matches.emplace_back(std::move(host), std::move(guest));
