@@ -25,7 +25,7 @@ std::string written(const Request& request) {
             } else if constexpr (std::is_same_v<R, JoinRandomRequest>) {
                 return out::join_random();
             } else if constexpr (std::is_same_v<R, JoinRoomRequest>) {
-                return out::join_room(r.name);
+                return out::join_room(r.name, r.ticket);
             } else if constexpr (std::is_same_v<R, CreateRoomRequest>) {
                 return out::create_room(r.name, r.visible, r.open, r.max_players);
             } else if constexpr (std::is_same_v<R, LeaveRoomRequest>) {

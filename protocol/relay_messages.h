@@ -84,8 +84,11 @@ inline std::string hello(std::string_view app_id, std::string_view app_version, 
 
 inline std::string join_random() { return nlohmann::json{{"op", client_op::join_random}}.dump(); }
 
-inline std::string join_room(std::string_view name) {
-    return nlohmann::json{{"op", client_op::join_room}, {"name", name}}.dump();
+// With the `ticket` of a redirect when another node sent the player here.
+inline std::string join_room(std::string_view name, std::string_view ticket = {}) {
+    nlohmann::json message{{"op", client_op::join_room}, {"name", name}};
+    if (!ticket.empty()) message["ticket"] = ticket;
+    return message.dump();
 }
 
 inline std::string create_room(std::string_view name, bool visible, bool open, int max_players) {

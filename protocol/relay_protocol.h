@@ -10,7 +10,8 @@
 namespace wickspin::protocol {
 
 // Bumped whenever a message changes shape; the relay refuses a hello with another version.
-// Version 3: a spin is answered with spin_result, no longer with a remote call.
+// Version 3: a spin is answered with spin_result, no longer with a remote call; a room on another
+// node of a cluster is answered with redirect, and joined there with a ticket.
 inline constexpr int relay_protocol_version = 3;
 
 // A spin result names one of this many sectors (0 to 11), drawn by the relay.
@@ -51,6 +52,8 @@ inline constexpr std::string_view despawned = "despawned";
 inline constexpr std::string_view pong = "pong";
 inline constexpr std::string_view error = "error";
 inline constexpr std::string_view stake_taken = "stake_taken";
+// The room lives on another relay node: join it there, with the ticket.
+inline constexpr std::string_view redirect = "redirect";
 } // namespace server_op
 
 // Where a remote call goes: to every player now, or also kept for players who join later.
@@ -61,29 +64,32 @@ inline constexpr std::string_view all_buffered = "all_buffered";
 
 // Why the relay refused something; sent as the "code" text of error, join_failed and create_failed.
 enum class RelayError {
-    bad_frame,        // not a JSON object with a text "op"
-    unknown_op,       // an "op" this protocol version does not have
-    bad_field,        // a member is missing, of the wrong type or out of range
-    out_of_order,     // the operation is not allowed in the connection's state (e.g. rpc before joining)
-    version_mismatch, // hello with another protocol version; the connection is closed
-    wrong_app,        // hello with an app id this relay does not serve; the connection is closed
-    user_refused,     // the user id could not be verified; the connection is closed
-    not_in_room,      // a room operation outside a room
-    already_in_room,  // join or create while in a room
-    no_room,          // join_random found no open visible room with a free place
-    name_in_use,      // create_room with the name of an existing room
-    room_not_found,   // join_room with a name no room has
-    room_full,        // the room has no free place
-    room_closed,      // the room is closed for joining
-    too_many_errors,  // the connection kept sending bad frames and is closed
-    rate_limited,     // more frames than the relay takes from one connection per second; not acted on
-    buffer_full,      // the room keeps no more buffered calls or spawns of this player; not acted on
+    bad_frame,           // not a JSON object with a text "op"
+    unknown_op,          // an "op" this protocol version does not have
+    bad_field,           // a member is missing, of the wrong type or out of range
+    out_of_order,        // the operation is not allowed in the connection's state (e.g. rpc before joining)
+    version_mismatch,    // hello with another protocol version; the connection is closed
+    wrong_app,           // hello with an app id this relay does not serve; the connection is closed
+    user_refused,        // the user id could not be verified; the connection is closed
+    not_in_room,         // a room operation outside a room
+    already_in_room,     // join or create while in a room
+    no_room,             // join_random found no open visible room with a free place
+    name_in_use,         // create_room with the name of an existing room
+    room_not_found,      // join_room with a name no room has
+    room_full,           // the room has no free place
+    room_closed,         // the room is closed for joining
+    too_many_errors,     // the connection kept sending bad frames and is closed
+    rate_limited,        // more frames than the relay takes from one connection per second; not acted on
+    buffer_full,         // the room keeps no more buffered calls or spawns of this player; not acted on
+    bad_ticket,          // join_room with a ticket that is forged, expired, or for another room or player
+    cluster_unavailable, // the relay cannot reach the cluster's room directory just now; try again
 };
 
-inline constexpr std::array<std::string_view, 17> relay_error_names{
-    "bad_frame",    "unknown_op",  "bad_field",       "out_of_order", "version_mismatch", "wrong_app",
-    "user_refused", "not_in_room", "already_in_room", "no_room",      "name_in_use",      "room_not_found",
-    "room_full",    "room_closed", "too_many_errors", "rate_limited", "buffer_full",
+inline constexpr std::array<std::string_view, 19> relay_error_names{
+    "bad_frame",       "unknown_op",     "bad_field",   "out_of_order",    "version_mismatch",
+    "wrong_app",       "user_refused",   "not_in_room", "already_in_room", "no_room",
+    "name_in_use",     "room_not_found", "room_full",   "room_closed",
+    "too_many_errors", "rate_limited",   "buffer_full", "bad_ticket",      "cluster_unavailable",
 };
 
 constexpr std::string_view error_name(RelayError error) { return relay_error_names[static_cast<std::size_t>(error)]; }

@@ -30,6 +30,16 @@ std::optional<std::string> ReadConfigFile(const std::filesystem::path& file, Cli
 
 std::optional<std::string> ReadConfigTable(const toml::table& table, const std::string& file, ClientOptions& options) {
     options.relay_url = table["relay_url"].value_or(options.relay_url);
+    if (const auto* nodes = table["relay_urls"].node()) {
+        const auto* list = nodes->as_array();
+        if (!list) return "cannot read " + file + ": relay_urls must be a list of ws://HOST:PORT/PATH texts";
+        options.relay_urls.clear();
+        for (const auto& node : *list) {
+            const auto url = node.value<std::string>();
+            if (!url) return "cannot read " + file + ": relay_urls must be a list of ws://HOST:PORT/PATH texts";
+            options.relay_urls.push_back(*url);
+        }
+    }
     // toml++ converts a float beyond int64's range with undefined behaviour: such a wallet is not read.
     const auto* wallet_float = table["starting_wallet"].as_floating_point();
     if (!wallet_float || std::abs(wallet_float->get()) <= std::numeric_limits<int>::max()) {

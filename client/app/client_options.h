@@ -23,6 +23,7 @@ struct ClientOptions {
     std::filesystem::path data_dir;
     std::filesystem::path config_file;
     std::string relay_url = "ws://127.0.0.1:7350/relay";
+    std::vector<std::string> relay_urls; // the relay nodes of a cluster; when given, these instead of relay_url
     std::string api_base_url = "http://127.0.0.1:8080/api/";
     std::string social_signup_url = "http://127.0.0.1:8080/spinwicket/api/signup_api.php";
     // Headless: the account forms to fill, as a player would.
@@ -46,7 +47,7 @@ struct ClientOptions {
 std::filesystem::path DefaultDataDir();
 // The client's config file: $XDG_CONFIG_HOME/wickspin/client.toml, else ~/.config/wickspin/client.toml.
 std::filesystem::path DefaultConfigFile();
-// Reads relay_url, ApiBaseUrl, SocialSignupUrl, starting_wallet and the social settings (SocialAppId,
+// Reads relay_url, relay_urls, ApiBaseUrl, SocialSignupUrl, starting_wallet and the social settings (SocialAppId,
 // SocialDialogUrl, SocialTokenUrl, SocialGraphUrl, SocialBrowser, ShareLinkUrl, SharePictureUrl) from
 // the config file into `options` where the file has them.
 // A missing file is fine; a malformed one returns its error.

@@ -41,6 +41,18 @@ SharePictureUrl = "https://site.example/p.png"
     std::filesystem::remove(file);
 }
 
+TEST(ClientOptions, the_config_file_lists_the_relay_nodes_of_a_cluster) {
+    ClientOptions options;
+    const auto file = Write("relay_urls = [\"ws://relay1.example:7350/relay\", \"ws://relay2.example:7350/relay\"]\n");
+    ASSERT_FALSE(ReadConfigFile(file, options));
+    EXPECT_EQ(options.relay_urls, (std::vector<std::string>{"ws://relay1.example:7350/relay", "ws://relay2.example:7350/relay"}));
+    for (const char* bad : {"relay_urls = \"ws://one.example/relay\"\n", "relay_urls = [\"ws://a.example/relay\", 7]\n"}) {
+        ClientOptions refused;
+        EXPECT_TRUE(ReadConfigFile(Write(bad), refused).has_value()) << bad;
+    }
+    std::filesystem::remove(file);
+}
+
 TEST(ClientOptions, one_provider_base_url_serves_pages_token_and_graph_with_the_stand_ins_application) {
     ClientOptions options;
     UseSocialProvider("http://127.0.0.1:7360/", options);

@@ -207,7 +207,10 @@ int main(int argc, char** argv) {
         const auto file = options.config_file.empty() ? app::DefaultConfigFile() : options.config_file;
         app::ClientOptions from_file;
         if (auto error = app::ReadConfigFile(file, from_file)) throw CLI::ValidationError("--config", *error);
-        if (cli.count("--relay") == 0) options.relay_url = from_file.relay_url;
+        if (cli.count("--relay") == 0) {
+            options.relay_url = from_file.relay_url;
+            options.relay_urls = from_file.relay_urls;
+        }
         if (cli.count("--api") == 0) options.api_base_url = from_file.api_base_url;
         options.social_signup_url = from_file.social_signup_url;
         // The backend named on the command line serves the social sign-up too, unless the file says otherwise.

@@ -12,7 +12,7 @@
 namespace wickspin::app {
 
 OnlineSession::OnlineSession(engine::Engine& engine, const ClientOptions& options)
-    : network_(net::RelayClientSettings{options.relay_url}), random_(options.seed) {
+    : network_(net::RelayClientSettings{.url = options.relay_url, .urls = options.relay_urls}), random_(options.seed) {
     credentials_ = OpenCredentialStore(options.data_dir, engine.log());
     if (options.social_login) {
         browser_ = std::make_unique<AutomaticConsentBrowser>();

@@ -151,6 +151,8 @@ void RelayMultiplayer::Deliver(const net::RelayEvent& event) {
     }
     if (!callbacks_) return;
     switch (event.kind) {
+    case Kind::Redirected: // followed by the relay client itself
+        break;
     case Kind::ConnectedToMaster:
         if (quiet_reconnect_) {
             quiet_reconnect_ = false;

@@ -7,6 +7,8 @@
 
 #include <toml++/toml.h>
 
+#include "server/common/cluster_config.h"
+
 namespace wickspin::server {
 
 // Settings every role shares, read from the config file and overridden by the command line.
@@ -28,6 +30,8 @@ struct ServerConfig {
     // the application id; empty: the [api] table's settings.
     std::string social_provider;
     std::string social_app_id;
+    // The [cluster] table; none: a lone relay, no Redis.
+    std::optional<ClusterConfig> cluster;
     toml::table file;
 };
 

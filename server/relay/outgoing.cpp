@@ -69,4 +69,8 @@ Payload stake_taken(long long stake, long long wallet_coins) {
     return seal({{"op", op::stake_taken}, {"stake", stake}, {"wallet_coins", wallet_coins}});
 }
 
+Payload redirect(std::string_view url, std::string_view room, std::string_view ticket) {
+    return seal({{"op", op::redirect}, {"url", url}, {"room", room}, {"ticket", ticket}});
+}
+
 } // namespace wickspin::relay::outgoing

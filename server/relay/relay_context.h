@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 
 #include "server/relay/relay_clock.h"
@@ -10,6 +12,10 @@
 
 namespace wickspin::relay {
 
+namespace cluster {
+class ClusterDirectory;
+}
+
 // What every connection of one relay shares; sessions hold it so it outlives the last of them.
 struct RelayContext {
     RelaySettings settings;
@@ -17,6 +23,9 @@ struct RelayContext {
     SessionRegistry registry;
     std::unique_ptr<UserVerifier> verifier;
     std::shared_ptr<const RelayClock> clock; // the rate limits' time
+    // The cluster's room directory; none for a lone relay.
+    std::shared_ptr<cluster::ClusterDirectory> cluster;
+    std::atomic<std::uint64_t> redirects{0}; // players sent to the node that holds their room
 };
 
 } // namespace wickspin::relay

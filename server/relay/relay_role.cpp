@@ -5,6 +5,7 @@
 #include "server/common/listen_address.h"
 #include "server/relay/backend_match_staker.h"
 #include "server/relay/backend_session_verifier.h"
+#include "server/relay/cluster/cluster_directory.h"
 #include "server/relay/relay_settings.h"
 
 namespace wickspin::relay {
@@ -32,8 +33,14 @@ std::unique_ptr<RelayServer> start_relay(asio::io_context& io, const server::Ser
     } else {
         staker = std::make_shared<BackendMatchStaker>(io, backend, settings.service_key, settings.stake_timeout);
     }
+    std::shared_ptr<cluster::ClusterDirectory> cluster;
+    if (config.cluster) {
+        spdlog::info("relay event=cluster node={} redis={} key_prefix={} presence_ttl_ms={}", config.cluster->public_url,
+                     config.cluster->redis_url, config.cluster->key_prefix, config.cluster->presence_ttl.count());
+        cluster = std::make_shared<cluster::ClusterDirectory>(io, *config.cluster);
+    }
     return std::make_unique<RelayServer>(io, server::parse_listen_address(config.relay_listen), std::move(settings),
-                                         std::move(verifier), std::move(staker));
+                                         std::move(verifier), std::move(staker), nullptr, std::move(cluster));
 }
 
 } // namespace wickspin::relay

@@ -2,13 +2,14 @@
 
 #include <spdlog/spdlog.h>
 
+#include "server/relay/cluster/cluster_directory.h"
 #include "server/relay/listener.h"
 
 namespace wickspin::relay {
 
 RelayServer::RelayServer(boost::asio::io_context& io, const boost::asio::ip::tcp::endpoint& endpoint, RelaySettings settings,
                          std::unique_ptr<UserVerifier> verifier, std::shared_ptr<MatchStaker> staker,
-                         std::shared_ptr<const RelayClock> clock)
+                         std::shared_ptr<const RelayClock> clock, std::shared_ptr<cluster::ClusterDirectory> cluster)
     : context_(std::make_shared<RelayContext>()) {
     context_->directory =
         std::make_shared<RoomDirectory>(io, settings.player_ttl, std::move(staker), settings.stake_hold,
@@ -16,6 +17,11 @@ RelayServer::RelayServer(boost::asio::io_context& io, const boost::asio::ip::tcp
     context_->clock = clock ? std::move(clock) : std::make_shared<const SteadyRelayClock>();
     context_->settings = std::move(settings);
     context_->verifier = std::move(verifier);
+    if (cluster) {
+        context_->directory->watch(cluster);
+        context_->cluster = std::move(cluster);
+        context_->cluster->start();
+    }
     listener_ = std::make_shared<Listener>(io, endpoint, context_);
     listener_->start();
     const auto bound = listener_->local_endpoint();
@@ -32,6 +38,7 @@ void RelayServer::stop() {
     spdlog::info("relay event=stopping connections={}", context_->registry.size());
     listener_->stop();
     context_->directory->stop();
+    if (context_->cluster) context_->cluster->stop();
     context_->registry.close_all();
 }
 

@@ -132,7 +132,8 @@ std::variant<Request, RequestError> parse_request(std::string_view text) {
     }
     if (op == op_name::join_random) return fields.finish(JoinRandomRequest{});
     if (op == op_name::join_room) {
-        return fields.finish(JoinRoomRequest{fields.text("name", max_name_bytes, true, false)});
+        auto name = fields.text("name", max_name_bytes, true, false);
+        return fields.finish(JoinRoomRequest{std::move(name), fields.text("ticket", max_ticket_bytes, false)});
     }
     if (op == op_name::create_room) {
         CreateRoomRequest create;

@@ -20,6 +20,7 @@ struct HelloRequest {
 struct JoinRandomRequest {};
 struct JoinRoomRequest {
     std::string name;
+    std::string ticket; // from another node's redirect; empty when none
 };
 struct CreateRoomRequest {
     std::string name;
@@ -59,6 +60,7 @@ struct RequestError {
 inline constexpr std::size_t max_name_bytes = 64;
 inline constexpr std::size_t max_user_id_bytes = 128;
 inline constexpr std::size_t max_token_bytes = 2048;
+inline constexpr std::size_t max_ticket_bytes = 2048;
 inline constexpr std::size_t max_rpc_args = 16;
 // Every room seats two, as the game makes them: a room of more seats would let a stranger sit in
 // on a match that random matchmaking made.

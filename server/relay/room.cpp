@@ -87,11 +87,12 @@ int Room::inactive_count(int actor) const {
     return member ? member->times_inactive : 0;
 }
 
-void Room::expire(int actor, int inactive_count) {
+bool Room::expire(int actor, int inactive_count) {
     const auto* member = find(actor);
-    if (member == nullptr || !member->inactive || member->times_inactive != inactive_count) return;
+    if (member == nullptr || !member->inactive || member->times_inactive != inactive_count) return false;
     drop_replays_of(actor);
     std::erase_if(members_, [actor](const Member& m) { return m.info.actor == actor; });
+    return true;
 }
 
 void Room::set_open(bool open) {

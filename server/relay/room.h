@@ -59,7 +59,8 @@ public:
     // How many times this player has become inactive; a time-to-live is for one of those times.
     int inactive_count(int actor) const;
     // Removes an inactive player whose time-to-live is over (nothing when it came back since).
-    void expire(int actor, int inactive_count);
+    // Answers whether the place was given up (the player had not come back meanwhile).
+    bool expire(int actor, int inactive_count);
 
     void set_open(bool open);
     // A buffered call or a spawn beyond its sender's share of the buffer is refused whole: nobody

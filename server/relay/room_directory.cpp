@@ -49,7 +49,7 @@ std::variant<Placement, RequestError> RoomDirectory::join_named(std::weak_ptr<Ro
     if (const auto returning = room->inactive_actor_of(player.user_id)) {
         room->reactivate(*returning, std::move(peer));
         spdlog::info("relay event=rejoin room={} actor={} user={}", server::log_value(room->name()), *returning, player.user_id);
-        return Placement{std::move(room), *returning};
+        return Placement{std::move(room), *returning, true};
     }
     if (!room->open()) return RequestError{RelayError::room_closed, "the room is closed for joining"};
     if (room->full()) return RequestError{RelayError::room_full, "the room is full"};
@@ -57,6 +57,18 @@ std::variant<Placement, RequestError> RoomDirectory::join_named(std::weak_ptr<Ro
     refresh_index(*room);
     spdlog::info("relay event=join room={} actor={} user={} how=name", server::log_value(room->name()), actor, player.user_id);
     return Placement{std::move(room), actor};
+}
+
+std::optional<Placement> RoomDirectory::rejoin(std::weak_ptr<RoomPeer> peer, const PlayerIdentity& player,
+                                               const std::string& name) {
+    const std::lock_guard lock(mutex_);
+    const auto found = rooms_.find(name);
+    if (found == rooms_.end() || found->second->app_version() != player.app_version) return std::nullopt;
+    const auto returning = found->second->inactive_actor_of(player.user_id);
+    if (!returning) return std::nullopt;
+    found->second->reactivate(*returning, std::move(peer));
+    spdlog::info("relay event=rejoin room={} actor={} user={}", server::log_value(name), *returning, player.user_id);
+    return Placement{found->second, *returning, true};
 }
 
 std::variant<Placement, RequestError> RoomDirectory::create(std::weak_ptr<RoomPeer> peer, const PlayerIdentity& player,
@@ -80,6 +92,7 @@ void RoomDirectory::leave(const Placement& placement, bool become_inactive) {
     const std::lock_guard lock(mutex_);
     const bool keep = become_inactive && player_ttl_.count() > 0 && !stopped_;
     placement.room->remove(placement.actor, keep);
+    if (!keep && watcher_) watcher_->seat_freed(placement.room->name());
     spdlog::info("relay event=leave room={} actor={} inactive={}", server::log_value(placement.room->name()), placement.actor,
                  keep);
     if (keep) start_ttl(placement.room, placement.actor);
@@ -89,7 +102,9 @@ void RoomDirectory::leave(const Placement& placement, bool become_inactive) {
 
 void RoomDirectory::set_open(const Placement& placement, bool open) {
     const std::lock_guard lock(mutex_);
+    const bool was_open = placement.room->open();
     placement.room->set_open(open);
+    tell_open(*placement.room, was_open);
     refresh_index(*placement.room);
 }
 
@@ -101,7 +116,9 @@ std::optional<RequestError> RoomDirectory::call(const Placement& placement, cons
         return room->call(actor, method, args, buffered);
     };
     if (!buffered || method != protocol::match_start_method || room->held()) return run_in_order(placement, std::move(operation));
+    const bool was_open = room->open();
     auto start = room->start_match();
+    tell_open(*room, was_open);
     refresh_index(*room);
     // Only the first start of a two-player match takes stakes; a match against the computer is free.
     const bool two_players = start.players.size() >= 2;
@@ -204,11 +221,16 @@ void RoomDirectory::refresh_index(const Room& room) {
     }
 }
 
+void RoomDirectory::tell_open(const Room& room, bool was_open) {
+    if (watcher_ && room.open() != was_open) watcher_->open_changed(room.name(), room.open());
+}
+
 void RoomDirectory::forget_if_empty(const std::shared_ptr<Room>& room) {
     if (!room->empty()) return;
     joinable_.erase({room->app_version(), room->sequence()});
     const auto found = rooms_.find(room->name());
     if (found != rooms_.end() && found->second == room) rooms_.erase(found);
+    if (watcher_) watcher_->room_removed(room->name());
     spdlog::info("relay event=room_removed room={}", server::log_value(room->name()));
     memory_trim_->soon();
 }
@@ -222,7 +244,7 @@ void RoomDirectory::start_ttl(const std::shared_ptr<Room>& room, int actor) {
         if (!self) return;
         const std::lock_guard lock(self->mutex_);
         self->ttl_timers_.erase(entry);
-        room->expire(actor, inactive_count);
+        if (room->expire(actor, inactive_count) && self->watcher_) self->watcher_->seat_freed(room->name());
         self->refresh_index(*room);
         self->forget_if_empty(room);
     });

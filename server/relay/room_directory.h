@@ -21,6 +21,7 @@
 #include "server/relay/request.h"
 #include "server/relay/room.h"
 #include "server/relay/room_peer.h"
+#include "server/relay/room_watcher.h"
 
 namespace wickspin::relay {
 
@@ -35,6 +36,7 @@ struct PlayerIdentity {
 struct Placement {
     std::shared_ptr<Room> room;
     int actor = 0;
+    bool returning = false; // an inactive player came back to its own place
 };
 
 // Every room of the relay, by name, and the matchmaking over them. One lock guards the directory and
@@ -52,6 +54,8 @@ public:
     // A room by name; an inactive player of that room with the same user id comes back instead.
     std::variant<Placement, RequestError> join_named(std::weak_ptr<RoomPeer> peer, const PlayerIdentity& player,
                                                      const std::string& name);
+    // Only an inactive player of the room with the same user id coming back; nullopt otherwise.
+    std::optional<Placement> rejoin(std::weak_ptr<RoomPeer> peer, const PlayerIdentity& player, const std::string& name);
     std::variant<Placement, RequestError> create(std::weak_ptr<RoomPeer> peer, const PlayerIdentity& player,
                                                  const CreateRoomRequest& request);
 
@@ -66,6 +70,9 @@ public:
     void spin(const Placement& placement);
     std::optional<RequestError> spawn(const Placement& placement, const std::string& template_name);
 
+    // Tells `watcher` of freed seats, opened or closed rooms and removed rooms; set before serving.
+    void watch(std::shared_ptr<RoomWatcher> watcher) { watcher_ = std::move(watcher); }
+
     std::size_t room_count() const;
     // Cancels the time-to-live timers of inactive players and the memory trim.
     void stop();
@@ -73,6 +80,7 @@ public:
 private:
     using JoinableKey = std::pair<std::string, std::uint64_t>; // app version, creation order
     void refresh_index(const Room& room);
+    void tell_open(const Room& room, bool was_open);
     void forget_if_empty(const std::shared_ptr<Room>& room);
     void start_ttl(const std::shared_ptr<Room>& room, int actor);
     using RoomOperation = std::function<std::optional<RequestError>()>;
@@ -89,6 +97,7 @@ private:
     std::list<std::shared_ptr<boost::asio::steady_timer>> ttl_timers_;
     std::shared_ptr<MemoryTrim> memory_trim_; // after rooms go
     std::shared_ptr<MatchStaker> staker_;
+    std::shared_ptr<RoomWatcher> watcher_;
     std::chrono::milliseconds stake_hold_;
     RoomBufferLimits buffer_limits_;
     std::string instance_; // random per start of the relay: match keys never repeat across restarts

@@ -9,6 +9,7 @@
 #include <spdlog/spdlog.h>
 
 #include "server/common/terminal_text.h"
+#include "server/relay/cluster/cluster_directory.h"
 
 namespace wickspin::relay {
 
@@ -113,8 +114,11 @@ void Session::on_request(const boost::system::error_code& error) {
     }
     const auto target = std::string_view(request.target());
     if (request.method() == http::verb::get && target.substr(0, target.find('?')) == "/healthz") {
-        const nlohmann::json health{
-            {"status", "ok"}, {"connections", context_->registry.size()}, {"rooms", context_->directory->room_count()}};
+        nlohmann::json health{{"status", "ok"},
+                              {"connections", context_->registry.size()},
+                              {"rooms", context_->directory->room_count()},
+                              {"redirects", context_->redirects.load()}};
+        if (context_->cluster) health["redis"] = context_->cluster->redis_up() ? "up" : "down";
         return answer_http(200, health.dump());
     }
     answer_http(404, R"({"status":"not found"})");
@@ -176,8 +180,9 @@ void Session::on_frame(const boost::system::error_code& error, std::size_t /*byt
             std::visit([this](const auto& request) { handle(request); }, std::get<Request>(parsed));
         }
     }
-    // Frames after a hello wait unread until the relay knows who sent them.
-    if (verifying_) return;
+    // Frames after a hello wait unread until the relay knows who sent them, and after a join until
+    // the cluster's directory answered.
+    if (verifying_ || awaiting_directory_) return;
     read_frame();
 }
 
@@ -225,18 +230,21 @@ void Session::on_verified(std::optional<std::string> user_id, std::string nickna
 void Session::handle(const JoinRandomRequest&) {
     if (!said_hello()) return;
     if (placement_.room) return refuse({RelayError::already_in_room, "leave the room first"});
+    if (context_->cluster) return cluster_join_random();
     take_placement(context_->directory->join_random(weak_from_this(), *identity_), false);
 }
 
 void Session::handle(const JoinRoomRequest& request) {
     if (!said_hello()) return;
     if (placement_.room) return refuse({RelayError::already_in_room, "leave the room first"});
+    if (context_->cluster) return cluster_join_room(request);
     take_placement(context_->directory->join_named(weak_from_this(), *identity_, request.name), false);
 }
 
 void Session::handle(const CreateRoomRequest& request) {
     if (!said_hello()) return;
     if (placement_.room) return refuse({RelayError::already_in_room, "leave the room first"});
+    if (context_->cluster) return cluster_create(request);
     take_placement(context_->directory->create(weak_from_this(), *identity_, request), true);
 }
 

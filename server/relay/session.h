@@ -64,6 +64,16 @@ private:
     void take_placement(std::variant<Placement, RequestError> result, bool creating);
     void refuse(const RequestError& error);
 
+    // In a cluster (session_cluster.cpp), joins and creations go through the room directory in
+    // Redis first; frames wait unread meanwhile, as behind a hello.
+    void cluster_join_random();
+    void cluster_join_room(const JoinRoomRequest& request);
+    void cluster_create(const CreateRoomRequest& request);
+    void join_claimed(const std::string& room, bool random);
+    void send_redirect(const std::string& node, const std::string& room, const std::string& seat);
+    template <class Then> auto after_directory(Then then);
+    void resume_reading();
+
     void enqueue(const Payload& payload);
     void write_next();
     void on_written(const boost::system::error_code& error, std::size_t bytes);
@@ -90,6 +100,7 @@ private:
     bool writing_ = false;
     bool closing_ = false;
     bool verifying_ = false;
+    bool awaiting_directory_ = false;
     bool failed_ = false;
 };
 

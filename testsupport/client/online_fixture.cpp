@@ -21,13 +21,21 @@ constexpr double kFrame = 0.05;
 constexpr const char* kTestServiceKey = "online-test-service-key";
 } // namespace
 
-RelayProcess::RelayProcess(const std::string& backend)
+RelayProcess::RelayProcess(const std::string& backend) : RelayProcess(backend, "127.0.0.1:0", {}, {}) {}
+
+RelayProcess::RelayProcess(const std::string& backend, const std::string& listen, const std::string& more_config,
+                           std::vector<std::string> environment)
     : server_({.config = "[relay]\nheartbeat_timeout_ms = 3000\nhello_timeout_ms = 2000\nservice_key = \"" +
-                         std::string(kTestServiceKey) + "\"\n" + (backend.empty() ? "" : "backend = \"" + backend + "\"\n"),
-               .role = "relay"}),
+                         std::string(kTestServiceKey) + "\"\n" + (backend.empty() ? "" : "backend = \"" + backend + "\"\n") +
+                         more_config,
+               .role = "relay",
+               .relay_listen = listen,
+               .extra_environment = std::move(environment)}),
       address_(server_.relay_address()) {}
 
 void RelayProcess::Stop() { server_.Stop(SIGTERM); }
+
+void RelayProcess::Kill() { server_.Stop(SIGKILL); }
 
 void RelayProcess::Restart() {
     // The old port may linger for a moment after the stop.
@@ -100,6 +108,14 @@ ClientProcess::~ClientProcess() {
 }
 
 void ClientProcess::Kill() { process_->Stop(SIGKILL); }
+
+bool Prints(ClientProcess& client, const std::string& text) {
+    for (int i = 0; i < 6000; ++i) {
+        if (client.Output().find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
 
 OnlineDevice::OnlineDevice(const std::string& relay_url, const std::string& name, const std::string& api_base_url)
     : TestDevice(engine::EngineSettings{name, {}, {1280, 720}}) {

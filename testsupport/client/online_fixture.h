@@ -24,9 +24,14 @@ namespace wickspin::app::testing {
 class RelayProcess {
 public:
     explicit RelayProcess(const std::string& backend = {});
+    // On `listen` (HOST:PORT), with `more_config` after its [relay] table and `environment`
+    // ("NAME=value") added to its own: a node of a cluster.
+    RelayProcess(const std::string& backend, const std::string& listen, const std::string& more_config,
+                 std::vector<std::string> environment);
 
     [[nodiscard]] std::string url() const { return "ws://" + address_ + "/relay"; }
     void Stop();    // SIGTERM, and wait
+    void Kill();    // SIGKILL, and wait
     void Restart(); // on the same address
 
 private:
@@ -91,6 +96,9 @@ private:
     std::filesystem::path dir_;
     std::unique_ptr<testsupport::ChildProcess> process_;
 };
+
+// Waits, on the client's own printed lines, until `text` shows (a minute at most); false if it did not.
+bool Prints(ClientProcess& client, const std::string& text);
 
 // One device playing online: a test device with preferences in memory and the client's online
 // session (its relay connection); its backend is at `api_base_url` when given.

@@ -1,6 +1,7 @@
 #include "client/net/relay/relay_client.h"
 
 #include <algorithm>
+#include <random>
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -13,16 +14,82 @@ namespace wickspin::net {
 
 namespace asio = boost::asio;
 
-// The I/O thread and the connection that lives on it; only that thread touches `connection`.
+namespace {
+// Moves from node to node that end in another redirect are not followed past this many.
+constexpr int max_redirects = 3;
+} // namespace
+
+// The I/O thread and the connection that lives on it; only that thread touches the members past `io`.
 struct RelayClient::IoThread {
     asio::io_context io;
     asio::executor_work_guard<asio::io_context::executor_type> work = asio::make_work_guard(io);
     std::shared_ptr<RelayConnection> connection;
+    std::shared_ptr<EventQueue<RelayEvent>> inbox;
+    RelayConnection::Timing timing{};
+    std::string hello;
+    std::vector<RelayUrl> nodes; // tried in turn from next_node until one answers
+    std::size_t next_node = 0;
+    std::size_t nodes_tried = 0;
+    int redirects = 0;
+    bool answered = false;    // the connection reported something: its node is there
+    std::uint64_t opened = 0; // connections opened; events of an earlier one are dropped
     std::thread thread{[this] { io.run(); }};
+
+    void open(RelayUrl url, bool continuing, std::string first_request = {}) {
+        if (connection) connection->close(false);
+        answered = false;
+        connection = std::make_shared<RelayConnection>(
+            io, std::move(url), timing, hello, [this, serial = ++opened](RelayEvent event) { take(serial, std::move(event)); });
+        if (continuing) connection->continue_earlier();
+        if (!first_request.empty()) connection->send(std::move(first_request));
+        connection->start();
+    }
+    void try_next_node() {
+        ++nodes_tried;
+        const auto& url = nodes[next_node++ % nodes.size()];
+        open(url, false);
+    }
+    // What a connection reports: redirects and unreachable nodes are handled here, the rest queued.
+    void take(std::uint64_t serial, RelayEvent event) {
+        if (serial != opened) return;
+        switch (event.kind) {
+        case RelayEventKind::ConnectFailed:
+            // Only a node that could not be reached is passed over; one that answered and refused is heard.
+            if (!answered && nodes_tried < nodes.size()) return try_next_node();
+            break;
+        case RelayEventKind::ConnectedToMaster:
+        case RelayEventKind::JoinedRoom:
+            redirects = 0;
+            break;
+        case RelayEventKind::Redirected: {
+            auto url = parse_relay_url(event.url);
+            if (!url || ++redirects > max_redirects) {
+                connection->close(false);
+                inbox->push(make_event(RelayEventKind::Disconnected, "connection",
+                                       !url ? "the relay sent a node address that is not ws://HOST:PORT/PATH: " + event.url
+                                            : "the relay nodes kept sending this client on"));
+                return;
+            }
+            return open(std::move(*url), true, protocol::request::join_room(event.room.name, event.ticket));
+        }
+        default:
+            break;
+        }
+        answered = true;
+        inbox->push(std::move(event));
+    }
 };
 
 RelayClient::RelayClient(RelayClientSettings settings)
-    : settings_(std::move(settings)), io_(std::make_unique<IoThread>()), inbox_(std::make_shared<EventQueue<RelayEvent>>()) {}
+    : settings_(std::move(settings)), io_(std::make_unique<IoThread>()), inbox_(std::make_shared<EventQueue<RelayEvent>>()) {
+    io_->inbox = inbox_;
+    io_->timing = RelayConnection::Timing{settings_.connect_timeout, settings_.heartbeat_timeout};
+}
+
+std::vector<std::string> RelayClient::nodes() const {
+    if (settings_.urls.empty()) return {settings_.url};
+    return settings_.urls;
+}
 
 RelayClient::~RelayClient() {
     asio::post(io_->io, [io = io_.get()] {
@@ -37,22 +104,30 @@ void RelayClient::connect(std::string nickname, std::string user_id, std::string
     nickname_ = nickname;
     user_id_ = user_id;
     auto hello = protocol::request::hello(settings_.app_id, settings_.app_version, nickname, user_id, token);
-    auto url = parse_relay_url(settings_.url);
     // The new connection reports into a queue of its own: what the one it replaces still says (its
     // end above all) is never polled, so a device that says hello again loses nothing it asked for.
     inbox_ = std::make_shared<EventQueue<RelayEvent>>();
-    asio::post(io_->io, [this, io = io_.get(), url = std::move(url), hello = std::move(hello), inbox = inbox_]() mutable {
-        if (io->connection) io->connection->close();
-        io->connection.reset();
+    std::vector<RelayUrl> nodes;
+    for (const auto& text : this->nodes()) {
+        auto url = parse_relay_url(text);
         if (!url) {
-            inbox->push(
-                make_event(RelayEventKind::ConnectFailed, "connection", "not a ws://HOST:PORT/PATH address: " + settings_.url));
+            inbox_->push(make_event(RelayEventKind::ConnectFailed, "connection", "not a ws://HOST:PORT/PATH address: " + text));
             return;
         }
-        io->connection = std::make_shared<RelayConnection>(
-            io->io, std::move(*url), RelayConnection::Timing{settings_.connect_timeout, settings_.heartbeat_timeout},
-            std::move(hello), [inbox](RelayEvent event) { inbox->push(std::move(event)); });
-        io->connection->start();
+        nodes.push_back(std::move(*url));
+    }
+    // Players spread over the nodes: each starts at one picked at random.
+    const auto first = nodes.size() > 1 ? std::uniform_int_distribution<std::size_t>(0, nodes.size() - 1)(random_) : 0;
+    asio::post(io_->io, [io = io_.get(), nodes = std::move(nodes), hello = std::move(hello), first, inbox = inbox_]() mutable {
+        io->inbox = std::move(inbox);
+        if (io->connection) io->connection->close();
+        io->connection.reset();
+        io->hello = std::move(hello);
+        io->nodes = std::move(nodes);
+        io->next_node = first;
+        io->nodes_tried = 0;
+        io->redirects = 0;
+        io->try_next_node();
     });
 }
 

@@ -22,11 +22,17 @@
 //   set_room_open(open)              RoomChanged on every player
 // Others' doings arrive as PlayerEntered, PlayerLeft, MasterClientSwitched, ObjectRemoved (its owner
 // left); a lost connection as Disconnected; a refused request as Error. Heartbeats are automatic.
+//
+// Relay nodes of a cluster: the client may be given several node URLs; it starts at one of them
+// picked at random and tries the next when one cannot be reached. When the room asked for lives on
+// another node, the relay answers with that node's URL and a ticket: the client moves there by
+// itself and joins with the ticket; the game sees only the join's answer.
 
 #include <chrono>
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,6 +49,7 @@ struct RelayClientSettings {
     std::string app_version = "1"; // players meet only players of the same version
     std::chrono::milliseconds connect_timeout{10'000};
     std::chrono::milliseconds heartbeat_timeout{10'000}; // a relay silent this long counts as lost
+    std::vector<std::string> urls{};                     // relay nodes; when given, these instead of `url`
 };
 
 struct RoomOptions {
@@ -107,9 +114,11 @@ private:
     void apply(RelayEvent& event);
 
     struct IoThread;
+    std::vector<std::string> nodes() const;
     RelayClientSettings settings_;
     std::unique_ptr<IoThread> io_;
     std::shared_ptr<EventQueue<RelayEvent>> inbox_;
+    std::mt19937_64 random_{std::random_device{}()};
     // Main-thread mirror.
     bool connected_ = false;
     std::optional<protocol::RoomInfo> room_;

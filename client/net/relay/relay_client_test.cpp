@@ -101,6 +101,32 @@ TEST(RelayClientHeartbeat, a_server_that_stops_answering_is_reported_lost) {
     EXPECT_TRUE(server.accepted());
 }
 
+// Relay nodes of a cluster: whichever the client starts at, it goes on past those it cannot reach.
+TEST(RelayClientNodes, nodes_that_cannot_be_reached_are_passed_over_for_one_that_answers) {
+    MuteServer server;
+    const auto dead = [] { return "ws://127.0.0.1:" + std::to_string(unused_port()) + "/relay"; };
+    RelayClientSettings settings;
+    settings.urls = {dead(), dead(), "ws://127.0.0.1:" + std::to_string(server.port()) + "/relay", dead()};
+    RelayClient client(settings);
+    client.connect("alice", "a");
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    while (!server.accepted() && std::chrono::steady_clock::now() < deadline) {
+        for (const auto& event : client.poll()) EXPECT_NE(event.kind, RelayEventKind::ConnectFailed) << event.message;
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_TRUE(server.accepted());
+}
+
+TEST(RelayClientNodes, when_no_node_can_be_reached_the_connection_fails_once_all_were_tried) {
+    RelayClientSettings settings;
+    for (int i = 0; i < 3; ++i) settings.urls.push_back("ws://127.0.0.1:" + std::to_string(unused_port()) + "/relay");
+    RelayClient client(settings);
+    client.connect("alice", "a");
+    const auto failed = wait_for(client, RelayEventKind::ConnectFailed);
+    ASSERT_TRUE(failed.has_value());
+    EXPECT_EQ(failed->code, "connection");
+}
+
 TEST(RelayClientShutdown, destroying_a_connecting_client_returns_promptly) {
     MuteServer server;
     const auto start = std::chrono::steady_clock::now();

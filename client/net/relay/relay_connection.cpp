@@ -36,10 +36,14 @@ void RelayConnection::send(std::string frame) {
     if (open_ && !writing_) write_next();
 }
 
-void RelayConnection::close() {
+void RelayConnection::close(bool report) {
     if (ended_) return;
     closing_ = true;
-    end("disconnected by this client");
+    if (report) {
+        end("disconnected by this client");
+    } else {
+        ended_ = true;
+    }
     if (!open_) return abort_socket();
     outbox_.clear();
     linger_.expires_after(linger_after_close);
@@ -108,7 +112,11 @@ void RelayConnection::on_frame(const boost::system::error_code& error, std::size
     read_buffer_.consume(read_buffer_.size());
     if (auto event = event_from_frame(text)) {
         const auto kind = event->kind;
-        if (kind == RelayEventKind::ConnectedToMaster) welcomed_ = true;
+        if (kind == RelayEventKind::ConnectedToMaster) {
+            const bool again = welcomed_ || continues_;
+            welcomed_ = true;
+            if (again) return read_frame();
+        }
         report(std::move(*event));
         if (kind == RelayEventKind::LeftRoom) report(make_event(RelayEventKind::ConnectedToMaster));
     }
@@ -135,7 +143,8 @@ void RelayConnection::on_written(const boost::system::error_code& error, std::si
 void RelayConnection::end(const std::string& message) {
     if (ended_) return;
     // A failure before the hello was accepted is a failed connection, afterwards a lost one.
-    report(make_event(welcomed_ ? RelayEventKind::Disconnected : RelayEventKind::ConnectFailed, transport_code, message));
+    report(make_event(welcomed_ || continues_ ? RelayEventKind::Disconnected : RelayEventKind::ConnectFailed, transport_code,
+                      message));
     ended_ = true;
     if (!closing_) abort_socket();
 }

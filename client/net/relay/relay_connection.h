@@ -33,8 +33,12 @@ public:
 
     void start();
     void send(std::string frame);
-    // Reports Disconnected at once, then says goodbye to the relay (bounded by a short linger).
-    void close();
+    // Reports Disconnected at once (unless `report` is false: the client moves to another node),
+    // then says goodbye to the relay (bounded by a short linger).
+    void close(bool report = true);
+    // This connection goes on from an earlier one the player already saw welcomed: its welcome is
+    // not reported again, and its failure to connect is a lost connection.
+    void continue_earlier() { continues_ = true; }
 
 private:
     void on_resolved(const boost::system::error_code& error, boost::asio::ip::tcp::resolver::results_type results);
@@ -62,6 +66,7 @@ private:
     bool writing_ = false;
     bool closing_ = false;
     bool ended_ = false;    // last event reported
+    bool continues_ = false;
 };
 
 } // namespace wickspin::net

@@ -27,6 +27,7 @@ enum class RelayEventKind {
     ObjectRemoved,        // object_id
     Error,                // the relay refused a request: code, message
     StakeTaken,           // the backend took this player's match stake: stake, wallet_coins
+    Redirected,           // the room lives on another node: url, room.name, ticket (the client follows it itself)
 };
 
 struct RelayEvent {
@@ -45,6 +46,8 @@ struct RelayEvent {
     std::string template_name;
     long long stake = 0;
     long long wallet_coins = 0;
+    std::string url;
+    std::string ticket;
 };
 
 inline RelayEvent make_event(RelayEventKind kind, std::string code = {}, std::string message = {}) {

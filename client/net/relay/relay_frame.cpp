@@ -100,6 +100,13 @@ std::optional<RelayEvent> event_from_frame(std::string_view text) {
             return event;
         }
         if (kind == op::error) return failure(RelayEventKind::Error, message);
+        if (kind == op::redirect) {
+            auto event = make_event(RelayEventKind::Redirected);
+            message.at("url").get_to(event.url);
+            message.at("room").get_to(event.room.name);
+            message.at("ticket").get_to(event.ticket);
+            return event;
+        }
         if (kind == op::stake_taken) {
             auto event = make_event(RelayEventKind::StakeTaken);
             event.stake = integer_of<long long>(message.at("stake"));

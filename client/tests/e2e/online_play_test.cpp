@@ -587,15 +587,6 @@ TEST(SignedInPlay, two_accounts_pay_their_stakes_on_the_backend_and_a_restart_sh
     std::filesystem::remove_all(bo_data);
 }
 
-// Waits, on the client's own printed lines, until `text` shows; false if the client ended first.
-bool Prints(ClientProcess& client, const std::string& text) {
-    for (int i = 0; i < 6000; ++i) {
-        if (client.Output().find(text) != std::string::npos) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
 TEST(SocialPlay, a_social_player_and_an_email_player_meet_in_a_random_match_through_the_relay) {
     IdpProcess idp;
     ApiProcess api(idp.base_url());

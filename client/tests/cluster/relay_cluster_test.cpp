@@ -1,0 +1,351 @@
+// Three relay nodes sharing one Redis (WICKSPIN_TEST_REDIS_URL, started by scripts/test-services.sh;
+// skipped without it), the api for session checks, and players on the real client transport and
+// the real game client: rooms found across nodes, seats taken atomically, a node that dies.
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <gtest/gtest.h>
+#include <hiredis/hiredis.h>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+#include "testsupport/client/online_fixture.h"
+#include "testsupport/server/relay_test_harness.h"
+
+namespace wickspin::app::testing {
+namespace {
+
+using relay::testing::code_of;
+using relay::testing::eventually;
+using relay::testing::op_of;
+using relay::testing::RawSocket;
+using relay::testing::TestPlayer;
+using Kind = net::RelayEventKind;
+using namespace std::chrono_literals;
+
+constexpr const char* kSecret = "cluster-test-secret-of-thirty-two-bytes";
+
+// A blocking Redis client for the test's own look at the directory.
+class RedisProbe {
+public:
+    explicit RedisProbe(const std::string& url) {
+        const std::string unix_scheme = "unix://";
+        context_ = url.starts_with(unix_scheme) ? redisConnectUnix(url.substr(unix_scheme.size()).c_str())
+                                                : redisConnect("127.0.0.1", 6379);
+        if (context_ == nullptr || context_->err != 0) throw std::runtime_error("cannot reach the test Redis at " + url);
+    }
+    ~RedisProbe() { redisFree(context_); }
+    RedisProbe(const RedisProbe&) = delete;
+    RedisProbe& operator=(const RedisProbe&) = delete;
+
+    long long integer(const std::vector<std::string>& command) {
+        auto* reply = run(command);
+        const long long value = reply && reply->type == REDIS_REPLY_INTEGER ? reply->integer : -1;
+        freeReplyObject(reply);
+        return value;
+    }
+    std::vector<std::string> texts(const std::vector<std::string>& command) {
+        auto* reply = run(command);
+        std::vector<std::string> values;
+        if (reply && reply->type == REDIS_REPLY_ARRAY) {
+            for (std::size_t i = 0; i < reply->elements; ++i) values.emplace_back(reply->element[i]->str, reply->element[i]->len);
+        }
+        freeReplyObject(reply);
+        return values;
+    }
+    bool exists(const std::string& key) { return integer({"EXISTS", key}) == 1; }
+    void remove_prefix(const std::string& prefix) {
+        for (const auto& key : texts({"KEYS", prefix + "*"})) integer({"DEL", key});
+    }
+
+private:
+    redisReply* run(const std::vector<std::string>& command) {
+        std::vector<const char*> argv;
+        std::vector<std::size_t> lengths;
+        for (const auto& word : command) {
+            argv.push_back(word.data());
+            lengths.push_back(word.size());
+        }
+        return static_cast<redisReply*>(redisCommandArgv(context_, static_cast<int>(argv.size()), argv.data(), lengths.data()));
+    }
+    redisContext* context_ = nullptr;
+};
+
+unsigned short FreePort() {
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
+    return acceptor.local_endpoint().port();
+}
+
+class RelayCluster : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* url = std::getenv("WICKSPIN_TEST_REDIS_URL");
+        if (url == nullptr || *url == '\0')
+            GTEST_SKIP() << "WICKSPIN_TEST_REDIS_URL is unset (scripts/test-services.sh starts Redis)";
+        static int counter = 0;
+        redis_url_ = url;
+        prefix_ = "wickspin-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ":";
+        probe_ = std::make_unique<RedisProbe>(redis_url_);
+        api_ = std::make_unique<ApiProcess>();
+    }
+    void TearDown() override {
+        nodes_.clear();
+        api_.reset();
+        if (probe_) probe_->remove_prefix(prefix_);
+    }
+
+    // Three nodes whose presence lasts `presence_ttl_ms`: a few seconds, so that a node starved of
+    // the processor on a loaded machine is not taken for dead.
+    void StartNodes(int presence_ttl_ms = 3000) {
+        for (int i = 0; i < 3; ++i) {
+            const auto port = FreePort();
+            urls_.push_back("ws://127.0.0.1:" + std::to_string(port) + "/relay");
+            ports_.push_back(port);
+            const std::string config = "[cluster]\nredis_url = \"" + redis_url_ + "\"\npublic_url = \"" + urls_.back() +
+                                       "\"\npresence_ttl_ms = " + std::to_string(presence_ttl_ms) + "\nkey_prefix = \"" +
+                                       prefix_ + "\"\n";
+            nodes_.push_back(
+                std::make_unique<RelayProcess>(api_->address(), "127.0.0.1:" + std::to_string(port), config,
+                                               std::vector<std::string>{std::string("WICKSPIN_CLUSTER_SECRET=") + kSecret}));
+        }
+    }
+    std::string Room(const std::string& name) const { return prefix_ + "room:" + name; }
+    bool Present(int node) { return probe_->exists(prefix_ + "node:" + urls_[node]); }
+
+    std::string redis_url_;
+    std::string prefix_;
+    std::unique_ptr<RedisProbe> probe_;
+    std::unique_ptr<ApiProcess> api_;
+    std::vector<std::unique_ptr<RelayProcess>> nodes_;
+    std::vector<std::string> urls_;
+    std::vector<unsigned short> ports_;
+};
+
+std::vector<std::string> Headless(const std::string& name, const std::string& relay_url) {
+    return {"--name", name, "--mode", "random", "--relay", relay_url, "--speed", "3"};
+}
+
+// A player who signs up with the backend first: every node it meets checks its session with the api.
+std::vector<std::string> SignedUp(const std::string& name, const std::string& relay_url, const ApiProcess& api) {
+    return {"--sign-up",    name,     "--email", name + "@x.io", "--password", "pw-of-" + name, "--api",
+            api.base_url(), "--mode", "random",  "--relay",      relay_url,    "--speed",       "3"};
+}
+
+TEST_F(RelayCluster, headless_players_on_different_nodes_guests_or_signed_in_meet_and_play_to_opposite_verdicts) {
+    StartNodes();
+    struct Pair {
+        int host_node, guest_node;
+        bool signed_in; // else guests
+    };
+    std::vector<std::pair<std::unique_ptr<ClientProcess>, std::unique_ptr<ClientProcess>>> matches;
+    for (const auto& [host_node, guest_node, signed_in] : {Pair{0, 1, false}, Pair{2, 0, true}}) {
+        const auto index = std::to_string(matches.size() + 1);
+        const auto player = [&, signed_in = signed_in](const std::string& name, int node) {
+            return signed_in ? SignedUp(name, urls_[node], *api_) : Headless(name, urls_[node]);
+        };
+        auto host = std::make_unique<ClientProcess>(player("Host" + index, host_node));
+        ASSERT_TRUE(Prints(*host, "Waiting for opponent")) << host->Output();
+        auto guest = std::make_unique<ClientProcess>(player("Guest" + index, guest_node));
+        // The guest took the host's second seat before the next host looks for a room.
+        ASSERT_TRUE(Prints(*host, "Player Connected")) << host->Output();
+        matches.emplace_back(std::move(host), std::move(guest));
+    }
+    for (std::size_t i = 0; i < matches.size(); ++i) {
+        auto& [host, guest] = matches[i];
+        const auto index = std::to_string(i + 1);
+        ASSERT_EQ(host->Wait(180s), 0) << host->Output();
+        ASSERT_EQ(guest->Wait(180s), 0) << guest->Output();
+        const auto host_saw = host->Output();
+        const auto guest_saw = guest->Output();
+        EXPECT_NE(host_saw.find("OpponentName: Guest" + index), std::string::npos) << host_saw;
+        EXPECT_NE(guest_saw.find("OpponentName: Host" + index), std::string::npos) << guest_saw;
+        const bool host_won = host_saw.find("verdict: win") != std::string::npos;
+        EXPECT_NE(host_saw.find(host_won ? "verdict: win" : "verdict: loss"), std::string::npos) << host_saw;
+        EXPECT_NE(guest_saw.find(host_won ? "verdict: loss" : "verdict: win"), std::string::npos) << guest_saw;
+    }
+}
+
+TEST_F(RelayCluster, a_hundred_random_joins_spread_over_the_nodes_fill_rooms_of_exactly_two) {
+    StartNodes();
+    constexpr int rooms = 50;
+    constexpr int joiners = 100;
+    std::vector<std::unique_ptr<TestPlayer>> hosts;
+    for (int i = 0; i < rooms; ++i) {
+        hosts.push_back(std::make_unique<TestPlayer>(urls_[i % 3], "host" + std::to_string(i), ""));
+        hosts.back()->connect_and_wait();
+        hosts.back()->create_and_wait("Cluster-" + std::to_string(i));
+    }
+    std::vector<std::unique_ptr<TestPlayer>> players;
+    for (int i = 0; i < joiners; ++i) {
+        players.push_back(std::make_unique<TestPlayer>(urls_[i % 3], "joiner" + std::to_string(i), ""));
+        players.back()->client().connect(players.back()->nickname(), "");
+    }
+    for (auto& player : players) player->client().join_random_room();
+    const auto answered = [](TestPlayer& player) {
+        return !player.all_of(Kind::JoinedRoom).empty() || !player.all_of(Kind::JoinRandomFailed).empty();
+    };
+    ASSERT_TRUE(eventually(
+        [&] {
+            return std::all_of(players.begin(), players.end(), [&](auto& player) {
+                player->pump();
+                return answered(*player);
+            });
+        },
+        60s));
+    std::map<std::string, int> joiners_per_room;
+    for (auto& player : players) {
+        for (const auto& failed : player->all_of(Kind::JoinRandomFailed)) EXPECT_EQ(failed.code, "no_room") << failed.message;
+        for (const auto& joined : player->all_of(Kind::JoinedRoom)) {
+            ++joiners_per_room[joined.room.name];
+            EXPECT_EQ(joined.room.players.size(), 2U) << joined.room.name;
+        }
+    }
+    EXPECT_EQ(joiners_per_room.size(), static_cast<std::size_t>(rooms)) << "every room got a joiner";
+    for (const auto& [name, count] : joiners_per_room) EXPECT_EQ(count, 1) << name << " took one joiner, not more";
+    // Every host sees its one guest enter, and no second.
+    ASSERT_TRUE(eventually([&] {
+        return std::all_of(hosts.begin(), hosts.end(), [](auto& host) {
+            host->pump();
+            return !host->all_of(Kind::PlayerEntered).empty();
+        });
+    }));
+    for (auto& host : hosts) EXPECT_EQ(host->all_of(Kind::PlayerEntered).size(), 1U) << host->nickname();
+}
+
+TEST_F(RelayCluster, a_node_killed_mid_match_tells_its_players_and_the_other_nodes_play_on) {
+    StartNodes();
+    // A headless match on node 0 (its guest came in through node 1), and one on node 1 on the transport.
+    ClientProcess host(Headless("Doomed", urls_[0]));
+    ASSERT_TRUE(Prints(host, "Waiting for opponent")) << host.Output();
+    ClientProcess guest(Headless("Unlucky", urls_[1]));
+    ASSERT_TRUE(Prints(host, "OpponentName: Unlucky")) << host.Output();
+    ASSERT_TRUE(Prints(guest, "OpponentName: Doomed")) << guest.Output();
+
+    TestPlayer stays1(urls_[1], "Stays1", "");
+    TestPlayer stays2(urls_[2], "Stays2", "");
+    stays1.connect_and_wait();
+    stays2.connect_and_wait();
+    stays1.create_and_wait("Survivor");
+    stays2.client().join_room("Survivor");
+    stays2.expect(Kind::JoinedRoom);
+    stays1.client().rpc("LoadGameScene", net::RpcTarget::AllBuffered);
+    stays2.expect(Kind::RpcReceived, [](const net::RelayEvent& e) { return e.method == "LoadGameScene"; });
+    const auto room_on_node_0 = probe_->texts({"SMEMBERS", prefix_ + "node_rooms:" + urls_[0]});
+    ASSERT_EQ(room_on_node_0.size(), 1U);
+
+    nodes_[0]->Kill();
+    EXPECT_TRUE(Prints(host, "Connection lost")) << host.Output();
+    EXPECT_TRUE(Prints(guest, "Connection lost")) << guest.Output();
+
+    stays1.client().request_spin();
+    for (auto* player : {&stays1, &stays2}) {
+        player->expect(Kind::RpcReceived, [](const net::RelayEvent& e) { return e.method == "RotatingWheen"; });
+    }
+    // The dead node's presence expires and the others' sweeps forget it and its room.
+    EXPECT_TRUE(eventually([&] {
+        return !Present(0) && !probe_->exists(Room(room_on_node_0[0])) &&
+               probe_->integer({"SISMEMBER", prefix_ + "nodes", urls_[0]}) == 0;
+    }));
+    EXPECT_TRUE(probe_->exists(Room("Survivor")));
+    EXPECT_TRUE(Present(1) && Present(2));
+
+    // A player of the dead node tries again on another node and finds a room there.
+    TestPlayer again(urls_[2], "Again", "");
+    again.connect_and_wait();
+    again.create_and_wait(room_on_node_0[0]);
+}
+
+TEST_F(RelayCluster, a_node_restarted_before_its_presence_expired_starts_clean) {
+    StartNodes(60'000); // longer than the test: only the restart can drop the room
+    TestPlayer player(urls_[0], "Early", "");
+    player.connect_and_wait();
+    player.create_and_wait("Stale");
+    ASSERT_TRUE(eventually([&] { return probe_->exists(Room("Stale")); }));
+    nodes_[0]->Kill();
+    nodes_[0]->Restart();
+    EXPECT_TRUE(eventually([&] { return !probe_->exists(Room("Stale")); }));
+    EXPECT_TRUE(Present(0));
+    TestPlayer later(urls_[1], "Later", "");
+    later.connect_and_wait();
+    later.create_and_wait("Stale");
+}
+
+// Reads frames until one of `op` comes; the frame, or empty when none came.
+std::string FrameOf(RawSocket& socket, const std::string& op) {
+    for (int i = 0; i < 10; ++i) {
+        const auto frame = socket.read_text();
+        if (!frame) return {};
+        if (op_of(*frame) == op) return *frame;
+    }
+    return {};
+}
+
+TEST_F(RelayCluster, a_ticket_serves_only_its_room_its_player_and_its_seat_once) {
+    StartNodes();
+    TestPlayer home_host(urls_[0], "HomeHost", "");
+    home_host.connect_and_wait();
+    home_host.client().create_room("Home", net::RoomOptions{.visible = false});
+    home_host.expect(Kind::JoinedRoom);
+    TestPlayer other_host(urls_[0], "OtherHost", "");
+    other_host.connect_and_wait();
+    other_host.client().create_room("Other", net::RoomOptions{.visible = false});
+    other_host.expect(Kind::JoinedRoom);
+    TestPlayer lobby_host(urls_[0], "LobbyHost", "");
+    lobby_host.connect_and_wait();
+    lobby_host.create_and_wait("Lobby");
+
+    // Node 1 sends a player who asks for Home, and one who asks for any room, to node 0.
+    RawSocket asks_by_name(ports_[1]);
+    asks_by_name.say_hello("Raw", "");
+    asks_by_name.send_text(protocol::request::join_room("Home"));
+    const auto by_name = nlohmann::json::parse(FrameOf(asks_by_name, "redirect"));
+    EXPECT_EQ(by_name["url"], urls_[0]);
+    EXPECT_EQ(by_name["room"], "Home");
+    RawSocket asks_any(ports_[1]);
+    asks_any.say_hello("Raw", "");
+    asks_any.send_text(protocol::request::join_random());
+    const auto random = nlohmann::json::parse(FrameOf(asks_any, "redirect"));
+    ASSERT_EQ(random["room"], "Lobby");
+
+    std::string forged = by_name["ticket"];
+    forged[forged.size() / 3] = forged[forged.size() / 3] == 'A' ? 'B' : 'A';
+    struct Case {
+        const char* what;
+        std::string nickname, room, ticket, answer, code;
+    };
+    const std::vector<Case> cases{
+        {"for another room", "Raw", "Other", by_name["ticket"], "join_failed", "bad_ticket"},
+        {"for another player", "Impostor", "Home", by_name["ticket"], "join_failed", "bad_ticket"},
+        {"forged", "Raw", "Home", forged, "join_failed", "bad_ticket"},
+        {"not a ticket", "Raw", "Home", "garbage", "join_failed", "bad_ticket"},
+        {"sound", "Raw", "Home", by_name["ticket"], "joined", ""},
+        {"a seat of random matchmaking", "Raw", "Lobby", random["ticket"], "joined", ""},
+        {"that seat again", "Raw", "Lobby", random["ticket"], "join_failed", "no_room"},
+    };
+    for (const auto& c : cases) {
+        RawSocket arrives(ports_[0]);
+        arrives.say_hello(c.nickname, "");
+        arrives.send_text(protocol::request::join_room(c.room, c.ticket));
+        const auto frame = arrives.read_text();
+        ASSERT_TRUE(frame.has_value()) << c.what;
+        EXPECT_EQ(op_of(*frame), c.answer) << c.what << ": " << *frame;
+        if (!c.code.empty()) {
+            EXPECT_EQ(code_of(*frame), c.code) << c.what;
+        }
+        if (op_of(*frame) == "joined") {
+            // The one who got in leaves for the next case.
+            arrives.send_text(protocol::request::leave_room(false));
+            EXPECT_FALSE(FrameOf(arrives, "left_room").empty()) << c.what;
+        }
+    }
+}
+
+} // namespace
+} // namespace wickspin::app::testing

@@ -1,0 +1,84 @@
+#include "server/common/cluster_config.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "server/common/config_number.h"
+
+namespace wickspin::server {
+
+namespace {
+
+std::chrono::milliseconds positive_milliseconds(const toml::table& table, std::string_view key,
+                                                std::chrono::milliseconds fallback) {
+    const auto* node = table.get(key);
+    if (node == nullptr) return fallback;
+    const auto value = whole_number(node);
+    if (!value || *value <= 0) throw std::runtime_error("[cluster] " + std::string(key) + " must be a positive integer");
+    return std::chrono::milliseconds(*value);
+}
+
+std::string text(const toml::table& table, std::string_view key, const std::string& fallback) {
+    const auto* node = table.get(key);
+    if (node == nullptr) return fallback;
+    const auto value = node->value<std::string>();
+    if (!value || value->empty()) throw std::runtime_error("[cluster] " + std::string(key) + " must be a non-empty text");
+    return *value;
+}
+
+} // namespace
+
+std::optional<RedisAddress> parse_redis_url(const std::string& url) {
+    constexpr std::string_view unix_scheme = "unix://";
+    constexpr std::string_view tcp_scheme = "redis://";
+    RedisAddress address;
+    if (url.starts_with(unix_scheme)) {
+        address.socket_path = url.substr(unix_scheme.size());
+        if (address.socket_path.empty() || address.socket_path.front() != '/') return std::nullopt;
+        return address;
+    }
+    if (!url.starts_with(tcp_scheme)) return std::nullopt;
+    auto rest = url.substr(tcp_scheme.size());
+    if (const auto slash = rest.find('/'); slash != std::string::npos) rest.resize(slash);
+    const auto colon = rest.rfind(':');
+    address.host = rest.substr(0, colon);
+    if (colon != std::string::npos) {
+        const auto port = rest.substr(colon + 1);
+        if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+        address.port = std::stoi(port);
+        if (address.port < 1 || address.port > 65535) return std::nullopt;
+    }
+    if (address.host.empty()) return std::nullopt;
+    return address;
+}
+
+std::optional<ClusterConfig> cluster_config_of(const toml::table& file) {
+    const auto* table = file["cluster"].as_table();
+    if (table == nullptr) {
+        if (file.contains("cluster")) throw std::runtime_error("[cluster] must be a table");
+        return std::nullopt;
+    }
+    ClusterConfig config;
+    config.redis_url = text(*table, "redis_url", "");
+    if (config.redis_url.empty()) throw std::runtime_error("[cluster] redis_url is missing (redis://HOST:PORT or unix:///PATH)");
+    const auto redis = parse_redis_url(config.redis_url);
+    if (!redis) throw std::runtime_error("[cluster] redis_url must be redis://HOST:PORT or unix:///PATH");
+    config.redis = *redis;
+    config.public_url = text(*table, "public_url", "");
+    if (!config.public_url.starts_with("ws://") && !config.public_url.starts_with("wss://")) {
+        throw std::runtime_error("[cluster] public_url must be the ws://HOST:PORT/PATH clients reach this node at");
+    }
+    config.presence_ttl = positive_milliseconds(*table, "presence_ttl_ms", config.presence_ttl);
+    config.ticket_ttl = positive_milliseconds(*table, "ticket_ttl_ms", config.ticket_ttl);
+    config.key_prefix = text(*table, "key_prefix", config.key_prefix);
+    config.ticket_secret_env = text(*table, "ticket_secret_env", config.ticket_secret_env);
+    const char* secret = std::getenv(config.ticket_secret_env.c_str());
+    if (secret == nullptr || std::string_view(secret).size() < min_ticket_secret) {
+        throw std::runtime_error("[cluster] needs the ticket secret in the environment variable " + config.ticket_secret_env +
+                                 " (at least " + std::to_string(min_ticket_secret) + " characters, the same on every node)");
+    }
+    config.ticket_secret = secret;
+    return config;
+}
+
+} // namespace wickspin::server

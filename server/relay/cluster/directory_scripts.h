@@ -1,0 +1,205 @@
+#pragma once
+// The room directory's Lua scripts. Each runs atomically in Redis, so two nodes that claim the
+// last seat of a room, or a room name, at the same moment cannot both get it.
+//
+// Keys, under the prefix P (ARGV[1] of every script):
+//   P node:URL        the node's presence: its public URL, expiring after the presence time-to-live
+//   P nodes           set of the nodes that announced themselves (the sweep's list)
+//   P node_rooms:URL  set of the room names a node holds
+//   P room:NAME       hash: node, app, lobby ("random" or "stage"), visible, open (0/1), players
+//                     (seats taken on the node, inactive players included), max, seq
+//   P seats:NAME      sorted set of the seats held for players sent to the room's node: seat id
+//                     scored by its expiry (milliseconds of Redis time)
+//   P joinable:APP    sorted set of the open visible rooms of one app version, oldest first
+//   P room_seq        the creation counter
+
+#include <string_view>
+
+namespace wickspin::relay::cluster::scripts {
+
+// Shared by every script: what a room is, whether its node lives, dropping it.
+inline constexpr std::string_view common = R"lua(
+local P = ARGV[1]
+local function now_ms()
+  local t = redis.call('TIME')
+  return tonumber(t[1]) * 1000 + math.floor(tonumber(t[2]) / 1000)
+end
+local function room_key(name) return P .. 'room:' .. name end
+local function drop_room(name)
+  local room = room_key(name)
+  local fields = redis.call('HMGET', room, 'node', 'app')
+  if fields[2] then redis.call('ZREM', P .. 'joinable:' .. fields[2], name) end
+  if fields[1] then redis.call('SREM', P .. 'node_rooms:' .. fields[1], name) end
+  redis.call('DEL', room, P .. 'seats:' .. name)
+end
+-- The node of a room whose node is alive; a room of a dead node is dropped on sight.
+local function live_node(name)
+  local node = redis.call('HGET', room_key(name), 'node')
+  if not node then return nil end
+  if redis.call('EXISTS', P .. 'node:' .. node) == 0 then
+    drop_room(name)
+    return nil
+  end
+  return node
+end
+local function seats_taken(name, now)
+  local seats = P .. 'seats:' .. name
+  redis.call('ZREMRANGEBYSCORE', seats, '-inf', now)
+  return tonumber(redis.call('HGET', room_key(name), 'players') or '0') + redis.call('ZCARD', seats)
+end
+-- Lists the room for random matchmaking when it is open, visible and has a free seat.
+local function refresh_joinable(name, now)
+  local room = room_key(name)
+  local f = redis.call('HMGET', room, 'app', 'visible', 'open', 'max', 'seq')
+  if not f[1] then return end
+  if f[2] == '1' and f[3] == '1' and seats_taken(name, now) < tonumber(f[4]) then
+    redis.call('ZADD', P .. 'joinable:' .. f[1], tonumber(f[5]), name)
+  elseif redis.call('ZCARD', P .. 'seats:' .. name) == 0 or f[3] ~= '1' then
+    redis.call('ZREM', P .. 'joinable:' .. f[1], name)
+  end
+end
+-- A player sits down in a seat of a room on its own node.
+local function sit(name, now)
+  redis.call('HINCRBY', room_key(name), 'players', 1)
+  refresh_joinable(name, now)
+end
+)lua";
+
+// ARGV: P, node, url, ttl ms. Renews the node's presence; answers 1 when it had lapsed.
+inline constexpr std::string_view announce = R"lua(
+local key = P .. 'node:' .. ARGV[2]
+local lapsed = redis.call('EXISTS', key) == 0
+redis.call('SET', key, ARGV[3], 'PX', tonumber(ARGV[4]))
+redis.call('SADD', P .. 'nodes', ARGV[2])
+if lapsed then return 1 end
+return 0
+)lua";
+
+// ARGV: P, node. Drops every room the node holds (a node starting clean, or stopping).
+inline constexpr std::string_view reset_node = R"lua(
+local node = ARGV[2]
+local names = redis.call('SMEMBERS', P .. 'node_rooms:' .. node)
+for _, name in ipairs(names) do
+  if redis.call('HGET', room_key(name), 'node') == node then drop_room(name) end
+end
+redis.call('DEL', P .. 'node_rooms:' .. node)
+return #names
+)lua";
+
+// ARGV: P. Forgets the nodes whose presence expired, with their rooms; answers the rooms dropped.
+inline constexpr std::string_view sweep = R"lua(
+local dropped = 0
+for _, node in ipairs(redis.call('SMEMBERS', P .. 'nodes')) do
+  if redis.call('EXISTS', P .. 'node:' .. node) == 0 then
+    for _, name in ipairs(redis.call('SMEMBERS', P .. 'node_rooms:' .. node)) do
+      if redis.call('HGET', room_key(name), 'node') == node then
+        drop_room(name)
+        dropped = dropped + 1
+      end
+    end
+    redis.call('DEL', P .. 'node_rooms:' .. node)
+    redis.call('SREM', P .. 'nodes', node)
+  end
+end
+return dropped
+)lua";
+
+// ARGV: P, name, node, app, visible, open, max. Answers {'ok'} or {'name_in_use'}.
+inline constexpr std::string_view create = R"lua(
+local name = ARGV[2]
+if live_node(name) then return {'name_in_use'} end
+local seq = redis.call('INCR', P .. 'room_seq')
+local lobby = 'stage'
+if ARGV[5] == '1' then lobby = 'random' end
+redis.call('DEL', room_key(name), P .. 'seats:' .. name)
+redis.call('HSET', room_key(name), 'node', ARGV[3], 'app', ARGV[4], 'lobby', lobby, 'visible', ARGV[5],
+  'open', ARGV[6], 'players', 1, 'max', tonumber(ARGV[7]), 'seq', seq)
+redis.call('SADD', P .. 'node_rooms:' .. ARGV[3], name)
+refresh_joinable(name, now_ms())
+return {'ok'}
+)lua";
+
+// ARGV: P, app, node, seat id, seat ttl ms. Takes a free seat of the oldest open visible room of
+// the app version: on this node a seat of its own, elsewhere a seat held for the player on its way
+// there. Answers {'ok', name, node} or {'none'}.
+inline constexpr std::string_view claim_random = R"lua(
+local now = now_ms()
+local joinable = P .. 'joinable:' .. ARGV[2]
+for _, name in ipairs(redis.call('ZRANGE', joinable, 0, 63)) do
+  local node = live_node(name)
+  if not node then
+    redis.call('ZREM', joinable, name)
+  else
+    local f = redis.call('HMGET', room_key(name), 'open', 'max')
+    if f[1] == '1' and seats_taken(name, now) < tonumber(f[2]) then
+      if node == ARGV[3] then
+        sit(name, now)
+      else
+        redis.call('ZADD', P .. 'seats:' .. name, now + tonumber(ARGV[5]), ARGV[4])
+        refresh_joinable(name, now)
+      end
+      return {'ok', name, node}
+    end
+    refresh_joinable(name, now)
+  end
+end
+return {'none'}
+)lua";
+
+// ARGV: P, name, node, seat id. The player a seat was held for arrived at the room's node.
+// Answers {'ok'}, {'room_not_found'} or {'no_seat'} (unknown or expired).
+inline constexpr std::string_view take_seat = R"lua(
+local name = ARGV[2]
+if live_node(name) ~= ARGV[3] then return {'room_not_found'} end
+local now = now_ms()
+local seats = P .. 'seats:' .. name
+local expiry = redis.call('ZSCORE', seats, ARGV[4])
+if not expiry then return {'no_seat'} end
+redis.call('ZREM', seats, ARGV[4])
+if tonumber(expiry) < now then return {'no_seat'} end
+sit(name, now)
+return {'ok'}
+)lua";
+
+// ARGV: P, name, node, app. A join by name: a seat when the room is on this node, else where it
+// is. Answers {'ok'}, {'elsewhere', node}, {'room_not_found'}, {'room_closed'} or {'room_full'}.
+inline constexpr std::string_view claim_named = R"lua(
+local name = ARGV[2]
+local node = live_node(name)
+if not node then return {'room_not_found'} end
+local f = redis.call('HMGET', room_key(name), 'app', 'open', 'max')
+if f[1] ~= ARGV[4] then return {'room_not_found'} end
+if node ~= ARGV[3] then return {'elsewhere', node} end
+if f[2] ~= '1' then return {'room_closed'} end
+local now = now_ms()
+if seats_taken(name, now) >= tonumber(f[3]) then return {'room_full'} end
+sit(name, now)
+return {'ok'}
+)lua";
+
+// ARGV: P, name, node. A player of a room on this node left for good.
+inline constexpr std::string_view release_seat = R"lua(
+local name = ARGV[2]
+if redis.call('HGET', room_key(name), 'node') ~= ARGV[3] then return 0 end
+if redis.call('HINCRBY', room_key(name), 'players', -1) < 0 then redis.call('HSET', room_key(name), 'players', 0) end
+refresh_joinable(name, now_ms())
+return 1
+)lua";
+
+// ARGV: P, name, node, open (0/1).
+inline constexpr std::string_view set_open = R"lua(
+local name = ARGV[2]
+if redis.call('HGET', room_key(name), 'node') ~= ARGV[3] then return 0 end
+redis.call('HSET', room_key(name), 'open', ARGV[4])
+refresh_joinable(name, now_ms())
+return 1
+)lua";
+
+// ARGV: P, name, node. The room's last player is gone.
+inline constexpr std::string_view remove_room = R"lua(
+if redis.call('HGET', room_key(ARGV[2]), 'node') ~= ARGV[3] then return 0 end
+drop_room(ARGV[2])
+return 1
+)lua";
+
+} // namespace wickspin::relay::cluster::scripts
