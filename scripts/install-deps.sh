@@ -17,6 +17,8 @@ packages=(
   libboost1.81-dev libsqlite3-dev libpqxx-dev postgresql libhiredis-dev redis-server
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth wrk nginx-light procps
+  # the relay benchmark's peer (bench/peer, npm ci there): Node.js 20 or later, with its npm
+  nodejs
   # asset generation
   sox espeak-ng
 )

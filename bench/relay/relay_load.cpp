@@ -4,16 +4,13 @@
 #include <cstdio>
 #include <iostream>
 #include <optional>
-#include <random>
 #include <thread>
 #include <vector>
 
 #include <CLI/CLI.hpp>
-#include <boost/asio/executor_work_guard.hpp>
-#include <boost/asio/io_context.hpp>
-#include <sys/resource.h>
 
-#include "bench/relay/load_bot.h"
+#include "bench/relay/load_fleet.h"
+#include "bench/relay/load_phases.h"
 #include "bench/relay/process_usage.h"
 
 namespace {
@@ -38,36 +35,6 @@ struct Options {
     double idle_seconds = 5;
     int server_pid = 0;
 };
-
-bool raise_descriptor_limit(rlim_t wanted) {
-    rlimit limit{};
-    getrlimit(RLIMIT_NOFILE, &limit);
-    if (limit.rlim_cur >= wanted) return true;
-    rlimit raised{wanted, std::max(wanted, limit.rlim_max)};
-    if (setrlimit(RLIMIT_NOFILE, &raised) == 0) return true;
-    limit.rlim_cur = limit.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &limit);
-    return limit.rlim_cur >= wanted;
-}
-
-// Waits until `done` holds or `limit` passes, printing progress every second.
-bool wait_for(const char* what, const std::function<bool()>& done, const std::function<std::string()>& progress,
-              std::chrono::duration<double> limit) {
-    const auto deadline = Clock::now() + limit;
-    auto next_report = Clock::now() + 1s;
-    while (!done()) {
-        if (Clock::now() > deadline) {
-            std::cerr << what << ": gave up after " << limit.count() << " s (" << progress() << ")\n";
-            return false;
-        }
-        if (Clock::now() > next_report) {
-            std::cerr << what << ": " << progress() << "\n";
-            next_report += 1s;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
 
 std::optional<ProcessUsage> usage_of(int pid) { return pid > 0 ? read_process_usage(static_cast<pid_t>(pid)) : std::nullopt; }
 
@@ -103,40 +70,24 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    asio::io_context io;
-    auto work = asio::make_work_guard(io);
-    std::vector<std::thread> threads;
-    for (int i = 0; i < options.threads; ++i) threads.emplace_back([&io] { io.run(); });
-
-    LoadTotals totals;
+    LoadFleet fleet(options.threads, std::chrono::milliseconds(static_cast<long long>(options.spin_interval_seconds * 1000)),
+                    options.max_in_flight);
+    LoadTotals& totals = fleet.totals();
     const asio::ip::tcp::endpoint server(asio::ip::make_address(options.host), options.port);
-    const auto interval = std::chrono::milliseconds(static_cast<long long>(options.spin_interval_seconds * 1000));
     const auto before = usage_of(options.server_pid);
 
     // Connect, say hello, and pair into rooms, a bounded number of connections in flight at a time.
-    std::vector<std::shared_ptr<LoadBot>> creators;
-    std::vector<std::shared_ptr<LoadBot>> bots;
-    bots.reserve(static_cast<std::size_t>(players));
+    const auto first_source = asio::ip::make_address_v4(options.first_source).to_uint();
     const auto connect_start = Clock::now();
-    const auto setup_deadline = connect_start + std::chrono::duration<double>(options.setup_limit_seconds);
+    const auto setup_deadline =
+        connect_start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.setup_limit_seconds));
     for (int room_index = 0; room_index < rooms && Clock::now() < setup_deadline; ++room_index) {
-        auto room = std::make_shared<LoadRoom>();
-        room->name = options.room_prefix + std::to_string(room_index);
-        std::shared_ptr<LoadBot> pair[2];
+        asio::ip::address sources[2];
         for (int member = 0; member < 2; ++member) {
             const int index = room_index * 2 + member;
-            const auto source = asio::ip::make_address_v4(asio::ip::make_address_v4(options.first_source).to_uint() +
-                                                          static_cast<unsigned>(index % options.sources));
-            pair[member] = std::make_shared<LoadBot>(io, totals, room, member == 0, server, source, interval);
+            sources[member] = asio::ip::make_address_v4(first_source + static_cast<unsigned>(index % options.sources));
         }
-        pair[0]->set_partner(pair[1]);
-        for (auto& bot : pair) {
-            while (totals.connecting >= options.max_in_flight && Clock::now() < setup_deadline) std::this_thread::sleep_for(1ms);
-            ++totals.connecting;
-            bot->start();
-            bots.push_back(bot);
-        }
-        creators.push_back(pair[0]);
+        fleet.open_room(options.room_prefix + std::to_string(room_index), server, sources, setup_deadline);
     }
     const auto progress = [&] {
         return std::to_string(totals.connected) + " connected, " + std::to_string(totals.in_room) + " in rooms, " +
@@ -155,10 +106,7 @@ int main(int argc, char** argv) {
     const int held_idle = totals.connected - totals.lost;
 
     // Spin: every room asks once per interval, starting at a random point of the first interval.
-    totals.spinning = true;
-    std::mt19937 spread(12345);
-    std::uniform_int_distribution<long long> offset(0, interval.count() - 1);
-    for (auto& creator : creators) creator->start_spinning(std::chrono::milliseconds(offset(spread)));
+    fleet.start_spinning(12345);
     const auto spin_start = Clock::now();
     const auto cpu_start = usage_of(options.server_pid);
     const auto received_start = totals.spins_received.load();
@@ -166,15 +114,10 @@ int main(int argc, char** argv) {
     const auto active = usage_of(options.server_pid);
     const auto received = totals.spins_received.load() - received_start;
     const double spin_elapsed = std::chrono::duration<double>(Clock::now() - spin_start).count();
-    totals.spinning = false;
+    fleet.stop_spinning();
     std::this_thread::sleep_for(500ms);
     const int held_active = totals.connected - totals.lost;
-
-    for (auto& bot : bots) bot->stop();
-    work.reset();
-    std::this_thread::sleep_for(500ms);
-    io.stop();
-    for (auto& thread : threads) thread.join();
+    fleet.stop();
 
     const auto latencies = totals.both_players.sorted();
     std::printf("players asked            %d (%d rooms)\n", players, rooms);

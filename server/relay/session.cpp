@@ -30,9 +30,7 @@ struct Session::HttpPhase {
 namespace {
 
 constexpr std::size_t max_request_header_bytes = 4096;
-// A read buffer grown by a large frame is given back, so idle connections stay small.
-constexpr std::size_t kept_read_buffer_bytes = 1024;
-// Reads ask for this much at a time: most frames fit, and an idle connection holds no more.
+// Reads of a frame ask for this much at a time: most frames fit in one.
 constexpr std::size_t read_step_bytes = 256;
 
 bool is_ordinary_end(const boost::system::error_code& error) {
@@ -143,7 +141,25 @@ void Session::on_accepted(const boost::system::error_code& error) {
     read_frame();
 }
 
+// Between frames the connection holds no read buffer: a read into no bytes waits until a data frame
+// begins (Beast answers pings and reads pongs meanwhile in its own fixed buffer), and only then is
+// the frame read into read_buffer_, which is given back once the frame is handled.
 void Session::read_frame() {
+    // Not a null buffer: Beast's UTF-8 check walks back from the end of the bytes it is given.
+    static char nothing;
+    ws_.async_read_some(
+        net::mutable_buffer(&nothing, 0),
+        [self = shared_from_this()](const boost::system::error_code& error, std::size_t) { self->on_frame_begun(error); });
+}
+
+void Session::on_frame_begun(const boost::system::error_code& error) {
+    if (error) return fail(error, "read");
+    // An empty message is whole already.
+    if (ws_.is_message_done()) return on_frame(error, 0);
+    read_frame_rest();
+}
+
+void Session::read_frame_rest() {
     ws_.async_read_some(
         read_buffer_, read_step_bytes,
         [self = shared_from_this()](const boost::system::error_code& error, std::size_t bytes) { self->on_frame(error, bytes); });
@@ -155,18 +171,18 @@ void Session::on_frame(const boost::system::error_code& error, std::size_t /*byt
         // What comes after our close is read and dropped until the peer's close frame, so that the
         // socket never closes with data unread (that would reset the connection, close frame and all).
         read_buffer_.consume(read_buffer_.size());
-        return read_frame();
+        return ws_.is_message_done() ? read_frame() : read_frame_rest();
     }
     if (read_buffer_.size() > context_->settings.max_frame_bytes) {
         spdlog::info("relay event=refused connection={} code=frame_too_large", id_);
         read_buffer_.consume(read_buffer_.size());
         close_after_flush({websocket::close_code::too_big, "frame too big"});
-        return read_frame();
+        return ws_.is_message_done() ? read_frame() : read_frame_rest();
     }
-    if (!ws_.is_message_done()) return read_frame();
+    if (!ws_.is_message_done()) return read_frame_rest();
     const auto text = beast::buffers_to_string(read_buffer_.data());
     read_buffer_.consume(read_buffer_.size());
-    if (read_buffer_.capacity() > kept_read_buffer_bytes) read_buffer_.shrink_to_fit();
+    read_buffer_.shrink_to_fit(); // empty: frees it
     if (!budget_.take(context_->clock->now())) {
         refuse({RelayError::rate_limited, "more than " + std::to_string(context_->settings.max_frames_per_second) +
                                               " frames a second: this frame was not acted on"});
@@ -345,13 +361,13 @@ void Session::on_written(const boost::system::error_code& error, std::size_t /*b
     if (error) return fail(error, "write");
     queued_bytes_ -= queue_.front()->size();
     queue_.erase(queue_.begin());
-    if (queue_.empty() && queue_.capacity() > 8) queue_.shrink_to_fit();
+    if (queue_.empty()) queue_.shrink_to_fit(); // an idle connection holds no queue
     write_next();
 }
 
 void Session::close_after_flush(websocket::close_reason reason) {
     if (closing_ || failed_) return;
-    close_reason_ = std::move(reason);
+    close_reason_ = std::make_unique<websocket::close_reason>(std::move(reason));
     closing_ = true;
     if (!writing_) write_next();
 }

@@ -46,6 +46,8 @@ private:
     void answer_http(unsigned status, std::string body);
     void on_accepted(const boost::system::error_code& error);
     void read_frame();
+    void on_frame_begun(const boost::system::error_code& error);
+    void read_frame_rest();
     void on_frame(const boost::system::error_code& error, std::size_t bytes);
 
     void handle(const HelloRequest& hello);
@@ -83,15 +85,17 @@ private:
     void leave_room(bool become_inactive);
     void fail(const boost::system::error_code& error, const char* what);
 
-    boost::beast::websocket::stream<Socket> ws_;
+    // Without permessage-deflate (the relay never offers it), which keeps its state out of every
+    // connection.
+    boost::beast::websocket::stream<Socket, false> ws_;
     std::shared_ptr<RelayContext> context_;
     std::unique_ptr<HttpPhase> http_;                        // freed once upgraded
     std::unique_ptr<boost::asio::steady_timer> hello_timer_; // freed once hello is accepted
-    boost::beast::flat_buffer read_buffer_;
-    FrameBudget budget_;         // frames this connection may still send
-    std::vector<Payload> queue_; // front is the write in flight
+    boost::beast::flat_buffer read_buffer_;                  // holds memory only while a frame is being read
+    FrameBudget budget_;                                     // frames this connection may still send
+    std::vector<Payload> queue_;                             // front is the write in flight
     std::size_t queued_bytes_ = 0;
-    std::optional<boost::beast::websocket::close_reason> close_reason_; // set: close once flushed
+    std::unique_ptr<boost::beast::websocket::close_reason> close_reason_; // set: close once flushed
     std::optional<PlayerIdentity> identity_;
     Placement placement_;
     std::uint64_t id_ = 0;

@@ -126,6 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RelayRefusedFrames,
     ::testing::Values(
         RefusedFrame{"not JSON", "hello?", false, "bad_frame"},
+        // A message with no payload is whole as soon as it begins: it is answered, not waited on.
+        RefusedFrame{"an empty frame", "", true, "bad_frame"},
         RefusedFrame{"JSON but not an object", "[1,2,3]", true, "bad_frame"},
         RefusedFrame{"no op", R"({"name":"x"})", true, "bad_frame"},
         RefusedFrame{"op not text", R"({"op":5})", true, "bad_frame"},
