@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "server/api/api_test_support.h"
+#include "testsupport/server/api_test_support.h"
 #include "server/api/database_sign_in_limits.h"
 #include "server/api/rate_limiter.h"
 #include "server/api/sign_in_limits.h"
