@@ -57,8 +57,8 @@ inline void from_json(const nlohmann::json& in, PlayerInfo& player) {
 }
 
 inline void to_json(nlohmann::json& out, const RoomInfo& room) {
-    out = {{"name", room.name},          {"open", room.open},           {"visible", room.visible},
-           {"max_players", room.max_players}, {"master", room.master_actor}, {"players", room.players}};
+    out = {{"name", room.name},           {"open", room.open},      {"visible", room.visible}, {"max_players", room.max_players},
+           {"master", room.master_actor}, {"players", room.players}};
 }
 
 inline void from_json(const nlohmann::json& in, RoomInfo& room) {
@@ -75,9 +75,9 @@ namespace request {
 
 inline std::string hello(std::string_view app_id, std::string_view app_version, std::string_view nickname,
                          std::string_view user_id, std::string_view token = {}) {
-    nlohmann::json message{{"op", client_op::hello},   {"protocol", relay_protocol_version},
-                           {"app_id", app_id},         {"app_version", app_version},
-                           {"nickname", nickname},     {"user_id", user_id}};
+    nlohmann::json message{{"op", client_op::hello}, {"protocol", relay_protocol_version},
+                           {"app_id", app_id},       {"app_version", app_version},
+                           {"nickname", nickname},   {"user_id", user_id}};
     if (!token.empty()) message["token"] = token;
     return message.dump();
 }
@@ -92,8 +92,8 @@ inline std::string join_room(std::string_view name, std::string_view ticket = {}
 }
 
 inline std::string create_room(std::string_view name, bool visible, bool open, int max_players) {
-    return nlohmann::json{{"op", client_op::create_room}, {"name", name}, {"visible", visible},
-                          {"open", open},                 {"max_players", max_players}}
+    return nlohmann::json{
+        {"op", client_op::create_room}, {"name", name}, {"visible", visible}, {"open", open}, {"max_players", max_players}}
         .dump();
 }
 
@@ -101,9 +101,7 @@ inline std::string leave_room(bool become_inactive) {
     return nlohmann::json{{"op", client_op::leave_room}, {"become_inactive", become_inactive}}.dump();
 }
 
-inline std::string set_room_open(bool open) {
-    return nlohmann::json{{"op", client_op::set_room_open}, {"open", open}}.dump();
-}
+inline std::string set_room_open(bool open) { return nlohmann::json{{"op", client_op::set_room_open}, {"open", open}}.dump(); }
 
 inline std::string rpc(std::string_view method, bool buffered, const std::vector<int>& args) {
     return nlohmann::json{{"op", client_op::rpc},

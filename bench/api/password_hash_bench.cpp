@@ -1,9 +1,9 @@
 // Raw argon2id rate at the backend's default cost, to set beside the sign-in figures.
-#include <benchmark/benchmark.h>
-#include <sodium.h>
-
 #include <array>
 #include <string>
+
+#include <benchmark/benchmark.h>
+#include <sodium.h>
 
 namespace {
 

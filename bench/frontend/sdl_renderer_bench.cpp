@@ -1,14 +1,13 @@
 // Frame cost of the SDL renderer on the software renderer of the offscreen driver (the slowest
 // path the game runs on): the demo wheel scene turning every frame, and the picture checks.
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
-#include <SDL.h>
-
 #include "client/engine/engine.h"
-#include "tools/frontend_demo/demo_scene.h"
-#include "testsupport/client/screenshot_check.h"
 #include "client/frontend/sdl/sdl_renderer.h"
 #include "client/frontend/sdl/sdl_window.h"
+#include "testsupport/client/screenshot_check.h"
+#include "tools/frontend_demo/demo_scene.h"
 
 namespace {
 
@@ -54,7 +53,8 @@ void BM_CaptureAndCheckFrame(benchmark::State& state) {
     for (auto _ : state) {
         const frontend::RgbaImage picture = screen.renderer->CaptureFrame();
         benchmark::DoNotOptimize(frontend::LooksLikeText(picture, frontend::CanvasBox(box, {1100, 640}, {200, 80})));
-        benchmark::DoNotOptimize(frontend::CountBlobs(picture, {0, 0, picture.width, picture.height}, {30, 160, 230, 255}, 20, 400));
+        benchmark::DoNotOptimize(
+            frontend::CountBlobs(picture, {0, 0, picture.width, picture.height}, {30, 160, 230, 255}, 20, 400));
     }
 }
 BENCHMARK(BM_CaptureAndCheckFrame)->Unit(benchmark::kMillisecond);

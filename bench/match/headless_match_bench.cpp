@@ -33,7 +33,8 @@ void HeadlessMatch(benchmark::State& state) {
     std::uint64_t frames = 0;
     for (auto _ : state) frames += PlayOneMatch(seed++);
     state.counters["matches_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["frames_per_match"] = benchmark::Counter(static_cast<double>(frames) / static_cast<double>(state.iterations()));
+    state.counters["frames_per_match"] =
+        benchmark::Counter(static_cast<double>(frames) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(HeadlessMatch)->Unit(benchmark::kMillisecond)->UseRealTime();
 

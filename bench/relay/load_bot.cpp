@@ -18,8 +18,8 @@ std::int64_t now_ns() {
 }
 } // namespace
 
-LoadBot::LoadBot(asio::io_context& io, LoadTotals& totals, std::shared_ptr<LoadRoom> room, bool creator,
-                 tcp::endpoint server, asio::ip::address source, std::chrono::milliseconds spin_interval)
+LoadBot::LoadBot(asio::io_context& io, LoadTotals& totals, std::shared_ptr<LoadRoom> room, bool creator, tcp::endpoint server,
+                 asio::ip::address source, std::chrono::milliseconds spin_interval)
     : strand_(asio::make_strand(io)), ws_(strand_), spin_timer_(strand_), totals_(totals), room_(std::move(room)),
       server_(server), source_(source), spin_interval_(spin_interval), creator_(creator) {}
 
@@ -31,9 +31,8 @@ void LoadBot::start() {
         // Each source address has its own ephemeral ports, so many sources hold many connections.
         if (!error) socket.bind(tcp::endpoint(self->source_, 0), error);
         if (error) return self->give_up(false);
-        socket.async_connect(self->server_, [self](const boost::system::error_code& connect_error) {
-            self->on_connected(connect_error);
-        });
+        socket.async_connect(self->server_,
+                             [self](const boost::system::error_code& connect_error) { self->on_connected(connect_error); });
     });
 }
 
@@ -55,9 +54,8 @@ void LoadBot::on_handshake(const boost::system::error_code& error) {
 }
 
 void LoadBot::read_next() {
-    ws_.async_read(buffer_, [self = shared_from_this()](const boost::system::error_code& error, std::size_t) {
-        self->on_frame(error);
-    });
+    ws_.async_read(buffer_,
+                   [self = shared_from_this()](const boost::system::error_code& error, std::size_t) { self->on_frame(error); });
 }
 
 void LoadBot::on_frame(const boost::system::error_code& error) {
@@ -129,12 +127,13 @@ void LoadBot::send(std::string frame) {
 void LoadBot::write_next() {
     if (outbox_.empty() || ended_) return;
     writing_ = true;
-    ws_.async_write(asio::buffer(outbox_.front()), [self = shared_from_this()](const boost::system::error_code& error, std::size_t) {
-        self->writing_ = false;
-        if (error) return self->give_up(self->welcomed_);
-        self->outbox_.pop_front();
-        self->write_next();
-    });
+    ws_.async_write(asio::buffer(outbox_.front()),
+                    [self = shared_from_this()](const boost::system::error_code& error, std::size_t) {
+                        self->writing_ = false;
+                        if (error) return self->give_up(self->welcomed_);
+                        self->outbox_.pop_front();
+                        self->write_next();
+                    });
 }
 
 void LoadBot::give_up(bool was_connected) {

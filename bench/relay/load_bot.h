@@ -43,8 +43,7 @@ struct LoadRoom {
 class LoadBot : public std::enable_shared_from_this<LoadBot> {
 public:
     LoadBot(boost::asio::io_context& io, LoadTotals& totals, std::shared_ptr<LoadRoom> room, bool creator,
-            boost::asio::ip::tcp::endpoint server, boost::asio::ip::address source,
-            std::chrono::milliseconds spin_interval);
+            boost::asio::ip::tcp::endpoint server, boost::asio::ip::address source, std::chrono::milliseconds spin_interval);
 
     void start();
     // The creator calls this on its partner once the room exists.

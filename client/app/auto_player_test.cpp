@@ -4,8 +4,8 @@
 
 #include "client/app/auto_player.h"
 #include "client/game/match/game_scene.h"
-#include "testsupport/client/match_fixture.h"
 #include "client/game/platform/services.h"
+#include "testsupport/client/match_fixture.h"
 
 namespace wickspin::app {
 namespace {

@@ -9,7 +9,8 @@ namespace wickspin::app {
 namespace {
 std::filesystem::path XdgFolder(const char* variable, const char* fallback_under_home) {
     if (const char* xdg = std::getenv(variable); xdg && *xdg) return std::filesystem::path(xdg) / "wickspin";
-    if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / fallback_under_home / "wickspin";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / fallback_under_home / "wickspin";
     return ".wickspin";
 }
 } // namespace

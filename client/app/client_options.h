@@ -13,13 +13,13 @@ namespace wickspin::app {
 // What the player (or a script) asked for, from the command line over the client's config file.
 struct ClientOptions {
     bool headless = false;
-    bool practice = false;       // a match against the computer inside the client, no servers
-    std::string mode;            // headless: "random" presses the random match on the game mode screen,
-                                 // "tournament" plays `tournament` from its browser to the end
+    bool practice = false; // a match against the computer inside the client, no servers
+    std::string mode;      // headless: "random" presses the random match on the game mode screen,
+                           // "tournament" plays `tournament` from its browser to the end
     std::string tournament = "Asia Cup";
     std::optional<std::uint64_t> seed;
     double speed = 1;
-    std::string name;            // a player named here is signed in from the start
+    std::string name; // a player named here is signed in from the start
     std::filesystem::path data_dir;
     std::filesystem::path config_file;
     std::string relay_url = "ws://127.0.0.1:7350/relay";
@@ -38,8 +38,8 @@ struct ClientOptions {
     std::vector<std::string> social_browser{"xdg-open"}; // the command that shows a page, the URL added last
     std::string share_link_url = "https://wickspin.example/";
     std::string share_picture_url = "https://wickspin.example/share.png";
-    bool social_login = false;   // headless: log in with the social network, its consent given automatically
-    int starting_wallet = 1000;  // the wallet of a player named on the command line, until one is stored
+    bool social_login = false;  // headless: log in with the social network, its consent given automatically
+    int starting_wallet = 1000; // the wallet of a player named on the command line, until one is stored
     bool music = false;
 };
 

@@ -1,6 +1,5 @@
 #include "client/app/online_session.h"
 
-#include "client/platform/credential_stores.h"
 #include "client/game/account/guest_sign_in.h"
 #include "client/game/match/game_scene.h"
 #include "client/game/match/static_string.h"
@@ -8,6 +7,7 @@
 #include "client/game/online/menu_scene.h"
 #include "client/game/online/scene_names.h"
 #include "client/game/platform/services.h"
+#include "client/platform/credential_stores.h"
 
 namespace wickspin::app {
 

@@ -2,14 +2,14 @@
 
 #include <memory>
 
-#include "client/platform/browser.h"
 #include "client/app/client_options.h"
-#include "client/platform/http_web_client.h"
-#include "client/platform/oauth_social_client.h"
-#include "client/platform/relay_multiplayer.h"
 #include "client/engine/engine.h"
 #include "client/game/platform/credential_store.h"
 #include "client/game/platform/random_source.h"
+#include "client/platform/browser.h"
+#include "client/platform/http_web_client.h"
+#include "client/platform/oauth_social_client.h"
+#include "client/platform/relay_multiplayer.h"
 #include "client/platform/system_local_clock.h"
 
 namespace wickspin::app {

@@ -1,7 +1,6 @@
-#include "client/engine/draw_list.h"
-
 #include <gtest/gtest.h>
 
+#include "client/engine/draw_list.h"
 #include "client/engine/engine.h"
 #include "client/engine/image.h"
 

@@ -201,7 +201,9 @@ void Engine::DontDestroyOnLoad(GameObject& object) {
 
 // --- scenes ---
 
-void Engine::RegisterScene(std::string name, SceneBuilder builder) { scenes_.insert_or_assign(std::move(name), std::move(builder)); }
+void Engine::RegisterScene(std::string name, SceneBuilder builder) {
+    scenes_.insert_or_assign(std::move(name), std::move(builder));
+}
 
 bool Engine::HasScene(std::string_view name) const { return scenes_.find(name) != scenes_.end(); }
 
@@ -367,7 +369,8 @@ Button* Engine::HotkeyButton(Key key) const {
             const GameObject* object = stack.back();
             stack.pop_back();
             if (!object->active_) continue;
-            if (auto* button = object->GetComponent<Button>(); button && button->hotkey == key && button->interactable) found = button;
+            if (auto* button = object->GetComponent<Button>(); button && button->hotkey == key && button->interactable)
+                found = button;
             for (auto it = object->children_.rbegin(); it != object->children_.rend(); ++it) stack.push_back(it->get());
         }
     }

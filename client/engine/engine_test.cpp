@@ -1,8 +1,7 @@
-#include "client/engine/engine.h"
-
 #include <gtest/gtest.h>
 
 #include "client/engine/button.h"
+#include "client/engine/engine.h"
 #include "client/engine/image.h"
 #include "client/engine/ref.h"
 #include "client/engine/text.h"
@@ -18,10 +17,18 @@ struct Counter : CloneableComponent<Counter> {
     int* updates = nullptr;
     int* enables = nullptr;
     int* destroys = nullptr;
-    void Awake() override { if (awakes) ++*awakes; }
-    void OnEnable() override { if (enables) ++*enables; }
-    void Update(double) override { if (updates) ++*updates; }
-    void OnDestroy() override { if (destroys) ++*destroys; }
+    void Awake() override {
+        if (awakes) ++*awakes;
+    }
+    void OnEnable() override {
+        if (enables) ++*enables;
+    }
+    void Update(double) override {
+        if (updates) ++*updates;
+    }
+    void OnDestroy() override {
+        if (destroys) ++*destroys;
+    }
 };
 
 TEST(Objects, destroy_waits_for_the_end_of_the_frame_and_stale_ids_resolve_to_nothing) {

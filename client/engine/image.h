@@ -16,7 +16,7 @@ public:
     explicit Image(Color colour, std::string picture = {}) : color(colour), sprite(std::move(picture)) {}
 
     Color color{255, 255, 255, 255};
-    std::string sprite;      // empty: a plain rectangle
+    std::string sprite; // empty: a plain rectangle
     // A wheel: the picture is a disc cut into one sector per entry, each given by the angle of its
     // middle in degrees counter-clockwise from twelve o'clock, in the object's own frame (it turns
     // with the object). A sector reaches halfway to its neighbours. Empty: no sectors.

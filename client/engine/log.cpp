@@ -32,7 +32,8 @@ bool Log::Contains(std::string_view text, Level level) const {
 }
 
 std::size_t Log::Count(std::string_view text) const {
-    return static_cast<std::size_t>(std::count_if(lines_.begin(), lines_.end(), [&](const Line& line) { return line.text == text; }));
+    return static_cast<std::size_t>(
+        std::count_if(lines_.begin(), lines_.end(), [&](const Line& line) { return line.text == text; }));
 }
 
 } // namespace wickspin::engine

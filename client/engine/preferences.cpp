@@ -8,9 +8,8 @@
 #include <sstream>
 
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include "client/engine/log.h"
 

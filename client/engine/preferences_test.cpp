@@ -1,5 +1,3 @@
-#include "client/engine/preferences.h"
-
 #include <filesystem>
 #include <fstream>
 
@@ -7,6 +5,7 @@
 #include <unistd.h>
 
 #include "client/engine/log.h"
+#include "client/engine/preferences.h"
 
 namespace wickspin::engine {
 namespace {
@@ -17,8 +16,8 @@ struct PreferencesFixture : ::testing::Test {
     Log log{"test"};
     void SetUp() override {
         log.set_console(false);
-        dir = std::filesystem::temp_directory_path() / ("prefs-" + std::to_string(::getpid()) + "-" +
-                                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = std::filesystem::temp_directory_path() /
+              ("prefs-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir);
         file = dir / "prefs.json";
     }
@@ -131,15 +130,13 @@ TEST_P(PreferencesIntegers, an_integer_an_int_cannot_hold_is_skipped_not_cut) {
     EXPECT_EQ(ParsePreferences(PreferencesText(*values)), values) << "what is read is written back the same";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PreferencesIntegers,
-                         ::testing::Values(IntegerCase{R"({"e":2147483647})", true, 2147483647},
-                                           IntegerCase{R"({"e":-2147483648})", true, -2147483648},
-                                           IntegerCase{R"({"e":2147483648})", false, 0},
-                                           IntegerCase{R"({"e":4294967297})", false, 0},
-                                           IntegerCase{R"({"e":18446744073709551615})", false, 0},
-                                           // Found by the client_preferences fuzz target.
-                                           IntegerCase{R"({"a":1.5,"b":[1,2],"c":null,"d":true,"e":-2147483649,"f":"\u00e9t\u00e9"})",
-                                                       false, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PreferencesIntegers,
+    ::testing::Values(IntegerCase{R"({"e":2147483647})", true, 2147483647},
+                      IntegerCase{R"({"e":-2147483648})", true, -2147483648}, IntegerCase{R"({"e":2147483648})", false, 0},
+                      IntegerCase{R"({"e":4294967297})", false, 0}, IntegerCase{R"({"e":18446744073709551615})", false, 0},
+                      // Found by the client_preferences fuzz target.
+                      IntegerCase{R"({"a":1.5,"b":[1,2],"c":null,"d":true,"e":-2147483649,"f":"\u00e9t\u00e9"})", false, 0}));
 
 } // namespace
 } // namespace wickspin::engine

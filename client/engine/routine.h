@@ -11,8 +11,8 @@ namespace wickspin::engine {
 struct Wait {
     enum class Kind { Ready, Seconds, NextFrame, EndOfFrame, Until, Child };
     Kind kind = Kind::Ready;
-    double seconds = 0;      // Seconds: the length asked for
-    double wake_at = -1;     // Seconds: scheduler time at which it is due, set when armed
+    double seconds = 0;  // Seconds: the length asked for
+    double wake_at = -1; // Seconds: scheduler time at which it is due, set when armed
     std::function<bool()> until;
 };
 
@@ -26,8 +26,8 @@ public:
 
     struct promise_type {
         Wait wait;
-        Handle child;                 // routine this one awaits, owned here
-        std::exception_ptr failure;   // an escaped exception ends the routine and is logged
+        Handle child;               // routine this one awaits, owned here
+        std::exception_ptr failure; // an escaped exception ends the routine and is logged
 
         Routine get_return_object() { return Routine{Handle::from_promise(*this)}; }
         std::suspend_always initial_suspend() noexcept { return {}; }
@@ -89,9 +89,7 @@ struct WaitAwaiter {
 } // namespace detail
 
 // Resumes once `seconds` of game time (scaled by the time scale) have passed.
-inline detail::WaitAwaiter WaitForSeconds(double seconds) {
-    return {Wait{Wait::Kind::Seconds, seconds, -1, {}}};
-}
+inline detail::WaitAwaiter WaitForSeconds(double seconds) { return {Wait{Wait::Kind::Seconds, seconds, -1, {}}}; }
 // Resumes in the next frame's routine step.
 inline detail::WaitAwaiter NextFrame() { return {Wait{Wait::Kind::NextFrame, 0, -1, {}}}; }
 // Resumes at the end of the current frame, after the scene change and before rendering.

@@ -1,5 +1,3 @@
-#include "client/engine/routine.h"
-
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -7,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "client/engine/engine.h"
+#include "client/engine/routine.h"
 
 namespace wickspin::engine {
 namespace {

@@ -101,10 +101,16 @@ void Scheduler::Arm(Routine::Handle handle, double now) {
     auto& wait = handle.promise().wait;
     if (wait.wake_at >= 0) return;
     switch (wait.kind) {
-    case Wait::Kind::Seconds: wait.wake_at = now + wait.seconds; break;
+    case Wait::Kind::Seconds:
+        wait.wake_at = now + wait.seconds;
+        break;
     case Wait::Kind::NextFrame:
-    case Wait::Kind::EndOfFrame: wait.wake_at = static_cast<double>(frame_); break;
-    default: wait.wake_at = 0; break;
+    case Wait::Kind::EndOfFrame:
+        wait.wake_at = static_cast<double>(frame_);
+        break;
+    default:
+        wait.wake_at = 0;
+        break;
     }
 }
 
@@ -113,12 +119,24 @@ bool Scheduler::Step(Entry& entry, double now, Pass pass) {
     auto& wait = inner.promise().wait;
     bool due = false;
     switch (wait.kind) {
-    case Wait::Kind::Ready: due = pass == Pass::Frame; break;
-    case Wait::Kind::Seconds: due = pass == Pass::Frame && now + kTimeTolerance >= wait.wake_at; break;
-    case Wait::Kind::NextFrame: due = pass == Pass::Frame && static_cast<double>(frame_) > wait.wake_at; break;
-    case Wait::Kind::EndOfFrame: due = pass == Pass::EndOfFrame; break;
-    case Wait::Kind::Until: due = pass == Pass::Frame && wait.until && wait.until(); break;
-    case Wait::Kind::Child: due = false; break;
+    case Wait::Kind::Ready:
+        due = pass == Pass::Frame;
+        break;
+    case Wait::Kind::Seconds:
+        due = pass == Pass::Frame && now + kTimeTolerance >= wait.wake_at;
+        break;
+    case Wait::Kind::NextFrame:
+        due = pass == Pass::Frame && static_cast<double>(frame_) > wait.wake_at;
+        break;
+    case Wait::Kind::EndOfFrame:
+        due = pass == Pass::EndOfFrame;
+        break;
+    case Wait::Kind::Until:
+        due = pass == Pass::Frame && wait.until && wait.until();
+        break;
+    case Wait::Kind::Child:
+        due = false;
+        break;
     }
     if (!due) return true;
     wait = Wait{};
@@ -140,9 +158,7 @@ std::optional<double> Scheduler::NextWake() const {
 
 void Scheduler::ResumeDue(double now) { Walk(now, Pass::Frame); }
 
-void Scheduler::ResumeEndOfFrame(double now) {
-    Walk(now, Pass::EndOfFrame);
-}
+void Scheduler::ResumeEndOfFrame(double now) { Walk(now, Pass::EndOfFrame); }
 
 void Scheduler::Walk(double now, Pass pass) {
     now_ = now;

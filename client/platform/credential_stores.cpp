@@ -8,18 +8,25 @@
 
 #include <fcntl.h>
 #include <libsecret/secret.h>
+#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <nlohmann/json.hpp>
 
 namespace wickspin::app {
 
 namespace {
 const SecretSchema* Schema() {
-    static const SecretSchema schema = {"org.wickspin.Credentials", SECRET_SCHEMA_NONE,
+    static const SecretSchema schema = {"org.wickspin.Credentials",
+                                        SECRET_SCHEMA_NONE,
                                         {{"key", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-                                        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+                                        0,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr};
     return &schema;
 }
 } // namespace
@@ -51,7 +58,8 @@ std::string KeyringCredentialStore::Get(const std::string& key) const {
 void KeyringCredentialStore::Set(const std::string& key, const std::string& value) {
     GError* error = nullptr;
     const std::string label = "Wickspin " + key;
-    secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(), nullptr, &error, "key", key.c_str(), nullptr);
+    secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(), nullptr, &error, "key",
+                               key.c_str(), nullptr);
     if (error) g_error_free(error);
 }
 

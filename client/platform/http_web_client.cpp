@@ -4,7 +4,9 @@ namespace wickspin::app {
 
 namespace {
 net::HttpCompletion CompleteInto(const std::shared_ptr<game::WebRequest>& request) {
-    return [request](const net::HttpResult& result) { request->Complete({result.network_error, result.status_code, result.body}); };
+    return [request](const net::HttpResult& result) {
+        request->Complete({result.network_error, result.status_code, result.body});
+    };
 }
 } // namespace
 

@@ -132,7 +132,8 @@ void OAuthSocialClient::LogIn(const std::vector<std::string>& permissions, game:
     }
     for (const auto* url : {&settings_.dialog_url, &settings_.token_url, &settings_.graph_url}) {
         if (!net::IsSafeForTokens(*url)) {
-            Later([done, url = *url] { done(Failure("the social settings must use https (http only on this machine): " + url)); });
+            Later(
+                [done, url = *url] { done(Failure("the social settings must use https (http only on this machine): " + url)); });
             return;
         }
     }

@@ -9,12 +9,12 @@
 
 #include <boost/asio/io_context.hpp>
 
-#include "client/platform/browser.h"
 #include "client/engine/log.h"
 #include "client/game/platform/social_client.h"
 #include "client/net/http/http_client.h"
 #include "client/net/oauth/loopback_redirect.h"
 #include "client/net/oauth/url_query.h"
+#include "client/platform/browser.h"
 
 namespace wickspin::app {
 

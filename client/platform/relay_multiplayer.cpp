@@ -164,7 +164,9 @@ void RelayMultiplayer::Deliver(const net::RelayEvent& event) {
     case Kind::Disconnected:
         callbacks_->OnDisconnected(event.message.empty() ? event.code : event.message);
         break;
-    case Kind::JoinedRoom: callbacks_->OnJoinedRoom(); break;
+    case Kind::JoinedRoom:
+        callbacks_->OnJoinedRoom();
+        break;
     case Kind::JoinRandomFailed:
         callbacks_->OnJoinRandomFailed(CodeOf(event.code), event.message);
         break;
@@ -174,19 +176,33 @@ void RelayMultiplayer::Deliver(const net::RelayEvent& event) {
     case Kind::CreateRoomFailed:
         callbacks_->OnCreateRoomFailed(CodeOf(event.code), event.message);
         break;
-    case Kind::PlayerEntered: callbacks_->OnPlayerEnteredRoom(ToGame(event.player)); break;
-    case Kind::PlayerLeft: callbacks_->OnPlayerLeftRoom(ToGame(event.player)); break;
-    case Kind::MasterClientSwitched: callbacks_->OnMasterClientSwitched(ToGame(event.player)); break;
-    case Kind::LeftRoom: callbacks_->OnLeftRoom(); break;
-    case Kind::ObjectSpawned: callbacks_->OnSpawned(event.template_name, PlayerOf(event.actor)); break;
-    case Kind::StakeTaken: callbacks_->OnStakeTaken(event.stake, event.wallet_coins); break;
+    case Kind::PlayerEntered:
+        callbacks_->OnPlayerEnteredRoom(ToGame(event.player));
+        break;
+    case Kind::PlayerLeft:
+        callbacks_->OnPlayerLeftRoom(ToGame(event.player));
+        break;
+    case Kind::MasterClientSwitched:
+        callbacks_->OnMasterClientSwitched(ToGame(event.player));
+        break;
+    case Kind::LeftRoom:
+        callbacks_->OnLeftRoom();
+        break;
+    case Kind::ObjectSpawned:
+        callbacks_->OnSpawned(event.template_name, PlayerOf(event.actor));
+        break;
+    case Kind::StakeTaken:
+        callbacks_->OnStakeTaken(event.stake, event.wallet_coins);
+        break;
     case Kind::Error:
-        if (auto* engine = engine::Engine::CurrentOrNull()) engine->log().Error("the relay refused a request: " + event.code + " " + event.message);
+        if (auto* engine = engine::Engine::CurrentOrNull())
+            engine->log().Error("the relay refused a request: " + event.code + " " + event.message);
         break;
     case Kind::ObjectRemoved:
     case Kind::RoomChanged:
     case Kind::RpcReceived:
-    case Kind::SpinResult: break;
+    case Kind::SpinResult:
+        break;
     }
 }
 

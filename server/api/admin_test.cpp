@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "server/api/api_role.h"
-#include "testsupport/server/api_test_support.h"
 #include "server/store/open_store.h"
+#include "testsupport/server/api_test_support.h"
 
 namespace wickspin::api::testing {
 namespace {
@@ -134,8 +134,7 @@ TEST_P(Admin, printed_text_cannot_steer_the_terminal) {
 TEST_P(Admin, a_new_edition_starts_with_no_entries) {
     EXPECT_EQ(admin({"tournaments", "ensure"}).first, 0);
     EXPECT_EQ(store_->join_tournament(1, account_, 0), store::JoinOutcome::joined);
-    EXPECT_NE(admin({"tournaments", "entries", "1"}).second.find("0\t" + std::to_string(account_) + "\tOps"),
-              std::string::npos);
+    EXPECT_NE(admin({"tournaments", "entries", "1"}).second.find("0\t" + std::to_string(account_) + "\tOps"), std::string::npos);
     EXPECT_EQ(admin({"tournaments", "open", "1", "2027-02-01"}).second,
               "tournament 1 edition 1 closed\ntournament 1 edition 2 open\n");
     EXPECT_EQ(admin({"tournaments", "entries", "1"}).second, "");

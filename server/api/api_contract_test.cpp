@@ -89,8 +89,8 @@ protected:
 };
 
 TEST_P(ApiContract, sign_up_answers_in_data_status_and_sign_in_returns_the_account) {
-    const auto signup = post("/api/signup_api.php",
-                             {{"name", "Asha"}, {"email", "Asha@Example.com"}, {"password", "pw1"}, {"type", "NORMAL"}});
+    const auto signup =
+        post("/api/signup_api.php", {{"name", "Asha"}, {"email", "Asha@Example.com"}, {"password", "pw1"}, {"type", "NORMAL"}});
     ASSERT_EQ(signup.status, 200u);
     EXPECT_EQ(signup.json()["data"]["status"], "1");
 
@@ -101,7 +101,7 @@ TEST_P(ApiContract, sign_up_answers_in_data_status_and_sign_in_returns_the_accou
     EXPECT_EQ(json["data"]["name"], "Asha");
     EXPECT_EQ(json["data"]["wallet_coins"], settings_.starting_wallet);
     ASSERT_TRUE(json["data"]["tbl_users_id"].is_string()); // ids travel as text
-    EXPECT_NE(json["data"]["tbl_users_id"], "1");           // "1" is the computer opponent
+    EXPECT_NE(json["data"]["tbl_users_id"], "1");          // "1" is the computer opponent
     EXPECT_FALSE(json["data"]["session_token"].get<std::string>().empty());
 }
 
@@ -143,12 +143,14 @@ TEST_P(ApiContract, malformed_requests_get_a_readable_4xx) {
         {"missing field", {"POST", "/api/login_api.php", "email=a%40b.c", "application/x-www-form-urlencoded", {}}, 400},
         {"json body", {"POST", "/api/login_api.php", R"({"email":"a"})", "application/json", {}}, 415},
         {"multipart body", {"POST", "/api/login_api.php", "--x\r\n", "multipart/form-data; boundary=x", {}}, 415},
-        {"broken escape", {"POST", "/api/login_api.php", "email=%zz&password=1", "application/x-www-form-urlencoded", {}},
-         400},
+        {"broken escape", {"POST", "/api/login_api.php", "email=%zz&password=1", "application/x-www-form-urlencoded", {}}, 400},
         {"unknown endpoint", {"POST", "/api/nothing.php", "a=1", "application/x-www-form-urlencoded", {}}, 404},
         {"oversized body",
-         {"POST", "/api/login_api.php", "email=" + std::string(settings_.max_body_bytes + 10, 'a') + "&password=1",
-          "application/x-www-form-urlencoded", {}},
+         {"POST",
+          "/api/login_api.php",
+          "email=" + std::string(settings_.max_body_bytes + 10, 'a') + "&password=1",
+          "application/x-www-form-urlencoded",
+          {}},
          413},
     };
     for (const auto& c : cases) {
@@ -213,8 +215,7 @@ TEST_P(ApiContract, tournament_list_shows_the_two_tournaments_and_marks_a_full_o
     }
     for (int i = 0; i < 9; ++i) {
         const auto answer = post("/api/joined_tournament_api.php",
-                                 {{"tournament_id", "2"}, {"user_id", players[i].user_id}, {"name", "P"}},
-                                 players[i].token);
+                                 {{"tournament_id", "2"}, {"user_id", players[i].user_id}, {"name", "P"}}, players[i].token);
         EXPECT_EQ(answer.status, 200u);
         EXPECT_EQ(answer.json()["status"], i < 8 ? "1" : "0") << answer.body;
         EXPECT_TRUE(answer.json()["message"].is_string());
@@ -250,8 +251,7 @@ TEST_P(ApiContract, winners_advance_from_league_to_final) {
     std::vector<SignedIn> p;
     for (int i = 0; i < 8; ++i) {
         p.push_back(sign_up_and_in(port(), "L" + std::to_string(i), "l" + std::to_string(i) + "@x.io", "pw"));
-        post("/api/joined_tournament_api.php", {{"tournament_id", "1"}, {"user_id", p[i].user_id}, {"name", "L"}},
-             p[i].token);
+        post("/api/joined_tournament_api.php", {{"tournament_id", "1"}, {"user_id", p[i].user_id}, {"name", "L"}}, p[i].token);
     }
     const auto join_league = [&](int me, const std::string& opponent, const char* room) {
         return post("/api/joined_league_api.php",
@@ -271,10 +271,10 @@ TEST_P(ApiContract, winners_advance_from_league_to_final) {
     EXPECT_EQ(join_league(0, p[1].user_id, "FirstLeagueMatch").json()["tbl_league_id"], first["tbl_league_id"]);
     const std::string league1 = first["tbl_league_id"];
 
-    EXPECT_EQ(report_league(2, league1, p[0].user_id).status, 403u);           // not a player of that match
-    EXPECT_EQ(report_league(0, league1, p[2].user_id).json()["status"], "0");  // winner not in the match
+    EXPECT_EQ(report_league(2, league1, p[0].user_id).status, 403u);          // not a player of that match
+    EXPECT_EQ(report_league(0, league1, p[2].user_id).json()["status"], "0"); // winner not in the match
     EXPECT_EQ(report_league(0, league1, p[0].user_id).json()["status"], "1");
-    EXPECT_EQ(report_league(1, league1, p[1].user_id).json()["status"], "0");  // once
+    EXPECT_EQ(report_league(1, league1, p[1].user_id).json()["status"], "0"); // once
 
     // League match 2 (places 2, 3) goes to place 3; league match 3 is lost to the computer.
     const std::string league2 = join_league(2, p[3].user_id, "SecondLeaguematch").json()["tbl_league_id"];
@@ -377,8 +377,12 @@ TEST_P(ApiContract, requests_naming_a_player_need_that_players_token) {
 TEST_P(ApiContract, injection_strings_in_every_field_leave_the_data_intact) {
     const auto ann = sign_up_and_in(port(), "Ann", "ann@x.io", "pw");
     post("/api/joined_tournament_api.php", {{"tournament_id", "1"}, {"user_id", ann.user_id}, {"name", "Ann"}}, ann.token);
-    const std::vector<std::string> attacks{"' OR '1'='1", "1; DROP TABLE accounts; --", "1' UNION SELECT * FROM sessions --",
-                                           "\"); DELETE FROM entries; --", "%00\\'", "1 OR 1=1"};
+    const std::vector<std::string> attacks{"' OR '1'='1",
+                                           "1; DROP TABLE accounts; --",
+                                           "1' UNION SELECT * FROM sessions --",
+                                           "\"); DELETE FROM entries; --",
+                                           "%00\\'",
+                                           "1 OR 1=1"};
     for (const auto& [path, names] : form_endpoints) {
         for (const auto& attack : attacks) {
             Fields fields;
@@ -687,8 +691,8 @@ TEST_P(ApiContract, racing_requests_never_duplicate_an_account_or_overfill_a_tou
                     .json()["data"]["status"] == "1") {
                 ++created;
             }
-            post("/api/joined_tournament_api.php",
-                 {{"tournament_id", "1"}, {"user_id", players[i].user_id}, {"name", "R"}}, players[i].token);
+            post("/api/joined_tournament_api.php", {{"tournament_id", "1"}, {"user_id", players[i].user_id}, {"name", "R"}},
+                 players[i].token);
         });
     }
     for (auto& racer : racers) racer.join();

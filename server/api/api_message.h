@@ -9,9 +9,9 @@ namespace wickspin::api {
 
 // What the backend needs of an HTTP request, taken off the wire by the session.
 struct ApiRequest {
-    std::string method;        // "GET", "POST", ...
-    std::string path;          // without the query
-    std::string query;         // after '?', undecoded
+    std::string method; // "GET", "POST", ...
+    std::string path;   // without the query
+    std::string query;  // after '?', undecoded
     std::string content_type;
     std::string body;
     std::optional<std::string> bearer_token;

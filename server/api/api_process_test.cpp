@@ -18,10 +18,10 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
-#include "testsupport/process/server_process.h"
-#include "testsupport/server/api_test_support.h"
 #include "server/api/secrets.h"
 #include "server/store/sqlite_connection.h"
+#include "testsupport/process/server_process.h"
+#include "testsupport/server/api_test_support.h"
 
 namespace wickspin::api::testing {
 namespace {
@@ -144,7 +144,10 @@ protected:
     // wickspin-server in its api role (or `role`: empty for the api and the relay together) on the
     // config and data folder of the test, its output in log(), never with this process's service key.
     testsupport::ServerStart server_start(const std::string& role, const std::vector<std::string>& extra_env) const {
-        return {.config = config_, .role = role, .folder = scratch_.path(), .extra_environment = extra_env,
+        return {.config = config_,
+                .role = role,
+                .folder = scratch_.path(),
+                .extra_environment = extra_env,
                 .unset_environment = {"WICKSPIN_SERVICE_KEY"}};
     }
     testsupport::ServerProcess start(const std::string& role = "api", const std::vector<std::string>& extra_env = {}) {

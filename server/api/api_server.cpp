@@ -42,8 +42,7 @@ std::unique_ptr<SignInLimits> make_sign_in_limits(const ApiSettings& settings, s
     return std::make_unique<DatabaseSignInLimits>(store, settings.sign_in_limits());
 }
 
-template <class T, class Make>
-std::unique_ptr<T> or_default(std::unique_ptr<T> given, Make&& make) {
+template <class T, class Make> std::unique_ptr<T> or_default(std::unique_ptr<T> given, Make&& make) {
     return given ? std::move(given) : make();
 }
 } // namespace

@@ -7,16 +7,15 @@
 
 #include <unistd.h>
 
+#include "server/api/provider_token_verifier.h"
 #include "server/api/trusted_proxies.h"
 #include "server/common/config_number.h"
-#include "server/api/provider_token_verifier.h"
 
 namespace wickspin::api {
 
 namespace {
 
-template <class T>
-void read(const toml::node_view<const toml::node>& table, const char* key, T& target) {
+template <class T> void read(const toml::node_view<const toml::node>& table, const char* key, T& target) {
     const auto node = table[key];
     if (!node) return;
     if constexpr (std::is_same_v<T, std::vector<std::string>>) {

@@ -15,11 +15,11 @@ namespace wickspin::api {
 struct ApiSettings {
     std::string listen = "127.0.0.1:8080";
     std::filesystem::path data_dir = "data";
-    std::string database_url;         // postgresql://...; empty: SQLite in data_dir
+    std::string database_url; // postgresql://...; empty: SQLite in data_dir
     std::string sqlite_file = "wickspin.db";
     std::size_t db_connections = 4;
-    std::size_t io_threads = 0;       // threads for HTTP connections; 0: one per core
-    std::size_t workers = 0;          // threads for blocking work (database, argon2id); 0: one per core
+    std::size_t io_threads = 0; // threads for HTTP connections; 0: one per core
+    std::size_t workers = 0;    // threads for blocking work (database, argon2id); 0: one per core
     std::size_t max_body_bytes = 16 * 1024;
     std::int64_t idle_timeout_ms = 30'000;
     // Proxies in front of the api (addresses or networks) whose X-Forwarded-For names the caller;
@@ -56,12 +56,12 @@ struct ApiSettings {
     std::int64_t reset_window_ms = 60 * 60 * 1000;
     int resets_per_account = 3;
 
-    std::string public_url;  // base of the links in e-mails; empty: http://<listen>
+    std::string public_url; // base of the links in e-mails; empty: http://<listen>
     std::string mail_from = "Wickspin <no-reply@wickspin.invalid>";
-    std::string smtp_url;    // smtp:// or smtps://; empty: write mails to the outbox folder
+    std::string smtp_url; // smtp:// or smtps://; empty: write mails to the outbox folder
     std::string smtp_user;
     std::string smtp_password;
-    std::filesystem::path outbox_dir;  // empty: data_dir/outbox
+    std::filesystem::path outbox_dir; // empty: data_dir/outbox
 
     // The social network's application, for verifying a player's access token at the social sign-up.
     // Without an id and a secret the social sign-up refuses everyone.
@@ -71,7 +71,7 @@ struct ApiSettings {
 
     std::int64_t tournament_list_cache_ms = 1000;
     std::string default_start_date = "2026-12-31";
-    std::filesystem::path port_file;   // when set, the bound HOST:PORT is written there once listening
+    std::filesystem::path port_file; // when set, the bound HOST:PORT is written there once listening
     // This node's name in /metrics and the log, telling apart api nodes on one database;
     // WICKSPIN_NODE_NAME wins; empty: the host name.
     std::string node_name;

@@ -30,9 +30,7 @@ inline std::optional<std::int64_t> parse_id(std::string_view text) {
 inline std::string id_text(std::int64_t id) { return std::to_string(id); }
 
 // The answer to a request that needs a session and came without a valid one.
-inline ApiResponse sign_in_first() {
-    return refusal(401, "Sign in first: send the session token as Authorization: Bearer");
-}
+inline ApiResponse sign_in_first() { return refusal(401, "Sign in first: send the session token as Authorization: Bearer"); }
 
 // Refuses a request that names `named_user` unless the caller signed in as that user.
 inline std::optional<ApiResponse> refuse_unless_caller_is(const CallContext& context, std::string_view named_user) {

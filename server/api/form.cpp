@@ -11,8 +11,7 @@ int hex_digit(char c) {
 }
 
 // Calls `take(name, value)` for every pair; false when a pair is not well formed.
-template <class Take>
-bool for_each_pair(std::string_view text, Take&& take) {
+template <class Take> bool for_each_pair(std::string_view text, Take&& take) {
     while (!text.empty()) {
         const auto amp = text.find('&');
         const auto pair = text.substr(0, amp);

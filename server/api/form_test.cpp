@@ -1,6 +1,6 @@
-#include "server/api/form.h"
-
 #include <gtest/gtest.h>
+
+#include "server/api/form.h"
 
 namespace wickspin::api {
 namespace {

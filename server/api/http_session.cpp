@@ -1,10 +1,10 @@
 #include "server/api/http_session.h"
 
-#include "server/api/api_request_reader.h"
-
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <spdlog/spdlog.h>
+
+#include "server/api/api_request_reader.h"
 
 namespace wickspin::api {
 
@@ -39,14 +39,12 @@ void HttpSession::read_next() {
     parser_->header_limit(8 * 1024);
     stream_.expires_after(limits_.idle_timeout);
     http::async_read(stream_, buffer_, *parser_,
-                     [self = shared_from_this()](beast::error_code error, std::size_t bytes) {
-                         self->on_read(error, bytes);
-                     });
+                     [self = shared_from_this()](beast::error_code error, std::size_t bytes) { self->on_read(error, bytes); });
 }
 
 void HttpSession::on_read(beast::error_code error, std::size_t /*bytes*/) {
-    if (error == http::error::end_of_stream || error == beast::error::timeout ||
-        error == boost::asio::error::operation_aborted || error == boost::asio::error::connection_reset) {
+    if (error == http::error::end_of_stream || error == beast::error::timeout || error == boost::asio::error::operation_aborted ||
+        error == boost::asio::error::connection_reset) {
         finish();
         return;
     }

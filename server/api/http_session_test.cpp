@@ -7,8 +7,8 @@
 #include <boost/beast/http.hpp>
 #include <gtest/gtest.h>
 
-#include "testsupport/server/api_test_support.h"
 #include "server/store/sqlite_connection.h"
+#include "testsupport/server/api_test_support.h"
 
 namespace wickspin::api::testing {
 namespace {
@@ -19,9 +19,7 @@ using tcp = boost::asio::ip::tcp;
 class HttpSessionTest : public ::testing::Test {
 protected:
     void start(ApiSettings settings) { backend_ = std::make_unique<RunningBackend>(std::move(settings)); }
-    tcp::endpoint endpoint() const {
-        return {boost::asio::ip::make_address("127.0.0.1"), backend_->port()};
-    }
+    tcp::endpoint endpoint() const { return {boost::asio::ip::make_address("127.0.0.1"), backend_->port()}; }
     ScratchDir scratch_;
     std::unique_ptr<RunningBackend> backend_;
 };

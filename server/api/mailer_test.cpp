@@ -1,6 +1,4 @@
 // The two mailers: SMTP through libcurl to a scripted SMTP peer on loopback, and the outbox folder.
-#include "server/api/mailer.h"
-
 #include <fstream>
 #include <thread>
 
@@ -10,6 +8,7 @@
 #include <boost/asio/write.hpp>
 #include <gtest/gtest.h>
 
+#include "server/api/mailer.h"
 #include "testsupport/server/api_test_support.h"
 
 namespace wickspin::api {

@@ -178,10 +178,12 @@ Router::Routing Router::route(const ApiRequest& request) const {
     const auto answer = [&route](ApiResponse response) { return Routing{route, std::move(response), {}}; };
     if (!route) {
         if (!path_known) return answer(refusal(404, "No such endpoint"));
-        const auto same_path = std::find_if(routes_.begin(), routes_.end(), [&](const Route& r) { return r.path == request.path; });
+        const auto same_path =
+            std::find_if(routes_.begin(), routes_.end(), [&](const Route& r) { return r.path == request.path; });
         return answer(refuse(&*same_path, 405, "Method " + request.method + " is not allowed here"));
     }
-    if (route->path == metrics_path) return answer(ApiResponse{200, "text/plain; version=0.0.4", metrics_->render(), std::nullopt});
+    if (route->path == metrics_path)
+        return answer(ApiResponse{200, "text/plain; version=0.0.4", metrics_->render(), std::nullopt});
     if (route->path == tournament_list_path) {
         if (auto cached = tournaments_.cached_list()) return answer(std::move(*cached));
     }

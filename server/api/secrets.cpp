@@ -25,8 +25,8 @@ std::string random_secret() {
 std::string secret_digest(std::string_view secret) {
     ensure_sodium();
     std::array<unsigned char, crypto_generichash_BYTES> digest{};
-    crypto_generichash(digest.data(), digest.size(), reinterpret_cast<const unsigned char*>(secret.data()),
-                       secret.size(), nullptr, 0);
+    crypto_generichash(digest.data(), digest.size(), reinterpret_cast<const unsigned char*>(secret.data()), secret.size(),
+                       nullptr, 0);
     std::array<char, crypto_generichash_BYTES * 2 + 1> hex{};
     sodium_bin2hex(hex.data(), hex.size(), digest.data(), digest.size());
     return hex.data();
@@ -56,8 +56,8 @@ PasswordHasher::PasswordHasher(std::uint64_t opslimit, std::size_t memlimit_byte
 
 std::string PasswordHasher::hash(std::string_view password) const {
     std::array<char, crypto_pwhash_STRBYTES> out{};
-    if (crypto_pwhash_str_alg(out.data(), password.data(), password.size(), opslimit_, memlimit_,
-                              crypto_pwhash_ALG_ARGON2ID13) != 0) {
+    if (crypto_pwhash_str_alg(out.data(), password.data(), password.size(), opslimit_, memlimit_, crypto_pwhash_ALG_ARGON2ID13) !=
+        0) {
         throw std::runtime_error("argon2id ran out of memory");
     }
     return out.data();

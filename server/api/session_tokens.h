@@ -11,8 +11,7 @@ namespace wickspin::api {
 // Session tokens handed out at sign-in; the store keeps only their digests.
 class SessionTokens {
 public:
-    SessionTokens(store::Store& store, const Clock& clock, std::int64_t ttl_ms)
-        : store_(store), clock_(clock), ttl_ms_(ttl_ms) {}
+    SessionTokens(store::Store& store, const Clock& clock, std::int64_t ttl_ms) : store_(store), clock_(clock), ttl_ms_(ttl_ms) {}
 
     std::string issue(store::AccountId account);
     std::optional<store::AccountId> account_of(const std::string& token);

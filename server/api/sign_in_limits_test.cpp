@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "testsupport/server/api_test_support.h"
 #include "server/api/database_sign_in_limits.h"
 #include "server/api/rate_limiter.h"
 #include "server/api/sign_in_limits.h"
 #include "server/store/open_store.h"
+#include "testsupport/server/api_test_support.h"
 
 namespace wickspin::api {
 namespace {

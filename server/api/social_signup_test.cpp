@@ -2,10 +2,9 @@
 // access token with the provider's token inspection before it finds or creates an account.
 #include <gtest/gtest.h>
 
-#include "tools/idp/stand_in_provider.h"
-
-#include "testsupport/server/api_test_support.h"
 #include "server/api/provider_token_verifier.h"
+#include "testsupport/server/api_test_support.h"
+#include "tools/idp/stand_in_provider.h"
 #include "tools/idp/stand_in_server.h"
 
 namespace wickspin::api::testing {

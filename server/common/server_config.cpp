@@ -1,9 +1,9 @@
 #include "server/common/server_config.h"
 
-#include "server/common/config_number.h"
-
 #include <cstdlib>
 #include <stdexcept>
+
+#include "server/common/config_number.h"
 
 namespace wickspin::server {
 

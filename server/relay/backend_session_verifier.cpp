@@ -42,16 +42,16 @@ void BackendSessionVerifier::verify(const HelloRequest& hello, Done done) {
     if (!backend_) return done(std::nullopt);
     BackendRequest question{http::verb::get, "/api/session", 11};
     question.set(http::field::authorization, "Bearer " + hello.token);
-    exchange_with_backend(io_, *backend_, std::move(question), timeout_,
-                          [backend = *backend_, done = std::move(done)](const boost::system::error_code& error,
-                                                                        BackendAnswer answer) {
-                              if (error) {
-                                  spdlog::warn("relay event=verify_failed backend={}:{} error=\"{}\"",
-                                               backend.address().to_string(), backend.port(), error.message());
-                                  return done(std::nullopt);
-                              }
-                              done(account_of(answer));
-                          });
+    exchange_with_backend(
+        io_, *backend_, std::move(question), timeout_,
+        [backend = *backend_, done = std::move(done)](const boost::system::error_code& error, BackendAnswer answer) {
+            if (error) {
+                spdlog::warn("relay event=verify_failed backend={}:{} error=\"{}\"", backend.address().to_string(),
+                             backend.port(), error.message());
+                return done(std::nullopt);
+            }
+            done(account_of(answer));
+        });
 }
 
 } // namespace wickspin::relay

@@ -19,10 +19,8 @@ Payload failure(std::string_view kind, protocol::RelayError code, std::string_vi
 } // namespace
 
 Payload welcome(std::string_view nickname, std::string_view user_id) {
-    return seal({{"op", op::welcome},
-                 {"protocol", protocol::relay_protocol_version},
-                 {"nickname", nickname},
-                 {"user_id", user_id}});
+    return seal(
+        {{"op", op::welcome}, {"protocol", protocol::relay_protocol_version}, {"nickname", nickname}, {"user_id", user_id}});
 }
 
 Payload joined(const protocol::RoomInfo& room, int own_actor, bool created) {
@@ -31,9 +29,7 @@ Payload joined(const protocol::RoomInfo& room, int own_actor, bool created) {
 
 Payload join_failed(protocol::RelayError code, std::string_view message) { return failure(op::join_failed, code, message); }
 
-Payload create_failed(protocol::RelayError code, std::string_view message) {
-    return failure(op::create_failed, code, message);
-}
+Payload create_failed(protocol::RelayError code, std::string_view message) { return failure(op::create_failed, code, message); }
 
 Payload player_entered(const protocol::PlayerInfo& player) { return seal({{"op", op::player_entered}, {"player", player}}); }
 

@@ -1,10 +1,10 @@
 #include "server/relay/relay_settings.h"
 
-#include "server/common/config_number.h"
-
 #include <limits>
 #include <stdexcept>
 #include <string>
+
+#include "server/common/config_number.h"
 
 namespace wickspin::relay {
 
@@ -16,8 +16,8 @@ long long positive_integer(const toml::table& table, std::string_view key, long 
     if (node == nullptr) return fallback;
     const auto value = server::whole_number(node);
     if (!value || *value < 0 || (*value == 0 && !zero_allowed) || *value > most) {
-        throw std::runtime_error("[relay] " + std::string(key) + " must be a " +
-                                 (zero_allowed ? "non-negative" : "positive") + " integer");
+        throw std::runtime_error("[relay] " + std::string(key) + " must be a " + (zero_allowed ? "non-negative" : "positive") +
+                                 " integer");
     }
     return *value;
 }
@@ -43,8 +43,8 @@ RelaySettings read_relay_settings(const toml::table& table) {
     settings.max_queued_bytes = size(table, "max_queued_bytes", settings.max_queued_bytes);
     settings.max_bad_frames = static_cast<int>(
         positive_integer(table, "max_bad_frames", settings.max_bad_frames, false, std::numeric_limits<int>::max()));
-    settings.max_frames_per_second = static_cast<int>(positive_integer(table, "max_frames_per_second", settings.max_frames_per_second,
-                                                                       false, std::numeric_limits<int>::max()));
+    settings.max_frames_per_second = static_cast<int>(
+        positive_integer(table, "max_frames_per_second", settings.max_frames_per_second, false, std::numeric_limits<int>::max()));
     settings.max_frame_burst = static_cast<int>(
         positive_integer(table, "max_frame_burst", settings.max_frame_burst, false, std::numeric_limits<int>::max()));
     settings.max_room_buffered = size(table, "max_room_buffered", settings.max_room_buffered);
@@ -60,8 +60,8 @@ RelaySettings read_relay_settings(const toml::table& table) {
     settings.stake_hold = milliseconds(table, "stake_hold_ms", settings.stake_hold);
 
     settings.max_connections = static_cast<std::size_t>(positive_integer(table, "max_connections", 0, true));
-    settings.max_connections_per_address = static_cast<std::size_t>(
-        positive_integer(table, "max_connections_per_address", static_cast<long long>(settings.max_connections_per_address), true));
+    settings.max_connections_per_address = static_cast<std::size_t>(positive_integer(
+        table, "max_connections_per_address", static_cast<long long>(settings.max_connections_per_address), true));
     return settings;
 }
 

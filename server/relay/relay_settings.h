@@ -25,13 +25,13 @@ struct RelaySettings {
     // may hold its share (these divided by the room's seats), so that no player fills it for another.
     std::size_t max_room_buffered = 512;
     std::size_t max_room_buffered_bytes = 64 * 1024;
-    std::string backend;                                 // HOST:PORT of the api; empty: this server's own
-    std::chrono::milliseconds verify_timeout{5'000};     // for the backend to vouch for a session token
+    std::string backend;                             // HOST:PORT of the api; empty: this server's own
+    std::chrono::milliseconds verify_timeout{5'000}; // for the backend to vouch for a session token
     // The key of the backend's server-to-server calls (the match stake); empty: the server's
     // (WICKSPIN_SERVICE_KEY, [api] service_key, or the one made for an api in the same process).
     std::string service_key;
-    std::chrono::milliseconds stake_timeout{5'000};      // one attempt of the stake call
-    std::chrono::milliseconds stake_hold{3'000};         // longest a match start waits for its stakes
+    std::chrono::milliseconds stake_timeout{5'000}; // one attempt of the stake call
+    std::chrono::milliseconds stake_hold{3'000};    // longest a match start waits for its stakes
 
     // Connection budget: past it a connection is answered 503 and closed.
     std::size_t max_connections = 0;               // in all; 0: the relay's share of the descriptor limit

@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "protocol/relay_messages.h"
-#include "testsupport/server/relay_test_harness.h"
 #include "server/relay/session.h"
+#include "testsupport/server/relay_test_harness.h"
 
 namespace wickspin::relay {
 namespace {

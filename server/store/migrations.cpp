@@ -12,8 +12,8 @@ namespace {
 
 struct Migration {
     int version;
-    const char* schema;          // both engines; "{id}" is the auto-numbered key
-    const char* postgres_extra;  // PostgreSQL only, after `schema`
+    const char* schema;         // both engines; "{id}" is the auto-numbered key
+    const char* postgres_extra; // PostgreSQL only, after `schema`
 };
 
 // Account 1 is the computer opponent: the game sends the user id "1" for it, so no player may get it.
@@ -153,10 +153,10 @@ CREATE INDEX count_windows_by_end ON count_windows(ends_ms);
               nullptr},
 };
 
-constexpr SqlStatement create_version_table{
-    "create_version_table", "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER PRIMARY KEY)"};
-constexpr SqlStatement claim_version{
-    "claim_version", "INSERT INTO schema_version (version) VALUES ($1) ON CONFLICT DO NOTHING RETURNING version"};
+constexpr SqlStatement create_version_table{"create_version_table",
+                                            "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER PRIMARY KEY)"};
+constexpr SqlStatement claim_version{"claim_version",
+                                     "INSERT INTO schema_version (version) VALUES ($1) ON CONFLICT DO NOTHING RETURNING version"};
 
 void apply_pending(SqlConnection& connection);
 

@@ -11,8 +11,8 @@ namespace wickspin::store {
 
 // Where the backend keeps its data: a postgresql:// URL, or else the SQLite file.
 struct StoreLocation {
-    std::string database_url;             // empty: SQLite
-    std::filesystem::path sqlite_file;    // used when database_url is empty
+    std::string database_url;          // empty: SQLite
+    std::filesystem::path sqlite_file; // used when database_url is empty
     std::size_t connections = 4;
 };
 

@@ -15,39 +15,36 @@ constexpr SqlStatement insert_account{
     "insert_account",
     "INSERT INTO accounts (name, email, email_key, password_hash, login_type, social_id, wallet_coins, disabled, "
     "created_at_ms) VALUES ($1, $2, $3, $4, $5, $6, $7, 0, $8) ON CONFLICT DO NOTHING RETURNING id"};
-constexpr SqlStatement account_by_id{
-    "account_by_id", "SELECT id, name, email, login_type, password_hash, social_id, wallet_coins, disabled, "
-                     "created_at_ms FROM accounts WHERE id = $1"};
+constexpr SqlStatement account_by_id{"account_by_id",
+                                     "SELECT id, name, email, login_type, password_hash, social_id, wallet_coins, disabled, "
+                                     "created_at_ms FROM accounts WHERE id = $1"};
 constexpr SqlStatement account_by_email_key{
     "account_by_email_key", "SELECT id, name, email, login_type, password_hash, social_id, wallet_coins, disabled, "
                             "created_at_ms FROM accounts WHERE email_key = $1"};
 constexpr SqlStatement account_by_social_id{
     "account_by_social_id", "SELECT id, name, email, login_type, password_hash, social_id, wallet_coins, disabled, "
                             "created_at_ms FROM accounts WHERE social_id = $1"};
-constexpr SqlStatement accounts_page{
-    "accounts_page", "SELECT id, name, email, login_type, password_hash, social_id, wallet_coins, disabled, "
-                     "created_at_ms FROM accounts ORDER BY id LIMIT $1 OFFSET $2"};
+constexpr SqlStatement accounts_page{"accounts_page",
+                                     "SELECT id, name, email, login_type, password_hash, social_id, wallet_coins, disabled, "
+                                     "created_at_ms FROM accounts ORDER BY id LIMIT $1 OFFSET $2"};
 constexpr SqlStatement update_disabled{"update_disabled", "UPDATE accounts SET disabled = $2 WHERE id = $1 RETURNING id"};
 constexpr SqlStatement update_password{"update_password", "UPDATE accounts SET password_hash = $2 WHERE id = $1"};
 
 constexpr SqlStatement insert_session{
-    "insert_session",
-    "INSERT INTO sessions (token_hash, account_id, created_at_ms, expires_at_ms) VALUES ($1, $2, $3, $4)"};
-constexpr SqlStatement session_owner{
-    "session_owner", "SELECT s.account_id FROM sessions s JOIN accounts a ON a.id = s.account_id "
-                     "WHERE s.token_hash = $1 AND s.expires_at_ms > $2 AND a.disabled = 0"};
+    "insert_session", "INSERT INTO sessions (token_hash, account_id, created_at_ms, expires_at_ms) VALUES ($1, $2, $3, $4)"};
+constexpr SqlStatement session_owner{"session_owner",
+                                     "SELECT s.account_id FROM sessions s JOIN accounts a ON a.id = s.account_id "
+                                     "WHERE s.token_hash = $1 AND s.expires_at_ms > $2 AND a.disabled = 0"};
 constexpr SqlStatement delete_sessions{"delete_sessions", "DELETE FROM sessions WHERE account_id = $1"};
 
-constexpr SqlStatement insert_reset{
-    "insert_reset", "INSERT INTO password_resets (account_id, secret_hash, new_password_hash, created_at_ms, "
-                    "expires_at_ms, used) VALUES ($1, $2, $3, $4, $5, 0)"};
+constexpr SqlStatement insert_reset{"insert_reset",
+                                    "INSERT INTO password_resets (account_id, secret_hash, new_password_hash, created_at_ms, "
+                                    "expires_at_ms, used) VALUES ($1, $2, $3, $4, $5, 0)"};
 constexpr SqlStatement reset_by_secret{
     "reset_by_secret",
     "SELECT id, account_id, new_password_hash, expires_at_ms FROM password_resets WHERE secret_hash = $1 AND used = 0"};
-constexpr SqlStatement use_reset{"use_reset",
-                                 "UPDATE password_resets SET used = 1 WHERE id = $1 AND used = 0 RETURNING id"};
-constexpr SqlStatement void_resets{"void_resets",
-                                   "UPDATE password_resets SET used = 1 WHERE account_id = $1 AND used = 0"};
+constexpr SqlStatement use_reset{"use_reset", "UPDATE password_resets SET used = 1 WHERE id = $1 AND used = 0 RETURNING id"};
+constexpr SqlStatement void_resets{"void_resets", "UPDATE password_resets SET used = 1 WHERE account_id = $1 AND used = 0"};
 
 Account account_from(const SqlRow& row) {
     Account account;
@@ -85,9 +82,9 @@ bool SqlStore::healthy() {
 
 std::optional<AccountId> SqlStore::create_account(const NewAccount& account) {
     return in_transaction(true, [&](SqlConnection& db) -> std::optional<AccountId> {
-        const auto rows = db.run(insert_account, {account.name, account.email, account.email_key,
-                                                  account.password_hash, account.login_type, account.social_id,
-                                                  sql_int(account.wallet_coins), sql_int(account.created_at_ms)});
+        const auto rows =
+            db.run(insert_account, {account.name, account.email, account.email_key, account.password_hash, account.login_type,
+                                    account.social_id, sql_int(account.wallet_coins), sql_int(account.created_at_ms)});
         if (rows.empty()) return std::nullopt;
         const AccountId id = as_int(rows.front()[0]);
         ledger::open_wallet(db, id, account.wallet_coins, account.created_at_ms);
@@ -100,13 +97,11 @@ std::optional<Account> SqlStore::find_account(AccountId id) {
 }
 
 std::optional<Account> SqlStore::find_account_by_email_key(const std::string& email_key) {
-    return in_transaction(false,
-                          [&](SqlConnection& db) { return first_account(db.run(account_by_email_key, {email_key})); });
+    return in_transaction(false, [&](SqlConnection& db) { return first_account(db.run(account_by_email_key, {email_key})); });
 }
 
 std::optional<Account> SqlStore::find_account_by_social_id(const std::string& social_id) {
-    return in_transaction(false,
-                          [&](SqlConnection& db) { return first_account(db.run(account_by_social_id, {social_id})); });
+    return in_transaction(false, [&](SqlConnection& db) { return first_account(db.run(account_by_social_id, {social_id})); });
 }
 
 std::vector<Account> SqlStore::list_accounts(int limit, int offset) {
@@ -168,8 +163,8 @@ std::optional<AccountId> SqlStore::session_account(const std::string& token_hash
     });
 }
 
-void SqlStore::add_password_reset(AccountId account, const std::string& secret_hash,
-                                  const std::string& new_password_hash, TimeMs now, TimeMs expires) {
+void SqlStore::add_password_reset(AccountId account, const std::string& secret_hash, const std::string& new_password_hash,
+                                  TimeMs now, TimeMs expires) {
     in_transaction(true, [&](SqlConnection& db) {
         db.run(insert_reset, {sql_int(account), secret_hash, new_password_hash, sql_int(now), sql_int(expires)});
         return true;

@@ -34,8 +34,8 @@ public:
     void add_session(const std::string& token_hash, AccountId account, TimeMs now, TimeMs expires) override;
     std::optional<AccountId> session_account(const std::string& token_hash, TimeMs now) override;
 
-    void add_password_reset(AccountId account, const std::string& secret_hash, const std::string& new_password_hash,
-                            TimeMs now, TimeMs expires) override;
+    void add_password_reset(AccountId account, const std::string& secret_hash, const std::string& new_password_hash, TimeMs now,
+                            TimeMs expires) override;
     ResetOutcome confirm_password_reset(const std::string& secret_hash, TimeMs now) override;
 
     void ensure_tournaments(const std::string& start_date, TimeMs now) override;
@@ -60,8 +60,7 @@ public:
                               const std::function<void(std::vector<CountWindow>&)>& change) override;
 
 private:
-    template <class Work>
-    auto in_transaction(bool write, Work&& work);
+    template <class Work> auto in_transaction(bool write, Work&& work);
 
     ConnectionPool pool_;
     std::atomic<TimeMs> last_count_sweep_ms_{0};
@@ -69,8 +68,7 @@ private:
 
 // One call of the store: `work` runs in one transaction on a pooled connection; a connection that
 // failed is not lent again.
-template <class Work>
-auto SqlStore::in_transaction(bool write, Work&& work) {
+template <class Work> auto SqlStore::in_transaction(bool write, Work&& work) {
     auto connection = pool_.acquire();
     connection->begin(write);
     try {

@@ -115,8 +115,8 @@ public:
     virtual std::optional<AccountId> session_account(const std::string& token_hash, TimeMs now) = 0;
 
     // Password resets: recorded first, applied only when the link's secret comes back in time.
-    virtual void add_password_reset(AccountId account, const std::string& secret_hash,
-                                    const std::string& new_password_hash, TimeMs now, TimeMs expires) = 0;
+    virtual void add_password_reset(AccountId account, const std::string& secret_hash, const std::string& new_password_hash,
+                                    TimeMs now, TimeMs expires) = 0;
     // Applies the reset once, ends every session of the account and voids its other pending resets.
     virtual ResetOutcome confirm_password_reset(const std::string& secret_hash, TimeMs now) = 0;
 };

@@ -1,10 +1,10 @@
 // A database from before the wallet ledger, with accounts in it, gets one opening row per account.
 #include <gtest/gtest.h>
 
-#include "testsupport/server/api_test_support.h"
 #include "server/store/open_store.h"
 #include "server/store/postgres_connection.h"
 #include "server/store/sqlite_connection.h"
+#include "testsupport/server/api_test_support.h"
 
 namespace wickspin::store {
 namespace {

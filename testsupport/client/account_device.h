@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "client/engine/engine.h"
+#include "client/game/platform/local_room.h"
+#include "client/game/platform/random_source.h"
 #include "client/platform/browser.h"
 #include "client/platform/credential_stores.h"
 #include "client/platform/http_web_client.h"
 #include "client/platform/oauth_social_client.h"
-#include "client/engine/engine.h"
-#include "client/game/platform/local_room.h"
-#include "client/game/platform/random_source.h"
 #include "testsupport/client/test_device.h"
 
 namespace wickspin::app::testing {

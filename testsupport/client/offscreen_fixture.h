@@ -1,10 +1,9 @@
 #pragma once
 
-#include <gtest/gtest.h>
+#include <memory>
 
 #include <SDL.h>
-
-#include <memory>
+#include <gtest/gtest.h>
 
 #include "client/engine/engine.h"
 #include "client/frontend/sdl/sdl_renderer.h"

@@ -52,7 +52,9 @@ double FractionNear(const RgbaImage& image, PixelRect region, engine::Color colo
 
 int CountBlobs(const RgbaImage& image, PixelRect region, engine::Color colour, int tolerance, int min_pixels) {
     const PixelRect r = Clip(image, region);
-    const auto index = [&](int x, int y) { return static_cast<std::size_t>(y - r.y) * static_cast<std::size_t>(r.width) + static_cast<std::size_t>(x - r.x); };
+    const auto index = [&](int x, int y) {
+        return static_cast<std::size_t>(y - r.y) * static_cast<std::size_t>(r.width) + static_cast<std::size_t>(x - r.x);
+    };
     std::vector<char> seen(static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height), 0);
     std::vector<std::pair<int, int>> stack;
     int blobs = 0;
@@ -86,7 +88,8 @@ TextContrast MeasureTextContrast(const RgbaImage& image, PixelRect region, int t
     if (r.width < 2 || r.height < 2) return result;
     std::vector<int> light(static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height));
     for (int y = 0; y < r.height; ++y) {
-        for (int x = 0; x < r.width; ++x) light[static_cast<std::size_t>(y * r.width + x)] = Brightness(image.At(r.x + x, r.y + y));
+        for (int x = 0; x < r.width; ++x)
+            light[static_cast<std::size_t>(y * r.width + x)] = Brightness(image.At(r.x + x, r.y + y));
     }
     // Ink is what stands out from the region's middle brightness; smoothed glyph edges do not
     // hide a stroke, since the stroke's core still stands out.

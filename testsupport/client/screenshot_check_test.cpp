@@ -1,13 +1,11 @@
-#include "testsupport/client/screenshot_check.h"
-
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include "client/frontend/sdl/png_file.h"
+#include "testsupport/client/screenshot_check.h"
 
 namespace wickspin::frontend {
 namespace {
@@ -106,7 +104,8 @@ TEST(ScreenshotCheck, a_picture_survives_a_png_round_trip) {
     RgbaImage image = Filled(33, 17, kGrey);
     DrawLetters(image, 2, 2);
     image.Set(32, 16, {1, 2, 3, 4});
-    const auto path = std::filesystem::path(::testing::TempDir()) / ("wickspin_round_trip_" + std::to_string(::getpid()) + ".png");
+    const auto path =
+        std::filesystem::path(::testing::TempDir()) / ("wickspin_round_trip_" + std::to_string(::getpid()) + ".png");
     ASSERT_TRUE(SavePng(image, path));
     const auto loaded = LoadPng(path);
     std::filesystem::remove(path);

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "testsupport/client/scripted_web_client.h"
 #include "client/game/tournament/tournament_stage.h"
+#include "testsupport/client/scripted_web_client.h"
 
 namespace wickspin::game::testing {
 

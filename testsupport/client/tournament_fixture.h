@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "client/platform/http_web_client.h"
 #include "client/engine/engine.h"
 #include "client/game/platform/local_clock.h"
 #include "client/game/platform/local_room.h"
 #include "client/game/platform/random_source.h"
+#include "client/platform/http_web_client.h"
 #include "testsupport/client/scripted_http_server.h"
 #include "testsupport/client/test_device.h"
 

@@ -42,9 +42,9 @@ bool NginxProcess::Start(const std::vector<std::string>& upstreams) {
            << "      proxy_set_header X-Forwarded-For $proxy_add_x_forwarded_for;\n"
            << "      proxy_next_upstream error timeout;\n    }\n  }\n}\n";
     config.close();
-    process_ = std::make_unique<ChildProcess>(ChildStart{
-        {"/usr/sbin/nginx", "-p", dir + "/", "-c", dir + "/nginx.conf", "-e", dir + "/error.log", "-g", "daemon off;"},
-        dir_ / "nginx.log"});
+    process_ = std::make_unique<ChildProcess>(
+        ChildStart{{"/usr/sbin/nginx", "-p", dir + "/", "-c", dir + "/nginx.conf", "-e", dir + "/error.log", "-g", "daemon off;"},
+                   dir_ / "nginx.log"});
     for (int i = 0; i < 1000; ++i) {
         if (!process_->Running()) return false;
         boost::asio::io_context io;

@@ -189,10 +189,9 @@ std::string wait_for_reset_secret(const std::filesystem::path& outbox) {
     return {};
 }
 
-SignedIn sign_up_and_in(unsigned short port, const std::string& name, const std::string& email,
-                        const std::string& password) {
-    const auto signup = post_form(port, "/api/signup_api.php",
-                                  {{"name", name}, {"email", email}, {"password", password}, {"type", "NORMAL"}});
+SignedIn sign_up_and_in(unsigned short port, const std::string& name, const std::string& email, const std::string& password) {
+    const auto signup =
+        post_form(port, "/api/signup_api.php", {{"name", name}, {"email", email}, {"password", password}, {"type", "NORMAL"}});
     if (signup.json()["data"]["status"] != "1") throw std::runtime_error("sign-up failed: " + signup.body);
     const auto login = post_form(port, "/api/login_api.php", {{"email", email}, {"password", password}});
     const auto answer = login.json();

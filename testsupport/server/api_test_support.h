@@ -68,8 +68,7 @@ inline void PrintTo(Engine engine, std::ostream* out) { *out << engine_name(engi
 
 // The PostgreSQL server the tests use (WICKSPIN_TEST_PG_URL), or nullopt when none is set.
 std::optional<std::string> test_postgres_url();
-constexpr const char* no_postgres_message =
-    "WICKSPIN_TEST_PG_URL is not set: PostgreSQL cases skipped (scripts/test.sh sets it)";
+constexpr const char* no_postgres_message = "WICKSPIN_TEST_PG_URL is not set: PostgreSQL cases skipped (scripts/test.sh sets it)";
 
 // A schema of its own on the test server, so tests running at once never see each other's rows.
 class ScratchSchema {
@@ -120,8 +119,7 @@ struct SignedIn {
     std::string user_id;
     std::string token;
 };
-SignedIn sign_up_and_in(unsigned short port, const std::string& name, const std::string& email,
-                        const std::string& password);
+SignedIn sign_up_and_in(unsigned short port, const std::string& name, const std::string& email, const std::string& password);
 
 // One `wickspin-server admin` command run in this process, on `config`'s storage.
 struct AdminRun {

@@ -12,11 +12,11 @@
 #include "client/engine/audio.h"
 #include "client/engine/button.h"
 #include "client/engine/engine.h"
-#include "tools/frontend_demo/demo_scene.h"
 #include "client/frontend/sdl/frame_pacer.h"
 #include "client/frontend/sdl/sdl_audio.h"
 #include "client/frontend/sdl/sdl_renderer.h"
 #include "client/frontend/sdl/sdl_window.h"
+#include "tools/frontend_demo/demo_scene.h"
 
 namespace {
 

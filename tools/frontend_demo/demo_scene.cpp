@@ -24,7 +24,8 @@ engine::Vec2 OnWheel(float degrees, float radius) {
 
 void BuildWheelScene(engine::Engine& engine, float wheel_turn) {
     auto& wheel = engine.CreateObject("Wheel");
-    wheel.transform() = {{kWheelCentre.x - kWheelRadius, kWheelCentre.y - kWheelRadius}, {2 * kWheelRadius, 2 * kWheelRadius}, wheel_turn};
+    wheel.transform() = {
+        {kWheelCentre.x - kWheelRadius, kWheelCentre.y - kWheelRadius}, {2 * kWheelRadius, 2 * kWheelRadius}, wheel_turn};
     wheel.AddComponent<engine::Image>(kWhite).sectors.assign(kDemoSectors.begin(), kDemoSectors.end());
     for (std::size_t k = 0; k < kDemoSectors.size(); ++k) {
         // Laid out in the wheel's own frame, so the labels turn with it.

@@ -7,7 +7,8 @@ namespace wickspin::frontend {
 
 FramePacer::FramePacer(Settings settings, Now now, Sleep sleep)
     : settings_(settings), now_(std::move(now)), sleep_(std::move(sleep)),
-      period_(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / std::max(settings.frames_per_second, 1.0)))),
+      period_(std::chrono::duration_cast<Clock::duration>(
+          std::chrono::duration<double>(1.0 / std::max(settings.frames_per_second, 1.0)))),
       last_(now_()), due_(last_ + period_) {}
 
 void FramePacer::DefaultSleep(Clock::duration duration) { std::this_thread::sleep_for(duration); }

@@ -12,7 +12,7 @@ public:
     using Clock = std::chrono::steady_clock;
     struct Settings {
         double frames_per_second = 60;
-        bool vsync = false;  // presents already wait for the display: measure only
+        bool vsync = false;      // presents already wait for the display: measure only
         double max_delta = 0.25; // a stall (a dragged window, a debugger) counts as this at most
     };
     using Now = std::function<Clock::time_point()>;

@@ -1,8 +1,8 @@
-#include "client/frontend/sdl/frame_pacer.h"
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <vector>
+#include "client/frontend/sdl/frame_pacer.h"
 
 namespace wickspin::frontend {
 namespace {
@@ -15,10 +15,12 @@ struct FakeTime {
     Clock::time_point now{};
     std::vector<Clock::duration> sleeps;
     FramePacer Pacer(FramePacer::Settings settings) {
-        return FramePacer(settings, [this] { return now; }, [this](Clock::duration d) {
-            sleeps.push_back(d);
-            now += d;
-        });
+        return FramePacer(
+            settings, [this] { return now; },
+            [this](Clock::duration d) {
+                sleeps.push_back(d);
+                now += d;
+            });
     }
 };
 

@@ -1,6 +1,6 @@
-#include "client/frontend/sdl/letterbox.h"
-
 #include <gtest/gtest.h>
+
+#include "client/frontend/sdl/letterbox.h"
 
 namespace wickspin::frontend {
 namespace {
@@ -12,11 +12,11 @@ struct FitCase {
 
 TEST(Letterbox, fits_the_canvas_uniformly_and_centres_it_between_bars) {
     const FitCase cases[] = {
-        {1280, 720, 1, 0, 0},          // exact
-        {640, 360, 0.5F, 0, 0},        // same shape, smaller
-        {640, 720, 0.5F, 0, 180},      // tall: bars above and below
+        {1280, 720, 1, 0, 0},                                           // exact
+        {640, 360, 0.5F, 0, 0},                                         // same shape, smaller
+        {640, 720, 0.5F, 0, 180},                                       // tall: bars above and below
         {1280, 400, 400.0F / 720, (1280 - 1280 * 400.0F / 720) / 2, 0}, // wide: bars left and right
-        {2560, 1600, 2, 0, 80},        // high-density output
+        {2560, 1600, 2, 0, 80},                                         // high-density output
     };
     for (const auto& c : cases) {
         const Letterbox box = Letterbox::Fit({1280, 720}, c.width, c.height);

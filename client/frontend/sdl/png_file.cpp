@@ -1,9 +1,9 @@
 #include "client/frontend/sdl/png_file.h"
 
+#include <cstring>
+
 #include <SDL.h>
 #include <SDL_image.h>
-
-#include <cstring>
 
 namespace wickspin::frontend {
 
@@ -28,7 +28,8 @@ std::optional<RgbaImage> LoadPng(const std::filesystem::path& path) {
     const auto* rows = static_cast<const std::uint8_t*>(rgba->pixels);
     const auto row_bytes = static_cast<std::size_t>(rgba->w) * 4;
     for (int y = 0; y < rgba->h; ++y) {
-        std::memcpy(&image.rgba[static_cast<std::size_t>(y) * row_bytes], rows + static_cast<std::ptrdiff_t>(y) * rgba->pitch, row_bytes);
+        std::memcpy(&image.rgba[static_cast<std::size_t>(y) * row_bytes], rows + static_cast<std::ptrdiff_t>(y) * rgba->pitch,
+                    row_bytes);
     }
     SDL_UnlockSurface(rgba);
     SDL_FreeSurface(rgba);

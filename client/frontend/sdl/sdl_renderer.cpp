@@ -1,11 +1,11 @@
 #include "client/frontend/sdl/sdl_renderer.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <span>
+
+#include <SDL.h>
 
 #include "client/frontend/sdl/png_file.h"
 #include "client/frontend/sdl/sdl_window.h"
@@ -18,11 +18,15 @@ namespace {
 // Painted once at these sizes and scaled when drawn.
 int SpritePixels(SpriteShape shape) {
     switch (shape) {
-    case SpriteShape::Wheel: return 512;
-    case SpriteShape::Pointer: return 128;
-    case SpriteShape::Disc: return 256;
+    case SpriteShape::Wheel:
+        return 512;
+    case SpriteShape::Pointer:
+        return 128;
+    case SpriteShape::Disc:
+        return 256;
     case SpriteShape::Panel:
-    case SpriteShape::Plain: return 0;
+    case SpriteShape::Plain:
+        return 0;
     }
     return 0;
 }
@@ -109,9 +113,15 @@ void SdlRenderer::Draw(const std::vector<engine::DrawItem>& items, engine::Vec2 
 
     for (const auto& item : items) {
         switch (item.kind) {
-        case engine::DrawItem::Kind::Rect: FillRoundedRect(renderer, box, item.placement, item.color, item.corner_radius); break;
-        case engine::DrawItem::Kind::Sprite: DrawSprite(item, box); break;
-        case engine::DrawItem::Kind::Text: DrawText(item, box); break;
+        case engine::DrawItem::Kind::Rect:
+            FillRoundedRect(renderer, box, item.placement, item.color, item.corner_radius);
+            break;
+        case engine::DrawItem::Kind::Sprite:
+            DrawSprite(item, box);
+            break;
+        case engine::DrawItem::Kind::Text:
+            DrawText(item, box);
+            break;
         }
     }
     SDL_RenderSetClipRect(renderer, nullptr);
@@ -146,8 +156,8 @@ void SdlRenderer::DrawSprite(const engine::DrawItem& item, const Letterbox& box)
     const engine::Vec2 centre = box.ToOutput(item.placement.center);
     const float w = item.placement.size.x * box.scale;
     const float h = item.placement.size.y * box.scale;
-    DrawTurnedTexture(window_.sdl_renderer(), texture, {centre.x - w / 2, centre.y - h / 2, w, h}, centre, item.placement.rotation,
-                      item.color);
+    DrawTurnedTexture(window_.sdl_renderer(), texture, {centre.x - w / 2, centre.y - h / 2, w, h}, centre,
+                      item.placement.rotation, item.color);
 }
 
 void SdlRenderer::DrawText(const engine::DrawItem& item, const Letterbox& box) {

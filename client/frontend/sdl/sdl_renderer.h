@@ -22,7 +22,7 @@ class SdlWindow;
 
 struct RendererSettings {
     std::filesystem::path font_folder = "/usr/share/fonts/truetype/dejavu";
-    engine::Color bars{0, 0, 0, 255};           // the window outside the canvas
+    engine::Color bars{0, 0, 0, 255};          // the window outside the canvas
     engine::Color background{18, 52, 36, 255}; // the canvas under everything drawn
     std::size_t text_cache_entries = 512;
 };
@@ -58,7 +58,7 @@ private:
     engine::Log& log_;
     RendererSettings settings_;
     TextCache text_;
-    std::array<SDL_Texture*, 5> sprites_{}; // by SpriteShape, made on first use
+    std::array<SDL_Texture*, 5> sprites_{};             // by SpriteShape, made on first use
     std::map<std::vector<float>, SDL_Texture*> wheels_; // by their sectors, made on first use
     const engine::Engine* last_engine_ = nullptr;
     std::vector<engine::DrawItem> capture_items_;

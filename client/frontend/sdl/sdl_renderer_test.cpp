@@ -1,18 +1,17 @@
-#include "client/frontend/sdl/sdl_renderer.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "client/engine/text.h"
-#include "tools/frontend_demo/demo_scene.h"
-#include "testsupport/client/offscreen_fixture.h"
 #include "client/frontend/sdl/png_file.h"
-#include "testsupport/client/screenshot_check.h"
+#include "client/frontend/sdl/sdl_renderer.h"
 #include "client/frontend/sdl/sprite_art.h"
+#include "testsupport/client/offscreen_fixture.h"
+#include "testsupport/client/screenshot_check.h"
+#include "tools/frontend_demo/demo_scene.h"
 
 namespace wickspin::frontend {
 namespace {
@@ -58,7 +57,9 @@ TEST_F(WheelPictureTest, every_wedge_shows_its_colour_where_the_turned_wheel_put
 TEST_F(WheelPictureTest, the_rim_closes_the_wheel_and_the_canvas_shows_around_it) {
     for (float degrees : {60.0F, 150.0F, 230.0F, 310.0F}) { // clear of the pointer at the top
         EXPECT_GT(FractionNear(picture, Around(OnWheel(degrees, 0.97F * kWheelRadius), {4, 4}), kWheelRimColour, 30), 0.5);
-        EXPECT_GT(FractionNear(picture, Around(OnWheel(degrees + 10, 1.15F * kWheelRadius), {10, 10}), RendererSettings{}.background, 4), 0.95);
+        EXPECT_GT(FractionNear(picture, Around(OnWheel(degrees + 10, 1.15F * kWheelRadius), {10, 10}),
+                               RendererSettings{}.background, 4),
+                  0.95);
     }
 }
 

@@ -1,8 +1,8 @@
 #include "client/frontend/sdl/sdl_window.h"
 
-#include <SDL.h>
-
 #include <string_view>
+
+#include <SDL.h>
 
 namespace wickspin::frontend {
 
@@ -10,13 +10,19 @@ namespace {
 
 engine::Key KeyOf(SDL_Keycode code) {
     switch (code) {
-    case SDLK_SPACE: return engine::Key::Space;
+    case SDLK_SPACE:
+        return engine::Key::Space;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return engine::Key::Enter;
-    case SDLK_ESCAPE: return engine::Key::Escape;
-    case SDLK_BACKSPACE: return engine::Key::Backspace;
-    case SDLK_TAB: return engine::Key::Tab;
-    default: return engine::Key::None;
+    case SDLK_KP_ENTER:
+        return engine::Key::Enter;
+    case SDLK_ESCAPE:
+        return engine::Key::Escape;
+    case SDLK_BACKSPACE:
+        return engine::Key::Backspace;
+    case SDLK_TAB:
+        return engine::Key::Tab;
+    default:
+        return engine::Key::None;
     }
 }
 
@@ -33,9 +39,8 @@ SdlWindow::Opened SdlWindow::Open(const WindowSettings& settings) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return {nullptr, std::string("no display for a window (") + SDL_GetError() + ")"};
     }
-    SDL_Window* window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          settings.width, settings.height,
-                                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    SDL_Window* window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, settings.width,
+                                          settings.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) {
         std::string error = std::string("cannot open a window (") + SDL_GetError() + ")";
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -86,7 +91,9 @@ std::vector<engine::InputEvent> SdlWindow::PollInput() {
 void SdlWindow::Translate(const SDL_Event& event, std::vector<engine::InputEvent>& out) {
     using Kind = engine::InputEvent::Kind;
     switch (event.type) {
-    case SDL_QUIT: quit_requested_ = true; break;
+    case SDL_QUIT:
+        quit_requested_ = true;
+        break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
         if (event.button.button != SDL_BUTTON_LEFT) break;
@@ -102,8 +109,11 @@ void SdlWindow::Translate(const SDL_Event& event, std::vector<engine::InputEvent
         out.push_back({Kind::KeyDown, {}, key, {}});
         break;
     }
-    case SDL_TEXTINPUT: out.push_back({Kind::Text, {}, engine::Key::None, event.text.text}); break;
-    default: break;
+    case SDL_TEXTINPUT:
+        out.push_back({Kind::Text, {}, engine::Key::None, event.text.text});
+        break;
+    default:
+        break;
     }
 }
 

@@ -1,13 +1,11 @@
-#include "client/frontend/sdl/sdl_window.h"
-
-#include <gtest/gtest.h>
+#include <cstring>
 
 #include <SDL.h>
-
-#include <cstring>
+#include <gtest/gtest.h>
 
 #include "client/engine/button.h"
 #include "client/engine/image.h"
+#include "client/frontend/sdl/sdl_window.h"
 #include "testsupport/client/offscreen_fixture.h"
 #include "testsupport/client/screenshot_check.h"
 
@@ -58,9 +56,9 @@ TEST_F(SdlWindowTest, a_resize_keeps_the_canvas_letterboxed_in_the_picture) {
         PixelRect bar, canvas;
     };
     const Case cases[] = {
-        {640, 720, {0, 0, 640, 178}, {0, 182, 640, 356}},   // bars above and below
+        {640, 720, {0, 0, 640, 178}, {0, 182, 640, 356}},  // bars above and below
         {1280, 360, {0, 0, 318, 360}, {322, 0, 636, 360}}, // bars left and right
-        {900, 900, {0, 0, 900, 195}, {0, 199, 900, 504}},    // 1280x720 at 0.703, 197 pixels down
+        {900, 900, {0, 0, 900, 195}, {0, 199, 900, 504}},  // 1280x720 at 0.703, 197 pixels down
     };
     for (const auto& c : cases) {
         window->SetSize(c.width, c.height);

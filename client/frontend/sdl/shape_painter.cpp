@@ -1,12 +1,12 @@
 #include "client/frontend/sdl/shape_painter.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
 #include <vector>
+
+#include <SDL.h>
 
 namespace wickspin::frontend {
 
@@ -21,8 +21,8 @@ engine::Vec2 Turn(engine::Vec2 offset, float degrees) {
 }
 } // namespace
 
-void FillRoundedRect(SDL_Renderer* renderer, const Letterbox& box, const engine::Placement& placement,
-                     engine::Color colour, float corner_radius) {
+void FillRoundedRect(SDL_Renderer* renderer, const Letterbox& box, const engine::Placement& placement, engine::Color colour,
+                     float corner_radius) {
     const float half_w = placement.size.x / 2;
     const float half_h = placement.size.y / 2;
     const float radius = std::clamp(corner_radius, 0.0F, std::min(half_w, half_h));
@@ -39,8 +39,10 @@ void FillRoundedRect(SDL_Renderer* renderer, const Letterbox& box, const engine:
                                          {-half_w + radius, -half_h + radius, 180}}};
     for (const auto& corner : corners) {
         for (int i = 0; i <= segments; ++i) {
-            const float degrees = corner.start_degrees + 90.0F * static_cast<float>(i) / static_cast<float>(std::max(segments, 1));
-            outline.push_back({corner.cx + radius * std::cos(degrees * kRadians), corner.cy + radius * std::sin(degrees * kRadians)});
+            const float degrees =
+                corner.start_degrees + 90.0F * static_cast<float>(i) / static_cast<float>(std::max(segments, 1));
+            outline.push_back(
+                {corner.cx + radius * std::cos(degrees * kRadians), corner.cy + radius * std::sin(degrees * kRadians)});
             if (segments == 0) break;
         }
     }

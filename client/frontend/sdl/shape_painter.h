@@ -9,8 +9,8 @@ struct SDL_Texture;
 namespace wickspin::frontend {
 
 // Fills a placed rectangle, turned by its rotation and with rounded corners, as triangles.
-void FillRoundedRect(SDL_Renderer* renderer, const Letterbox& box, const engine::Placement& placement,
-                     engine::Color colour, float corner_radius);
+void FillRoundedRect(SDL_Renderer* renderer, const Letterbox& box, const engine::Placement& placement, engine::Color colour,
+                     float corner_radius);
 
 // Draws `texture` stretched over the output-pixel rectangle `target`, turned `degrees`
 // counter-clockwise about the output pixel `pivot`, multiplied by `tint`.

@@ -98,7 +98,8 @@ template <class Shape> RgbaImage Paint(int pixels, const Shape& shape) {
             float r = 0, g = 0, b = 0, a = 0;
             for (int sy = 0; sy < kSubsamples; ++sy) {
                 for (int sx = 0; sx < kSubsamples; ++sx) {
-                    const engine::Color c = shape(left + (static_cast<float>(sx) + 0.5F) * step, top + (static_cast<float>(sy) + 0.5F) * step);
+                    const engine::Color c =
+                        shape(left + (static_cast<float>(sx) + 0.5F) * step, top + (static_cast<float>(sy) + 0.5F) * step);
                     const float alpha = static_cast<float>(c.a) / 255.0F;
                     r += static_cast<float>(c.r) * alpha;
                     g += static_cast<float>(c.g) * alpha;
@@ -145,10 +146,13 @@ std::optional<RgbaImage> PaintSprite(SpriteShape shape, int pixels, std::span<co
     case SpriteShape::Wheel:
         if (sectors.empty()) return std::nullopt;
         return Paint(pixels, [sectors](float x, float y) { return WheelAt(sectors, x, y); });
-    case SpriteShape::Pointer: return Paint(pixels, PointerAt);
-    case SpriteShape::Disc: return Paint(pixels, DiscAt);
+    case SpriteShape::Pointer:
+        return Paint(pixels, PointerAt);
+    case SpriteShape::Disc:
+        return Paint(pixels, DiscAt);
     case SpriteShape::Panel:
-    case SpriteShape::Plain: return std::nullopt;
+    case SpriteShape::Plain:
+        return std::nullopt;
     }
     return std::nullopt;
 }

@@ -1,13 +1,13 @@
-#include "client/frontend/sdl/sprite_art.h"
-
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <numbers>
 #include <set>
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "client/frontend/sdl/sprite_art.h"
 
 namespace wickspin::frontend {
 namespace {

@@ -1,10 +1,10 @@
 #include "client/frontend/sdl/text_cache.h"
 
-#include <SDL.h>
-#include <SDL_ttf.h>
-
 #include <algorithm>
 #include <system_error>
+
+#include <SDL.h>
+#include <SDL_ttf.h>
 
 namespace wickspin::frontend {
 
@@ -15,9 +15,12 @@ constexpr int kMaxPixels = 400;
 
 int WrappedAlign(engine::TextAlign align) {
     switch (align) {
-    case engine::TextAlign::Left: return TTF_WRAPPED_ALIGN_LEFT;
-    case engine::TextAlign::Right: return TTF_WRAPPED_ALIGN_RIGHT;
-    case engine::TextAlign::Center: return TTF_WRAPPED_ALIGN_CENTER;
+    case engine::TextAlign::Left:
+        return TTF_WRAPPED_ALIGN_LEFT;
+    case engine::TextAlign::Right:
+        return TTF_WRAPPED_ALIGN_RIGHT;
+    case engine::TextAlign::Center:
+        return TTF_WRAPPED_ALIGN_CENTER;
     }
     return TTF_WRAPPED_ALIGN_CENTER;
 }
@@ -32,7 +35,8 @@ TextCache::TextCache(SDL_Renderer* renderer, const std::filesystem::path& font_f
         return;
     }
     if (!std::filesystem::is_regular_file(bold_path_, error)) bold_path_ = regular_path_;
-    if (TTF_Init() != 0) font_problem_ = std::string("the font library did not start (") + TTF_GetError() + "); text is not drawn";
+    if (TTF_Init() != 0)
+        font_problem_ = std::string("the font library did not start (") + TTF_GetError() + "); text is not drawn";
 }
 
 TextCache::~TextCache() {
@@ -56,8 +60,7 @@ TTF_Font* TextCache::Font(int pixel_size, bool bold) {
     return font;
 }
 
-TextCache::Rendered TextCache::Get(const std::string& text, int pixel_size, bool bold, engine::TextAlign align,
-                                   int wrap_width) {
+TextCache::Rendered TextCache::Get(const std::string& text, int pixel_size, bool bold, engine::TextAlign align, int wrap_width) {
     if (!has_font() || text.empty()) return {};
     pixel_size = std::clamp(pixel_size, kMinPixels, kMaxPixels);
     wrap_width = std::max(wrap_width, 0);
@@ -70,8 +73,8 @@ TextCache::Rendered TextCache::Get(const std::string& text, int pixel_size, bool
     TTF_Font* font = Font(pixel_size, bold);
     if (!font) return {};
     TTF_SetFontWrappedAlign(font, WrappedAlign(align));
-    SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), SDL_Color{255, 255, 255, 255},
-                                                          static_cast<Uint32>(wrap_width));
+    SDL_Surface* surface =
+        TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), SDL_Color{255, 255, 255, 255}, static_cast<Uint32>(wrap_width));
     if (!surface) return {};
     Rendered rendered{SDL_CreateTextureFromSurface(renderer_, surface), surface->w, surface->h};
     SDL_FreeSurface(surface);

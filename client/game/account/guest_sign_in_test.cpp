@@ -81,7 +81,9 @@ struct GuestDevice : testsupport::TestDevice {
         engine().PostInput({engine::InputEvent::Kind::Text, {}, engine::Key::None, name});
         Tick(0.05);
     }
-    std::string Label(const std::string& screen, const std::string& child) const { return TestDevice::Label(screen + "/" + child); }
+    std::string Label(const std::string& screen, const std::string& child) const {
+        return TestDevice::Label(screen + "/" + child);
+    }
 };
 
 TEST(PlayAsGuest, a_name_then_the_game_mode_screen_with_the_wallet_of_the_device) {

@@ -120,7 +120,8 @@ engine::Routine SignIn(std::string email, std::string password, SignInKind kind)
     }
     engine.prefs().SetString("PlayerName", StaticString::playername);
     Network().SetNickName(engine.prefs().GetString("PlayerName"));
-    if (from_form) Debug::Log("Logged email" + (CurrentServices().credentials ? CurrentServices().credentials->Get("Email") : email));
+    if (from_form)
+        Debug::Log("Logged email" + (CurrentServices().credentials ? CurrentServices().credentials->Get("Email") : email));
 }
 
 } // namespace wickspin::game

@@ -45,7 +45,8 @@ engine::Routine SignInUser::SignInAPI(engine::Ref<engine::TextInput> email, engi
 void SighUpUser::OnEnable() {
     auto* menus = Menus();
     if (!menus) return;
-    for (auto* field : {&menus->_nameInput, &menus->_email, &menus->_Password, &menus->_nameInputfield, &menus->_passwordfield}) Clear(*field);
+    for (auto* field : {&menus->_nameInput, &menus->_email, &menus->_Password, &menus->_nameInputfield, &menus->_passwordfield})
+        Clear(*field);
     Hide(menus->_warningDiag);
     Hide(menus->_fgwarningDiag);
 }

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "client/game/match/fortune_wheel_manager.h"
-#include "testsupport/client/match_fixture.h"
 #include "client/game/match/score_manager.h"
 #include "client/game/match/ui_manager.h"
 #include "client/game/online/login_manager.h"
+#include "testsupport/client/match_fixture.h"
 
 namespace wickspin::game::testing {
 namespace {
@@ -23,10 +23,10 @@ struct Expected {
 // started, so the balls are scored and nothing else happens.
 TEST(BallOutcomes, every_sector_scores_its_row_of_the_table) {
     const std::vector<Expected> table{
-        {0, -30, "Leg-Bye", 1, 0, 1, "Bye"},  {1, -60, "6-Runs", 6, 0, 1, "6"},     {2, -90, "2-Runs", 2, 0, 1, "2"},
-        {3, -120, "1-Runs", 1, 0, 1, "1"},    {4, -150, "Wide-Ball", 1, 0, 0, "WD"}, {5, -180, "No-ball", 1, 0, 0, "NB"},
-        {6, -210, "6-Runs", 6, 0, 1, "6"},    {7, -240, "4-Runs", 4, 0, 1, "4"},     {8, -270, "3-Runs", 3, 0, 1, "3"},
-        {9, -300, "1-Runs", 1, 0, 1, "1"},    {10, -330, "0-Run", 0, 0, 1, "."},     {11, 0, "Catch Out", 0, 1, 1, "W"},
+        {0, -30, "Leg-Bye", 1, 0, 1, "Bye"}, {1, -60, "6-Runs", 6, 0, 1, "6"},      {2, -90, "2-Runs", 2, 0, 1, "2"},
+        {3, -120, "1-Runs", 1, 0, 1, "1"},   {4, -150, "Wide-Ball", 1, 0, 0, "WD"}, {5, -180, "No-ball", 1, 0, 0, "NB"},
+        {6, -210, "6-Runs", 6, 0, 1, "6"},   {7, -240, "4-Runs", 4, 0, 1, "4"},     {8, -270, "3-Runs", 3, 0, 1, "3"},
+        {9, -300, "1-Runs", 1, 0, 1, "1"},   {10, -330, "0-Run", 0, 0, 1, "."},     {11, 0, "Catch Out", 0, 1, 1, "W"},
     };
     for (const auto& row : table) {
         auto match = MatchFixture::AgainstComputer(GameMode::TournamentMode);

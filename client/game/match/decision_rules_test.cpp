@@ -52,7 +52,10 @@ TEST(DecisionRules, each_side_tells_its_own_verdict_and_only_one_device_reports)
         std::optional<std::string> winner;
     };
     const std::vector<Case> cases{
-        {"chased on the last ball: chaser", {false, true, true, true}, true, "You Chase the Score On Last ball so You Win",
+        {"chased on the last ball: chaser",
+         {false, true, true, true},
+         true,
+         "You Chase the Score On Last ball so You Win",
          std::nullopt},
         {"chased on the last ball: first batter", {false, true, true, false}, false, "your score chased so you loss", opponent},
         {"not chased: chaser", {false, true, false, false}, true, "You Not chase the Score so you lost this match", std::nullopt},
@@ -97,10 +100,8 @@ TEST(DecisionRules, the_player_who_stays_wins_a_match_not_yet_decided) {
     };
     const std::vector<Case> cases{
         {"random match", TournamentStage::None, true, std::nullopt, false, {}, false},
-        {"league, the master client stays", TournamentStage::League, true, "Opponent Player id 42win", true, {true, false},
-         true},
-        {"league, the other device stays", TournamentStage::League, false, "User Player id 17win", true, {true, false},
-         true},
+        {"league, the master client stays", TournamentStage::League, true, "Opponent Player id 42win", true, {true, false}, true},
+        {"league, the other device stays", TournamentStage::League, false, "User Player id 17win", true, {true, false}, true},
         {"semifinal", TournamentStage::Semifinal, false, "User Player id 17win", true, {false, true}, true},
         {"final", TournamentStage::Final, true, "Opponent Player id 42win", true, {false, false}, true},
     };

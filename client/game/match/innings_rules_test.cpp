@@ -18,14 +18,12 @@ TEST(InningsRules, every_sector_adds_its_runs_or_wicket_and_only_legal_balls_cou
         InningsScore after; // from 10 runs for 1 wicket off 3 balls
     };
     const std::vector<Case> cases{
-        {0, {11, 1, 4}},  // leg-bye
-        {1, {16, 1, 4}},  // six
-        {2, {12, 1, 4}},  {3, {11, 1, 4}},
-        {4, {11, 1, 3}},  // wide: a run, no ball
-        {5, {11, 1, 3}},  // no-ball: a run, no ball
-        {6, {16, 1, 4}},  {7, {14, 1, 4}}, {8, {13, 1, 4}}, {9, {11, 1, 4}},
-        {10, {10, 1, 4}}, // dot ball
-        {11, {10, 2, 4}}, // catch: a wicket, no runs
+        {0, {11, 1, 4}},                                                                       // leg-bye
+        {1, {16, 1, 4}},                                                                       // six
+        {2, {12, 1, 4}},  {3, {11, 1, 4}}, {4, {11, 1, 3}},                                    // wide: a run, no ball
+        {5, {11, 1, 3}},                                                                       // no-ball: a run, no ball
+        {6, {16, 1, 4}},  {7, {14, 1, 4}}, {8, {13, 1, 4}}, {9, {11, 1, 4}}, {10, {10, 1, 4}}, // dot ball
+        {11, {10, 2, 4}},                                                                      // catch: a wicket, no runs
     };
     ASSERT_EQ(cases.size(), kBallOutcomes.size());
     for (const auto& c : cases) {

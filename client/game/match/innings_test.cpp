@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "client/game/match/fortune_wheel_manager.h"
-#include "testsupport/client/match_fixture.h"
 #include "client/game/match/score_manager.h"
 #include "client/game/match/static_string.h"
 #include "client/game/match/ui_manager.h"
+#include "testsupport/client/match_fixture.h"
 
 namespace wickspin::game::testing {
 namespace {
@@ -22,14 +22,20 @@ Lines Read(Device& device) {
     return device.Run([] {
         auto& wheel = *FortuneWheelManager::_instance;
         auto& ui = *UIManager::_instance;
-        return Lines{wheel.awaretext->text, wheel.targetscoretext->text, ui.ScoreTextForMyPlayer->text, wheel.coundownDisplay->text,
-                     ui._playbutton->gameObject().activeSelf(), wheel.IsFirstbattingStart, wheel.InstantiateObjectlist.size()};
+        return Lines{wheel.awaretext->text,
+                     wheel.targetscoretext->text,
+                     ui.ScoreTextForMyPlayer->text,
+                     wheel.coundownDisplay->text,
+                     ui._playbutton->gameObject().activeSelf(),
+                     wheel.IsFirstbattingStart,
+                     wheel.InstantiateObjectlist.size()};
     });
 }
 
 TEST(Countdown, shows_three_two_one_go_a_second_apart_and_the_innings_begins_at_four_seconds) {
     MatchFixture match(2);
-    const std::vector<std::string> expected{"Match Start in 3 Seconds", "Match Start in 2 Seconds", "Match Start in 1 Seconds", "Go!"};
+    const std::vector<std::string> expected{"Match Start in 3 Seconds", "Match Start in 2 Seconds", "Match Start in 1 Seconds",
+                                            "Go!"};
     for (std::size_t second = 0; second < expected.size(); ++second) {
         EXPECT_EQ(Read(match.master()).countdown, expected[second]) << second << " s";
         match.Advance(0.95);

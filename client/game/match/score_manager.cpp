@@ -30,7 +30,8 @@ void ScoreManager::ResetInnings() {
 void ScoreManager::RefreshScoreLine() {
     UIManager* ui = UIManager::_instance.get();
     if (!ui) return;
-    if (auto* line = ui->ScoreTextForMyPlayer.get()) line->text = "Score :" + std::to_string(score) + "/" + std::to_string(wickets);
+    if (auto* line = ui->ScoreTextForMyPlayer.get())
+        line->text = "Score :" + std::to_string(score) + "/" + std::to_string(wickets);
 }
 
 } // namespace wickspin::game

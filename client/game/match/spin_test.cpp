@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "client/game/match/fortune_wheel_manager.h"
-#include "testsupport/client/match_fixture.h"
 #include "client/game/match/score_manager.h"
 #include "client/game/match/ui_manager.h"
 #include "client/game/online/login_manager.h"
+#include "testsupport/client/match_fixture.h"
 
 namespace wickspin::game::testing {
 namespace {

@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "client/game/match/fortune_wheel_manager.h"
-#include "testsupport/client/match_fixture.h"
-#include "testsupport/client/stage_fixture.h"
 #include "client/game/match/ui_manager.h"
 #include "client/game/platform/services.h"
+#include "testsupport/client/match_fixture.h"
+#include "testsupport/client/stage_fixture.h"
 
 namespace wickspin::game::testing {
 namespace {

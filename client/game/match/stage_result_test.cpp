@@ -9,13 +9,13 @@
 #include <gtest/gtest.h>
 
 #include "client/game/match/fortune_wheel_manager.h"
-#include "testsupport/client/match_fixture.h"
 #include "client/game/match/score_manager.h"
-#include "testsupport/client/stage_fixture.h"
 #include "client/game/match/static_string.h"
 #include "client/game/match/ui_manager.h"
 #include "client/game/platform/services.h"
 #include "client/game/tournament/stage_way_on.h"
+#include "testsupport/client/match_fixture.h"
+#include "testsupport/client/stage_fixture.h"
 
 namespace wickspin::game::testing {
 namespace {

@@ -12,9 +12,7 @@ void UIManager::Awake() {
     engine().DontDestroyOnLoad(gameObject());
 }
 
-engine::GameObject& UIManager::PopupElement(std::size_t index) const {
-    return winlosspop->GetChild(kPanels).GetChild(index);
-}
+engine::GameObject& UIManager::PopupElement(std::size_t index) const { return winlosspop->GetChild(kPanels).GetChild(index); }
 
 engine::Text* UIManager::PanelText(std::size_t panel) const {
     return PopupElement(panel).GetChild(0).GetChild(0).GetComponent<engine::Text>();

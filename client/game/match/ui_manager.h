@@ -14,15 +14,15 @@ class UIManager : public engine::Component {
 public:
     static thread_local engine::Ref<UIManager> _instance;
 
-    engine::Ref<engine::Button> _playbutton;          // the spin button
-    engine::Ref<engine::GameObject> _circle;          // the wheel that turns
-    engine::Ref<engine::Text> Popuptext;              // outcome of the last ball
-    engine::Ref<engine::Text> ScoreTextForMyPlayer;   // the score line
-    engine::Ref<engine::GameObject> statics;          // ball marker template; child 1 carries its label
-    engine::Ref<engine::GameObject> Parentobject;     // row the ball markers are placed in
-    engine::Ref<engine::GameObject> winlosspop;       // the result popup
-    engine::Ref<engine::AudioSource> _audioSource;    // the wheel controller's audio source
-    engine::Ref<engine::Button> _gotonextLevel;       // next-level button of the result popup
+    engine::Ref<engine::Button> _playbutton;                   // the spin button
+    engine::Ref<engine::GameObject> _circle;                   // the wheel that turns
+    engine::Ref<engine::Text> Popuptext;                       // outcome of the last ball
+    engine::Ref<engine::Text> ScoreTextForMyPlayer;            // the score line
+    engine::Ref<engine::GameObject> statics;                   // ball marker template; child 1 carries its label
+    engine::Ref<engine::GameObject> Parentobject;              // row the ball markers are placed in
+    engine::Ref<engine::GameObject> winlosspop;                // the result popup
+    engine::Ref<engine::AudioSource> _audioSource;             // the wheel controller's audio source
+    engine::Ref<engine::Button> _gotonextLevel;                // next-level button of the result popup
     engine::Ref<engine::GameObject> semifinalSheduled;         // the semifinal schedule panel template
     engine::Ref<engine::GameObject> FinalmatchSheduled;        // the final schedule panel template
     engine::Ref<engine::GameObject> ParentOfsemifinalSheduled; // where either panel is placed

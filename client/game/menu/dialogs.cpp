@@ -2,29 +2,32 @@
 
 #include <array>
 
-#include "client/game/platform/palette.h"
 #include "client/engine/widgets.h"
 #include "client/game/account/show_profile_info.h"
 #include "client/game/menu/out_of_coins_notice.h"
 #include "client/game/menu/shop_panel.h"
+#include "client/game/platform/palette.h"
 
 namespace wickspin::game {
 
 engine::GameObject& MakeDialog(engine::Engine& engine, engine::GameObject& parent, const char* name, const char* title,
                                const char* message) {
     auto& dialog = engine.CreateObject(name, &parent);
-    engine::MakePanel(engine, &dialog, "Shade", {0, 0, 1280, 720}, engine::Color{0, 0, 0, 140}).GetComponent<engine::Image>()->corner_radius = 0;
+    engine::MakePanel(engine, &dialog, "Shade", {0, 0, 1280, 720}, engine::Color{0, 0, 0, 140})
+        .GetComponent<engine::Image>()
+        ->corner_radius = 0;
     auto& card = engine::MakePanel(engine, &dialog, "Card", {390, 200, 500, 320}, palette::kCard, "panel");
     engine::MakeLabel(engine, &card, "Title", {0, 20, 500, 50}, title, 34, palette::kInk).bold = true;
     engine::MakeLabel(engine, &card, "Message", {30, 80, 440, 140}, message, 24, palette::kInk);
-    engine::MakeButton(engine, &card, "Close", {175, 240, 150, 56}, "Close", palette::kBlue).AddListener([](engine::Button& close) {
-        engine::GameObject& shown = *close.gameObject().parent()->parent();
-        if (shown.isCopy()) {
-            shown.engine().Destroy(shown);
-        } else {
-            shown.SetActive(false);
-        }
-    });
+    engine::MakeButton(engine, &card, "Close", {175, 240, 150, 56}, "Close", palette::kBlue)
+        .AddListener([](engine::Button& close) {
+            engine::GameObject& shown = *close.gameObject().parent()->parent();
+            if (shown.isCopy()) {
+                shown.engine().Destroy(shown);
+            } else {
+                shown.SetActive(false);
+            }
+        });
     dialog.SetActive(false);
     return dialog;
 }
@@ -47,8 +50,10 @@ engine::GameObject& MakeShopDialog(engine::Engine& engine, engine::GameObject& p
     const std::array<const char*, 3> packs{"1000 coins", "2500 coins", "6000 coins"};
     float y = 324;
     for (const char* pack : packs) {
-        engine::MakeLabel(engine, &card, std::string("Pack ") + pack, {60, y, 240, 44}, pack, 24, palette::kInk, engine::TextAlign::Left);
-        auto& button = engine::MakeButton(engine, &card, std::string("Buy ") + pack, {330, y, 210, 44}, "Not on sale", palette::kGrey);
+        engine::MakeLabel(engine, &card, std::string("Pack ") + pack, {60, y, 240, 44}, pack, 24, palette::kInk,
+                          engine::TextAlign::Left);
+        auto& button =
+            engine::MakeButton(engine, &card, std::string("Buy ") + pack, {330, y, 210, 44}, "Not on sale", palette::kGrey);
         button.interactable = false;
         y += 54;
     }
@@ -88,14 +93,15 @@ engine::GameObject& MakeProfileDialog(engine::Engine& engine, engine::GameObject
         engine::MakeLabel(engine, &card, value, {240, y, 220, 40}, "", 24, palette::kInk, engine::TextAlign::Right).bold = true;
         y += 50;
     }
-    engine::MakeButton(engine, &card, "LogoutButton", {290, 400, 150, 56}, "Log out", palette::kRed).AddListener([](engine::Button& logout) {
-        for (auto* up = logout.gameObject().parent(); up; up = up->parent()) {
-            if (auto* panel = up->GetComponent<ShowProfileInfo>()) {
-                panel->LogOut();
-                return;
+    engine::MakeButton(engine, &card, "LogoutButton", {290, 400, 150, 56}, "Log out", palette::kRed)
+        .AddListener([](engine::Button& logout) {
+            for (auto* up = logout.gameObject().parent(); up; up = up->parent()) {
+                if (auto* panel = up->GetComponent<ShowProfileInfo>()) {
+                    panel->LogOut();
+                    return;
+                }
             }
-        }
-    });
+        });
     dialog.AddComponent<ShowProfileInfo>();
     return dialog;
 }

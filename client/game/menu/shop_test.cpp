@@ -6,8 +6,8 @@
 #include "client/game/match/static_string.h"
 #include "client/game/menu/start_script_controller.h"
 #include "client/game/menu/wallet_display.h"
-#include "testsupport/client/menu_device.h"
 #include "client/game/platform/services.h"
+#include "testsupport/client/menu_device.h"
 
 namespace wickspin::game {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "testsupport/client/match_fixture.h"
 #include "client/game/match/ui_manager.h"
 #include "client/game/menu/sound_manager.h"
+#include "testsupport/client/match_fixture.h"
 
 namespace wickspin::game::testing {
 namespace {

@@ -31,7 +31,8 @@ void StartScriptController::SelectMode(int index) {
         return;
     }
     gameType = GameMode::TournamentMode;
-    if (auto* controller = instance.get(); controller && controller->tournamentScreen) controller->tournamentScreen->SetActive(true);
+    if (auto* controller = instance.get(); controller && controller->tournamentScreen)
+        controller->tournamentScreen->SetActive(true);
 }
 
 void StartScriptController::ShowProfileDiagOnGameModeScreen() {

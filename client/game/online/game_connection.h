@@ -20,14 +20,14 @@ public:
     // Whether the opponent of the match is the computer; the match reads it from its first ball on.
     static thread_local computer computermode;
 
-    engine::Ref<engine::Button> playButtoon;          // start control against the computer
-    engine::Ref<engine::GameObject> MyPlayerPanel;    // child 0: own nickname
-    engine::Ref<engine::GameObject> OpponentPanel;    // child 0: opponent's nickname, or "Guest User"
-    engine::Ref<engine::GameObject> Connectbutton;    // start control of the non-master client
-    engine::Ref<engine::GameObject> loaderobject;     // loader with its own waiting message
+    engine::Ref<engine::Button> playButtoon;       // start control against the computer
+    engine::Ref<engine::GameObject> MyPlayerPanel; // child 0: own nickname
+    engine::Ref<engine::GameObject> OpponentPanel; // child 0: opponent's nickname, or "Guest User"
+    engine::Ref<engine::GameObject> Connectbutton; // start control of the non-master client
+    engine::Ref<engine::GameObject> loaderobject;  // loader with its own waiting message
     engine::Ref<engine::Text> textontotalcoibns;
-    engine::Ref<engine::GameObject> Parent;           // parent of dialogs opened in the lobby
-    engine::Ref<engine::GameObject> Profileinfoobj;   // profile dialog template
+    engine::Ref<engine::GameObject> Parent;               // parent of dialogs opened in the lobby
+    engine::Ref<engine::GameObject> Profileinfoobj;       // profile dialog template
     engine::Ref<engine::GameObject> ShowTournamentbanner; // child 2: tournament name
     engine::Ref<engine::GameObject> TimerstojoinPlayer;
     engine::Ref<engine::Text> timertext;

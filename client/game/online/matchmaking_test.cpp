@@ -13,13 +13,13 @@
 #include "client/game/menu/start_script_controller.h"
 #include "client/game/online/game_connection.h"
 #include "client/game/online/login_manager.h"
-#include "testsupport/client/menu_device.h"
 #include "client/game/online/menu_scene.h"
 #include "client/game/online/scene_names.h"
 #include "client/game/platform/local_room.h"
 #include "client/game/platform/services.h"
 #include "client/game/tournament/tournament_sheduled.h"
 #include "testsupport/client/device_thread.h"
+#include "testsupport/client/menu_device.h"
 
 namespace wickspin::game {
 namespace {

@@ -1,11 +1,11 @@
 #include "client/game/online/menu_scene.h"
 
-#include "client/game/platform/palette.h"
 #include "client/engine/widgets.h"
 #include "client/game/menu/coins_purchase.h"
 #include "client/game/menu/dialogs.h"
 #include "client/game/online/game_connection.h"
 #include "client/game/online/scene_names.h"
+#include "client/game/platform/palette.h"
 
 namespace wickspin::game {
 
@@ -24,7 +24,8 @@ void BuildMenuScene(engine::Engine& engine) {
     MakePanel(engine, &root, "Backdrop", {0, 0, 1280, 720}, palette::kBackdrop).GetComponent<engine::Image>()->corner_radius = 0;
     MakeLabel(engine, &root, "Title", {0, 40, 1280, 70}, "Match lobby", 50, palette::kGold).bold = true;
 
-    lobby.textontotalcoibns = &MakeLabel(engine, &root, "Coins", {980, 24, 180, 44}, "", 30, palette::kGold, engine::TextAlign::Right);
+    lobby.textontotalcoibns =
+        &MakeLabel(engine, &root, "Coins", {980, 24, 180, 44}, "", 30, palette::kGold, engine::TextAlign::Right);
     MakeButton(engine, &root, "PlusButton", {1170, 24, 48, 44}, "+", palette::kBlue, [&shop] { shop.OnClickPlusButton(); });
 
     auto& banner = MakePanel(engine, &root, "TournamentBanner", {440, 120, 400, 60}, palette::kPanel);
@@ -54,7 +55,8 @@ void BuildMenuScene(engine::Engine& engine) {
     timer.SetActive(false);
     lobby.TimerstojoinPlayer = &timer;
 
-    auto& start = MakeButton(engine, &root, kStartMatchButton, {490, 610, 300, 80}, "Start match", palette::kRed, [&lobby] { lobby.onbuttonConnect(); });
+    auto& start = MakeButton(engine, &root, kStartMatchButton, {490, 610, 300, 80}, "Start match", palette::kRed,
+                             [&lobby] { lobby.onbuttonConnect(); });
     start.hotkey = engine::Key::Enter;
     start.gameObject().SetActive(false);
     lobby.Connectbutton = &start.gameObject();
@@ -68,7 +70,8 @@ void BuildMenuScene(engine::Engine& engine) {
     lobby.Parent = &dialogs;
     shop._shopdiag = &MakeShopDialog(engine, root);
     lobby.Profileinfoobj = &MakeProfileDialog(engine, root);
-    MakeButton(engine, &root, "ProfileButton", {40, 24, 160, 48}, "Profile", palette::kBlue, [&lobby] { lobby.ShowProfileInfo(); });
+    MakeButton(engine, &root, "ProfileButton", {40, 24, 160, 48}, "Profile", palette::kBlue,
+               [&lobby] { lobby.ShowProfileInfo(); });
 }
 
 } // namespace wickspin::game

@@ -12,16 +12,16 @@
 #include "client/engine/engine.h"
 #include "client/engine/text.h"
 #include "client/game/match/fortune_wheel_manager.h"
-#include "testsupport/client/match_fixture.h"
 #include "client/game/match/static_string.h"
 #include "client/game/match/ui_manager.h"
 #include "client/game/menu/start_script_controller.h"
 #include "client/game/online/login_manager.h"
-#include "testsupport/client/menu_device.h"
 #include "client/game/online/menu_scene.h"
-#include "testsupport/client/scripted_web_client.h"
 #include "client/game/platform/services.h"
 #include "client/game/tournament/tournament_sheduled.h"
+#include "testsupport/client/match_fixture.h"
+#include "testsupport/client/menu_device.h"
+#include "testsupport/client/scripted_web_client.h"
 
 namespace wickspin::game {
 namespace {

@@ -18,9 +18,7 @@ public:
 class SystemRandom final : public RandomSource {
 public:
     explicit SystemRandom(std::optional<std::uint64_t> seed = std::nullopt) : engine_(seed ? *seed : std::random_device{}()) {}
-    int Range(int min, int max_exclusive) override {
-        return std::uniform_int_distribution<int>(min, max_exclusive - 1)(engine_);
-    }
+    int Range(int min, int max_exclusive) override { return std::uniform_int_distribution<int>(min, max_exclusive - 1)(engine_); }
 
 private:
     std::mt19937_64 engine_;

@@ -22,13 +22,13 @@ struct Services {
     bool signed_in = false;
     // Signed in to an account: its wallet lives on the backend, which takes the match stakes.
     bool account_session = false;
-    WebClient* web = nullptr;       // none: backend requests end as network errors
-    std::string api_base_url{};     // the backend's script folder, ending in "/api/"
+    WebClient* web = nullptr;   // none: backend requests end as network errors
+    std::string api_base_url{}; // the backend's script folder, ending in "/api/"
     std::string social_signup_url{};
-    int starting_wallet = 1000;      // a guest's wallet until this device stores one
-    SocialClient* social = nullptr;  // none: the social login and its operations end as errors
-    std::string share_link_url{};    // the page a shared post points to
-    std::string share_picture_url{}; // the picture shown with it
+    int starting_wallet = 1000;        // a guest's wallet until this device stores one
+    SocialClient* social = nullptr;    // none: the social login and its operations end as errors
+    std::string share_link_url{};      // the page a shared post points to
+    std::string share_picture_url{};   // the picture shown with it
     LocalClock* local_clock = nullptr; // none: the league clock shows nothing, a guest gets no daily gift
 };
 

@@ -21,7 +21,9 @@ class WebRequest {
 public:
     [[nodiscard]] bool isDone() const { return done_; }
     [[nodiscard]] const WebAnswer& answer() const { return answer_; }
-    [[nodiscard]] auto Wait() const { return engine::WaitUntil([this] { return done_; }); }
+    [[nodiscard]] auto Wait() const {
+        return engine::WaitUntil([this] { return done_; });
+    }
     // The platform's side: the answer arrived (on the main thread).
     void Complete(WebAnswer answer) {
         answer_ = std::move(answer);

@@ -184,8 +184,7 @@ HttpClient::HttpClient() : worker_(std::make_unique<Worker>()) {}
 
 HttpClient::~HttpClient() = default;
 
-void HttpClient::post_form(std::string url, FormFields form, HttpCompletion done,
-                           std::optional<std::string> bearer_token) {
+void HttpClient::post_form(std::string url, FormFields form, HttpCompletion done, std::optional<std::string> bearer_token) {
     ++pending_;
     worker_->submit({std::move(url), encode_form(form), std::move(bearer_token), std::move(done)});
 }

@@ -47,8 +47,7 @@ public:
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
-    void post_form(std::string url, FormFields form, HttpCompletion done,
-                   std::optional<std::string> bearer_token = std::nullopt);
+    void post_form(std::string url, FormFields form, HttpCompletion done, std::optional<std::string> bearer_token = std::nullopt);
     void get(std::string url, HttpCompletion done, std::optional<std::string> bearer_token = std::nullopt);
 
     // Runs every completion queued since the last call; answers how many ran.

@@ -1,6 +1,4 @@
 // The client's HTTP transport against the real backend on loopback and a tiny scripted server.
-#include "client/net/http/http_client.h"
-
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -8,14 +6,15 @@
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 
+#include "client/net/http/http_client.h"
 #include "testsupport/client/scripted_http_server.h"
 #include "testsupport/server/api_test_support.h"
 
@@ -43,9 +42,9 @@ TEST(HttpClient, form_fields_go_in_order_with_the_form_content_type_and_the_bear
     ScriptedServer server([](const auto&) { return std::pair<unsigned, std::string>{200, "{}"}; });
     HttpClient client;
     HttpResult result;
-    client.post_form(server.url("/api/signup_api.php"),
-                     {{"name", "A&B"}, {"email", "a+b@x.io"}, {"password", "p w=%"}, {"type", "NORMAL"}},
-                     [&](const HttpResult& r) { result = r; }, "tok123");
+    client.post_form(
+        server.url("/api/signup_api.php"), {{"name", "A&B"}, {"email", "a+b@x.io"}, {"password", "p w=%"}, {"type", "NORMAL"}},
+        [&](const HttpResult& r) { result = r; }, "tok123");
     poll_until_delivered(client);
     const auto seen = server.last();
     EXPECT_EQ(seen.method, "POST");
@@ -72,8 +71,11 @@ TEST(HttpClient, error_statuses_and_bodies_that_are_not_json_are_results_not_net
         unsigned status;
         std::string body;
     };
-    for (const auto& c : std::vector<Case>{{500, "<html>Internal error</html>"}, {200, "not json at all"}, {204, ""},
-                                           {201, "{\"status\":\"1\"}"}, {302, "moved"}}) {
+    for (const auto& c : std::vector<Case>{{500, "<html>Internal error</html>"},
+                                           {200, "not json at all"},
+                                           {204, ""},
+                                           {201, "{\"status\":\"1\"}"},
+                                           {302, "moved"}}) {
         ScriptedServer server([&](const auto&) { return std::pair<unsigned, std::string>{c.status, c.body}; });
         HttpClient client;
         HttpResult result;
@@ -226,8 +228,9 @@ TEST(HttpClient, talks_to_the_real_backend_with_its_session_token) {
     nlohmann::json list;
     client.post_form(base + "joined_tournament_api.php", {{"tournament_id", "1"}, {"user_id", user}, {"name", "Net"}},
                      [&](const HttpResult& r) { refused_status = r.status_code; });
-    client.post_form(base + "joined_tournament_api.php", {{"tournament_id", "1"}, {"user_id", user}, {"name", "Net"}},
-                     [&](const HttpResult& r) { joined = nlohmann::json::parse(r.body); }, token);
+    client.post_form(
+        base + "joined_tournament_api.php", {{"tournament_id", "1"}, {"user_id", user}, {"name", "Net"}},
+        [&](const HttpResult& r) { joined = nlohmann::json::parse(r.body); }, token);
     client.get(base + "tournament_list_api.php", [&](const HttpResult& r) { list = nlohmann::json::parse(r.body); });
     poll_until_delivered(client, 3);
     EXPECT_EQ(refused_status, 401);

@@ -43,7 +43,8 @@ TEST(UrlQuery, encodes_and_decodes_every_byte) {
 }
 
 TEST(UrlQuery, tokens_travel_over_https_or_to_this_machine_only) {
-    for (const char* safe : {"https://graph.facebook.com/v19.0", "http://127.0.0.1:7360", "http://localhost/x", "http://[::1]:5"}) {
+    for (const char* safe :
+         {"https://graph.facebook.com/v19.0", "http://127.0.0.1:7360", "http://localhost/x", "http://[::1]:5"}) {
         EXPECT_TRUE(IsSafeForTokens(safe)) << safe;
     }
     for (const char* unsafe : {"http://graph.facebook.com", "http://127.0.0.1.evil.example/", "ftp://127.0.0.1", ""}) {

@@ -8,8 +8,7 @@ namespace wickspin::net {
 
 // Hands items from one thread to another: push() from the I/O thread, take_all() from the main
 // thread, which never waits longer than the other side's push.
-template <class Item>
-class EventQueue {
+template <class Item> class EventQueue {
 public:
     void push(Item item) {
         const std::lock_guard lock(mutex_);

@@ -1,7 +1,5 @@
 // The transport's own behaviour where no relay is needed: failures reach poll() as events, and a
 // server that stops answering is noticed by the heartbeat.
-#include "client/net/relay/relay_client.h"
-
 #include <atomic>
 #include <thread>
 
@@ -9,6 +7,8 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/websocket.hpp>
 #include <gtest/gtest.h>
+
+#include "client/net/relay/relay_client.h"
 
 namespace wickspin::net {
 namespace {

@@ -23,11 +23,11 @@ RelayConnection::RelayConnection(asio::io_context& io, RelayUrl url, Timing timi
 }
 
 void RelayConnection::start() {
-    resolver_.async_resolve(url_.host, url_.port,
-                            [self = shared_from_this()](const boost::system::error_code& error,
-                                                        asio::ip::tcp::resolver::results_type results) {
-                                self->on_resolved(error, std::move(results));
-                            });
+    resolver_.async_resolve(
+        url_.host, url_.port,
+        [self = shared_from_this()](const boost::system::error_code& error, asio::ip::tcp::resolver::results_type results) {
+            self->on_resolved(error, std::move(results));
+        });
 }
 
 void RelayConnection::send(std::string frame) {
@@ -66,8 +66,9 @@ void RelayConnection::on_resolved(const boost::system::error_code& error, asio::
     if (closing_) return;
     beast::get_lowest_layer(ws_).expires_after(timing_.connect_timeout);
     beast::get_lowest_layer(ws_).async_connect(
-        results, [self = shared_from_this()](const boost::system::error_code& connect_error,
-                                             const asio::ip::tcp::endpoint&) { self->on_connected(connect_error); });
+        results, [self = shared_from_this()](const boost::system::error_code& connect_error, const asio::ip::tcp::endpoint&) {
+            self->on_connected(connect_error);
+        });
 }
 
 void RelayConnection::on_connected(const boost::system::error_code& error) {
@@ -77,10 +78,9 @@ void RelayConnection::on_connected(const boost::system::error_code& error) {
     // From here the WebSocket layer keeps its own time-outs, with pings while the line is quiet.
     beast::get_lowest_layer(ws_).expires_never();
     ws_.set_option(websocket::stream_base::timeout{timing_.connect_timeout, timing_.heartbeat_timeout, true});
-    ws_.async_handshake(url_.host + ":" + url_.port, url_.path,
-                        [self = shared_from_this()](const boost::system::error_code& handshake_error) {
-                            self->on_handshake(handshake_error);
-                        });
+    ws_.async_handshake(
+        url_.host + ":" + url_.port, url_.path,
+        [self = shared_from_this()](const boost::system::error_code& handshake_error) { self->on_handshake(handshake_error); });
 }
 
 void RelayConnection::on_handshake(const boost::system::error_code& error) {

@@ -65,7 +65,7 @@ private:
     bool welcomed_ = false; // hello accepted
     bool writing_ = false;
     bool closing_ = false;
-    bool ended_ = false;    // last event reported
+    bool ended_ = false; // last event reported
     bool continues_ = false;
 };
 

@@ -1,7 +1,7 @@
 // The reading of one relay frame into the event the client reports.
-#include "client/net/relay/relay_frame.h"
-
 #include <gtest/gtest.h>
+
+#include "client/net/relay/relay_frame.h"
 
 namespace wickspin::net {
 namespace {

@@ -21,7 +21,8 @@ std::optional<RelayUrl> parse_relay_url(std::string_view text) {
         url.host = std::string(authority.substr(0, colon));
         url.port = std::string(authority.substr(colon + 1));
     }
-    if (url.host.size() > 2 && url.host.front() == '[' && url.host.back() == ']') url.host = url.host.substr(1, url.host.size() - 2);
+    if (url.host.size() > 2 && url.host.front() == '[' && url.host.back() == ']')
+        url.host = url.host.substr(1, url.host.size() - 2);
     const bool port_is_number = !url.port.empty() && url.port.size() <= 5 &&
                                 std::all_of(url.port.begin(), url.port.end(), [](unsigned char c) { return std::isdigit(c); });
     if (url.host.empty() || !port_is_number) return std::nullopt;

@@ -1,6 +1,6 @@
-#include "client/net/relay/relay_url.h"
-
 #include <gtest/gtest.h>
+
+#include "client/net/relay/relay_url.h"
 
 namespace wickspin::net {
 namespace {
@@ -21,17 +21,15 @@ TEST_P(RelayUrlParsing, splits_host_port_and_path_or_refuses) {
     EXPECT_EQ(parsed->path, GetParam().expected->path);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RelayUrlParsing,
-    ::testing::Values(UrlCase{"ws://127.0.0.1:7350/relay", RelayUrl{"127.0.0.1", "7350", "/relay"}},
-                      UrlCase{"ws://relay.example:80", RelayUrl{"relay.example", "80", "/"}},
-                      UrlCase{"ws://relay.example/a/b", RelayUrl{"relay.example", "80", "/a/b"}},
-                      UrlCase{"ws://[::1]:9000/r", RelayUrl{"::1", "9000", "/r"}},
-                      UrlCase{"http://127.0.0.1:7350/relay", std::nullopt},
-                      UrlCase{"ws://:7350/relay", std::nullopt},
-                      UrlCase{"ws://host:port/relay", std::nullopt},
-                      UrlCase{"ws://host:123456/relay", std::nullopt},
-                      UrlCase{"", std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(Cases, RelayUrlParsing,
+                         ::testing::Values(UrlCase{"ws://127.0.0.1:7350/relay", RelayUrl{"127.0.0.1", "7350", "/relay"}},
+                                           UrlCase{"ws://relay.example:80", RelayUrl{"relay.example", "80", "/"}},
+                                           UrlCase{"ws://relay.example/a/b", RelayUrl{"relay.example", "80", "/a/b"}},
+                                           UrlCase{"ws://[::1]:9000/r", RelayUrl{"::1", "9000", "/r"}},
+                                           UrlCase{"http://127.0.0.1:7350/relay", std::nullopt},
+                                           UrlCase{"ws://:7350/relay", std::nullopt},
+                                           UrlCase{"ws://host:port/relay", std::nullopt},
+                                           UrlCase{"ws://host:123456/relay", std::nullopt}, UrlCase{"", std::nullopt}));
 
 } // namespace
 } // namespace wickspin::net

@@ -54,7 +54,8 @@ protected:
                                                                   "\"\ntrusted_proxies = [\"127.0.0.1\"]\nnode_name = \"" + name +
                                                                   "\"\n"));
         }
-        nginx_ = std::make_unique<testsupport::NginxProcess>(std::vector<std::string>{nodes_[0]->address(), nodes_[1]->address()});
+        nginx_ =
+            std::make_unique<testsupport::NginxProcess>(std::vector<std::string>{nodes_[0]->address(), nodes_[1]->address()});
     }
     unsigned short a() const { return nodes_[0]->port(); }
     unsigned short b() const { return nodes_[1]->port(); }

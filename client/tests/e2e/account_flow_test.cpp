@@ -8,10 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include "testsupport/client/account_device.h"
-#include "client/platform/credential_stores.h"
-#include "client/platform/http_web_client.h"
-#include "testsupport/client/online_fixture.h"
 #include "client/engine/button.h"
 #include "client/engine/text.h"
 #include "client/engine/text_input.h"
@@ -25,7 +21,11 @@
 #include "client/game/platform/local_room.h"
 #include "client/game/platform/services.h"
 #include "client/game/tournament/tournament_requests.h"
+#include "client/platform/credential_stores.h"
+#include "client/platform/http_web_client.h"
+#include "testsupport/client/account_device.h"
 #include "testsupport/client/device_thread.h"
+#include "testsupport/client/online_fixture.h"
 #include "testsupport/client/scripted_http_server.h"
 
 namespace wickspin::app::testing {
@@ -379,7 +379,12 @@ TEST_F(AccountFlows, an_account_out_of_coins_claims_the_backends_daily_gift_in_t
                "A random match needs at least 50 coins. Your daily gift of 300 coins is ready.";
     }));
     device->Run([&] {
-        device->engine().Find("InsufficientCoins")->FindChild("Card")->FindChild("OpenShopButton")->GetComponent<engine::Button>()->Press();
+        device->engine()
+            .Find("InsufficientCoins")
+            ->FindChild("Card")
+            ->FindChild("OpenShopButton")
+            ->GetComponent<engine::Button>()
+            ->Press();
     });
     // Read on the device's thread (inside Run or Until).
     const auto on_shop = [&](const char* child) {
@@ -389,10 +394,16 @@ TEST_F(AccountFlows, an_account_out_of_coins_claims_the_backends_daily_gift_in_t
         return text ? text->text : std::string("<none>");
     };
     const auto shop_text = [&](const char* child) { return device->Run([&] { return on_shop(child); }); };
-    ASSERT_TRUE(device->Until([&] { return on_shop("Message") == "Your daily gift of 300 coins is ready."; })) << shop_text("Message");
+    ASSERT_TRUE(device->Until([&] { return on_shop("Message") == "Your daily gift of 300 coins is ready."; }))
+        << shop_text("Message");
     device->Run([&] {
-        device->engine().Find("GameModeScreen")->FindChild("ShopDialog")->FindChild("Card")->FindChild("ClaimGiftButton")
-            ->GetComponent<engine::Button>()->Press();
+        device->engine()
+            .Find("GameModeScreen")
+            ->FindChild("ShopDialog")
+            ->FindChild("Card")
+            ->FindChild("ClaimGiftButton")
+            ->GetComponent<engine::Button>()
+            ->Press();
     });
     ASSERT_TRUE(device->Until([&] { return on_shop("ShopMessage") == "+300 coins!"; })) << shop_text("ShopMessage");
     EXPECT_EQ(shop_text("WalletText"), "Your coins: 300");

@@ -3,10 +3,10 @@
 // seconds, and the league match buttons starting matchmaking under the match's name.
 #include <gtest/gtest.h>
 
-#include "testsupport/client/tournament_fixture.h"
 #include "client/game/match/static_string.h"
 #include "client/game/menu/start_script_controller.h"
 #include "client/game/tournament/tournament_sheduled.h"
+#include "testsupport/client/tournament_fixture.h"
 
 namespace wickspin::app::testing {
 namespace {

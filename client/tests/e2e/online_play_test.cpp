@@ -12,8 +12,6 @@
 #include <nlohmann/json.hpp>
 
 #include "client/app/auto_player.h"
-#include "client/platform/relay_multiplayer.h"
-#include "testsupport/client/online_fixture.h"
 #include "client/engine/engine.h"
 #include "client/game/match/ball_outcome.h"
 #include "client/game/match/fortune_wheel_manager.h"
@@ -26,6 +24,8 @@
 #include "client/game/platform/services.h"
 #include "client/game/tournament/tournament_sheduled.h"
 #include "client/net/http/http_client.h"
+#include "client/platform/relay_multiplayer.h"
+#include "testsupport/client/online_fixture.h"
 
 namespace wickspin::app::testing {
 namespace {

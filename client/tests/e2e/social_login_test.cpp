@@ -4,21 +4,20 @@
 #include <mutex>
 
 #include <gtest/gtest.h>
-
-#include "tools/idp/stand_in_provider.h"
 #include <nlohmann/json.hpp>
 
-#include "testsupport/client/account_device.h"
-#include "testsupport/client/online_fixture.h"
 #include "client/engine/text.h"
 #include "client/game/account/facebook_script.h"
 #include "client/game/match/static_string.h"
 #include "client/game/menu/login_scene.h"
 #include "client/game/platform/services.h"
 #include "client/net/oauth/url_query.h"
-#include "testsupport/client/scripted_http_server.h"
 #include "server/api/api_settings.h"
+#include "testsupport/client/account_device.h"
+#include "testsupport/client/online_fixture.h"
+#include "testsupport/client/scripted_http_server.h"
 #include "testsupport/server/api_test_support.h"
+#include "tools/idp/stand_in_provider.h"
 
 namespace wickspin::app::testing {
 namespace {

@@ -3,7 +3,6 @@
 // player's match, and the start buttons that start matchmaking under the stage's match name.
 #include <gtest/gtest.h>
 
-#include "testsupport/client/tournament_fixture.h"
 #include "client/game/match/game_scene.h"
 #include "client/game/match/static_string.h"
 #include "client/game/menu/start_script_controller.h"
@@ -13,6 +12,7 @@
 #include "client/game/tournament/stage_panels.h"
 #include "client/game/tournament/tournament_screens.h"
 #include "client/game/tournament/tournament_sheduled.h"
+#include "testsupport/client/tournament_fixture.h"
 
 namespace wickspin::app::testing {
 namespace {

@@ -3,11 +3,11 @@
 // scripted one for exact answers, on a virtual clock.
 #include <gtest/gtest.h>
 
-#include "testsupport/client/tournament_fixture.h"
 #include "client/engine/button.h"
 #include "client/game/match/static_string.h"
 #include "client/game/platform/services.h"
 #include "client/game/tournament/tournament_mode.h"
+#include "testsupport/client/tournament_fixture.h"
 #include "testsupport/server/api_test_support.h"
 
 namespace wickspin::app::testing {

@@ -2,8 +2,6 @@
 // game clients that sign up, join "Asia Cup" from the browser and play it to its champion, each on
 // its own virtual clock. The backend's history and the operator's bracket must agree with what the
 // clients printed, and the two devices of every match must have shown the same balls.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -11,6 +9,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "testsupport/client/online_fixture.h"
 #include "testsupport/server/api_test_support.h"
@@ -81,8 +81,8 @@ protected:
     std::vector<ClientRun> Play(const std::vector<Account>& accounts, bool sign_up) {
         std::vector<std::unique_ptr<ClientProcess>> clients;
         for (const auto& account : accounts) {
-            std::vector<std::string> arguments{"--relay", relay.url(), "--api", api.base_url(), "--mode", "tournament",
-                                               "--tournament", "Asia Cup", "--speed", kSpeed};
+            std::vector<std::string> arguments{"--relay",    relay.url(),    "--api",    api.base_url(), "--mode",
+                                               "tournament", "--tournament", "Asia Cup", "--speed",      kSpeed};
             if (sign_up) arguments.insert(arguments.end(), {"--sign-up", account.name});
             arguments.insert(arguments.end(), {"--email", account.email, "--password", account.password});
             clients.push_back(std::make_unique<ClientProcess>(arguments, DeviceOf(account)));
@@ -110,8 +110,8 @@ protected:
 
     // The champion of the player's finished editions, newest first, as the backend's history has them.
     std::vector<std::string> ChampionsInHistory(const Account& account) {
-        const auto signed_in = api::testing::post_form(api.port(), "/api/login_api.php",
-                                                       {{"email", account.email}, {"password", account.password}});
+        const auto signed_in =
+            api::testing::post_form(api.port(), "/api/login_api.php", {{"email", account.email}, {"password", account.password}});
         const std::string token = signed_in.json()["data"]["session_token"];
         const std::string user_id = signed_in.json()["data"]["tbl_users_id"];
         const auto history =
@@ -170,8 +170,8 @@ TEST_F(TournamentRun, eight_clients_play_an_edition_to_its_champion_and_then_a_s
         ExpectBothSidesOfEveryMatchAgree(runs);
         for (const auto& run : runs) {
             const auto played = run.outcome == "champion" || run.outcome == "out in final" ? 3U
-                                : run.outcome == "out in semifinal"                      ? 2U
-                                                                                         : 1U;
+                                : run.outcome == "out in semifinal"                        ? 2U
+                                                                                           : 1U;
             EXPECT_EQ(run.matches.size(), played) << run.name;
             for (const auto& match : run.matches) EXPECT_NE(match.opponent, kComputer) << run.name << " met every opponent";
         }

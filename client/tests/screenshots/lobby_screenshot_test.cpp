@@ -6,7 +6,6 @@
 
 #include "client/engine/draw_list.h"
 #include "client/frontend/sdl/png_file.h"
-#include "testsupport/client/screenshot_check.h"
 #include "client/frontend/sdl/sdl_renderer.h"
 #include "client/frontend/sdl/sdl_window.h"
 #include "client/game/match/game_scene.h"
@@ -16,6 +15,7 @@
 #include "client/game/platform/local_room.h"
 #include "client/game/platform/services.h"
 #include "testsupport/client/device_thread.h"
+#include "testsupport/client/screenshot_check.h"
 
 namespace wickspin::app {
 namespace {

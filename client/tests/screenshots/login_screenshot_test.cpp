@@ -5,13 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "client/platform/system_local_clock.h"
 #include "client/engine/button.h"
 #include "client/engine/draw_list.h"
 #include "client/engine/text.h"
 #include "client/engine/text_input.h"
 #include "client/frontend/sdl/png_file.h"
-#include "testsupport/client/screenshot_check.h"
 #include "client/frontend/sdl/sdl_renderer.h"
 #include "client/frontend/sdl/sdl_window.h"
 #include "client/game/account/guest_sign_in.h"
@@ -22,6 +20,8 @@
 #include "client/game/platform/local_room.h"
 #include "client/game/platform/palette.h"
 #include "client/game/platform/services.h"
+#include "client/platform/system_local_clock.h"
+#include "testsupport/client/screenshot_check.h"
 
 namespace wickspin::app {
 namespace {
@@ -105,7 +105,8 @@ TEST(LoginScreenshot, the_shop_shows_the_wallet_the_daily_gift_and_the_packs_not
     game::LocalMultiplayer network(std::make_shared<game::LocalRoomHub>());
     game::SystemRandom random{1};
     SystemLocalClock clock;
-    game::CurrentServices() = game::Services{.multiplayer = &network, .random = &random, .signed_in = true, .local_clock = &clock};
+    game::CurrentServices() =
+        game::Services{.multiplayer = &network, .random = &random, .signed_in = true, .local_clock = &clock};
     engine.AddInboxPump([&] { network.Pump(); });
     engine.RegisterScene(game::kLoginScene, game::BuildLoginScene);
     engine.RegisterScene(game::kMenuScene, game::BuildMenuScene);
@@ -132,8 +133,10 @@ TEST(LoginScreenshot, the_shop_shows_the_wallet_the_daily_gift_and_the_packs_not
     for (const char* label : {"Title", "WalletText", "Message", "PacksTitle", "Pack 1000 coins"}) {
         EXPECT_TRUE(frontend::LooksLikeText(before, area_of(label))) << label;
     }
-    EXPECT_GT(frontend::FractionNear(before, area_of("ClaimGiftButton"), game::palette::kRed, 24), 0.4) << "the gift is there to claim";
-    EXPECT_GT(frontend::FractionNear(before, area_of("Buy 1000 coins"), game::palette::kGrey, 24), 0.4) << "packs are not on sale";
+    EXPECT_GT(frontend::FractionNear(before, area_of("ClaimGiftButton"), game::palette::kRed, 24), 0.4)
+        << "the gift is there to claim";
+    EXPECT_GT(frontend::FractionNear(before, area_of("Buy 1000 coins"), game::palette::kGrey, 24), 0.4)
+        << "packs are not on sale";
 
     card.FindChild("ClaimGiftButton")->GetComponent<engine::Button>()->Press();
     const auto after = capture("WICKSPIN_SHOP_CLAIMED_SCREENSHOT");

@@ -11,13 +11,13 @@
 #include "client/app/practice_session.h"
 #include "client/engine/draw_list.h"
 #include "client/frontend/sdl/png_file.h"
-#include "testsupport/client/screenshot_check.h"
 #include "client/frontend/sdl/sdl_renderer.h"
 #include "client/frontend/sdl/sdl_window.h"
 #include "client/frontend/sdl/sprite_art.h"
 #include "client/game/match/ball_outcome.h"
 #include "client/game/match/game_scene.h"
 #include "client/game/match/ui_manager.h"
+#include "testsupport/client/screenshot_check.h"
 
 namespace wickspin::app {
 namespace {
@@ -71,9 +71,10 @@ TEST_F(MatchScreenshot, shows_the_wheel_its_twelve_sector_labels_and_the_spin_bu
         const auto area = frontend::CanvasBox(box, placed.center, {44, 30});
         // Small glyphs turned by the wheel: strokes across rows or columns, with some ink.
         const auto contrast = frontend::MeasureTextContrast(image, area, 60);
-        EXPECT_TRUE(contrast.crossed_rows + contrast.crossed_columns >= 6 && contrast.ink_fraction > 0.01 && contrast.ink_fraction < 0.6)
-            << "label of sector " << sector << " (" << game::SectorLabel(sector) << ") rows " << contrast.crossed_rows << " columns "
-            << contrast.crossed_columns << " ink " << contrast.ink_fraction;
+        EXPECT_TRUE(contrast.crossed_rows + contrast.crossed_columns >= 6 && contrast.ink_fraction > 0.01 &&
+                    contrast.ink_fraction < 0.6)
+            << "label of sector " << sector << " (" << game::SectorLabel(sector) << ") rows " << contrast.crossed_rows
+            << " columns " << contrast.crossed_columns << " ink " << contrast.ink_fraction;
     }
 
     auto* spin = engine.Find(game::kSpinButtonName);

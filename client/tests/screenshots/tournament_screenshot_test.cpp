@@ -7,15 +7,15 @@
 
 #include <gtest/gtest.h>
 
-#include "testsupport/client/tournament_fixture.h"
 #include "client/engine/draw_list.h"
 #include "client/frontend/sdl/png_file.h"
-#include "testsupport/client/screenshot_check.h"
 #include "client/frontend/sdl/sdl_renderer.h"
 #include "client/frontend/sdl/sdl_window.h"
 #include "client/game/platform/palette.h"
 #include "client/game/tournament/stage_panels.h"
 #include "client/game/tournament/tournament_sheduled.h"
+#include "testsupport/client/screenshot_check.h"
+#include "testsupport/client/tournament_fixture.h"
 
 namespace wickspin::app::testing {
 namespace {
