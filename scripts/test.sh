@@ -6,6 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/check-layers.sh
+bash scripts/check-format.sh
 
 jobs=$(nproc)
 werror=${WICKSPIN_WERROR:-OFF} # .ci/run turns warnings into errors; a user's build only shows them
