@@ -246,7 +246,7 @@ TEST_F(RelayCluster, a_node_killed_mid_match_tells_its_players_and_the_other_nod
 
     stays1.client().request_spin();
     for (auto* player : {&stays1, &stays2}) {
-        player->expect(Kind::RpcReceived, [](const net::RelayEvent& e) { return e.method == "RotatingWheen"; });
+        player->expect(Kind::SpinResult);
     }
     // The dead node's presence expires and the others' sweeps forget it and its room.
     EXPECT_TRUE(eventually([&] {
