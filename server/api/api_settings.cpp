@@ -1,15 +1,13 @@
 #include "server/api/api_settings.h"
 
-#include <array>
 #include <cstdlib>
 #include <limits>
 #include <stdexcept>
 
-#include <unistd.h>
-
 #include "server/api/provider_token_verifier.h"
 #include "server/api/trusted_proxies.h"
 #include "server/common/config_number.h"
+#include "server/common/node_name.h"
 
 namespace wickspin::api {
 
@@ -56,12 +54,6 @@ void read_between(const toml::node_view<const toml::node>& table, const char* ke
                                  std::to_string(high));
     }
     target = static_cast<int>(*value);
-}
-
-std::string host_name() {
-    std::array<char, 256> name{};
-    if (gethostname(name.data(), name.size() - 1) != 0) return "api";
-    return name.data();
 }
 
 } // namespace
@@ -122,8 +114,7 @@ ApiSettings read_api_settings(const server::ServerConfig& config) {
     read(api, "default_start_date", settings.default_start_date);
     read(api, "port_file", settings.port_file);
     read(api, "node_name", settings.node_name);
-    if (const char* node = std::getenv("WICKSPIN_NODE_NAME"); node && *node) settings.node_name = node;
-    if (settings.node_name.empty()) settings.node_name = host_name();
+    settings.node_name = server::node_name(settings.node_name);
     read(api, "social_app_id", settings.social_app_id);
     read(api, "social_app_secret", settings.social_app_secret);
     read(api, "social_graph_url", settings.social_graph_url);

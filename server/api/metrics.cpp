@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "server/common/prometheus_text.h"
+
 namespace wickspin::api {
 
 Metrics::Metrics(std::vector<std::string> endpoint_names)
@@ -30,22 +32,6 @@ void Metrics::add_section(std::function<std::string()> section) {
     sections_.push_back(std::move(section));
 }
 
-namespace {
-// A label value as Prometheus text reads it: backslash, quote and line break escaped.
-std::string label_value(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        if (c == '\\' || c == '"') out.push_back('\\');
-        if (c == '\n') {
-            out += "\\n";
-            continue;
-        }
-        out.push_back(c);
-    }
-    return out;
-}
-} // namespace
-
 std::string Metrics::render() const {
     std::string out;
     std::vector<std::function<std::string()>> sections;
@@ -54,7 +40,7 @@ std::string Metrics::render() const {
         if (!node_.empty()) {
             out += "# HELP wickspin_node_info The node answering, by its name.\n";
             out += "# TYPE wickspin_node_info gauge\n";
-            out += fmt::format("wickspin_node_info{{node=\"{}\",role=\"api\"}} 1\n", label_value(node_));
+            out += fmt::format("wickspin_node_info{{node=\"{}\",role=\"api\"}} 1\n", server::prometheus_label_value(node_));
         }
         sections = sections_;
     }

@@ -25,7 +25,9 @@ struct RelayContext {
     std::shared_ptr<const RelayClock> clock; // the rate limits' time
     // The cluster's room directory; none for a lone relay.
     std::shared_ptr<cluster::ClusterDirectory> cluster;
-    std::atomic<std::uint64_t> redirects{0}; // players sent to the node that holds their room
+    std::atomic<std::uint64_t> redirects{0};  // players sent to the node that holds their room
+    std::atomic<std::uint64_t> frames_in{0};  // whole frames read from clients
+    std::atomic<std::uint64_t> frames_out{0}; // frames written to clients
 };
 
 } // namespace wickspin::relay

@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include "server/common/listen_address.h"
+#include "server/common/node_name.h"
 #include "server/relay/backend_match_staker.h"
 #include "server/relay/backend_session_verifier.h"
 #include "server/relay/cluster/cluster_directory.h"
@@ -14,7 +15,9 @@ namespace asio = boost::asio;
 
 RelaySettings relay_settings_of(const server::ServerConfig& config) {
     const auto* table = config.file["relay"].as_table();
-    return read_relay_settings(table ? *table : toml::table{});
+    auto settings = read_relay_settings(table ? *table : toml::table{});
+    settings.node_name = server::node_name(config.file["api"]["node_name"].value_or(std::string{}));
+    return settings;
 }
 
 std::unique_ptr<RelayServer> start_relay(asio::io_context& io, const server::ServerConfig& config, RelaySettings settings,

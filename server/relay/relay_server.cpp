@@ -2,7 +2,9 @@
 
 #include <spdlog/spdlog.h>
 
+#include "server/common/node_name.h"
 #include "server/relay/cluster/cluster_directory.h"
+#include "server/relay/heartbeat.h"
 #include "server/relay/listener.h"
 
 namespace wickspin::relay {
@@ -16,6 +18,7 @@ RelayServer::RelayServer(boost::asio::io_context& io, const boost::asio::ip::tcp
                                         RoomBufferLimits{settings.max_room_buffered, settings.max_room_buffered_bytes});
     context_->clock = clock ? std::move(clock) : std::make_shared<const SteadyRelayClock>();
     context_->settings = std::move(settings);
+    if (context_->settings.node_name.empty()) context_->settings.node_name = server::node_name({});
     context_->verifier = std::move(verifier);
     if (cluster) {
         context_->directory->watch(cluster);
@@ -24,6 +27,8 @@ RelayServer::RelayServer(boost::asio::io_context& io, const boost::asio::ip::tcp
     }
     listener_ = std::make_shared<Listener>(io, endpoint, context_);
     listener_->start();
+    heartbeat_ = std::make_shared<Heartbeat>(io, context_);
+    heartbeat_->start();
     const auto bound = listener_->local_endpoint();
     spdlog::info("relay event=listening address={} port={}", bound.address().to_string(), bound.port());
 }
@@ -37,6 +42,7 @@ void RelayServer::stop() {
     stopped_ = true;
     spdlog::info("relay event=stopping connections={}", context_->registry.size());
     listener_->stop();
+    heartbeat_->stop();
     context_->directory->stop();
     if (context_->cluster) context_->cluster->stop();
     context_->registry.close_all();

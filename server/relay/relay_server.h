@@ -11,6 +11,7 @@
 
 namespace wickspin::relay {
 
+class Heartbeat;
 class Listener;
 
 // The relay role: its listener, its rooms and its connections on the shared io_context.
@@ -34,6 +35,7 @@ public:
 private:
     std::shared_ptr<RelayContext> context_;
     std::shared_ptr<Listener> listener_;
+    std::shared_ptr<Heartbeat> heartbeat_;
     bool stopped_ = false;
 };
 

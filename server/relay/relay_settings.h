@@ -30,6 +30,8 @@ struct RelaySettings {
     // The key of the backend's server-to-server calls (the match stake); empty: the server's
     // (WICKSPIN_SERVICE_KEY, [api] service_key, or the one made for an api in the same process).
     std::string service_key;
+    // The node's name on /metrics ([api] node_name, WICKSPIN_NODE_NAME, the host name); empty: found at start.
+    std::string node_name;
     std::chrono::milliseconds stake_timeout{5'000}; // one attempt of the stake call
     std::chrono::milliseconds stake_hold{3'000};    // longest a match start waits for its stakes
 

@@ -10,6 +10,7 @@
 
 #include "server/common/terminal_text.h"
 #include "server/relay/cluster/cluster_directory.h"
+#include "server/relay/relay_metrics.h"
 
 namespace wickspin::relay {
 
@@ -42,7 +43,8 @@ bool is_ordinary_end(const boost::system::error_code& error) {
 
 Session::Session(Socket socket, std::shared_ptr<RelayContext> context)
     : ws_(std::move(socket)), context_(std::move(context)), http_(std::make_unique<HttpPhase>()),
-      budget_(context_->settings.max_frames_per_second, context_->settings.max_frame_burst, context_->clock->now()) {}
+      budget_(context_->settings.max_frames_per_second, context_->settings.max_frame_burst, context_->clock->now()),
+      heard_at_(std::chrono::steady_clock::now().time_since_epoch().count()) {}
 
 Session::~Session() {
     // A connection that ends in a room leaves it, so the others are told.
@@ -76,6 +78,31 @@ void Session::close_going_away() {
     });
 }
 
+void Session::check_heartbeat() {
+    net::post(ws_.get_executor(), [self = shared_from_this()] { self->on_heartbeat(); });
+}
+
+void Session::on_heartbeat() {
+    // Before the upgrade the hello time-out bounds the connection; while closing, Beast's close
+    // handshake time-out does.
+    if (!upgraded_ || closing_ || failed_) return;
+    const auto silent = std::chrono::steady_clock::now() - heard_at();
+    const auto timeout = context_->settings.heartbeat_timeout;
+    if (pinged_ && silent >= timeout) return fail(beast::error::timeout, "read");
+    if (pinged_ || pinging_ || silent < timeout / 2) return;
+    pinged_ = true;
+    pinging_ = true;
+    ws_.async_ping({}, [self = shared_from_this()](const boost::system::error_code& error) {
+        self->pinging_ = false;
+        if (error) self->fail(error, "ping");
+    });
+}
+
+void Session::heard() {
+    heard_at_.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+    pinged_ = false;
+}
+
 void Session::on_hello_deadline(const boost::system::error_code& error) {
     if (error || identity_ || failed_) return;
     spdlog::info("relay event=hello_timeout connection={}", id_);
@@ -99,7 +126,9 @@ void Session::on_request(const boost::system::error_code& error) {
     const auto& request = http_->request;
     if (websocket::is_upgrade(request)) {
         const auto& settings = context_->settings;
-        ws_.set_option(websocket::stream_base::timeout{settings.hello_timeout, settings.heartbeat_timeout, true});
+        // Beast bounds the upgrade and close handshakes; the relay's Heartbeat keeps the idle time,
+        // so an idle connection has no timer of its own waiting.
+        ws_.set_option(websocket::stream_base::timeout{settings.hello_timeout, websocket::stream_base::none(), false});
         // The frame limit is the session's own (on_frame): on a frame too big Beast would send its
         // close but then close the socket with the rest of the frame unread, which resets the
         // connection before the peer can read why.
@@ -119,14 +148,17 @@ void Session::on_request(const boost::system::error_code& error) {
         if (context_->cluster) health["redis"] = context_->cluster->redis_up() ? "up" : "down";
         return answer_http(200, health.dump());
     }
+    if (request.method() == http::verb::get && target.substr(0, target.find('?')) == "/metrics") {
+        return answer_http(200, render_relay_metrics(*context_), "text/plain; version=0.0.4");
+    }
     answer_http(404, R"({"status":"not found"})");
 }
 
-void Session::answer_http(unsigned status, std::string body) {
+void Session::answer_http(unsigned status, std::string body, const char* content_type) {
     auto& response = http_->response;
     response.result(status);
     response.version(11);
-    response.set(http::field::content_type, "application/json");
+    response.set(http::field::content_type, content_type);
     response.keep_alive(false);
     response.body() = std::move(body);
     response.prepare_payload();
@@ -138,6 +170,9 @@ void Session::on_accepted(const boost::system::error_code& error) {
     if (error) return fail(error, "websocket accept");
     upgraded_ = true;
     http_.reset();
+    heard();
+    // Pings and pongs are answered and read inside Beast's read; this only notes that they came.
+    ws_.control_callback([this](websocket::frame_type, beast::string_view) { heard(); });
     read_frame();
 }
 
@@ -154,6 +189,7 @@ void Session::read_frame() {
 
 void Session::on_frame_begun(const boost::system::error_code& error) {
     if (error) return fail(error, "read");
+    heard();
     // An empty message is whole already.
     if (ws_.is_message_done()) return on_frame(error, 0);
     read_frame_rest();
@@ -167,6 +203,7 @@ void Session::read_frame_rest() {
 
 void Session::on_frame(const boost::system::error_code& error, std::size_t /*bytes*/) {
     if (error) return fail(error, "read");
+    heard();
     if (closing_) {
         // What comes after our close is read and dropped until the peer's close frame, so that the
         // socket never closes with data unread (that would reset the connection, close frame and all).
@@ -180,6 +217,7 @@ void Session::on_frame(const boost::system::error_code& error, std::size_t /*byt
         return ws_.is_message_done() ? read_frame() : read_frame_rest();
     }
     if (!ws_.is_message_done()) return read_frame_rest();
+    context_->frames_in.fetch_add(1, std::memory_order_relaxed);
     const auto text = beast::buffers_to_string(read_buffer_.data());
     read_buffer_.consume(read_buffer_.size());
     read_buffer_.shrink_to_fit(); // empty: frees it
@@ -359,6 +397,7 @@ void Session::write_next() {
 void Session::on_written(const boost::system::error_code& error, std::size_t /*bytes*/) {
     writing_ = false;
     if (error) return fail(error, "write");
+    context_->frames_out.fetch_add(1, std::memory_order_relaxed);
     queued_bytes_ -= queue_.front()->size();
     queue_.erase(queue_.begin());
     if (queue_.empty()) queue_.shrink_to_fit(); // an idle connection holds no queue

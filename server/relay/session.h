@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -21,7 +23,7 @@
 
 namespace wickspin::relay {
 
-// One client connection: the HTTP request (an upgrade or /healthz), then the WebSocket frames of
+// One client connection: the HTTP request (an upgrade, /healthz or /metrics), then the WebSocket frames of
 // the protocol. Everything runs on the socket's strand; deliver() and close_going_away() may be
 // called from any thread. One write is in flight at a time; the queue behind it is bounded.
 class Session final : public RoomPeer, public std::enable_shared_from_this<Session> {
@@ -36,14 +38,25 @@ public:
     // Queues a message; always goes through the strand, so callers may hold the directory's lock.
     void deliver(Payload payload) override;
     void close_going_away();
+    // When the peer last sent anything (a frame, a ping, a pong): read by the relay's heartbeat
+    // from its own strand.
+    std::chrono::steady_clock::time_point heard_at() const {
+        return std::chrono::steady_clock::time_point(
+            std::chrono::steady_clock::duration(heard_at_.load(std::memory_order_relaxed)));
+    }
+    // Asked by the heartbeat of a quiet connection: pings it at half the heartbeat time-out and
+    // closes it when its ping is still unanswered at the time-out.
+    void check_heartbeat();
 
 private:
     struct HttpPhase;
 
     void on_hello_deadline(const boost::system::error_code& error);
+    void on_heartbeat();
+    void heard();
     void read_request();
     void on_request(const boost::system::error_code& error);
-    void answer_http(unsigned status, std::string body);
+    void answer_http(unsigned status, std::string body, const char* content_type = "application/json");
     void on_accepted(const boost::system::error_code& error);
     void read_frame();
     void on_frame_begun(const boost::system::error_code& error);
@@ -99,6 +112,7 @@ private:
     std::optional<PlayerIdentity> identity_;
     Placement placement_;
     std::uint64_t id_ = 0;
+    std::atomic<std::chrono::steady_clock::rep> heard_at_;
     int bad_frames_ = 0;
     bool upgraded_ = false;
     bool writing_ = false;
@@ -106,6 +120,8 @@ private:
     bool verifying_ = false;
     bool awaiting_directory_ = false;
     bool failed_ = false;
+    bool pinged_ = false;  // a ping went out and nothing was heard since
+    bool pinging_ = false; // the ping's write is in flight
 };
 
 } // namespace wickspin::relay

@@ -1,4 +1,6 @@
 // One connection against the running relay: hello, heartbeats, time-outs, limits and refused frames.
+#include <optional>
+
 #include <boost/asio/connect.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
@@ -275,14 +277,19 @@ TEST(RelayHeartbeat, a_client_that_stops_answering_is_gone_after_the_heartbeat_t
     EXPECT_GE(std::chrono::steady_clock::now() - start, settings.heartbeat_timeout / 4);
 }
 
-TEST(RelayHeartbeat, a_quiet_client_on_the_transport_stays_connected_through_many_time_outs) {
+// The client transport's own heartbeat time-out: 300 ms pings the relay often; 60 s would ping
+// after 30 s, so within the test only the relay's pings, and the pongs answering them, keep the
+// connections alive.
+class RelayHeartbeatQuiet : public ::testing::TestWithParam<std::chrono::milliseconds> {};
+
+TEST_P(RelayHeartbeatQuiet, a_quiet_client_on_the_transport_stays_connected_through_many_time_outs) {
     auto settings = quick_settings();
     settings.heartbeat_timeout = 300ms;
     RunningRelay relay(settings);
-    TestPlayer alice(relay.url(), "alice", "a", 300ms);
+    TestPlayer alice(relay.url(), "alice", "a", GetParam());
     alice.connect_and_wait();
     alice.create_and_wait("room");
-    TestPlayer bob(relay.url(), "bob", "b", 300ms);
+    TestPlayer bob(relay.url(), "bob", "b", GetParam());
     bob.connect_and_wait();
     bob.join_random_and_wait();
     EXPECT_TRUE(alice.stays_without(RelayEventKind::PlayerLeft, 2s));
@@ -290,6 +297,8 @@ TEST(RelayHeartbeat, a_quiet_client_on_the_transport_stays_connected_through_man
     bob.client().request_spin();
     alice.expect(RelayEventKind::SpinResult);
 }
+
+INSTANTIATE_TEST_SUITE_P(ClientHeartbeats, RelayHeartbeatQuiet, ::testing::Values(300ms, 60'000ms));
 
 TEST(RelayIdle, a_websocket_that_never_says_hello_is_closed_after_the_hello_time_out) {
     auto settings = quick_settings();
@@ -340,6 +349,33 @@ TEST(RelayHealth, healthz_answers_on_the_relay_port_with_its_counts) {
     EXPECT_EQ(health.value("rooms", 0), 1);
     EXPECT_GE(health.value("connections", 0), 1);
     EXPECT_EQ(http_get(relay.port(), "/elsewhere").first, 404U);
+}
+
+// The value of one unlabelled sample of a Prometheus text page; none when the page lacks it.
+std::optional<double> sample(const std::string& page, const std::string& name) {
+    const auto at = page.find("\n" + name + " ");
+    if (at == std::string::npos) return std::nullopt;
+    return std::stod(page.substr(at + name.size() + 2));
+}
+
+TEST(RelayMetrics, metrics_on_the_relay_port_name_the_node_and_count_its_rooms_connections_and_frames) {
+    auto settings = quick_settings();
+    settings.node_name = "relay \"east\"";
+    RunningRelay relay(settings);
+    TestPlayer alice(relay.url(), "alice", "a");
+    alice.connect_and_wait();
+    alice.create_and_wait("room");
+    alice.client().request_spin();
+    alice.expect(RelayEventKind::SpinResult);
+    const auto [status, page] = http_get(relay.port(), "/metrics");
+    EXPECT_EQ(status, 200U);
+    EXPECT_NE(page.find("wickspin_node_info{node=\"relay \\\"east\\\"\",role=\"relay\"} 1\n"), std::string::npos) << page;
+    EXPECT_EQ(sample(page, "wickspin_relay_rooms"), 1.0) << page;
+    EXPECT_GE(sample(page, "wickspin_relay_connections").value_or(0), 1.0) << page;
+    EXPECT_EQ(sample(page, "wickspin_relay_redirects_total"), 0.0) << page;
+    // hello, create, spin in; welcome, joined, spin result out.
+    EXPECT_GE(sample(page, "wickspin_relay_frames_in_total").value_or(0), 3.0) << page;
+    EXPECT_GE(sample(page, "wickspin_relay_frames_out_total").value_or(0), 3.0) << page;
 }
 
 TEST(RelayStop, stop_closes_every_connection_as_going_away_and_the_io_context_runs_dry) {
