@@ -143,9 +143,7 @@ void LoginManager::RunConnectedSteps() {
     if (auto* menus = Menus(); menus && menus->firstscreen) {
         if (auto* retry = menus->firstscreen->FindChild("TryAgain")) retry->SetActive(false);
     }
-    // A guest, or an account whose session this run already holds (a new hello with its token
-    // reconnects quietly): signing in again would mint another token and say hello once more.
-    if (CurrentServices().signed_in || CurrentServices().account_session) {
+    if (CurrentServices().signed_in) {
         ShowGameModeScreen();
         return;
     }

@@ -119,9 +119,10 @@ void RelayClient::connect(std::string nickname, std::string user_id, std::string
     // Players spread over the nodes: each starts at one picked at random.
     const auto first = nodes.size() > 1 ? std::uniform_int_distribution<std::size_t>(0, nodes.size() - 1)(random_) : 0;
     asio::post(io_->io, [io = io_.get(), nodes = std::move(nodes), hello = std::move(hello), first, inbox = inbox_]() mutable {
-        io->inbox = std::move(inbox);
+        // Closed before the queues change, so that its end goes to the old queue.
         if (io->connection) io->connection->close();
         io->connection.reset();
+        io->inbox = std::move(inbox);
         io->hello = std::move(hello);
         io->nodes = std::move(nodes);
         io->next_node = first;
