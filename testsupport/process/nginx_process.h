@@ -19,6 +19,7 @@ public:
     NginxProcess(const NginxProcess&) = delete;
     NginxProcess& operator=(const NginxProcess&) = delete;
     [[nodiscard]] unsigned short port() const { return port_; }
+    [[nodiscard]] std::string address() const { return "127.0.0.1:" + std::to_string(port_); } // HOST:PORT
 
 private:
     bool Start(const std::vector<std::string>& upstreams);

@@ -1,6 +1,9 @@
-// Three relay nodes sharing one Redis (WICKSPIN_TEST_REDIS_URL, started by scripts/test-services.sh;
-// skipped without it), the api for session checks, and players on the real client transport and
-// the real game client: rooms found across nodes, seats taken atomically, a node that dies.
+// The whole cluster on loopback: one Redis (WICKSPIN_TEST_REDIS_URL) and one PostgreSQL
+// (WICKSPIN_TEST_PG_URL), both started by scripts/test-services.sh and skipped without them; two api
+// nodes on a fresh schema behind nginx; three relay nodes sharing the Redis, whose session checks
+// and match stakes go through nginx to either api node; and players on the real client transport
+// and the real game client: rooms found across nodes, seats taken atomically, stakes on the shared
+// database, a relay node or an api node that dies.
 #include <algorithm>
 #include <cstdlib>
 #include <map>
@@ -16,6 +19,8 @@
 #include <unistd.h>
 
 #include "testsupport/client/online_fixture.h"
+#include "testsupport/process/nginx_process.h"
+#include "testsupport/server/api_test_support.h"
 #include "testsupport/server/relay_test_harness.h"
 
 namespace wickspin::app::testing {
@@ -89,15 +94,26 @@ protected:
         const char* url = std::getenv("WICKSPIN_TEST_REDIS_URL");
         if (url == nullptr || *url == '\0')
             GTEST_SKIP() << "WICKSPIN_TEST_REDIS_URL is unset (scripts/test-services.sh starts Redis)";
+        const auto database_server = api::testing::test_postgres_url();
+        if (!database_server) GTEST_SKIP() << api::testing::no_postgres_message;
         static int counter = 0;
         redis_url_ = url;
         prefix_ = "wickspin-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ":";
         probe_ = std::make_unique<RedisProbe>(redis_url_);
-        api_ = std::make_unique<ApiProcess>();
+        schema_ = std::make_unique<api::testing::ScratchSchema>(*database_server);
+        for (const char* name : {"api-a", "api-b"}) {
+            // nginx reaches the nodes from 127.0.0.1: only its X-Forwarded-For names the caller.
+            apis_.push_back(std::make_unique<ApiProcess>("", "database_url = \"" + schema_->url() +
+                                                                 "\"\ntrusted_proxies = [\"127.0.0.1\"]\nnode_name = \"" + name +
+                                                                 "\"\n"));
+        }
+        nginx_ = std::make_unique<testsupport::NginxProcess>(std::vector<std::string>{apis_[0]->address(), apis_[1]->address()});
     }
     void TearDown() override {
         nodes_.clear();
-        api_.reset();
+        nginx_.reset();
+        apis_.clear();
+        schema_.reset();
         if (probe_) probe_->remove_prefix(prefix_);
     }
 
@@ -112,17 +128,31 @@ protected:
                                        "\"\npresence_ttl_ms = " + std::to_string(presence_ttl_ms) + "\nkey_prefix = \"" +
                                        prefix_ + "\"\n";
             nodes_.push_back(
-                std::make_unique<RelayProcess>(api_->address(), "127.0.0.1:" + std::to_string(port), config,
+                std::make_unique<RelayProcess>(nginx_->address(), "127.0.0.1:" + std::to_string(port), config,
                                                std::vector<std::string>{std::string("WICKSPIN_CLUSTER_SECRET=") + kSecret}));
         }
     }
     std::string Room(const std::string& name) const { return prefix_ + "room:" + name; }
     bool Present(int node) { return probe_->exists(prefix_ + "node:" + urls_[node]); }
+    // The backend as players reach it: through nginx.
+    std::string ApiUrl() const { return "http://" + nginx_->address() + "/api/"; }
+
+    // The coins in the wallet of a player signed up by SignedUp, as api node `node` reads them
+    // from the shared database.
+    long long Wallet(int node, const std::string& name) const {
+        const auto answer = api::testing::post_form(apis_[node]->port(), "/api/login_api.php",
+                                                    {{"email", name + "@x.io"}, {"password", "pw-of-" + name}});
+        const auto body = answer.json();
+        if (body["status"] != "1") throw std::runtime_error(name + " cannot sign in: " + answer.body);
+        return body["data"]["wallet_coins"].get<long long>();
+    }
 
     std::string redis_url_;
     std::string prefix_;
     std::unique_ptr<RedisProbe> probe_;
-    std::unique_ptr<ApiProcess> api_;
+    std::unique_ptr<api::testing::ScratchSchema> schema_;
+    std::vector<std::unique_ptr<ApiProcess>> apis_;
+    std::unique_ptr<testsupport::NginxProcess> nginx_;
     std::vector<std::unique_ptr<RelayProcess>> nodes_;
     std::vector<std::string> urls_;
     std::vector<unsigned short> ports_;
@@ -132,11 +162,26 @@ std::vector<std::string> Headless(const std::string& name, const std::string& re
     return {"--name", name, "--mode", "random", "--relay", relay_url, "--speed", "3"};
 }
 
-// A player who signs up with the backend first: every node it meets checks its session with the api.
-std::vector<std::string> SignedUp(const std::string& name, const std::string& relay_url, const ApiProcess& api) {
-    return {"--sign-up",    name,     "--email", name + "@x.io", "--password", "pw-of-" + name, "--api",
-            api.base_url(), "--mode", "random",  "--relay",      relay_url,    "--speed",       "3"};
+// A player who signs up with the backend first: every node it meets checks its session there.
+std::vector<std::string> SignedUp(const std::string& name, const std::string& relay_url, const std::string& api_url) {
+    return {"--sign-up", name,     "--email", name + "@x.io", "--password", "pw-of-" + name, "--api",
+            api_url,     "--mode", "random",  "--relay",      relay_url,    "--speed",       "3"};
 }
+
+// Each of a finished pair saw the other by name, and they saw opposite verdicts.
+void ExpectOppositeVerdicts(ClientProcess& host, const std::string& host_name, ClientProcess& guest,
+                            const std::string& guest_name) {
+    const auto host_saw = host.Output();
+    const auto guest_saw = guest.Output();
+    EXPECT_NE(host_saw.find("OpponentName: " + guest_name), std::string::npos) << host_saw;
+    EXPECT_NE(guest_saw.find("OpponentName: " + host_name), std::string::npos) << guest_saw;
+    const bool host_won = host_saw.find("verdict: win") != std::string::npos;
+    EXPECT_NE(host_saw.find(host_won ? "verdict: win" : "verdict: loss"), std::string::npos) << host_saw;
+    EXPECT_NE(guest_saw.find(host_won ? "verdict: loss" : "verdict: win"), std::string::npos) << guest_saw;
+}
+
+// What a signed-up wallet holds after one match: the starting coins less the one stake.
+constexpr long long kWalletAfterOneStake = 900;
 
 TEST_F(RelayCluster, headless_players_on_different_nodes_guests_or_signed_in_meet_and_play_to_opposite_verdicts) {
     StartNodes();
@@ -144,31 +189,36 @@ TEST_F(RelayCluster, headless_players_on_different_nodes_guests_or_signed_in_mee
         int host_node, guest_node;
         bool signed_in; // else guests
     };
-    std::vector<std::pair<std::unique_ptr<ClientProcess>, std::unique_ptr<ClientProcess>>> matches;
-    for (const auto& [host_node, guest_node, signed_in] : {Pair{0, 1, false}, Pair{2, 0, true}}) {
+    struct Match {
+        std::string host_name, guest_name;
+        bool signed_in;
+        std::unique_ptr<ClientProcess> host, guest;
+    };
+    std::vector<Match> matches;
+    for (const auto& [host_node, guest_node, signed_in] : {Pair{0, 1, false}, Pair{2, 0, true}, Pair{1, 2, true}}) {
         const auto index = std::to_string(matches.size() + 1);
         const auto player = [&, signed_in = signed_in](const std::string& name, int node) {
-            return signed_in ? SignedUp(name, urls_[node], *api_) : Headless(name, urls_[node]);
+            return signed_in ? SignedUp(name, urls_[node], ApiUrl()) : Headless(name, urls_[node]);
         };
-        auto host = std::make_unique<ClientProcess>(player("Host" + index, host_node));
-        ASSERT_TRUE(Prints(*host, "Waiting for opponent")) << host->Output();
-        auto guest = std::make_unique<ClientProcess>(player("Guest" + index, guest_node));
+        Match match{"Host" + index, "Guest" + index, signed_in, nullptr, nullptr};
+        match.host = std::make_unique<ClientProcess>(player(match.host_name, host_node));
+        ASSERT_TRUE(Prints(*match.host, "Waiting for opponent")) << match.host->Output();
+        match.guest = std::make_unique<ClientProcess>(player(match.guest_name, guest_node));
         // The guest took the host's second seat before the next host looks for a room.
-        ASSERT_TRUE(Prints(*host, "Player Connected")) << host->Output();
-        matches.emplace_back(std::move(host), std::move(guest));
+        ASSERT_TRUE(Prints(*match.host, "Player Connected")) << match.host->Output();
+        matches.push_back(std::move(match));
     }
-    for (std::size_t i = 0; i < matches.size(); ++i) {
-        auto& [host, guest] = matches[i];
-        const auto index = std::to_string(i + 1);
-        ASSERT_EQ(host->Wait(180s), 0) << host->Output();
-        ASSERT_EQ(guest->Wait(180s), 0) << guest->Output();
-        const auto host_saw = host->Output();
-        const auto guest_saw = guest->Output();
-        EXPECT_NE(host_saw.find("OpponentName: Guest" + index), std::string::npos) << host_saw;
-        EXPECT_NE(guest_saw.find("OpponentName: Host" + index), std::string::npos) << guest_saw;
-        const bool host_won = host_saw.find("verdict: win") != std::string::npos;
-        EXPECT_NE(host_saw.find(host_won ? "verdict: win" : "verdict: loss"), std::string::npos) << host_saw;
-        EXPECT_NE(guest_saw.find(host_won ? "verdict: loss" : "verdict: win"), std::string::npos) << guest_saw;
+    for (auto& match : matches) {
+        ASSERT_EQ(match.host->Wait(180s), 0) << match.host->Output();
+        ASSERT_EQ(match.guest->Wait(180s), 0) << match.guest->Output();
+        ExpectOppositeVerdicts(*match.host, match.host_name, *match.guest, match.guest_name);
+        if (!match.signed_in) continue;
+        // One stake each, on the one database both api nodes read.
+        for (int api = 0; api < 2; ++api) {
+            for (const auto& name : {match.host_name, match.guest_name}) {
+                EXPECT_EQ(Wallet(api, name), kWalletAfterOneStake) << name << " as api node " << api << " reads it";
+            }
+        }
     }
 }
 
@@ -245,9 +295,7 @@ TEST_F(RelayCluster, a_node_killed_mid_match_tells_its_players_and_the_other_nod
     EXPECT_TRUE(Prints(guest, "Connection lost")) << guest.Output();
 
     stays1.client().request_spin();
-    for (auto* player : {&stays1, &stays2}) {
-        player->expect(Kind::SpinResult);
-    }
+    for (auto* player : {&stays1, &stays2}) player->expect(Kind::SpinResult);
     // The dead node's presence expires and the others' sweeps forget it and its room.
     EXPECT_TRUE(eventually([&] {
         return !Present(0) && !probe_->exists(Room(room_on_node_0[0])) &&
@@ -260,6 +308,32 @@ TEST_F(RelayCluster, a_node_killed_mid_match_tells_its_players_and_the_other_nod
     TestPlayer again(urls_[2], "Again", "");
     again.connect_and_wait();
     again.create_and_wait(room_on_node_0[0]);
+}
+
+// An api node killed with SIGKILL once two signed-in players on different relay nodes have met:
+// nginx sends the relays' session checks and stakes, and the players' own calls, to the other node,
+// so the match plays to its end and each stake is taken once.
+TEST_F(RelayCluster, an_api_node_killed_mid_match_stops_neither_the_match_nor_the_stakes) {
+    StartNodes();
+    ClientProcess host(SignedUp("Steady", urls_[0], ApiUrl()));
+    ASSERT_TRUE(Prints(host, "Waiting for opponent")) << host.Output();
+    ClientProcess guest(SignedUp("Sturdy", urls_[1], ApiUrl()));
+    ASSERT_TRUE(Prints(host, "Player Connected")) << host.Output();
+    apis_[0]->Kill();
+
+    ASSERT_EQ(host.Wait(180s), 0) << host.Output();
+    ASSERT_EQ(guest.Wait(180s), 0) << guest.Output();
+    ExpectOppositeVerdicts(host, "Steady", guest, "Sturdy");
+    for (const auto& name : {"Steady", "Sturdy"}) EXPECT_EQ(Wallet(1, name), kWalletAfterOneStake) << name;
+
+    // A pair that comes after the kill is checked and staked by the node left.
+    ClientProcess later_host(SignedUp("Later", urls_[2], ApiUrl()));
+    ASSERT_TRUE(Prints(later_host, "Waiting for opponent")) << later_host.Output();
+    ClientProcess later_guest(SignedUp("Latest", urls_[0], ApiUrl()));
+    ASSERT_EQ(later_host.Wait(180s), 0) << later_host.Output();
+    ASSERT_EQ(later_guest.Wait(180s), 0) << later_guest.Output();
+    ExpectOppositeVerdicts(later_host, "Later", later_guest, "Latest");
+    for (const auto& name : {"Later", "Latest"}) EXPECT_EQ(Wallet(1, name), kWalletAfterOneStake) << name;
 }
 
 TEST_F(RelayCluster, a_node_restarted_before_its_presence_expired_starts_clean) {
