@@ -139,7 +139,7 @@ ApiResponse AccountService::login(const Form& form, const CallContext& context) 
         spdlog::warn("signin event=rate_limited limit={} address={}", decision.limit, context.client_address);
         return sign_in_limited(decision.retry_after_ms);
     }
-    AttemptSlot slot(sign_in_limits_, key, address, now);
+    AttemptSlot slot(sign_in_limits_, key, address, decision.taken_ms);
     const auto account = key.empty() ? std::nullopt : store_.find_account_by_email_key(key);
     bool matches = false;
     if (account && account->password_hash && !account->disabled && password.size() <= max_password) {

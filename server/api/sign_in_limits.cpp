@@ -62,8 +62,9 @@ AttemptDecision judge_attempt(const SignInLimitSettings& limits, const KeyCount&
 AttemptDecision InMemorySignInLimits::take_attempt(const std::string& account, const std::string& address, std::int64_t now_ms) {
     const auto pair = pair_key(account, address);
     std::lock_guard lock(mutex_);
-    const auto decision = judge_attempt(limits_, by_pair_.count(pair, now_ms), by_address_.count(address, now_ms),
-                                        by_account_.count(account, now_ms));
+    auto decision = judge_attempt(limits_, by_pair_.count(pair, now_ms), by_address_.count(address, now_ms),
+                                  by_account_.count(account, now_ms));
+    decision.taken_ms = now_ms;
     if (!decision.allowed) return decision;
     by_pair_.take(pair, now_ms);
     by_address_.take(address, now_ms);

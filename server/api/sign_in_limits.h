@@ -24,6 +24,9 @@ struct AttemptDecision {
     bool allowed = true;
     std::string_view limit;
     std::int64_t retry_after_ms = 0;
+    // The time the slot was counted at, which its settlement names: the attempt's own time, or later
+    // when another node opened the windows while this attempt waited for them.
+    std::int64_t taken_ms = 0;
 };
 
 // What one key of the limits holds in its open window: every attempt (failures and those still
