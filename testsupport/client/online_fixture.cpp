@@ -91,6 +91,11 @@ int ApiProcess::Admin(const std::vector<std::string>& arguments, std::string* ou
     return server_.RunCommand(command, output);
 }
 
+std::unique_ptr<ApiProcess> ClusterApiNode(const std::string& database_url, const std::string& name) {
+    return std::make_unique<ApiProcess>("", "database_url = \"" + database_url +
+                                                "\"\ntrusted_proxies = [\"127.0.0.1\"]\nnode_name = \"" + name + "\"\n");
+}
+
 ClientProcess::ClientProcess(const std::vector<std::string>& arguments, const std::filesystem::path& data)
     : dir_(testsupport::FreshScratchFolder("client")) {
     std::vector<std::string> command{WICKSPIN_CLIENT_BINARY, "--headless", "--data",

@@ -77,6 +77,10 @@ private:
     std::string address_;
 };
 
+// One api node of several on the database at `database_url`, named `name`, behind a proxy on
+// 127.0.0.1 (nginx): only the proxy's X-Forwarded-For names the caller.
+std::unique_ptr<ApiProcess> ClusterApiNode(const std::string& database_url, const std::string& name);
+
 // A game client process (the shipped binary, headless) that a test can kill without a goodbye.
 // Its device folder is `data`, or a fresh one of its own when that is empty.
 class ClientProcess {

@@ -49,10 +49,7 @@ protected:
         if (!server) GTEST_SKIP() << api::testing::no_postgres_message;
         schema_ = std::make_unique<api::testing::ScratchSchema>(*server);
         for (const char* name : {"node-a", "node-b"}) {
-            // nginx reaches the nodes from 127.0.0.1: only its X-Forwarded-For names the caller.
-            nodes_.push_back(std::make_unique<ApiProcess>("", "database_url = \"" + schema_->url() +
-                                                                  "\"\ntrusted_proxies = [\"127.0.0.1\"]\nnode_name = \"" + name +
-                                                                  "\"\n"));
+            nodes_.push_back(ClusterApiNode(schema_->url(), name));
         }
         nginx_ =
             std::make_unique<testsupport::NginxProcess>(std::vector<std::string>{nodes_[0]->address(), nodes_[1]->address()});

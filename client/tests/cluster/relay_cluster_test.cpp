@@ -102,10 +102,7 @@ protected:
         probe_ = std::make_unique<RedisProbe>(redis_url_);
         schema_ = std::make_unique<api::testing::ScratchSchema>(*database_server);
         for (const char* name : {"api-a", "api-b"}) {
-            // nginx reaches the nodes from 127.0.0.1: only its X-Forwarded-For names the caller.
-            apis_.push_back(std::make_unique<ApiProcess>("", "database_url = \"" + schema_->url() +
-                                                                 "\"\ntrusted_proxies = [\"127.0.0.1\"]\nnode_name = \"" + name +
-                                                                 "\"\n"));
+            apis_.push_back(ClusterApiNode(schema_->url(), name));
         }
         nginx_ = std::make_unique<testsupport::NginxProcess>(std::vector<std::string>{apis_[0]->address(), apis_[1]->address()});
     }
