@@ -23,6 +23,7 @@
 #include "server/common/descriptor_plan.h"
 #include "server/common/listen_address.h"
 #include "server/common/server_config.h"
+#include "server/common/usable_cores.h"
 #include "server/relay/relay_role.h"
 
 int main(int argc, char** argv) {
@@ -149,7 +150,7 @@ int main(int argc, char** argv) {
         });
     });
 
-    const unsigned threads = config.threads ? config.threads : std::max(1U, std::thread::hardware_concurrency());
+    const unsigned threads = config.threads ? config.threads : server::usable_cores();
     std::vector<std::jthread> pool;
     for (unsigned i = 1; i < threads; ++i) pool.emplace_back([&io] { io.run(); });
     io.run();

@@ -1,6 +1,7 @@
 // wickspin-cluster-load: one load process of several against relay nodes. Of the run's rooms of two
 // it takes every P-th (P processes), puts each room on one node (both players on the same node, as
-// the rooms of independent nodes need), connects from source addresses of its own and, once paired,
+// the rooms of independent nodes need; with --cross-node the second player connects to the next node
+// and follows its redirect, as on a cluster), connects from source addresses of its own and, once paired,
 // has each room's creator ask for a spin every interval. With --control-dir it says when it is
 // paired and waits for the word to spin, so that run.sh can read the nodes' idle memory and CPU
 // while every process holds its connections quiet; at the end it writes its latencies there.
@@ -14,9 +15,9 @@
 
 #include <CLI/CLI.hpp>
 
-#include "bench/cluster/node_url.h"
 #include "bench/relay/load_fleet.h"
 #include "bench/relay/load_phases.h"
+#include "bench/relay/node_url.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ struct Options {
     double spin_interval_seconds = 4;
     double setup_limit_seconds = 300;
     std::string control_dir;
+    bool cross_node = false;
 };
 
 // The rooms of this process: every processes-th room of the run, on the node its number picks.
@@ -82,6 +84,8 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0.05, 60.0));
     app.add_option("--setup-limit", options.setup_limit_seconds, "longest wait for pairing and for the word to spin")
         ->check(CLI::Range(1.0, 3600.0));
+    app.add_flag("--cross-node", options.cross_node,
+                 "the second player of a room connects to the next node, which sends it on (nodes of one cluster)");
     app.add_option("--control-dir", options.control_dir, "folder of paired.I, spin and latency.I shared with run.sh");
     CLI11_PARSE(app, argc, argv);
     if (options.process_index >= options.processes) {
@@ -118,7 +122,8 @@ int main(int argc, char** argv) {
         asio::ip::address sources[2];
         for (auto& source : sources)
             source = asio::ip::make_address_v4(first_source + opened++ % static_cast<unsigned>(options.sources));
-        fleet.open_room(options.room_prefix + std::to_string(room_number), nodes[node], sources, setup_deadline);
+        const asio::ip::tcp::endpoint servers[2] = {nodes[node], nodes[options.cross_node ? (node + 1) % nodes.size() : node]};
+        fleet.open_room(options.room_prefix + std::to_string(room_number), servers, sources, setup_deadline);
     }
     const auto progress = [&] {
         return "process " + std::to_string(options.process_index) + ": " + std::to_string(totals.connected) + " connected, " +
@@ -154,9 +159,9 @@ int main(int argc, char** argv) {
         write_file(std::filesystem::path(options.control_dir) / ("latency." + std::to_string(options.process_index)), lines);
     }
     std::printf("process %d: %d players asked (%zu rooms) on %zu nodes, %d held idle, %d after spinning, %d failed, "
-                "%lld spins asked, %lld received, p50 %.3f ms p99 %.3f ms\n",
+                "%d redirected, %lld spins asked, %lld received, p50 %.3f ms p99 %.3f ms\n",
                 options.process_index, players, slice.size(), nodes.size(), held_idle, held_active, totals.failed.load(),
-                totals.spins_sent.load(), totals.spins_received.load(), LatencyRecord::percentile_ms(latencies, 0.50),
-                LatencyRecord::percentile_ms(latencies, 0.99));
+                totals.redirected.load(), totals.spins_sent.load(), totals.spins_received.load(),
+                LatencyRecord::percentile_ms(latencies, 0.50), LatencyRecord::percentile_ms(latencies, 0.99));
     return totals.failed == 0 && totals.lost == 0 ? 0 : 3;
 }

@@ -8,13 +8,17 @@
 # Usage: run.sh BUILD_DIR [options]
 #   --start K            start K independent relay nodes of this build (default 1; no clustering:
 #                        each room lives on one node, both its players connect there)
+#   --cluster            the K nodes started are one cluster on a private Redis (started here, on the
+#                        load cores): each room's second player connects to the next node, which
+#                        sends it on to the room's node with a ticket
 #   --node URL --pid PID running relay nodes instead (repeat both, in order); nothing is started
+#                        (with --cluster: they are one cluster, and its Redis is theirs)
 #   --peer               then the same load against K Colyseus nodes (bench/peer) on the same cores
 #   --peer-only          only the Colyseus nodes
 #   -n N                 players of the run (10000)
 #   --load-processes P   load processes (4); each holds N/P connections, under 20,000 here
 #   --cores LIST         cores the nodes share (0,1)    --load-cores LIST  cores of the load (2-7)
-#   --node-threads T     I/O threads of each relay node (1)
+#   --node-threads T     I/O threads of each relay node (0: one per core it is pinned to)
 #   --spin-seconds S     spinning phase (60)             --idle-seconds I   quiet phase (5)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -25,11 +29,12 @@ urls=()
 pids=()
 run_ours=1
 run_peer=0
+cluster=0
 players=10000
 processes=4
 cores=0,1
 load_cores=2-7
-node_threads=1
+node_threads=0
 spin_seconds=60
 idle_seconds=5
 while (($#)); do
@@ -38,6 +43,7 @@ while (($#)); do
     --node) urls+=("$2"); shift ;;
     --pid) pids+=("$2"); shift ;;
     --peer) run_peer=1 ;;
+    --cluster) cluster=1 ;;
     --peer-only) run_peer=1; run_ours=0 ;;
     -n) players=$2; shift ;;
     --load-processes) processes=$2; shift ;;
@@ -51,6 +57,12 @@ while (($#)); do
   shift
 done
 ((${#urls[@]} == ${#pids[@]})) || { echo "give a --pid for each --node" >&2; exit 2; }
+load_options=()
+if ((cluster)); then
+  load_options=(--cross-node)
+  # shellcheck source=../../scripts/test-services.sh
+  source "$here/../../scripts/test-services.sh" # start_test_redis, stop_test_redis
+fi
 
 server="$build/server/wickspin-server"
 load="$build/bench/cluster/wickspin-cluster-load"
@@ -60,6 +72,7 @@ load_pids=() # load processes of the round under way
 cleanup() {
   for pid in "${load_pids[@]}" "${started[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
+  if ((cluster)); then stop_test_redis; fi
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -76,15 +89,16 @@ await_ready() {
   return 1
 }
 
-# Starts K nodes pinned together: the command after KIND, with {ready} standing for its ready file.
+# Starts K nodes pinned together: the command after KIND, with {ready} standing for its ready file
+# and {i} for the node's number.
 start_nodes() {
   local kind=$1
   shift
   urls=()
   pids=()
   for i in $(seq "$start"); do
-    local ready="$scratch/$kind-ready.$i"
-    taskset -c "$cores" "${@//\{ready\}/$ready}" >"$scratch/$kind.$i.log" 2>&1 &
+    local ready="$scratch/$kind-ready.$i" command=("${@//\{i\}/$i}")
+    taskset -c "$cores" "${command[@]//\{ready\}/$ready}" >"$scratch/$kind.$i.log" 2>&1 &
     started+=($!)
     pids+=($!)
     await_ready "$ready"
@@ -92,17 +106,44 @@ start_nodes() {
   done
 }
 
+# A loopback port nobody listens on (a node of a cluster states its address before it starts).
+free_port() {
+  local port
+  while :; do
+    port=$((20000 + RANDOM % 30000))
+    [ -z "$(ss -Htln "sport = :$port")" ] && { echo "$port"; return; }
+  done
+}
+
 start_relay_nodes() {
-  cat >"$scratch/relay.toml" <<TOML
+  if ((cluster)); then
+    start_test_redis >/dev/null
+    taskset -pc "$load_cores" "$(cat "$WICKSPIN_REDIS_DIR/redis.pid")" >/dev/null
+    WICKSPIN_CLUSTER_SECRET=$(head -c 32 /dev/urandom | base64)
+    export WICKSPIN_CLUSTER_SECRET
+  fi
+  for i in $(seq "$start"); do
+    local listen="127.0.0.1:0"
+    ((cluster)) && listen="127.0.0.1:$(free_port)"
+    cat >"$scratch/relay.$i.toml" <<TOML
 [server]
-relay_listen = "127.0.0.1:0"
+relay_listen = "$listen"
 log_level = "warn"
 threads = $node_threads
 descriptor_reserve = 128
 [relay]
 max_connections_per_address = 0
 TOML
-  start_nodes relay "$server" --config "$scratch/relay.toml" --ready-file "{ready}" relay
+    if ((cluster)); then
+      cat >>"$scratch/relay.$i.toml" <<TOML
+[cluster]
+redis_url = "$WICKSPIN_TEST_REDIS_URL"
+public_url = "ws://$listen/relay"
+key_prefix = "bench:"
+TOML
+    fi
+  done
+  start_nodes relay "$server" --config "$scratch/relay.{i}.toml" --ready-file "{ready}" relay
 }
 
 start_peer_nodes() {
@@ -179,11 +220,11 @@ measure() {
 
 status=0
 if ((${#urls[@]})); then
-  measure wickspin "$load" || status=1
+  measure wickspin "$load" "${load_options[@]}" || status=1
 else
   if ((run_ours)); then
     start_relay_nodes
-    measure wickspin "$load" || status=1
+    measure wickspin "$load" "${load_options[@]}" || status=1
     stop_started
   fi
   if ((run_peer)); then

@@ -4,6 +4,7 @@
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <nlohmann/json.hpp>
 
+#include "bench/relay/node_url.h"
 #include "protocol/relay_messages.h"
 
 namespace wickspin::bench {
@@ -20,54 +21,87 @@ std::int64_t now_ns() {
 
 LoadBot::LoadBot(asio::io_context& io, LoadTotals& totals, std::shared_ptr<LoadRoom> room, bool creator, tcp::endpoint server,
                  asio::ip::address source, std::chrono::milliseconds spin_interval)
-    : strand_(asio::make_strand(io)), ws_(strand_), spin_timer_(strand_), totals_(totals), room_(std::move(room)),
-      server_(server), source_(source), spin_interval_(spin_interval), creator_(creator) {}
+    : strand_(asio::make_strand(io)), ws_(std::make_shared<Stream>(strand_)), spin_timer_(strand_), totals_(totals),
+      room_(std::move(room)), server_(server), source_(source), spin_interval_(spin_interval), creator_(creator) {}
 
 void LoadBot::start() {
-    asio::dispatch(strand_, [self = shared_from_this()] {
-        auto& socket = self->ws_.next_layer();
-        boost::system::error_code error;
-        socket.open(tcp::v4(), error);
-        // Each source address has its own ephemeral ports, so many sources hold many connections.
-        if (!error) socket.bind(tcp::endpoint(self->source_, 0), error);
-        if (error) return self->give_up(false);
-        socket.async_connect(self->server_,
-                             [self](const boost::system::error_code& connect_error) { self->on_connected(connect_error); });
+    asio::dispatch(strand_, [self = shared_from_this()] { self->connect(); });
+}
+
+void LoadBot::connect() {
+    auto& socket = ws_->next_layer();
+    boost::system::error_code error;
+    socket.open(tcp::v4(), error);
+    // Each source address has its own ephemeral ports, so many sources hold many connections.
+    if (!error) socket.bind(tcp::endpoint(source_, 0), error);
+    if (error) return give_up(counted_);
+    socket.async_connect(server_, [self = shared_from_this(), generation = generation_](const boost::system::error_code& e) {
+        if (generation == self->generation_) self->on_connected(e);
     });
+}
+
+void LoadBot::follow_redirect(const std::string& url, std::string ticket) {
+    const auto node = parse_node_url(url);
+    if (!node) return give_up(counted_);
+    ++totals_.redirected;
+    boost::system::error_code ignored;
+    ws_->next_layer().close(ignored); // its pending read ends with an error its generation ignores
+    ++generation_;
+    ws_ = std::make_shared<Stream>(strand_);
+    outbox_.clear();
+    writing_ = false;
+    welcomed_ = false;
+    buffer_.consume(buffer_.size());
+    server_ = *node;
+    ticket_ = std::move(ticket);
+    connect();
 }
 
 void LoadBot::on_connected(const boost::system::error_code& error) {
-    if (error) return give_up(false);
-    ws_.next_layer().set_option(tcp::no_delay(true));
-    ws_.write_buffer_bytes(512);
-    ws_.set_option(websocket::stream_base::timeout{std::chrono::seconds(60), std::chrono::seconds(30), true});
-    ws_.async_handshake("127.0.0.1", "/relay", [self = shared_from_this()](const boost::system::error_code& handshake_error) {
-        self->on_handshake(handshake_error);
-    });
+    if (error) return give_up(counted_);
+    ws_->next_layer().set_option(tcp::no_delay(true));
+    ws_->write_buffer_bytes(512);
+    ws_->set_option(websocket::stream_base::timeout{std::chrono::seconds(60), std::chrono::seconds(30), true});
+    ws_->async_handshake("127.0.0.1", "/relay",
+                         [self = shared_from_this(), ws = ws_, generation = generation_](const boost::system::error_code& e) {
+                             if (generation == self->generation_) self->on_handshake(e);
+                         });
 }
 
 void LoadBot::on_handshake(const boost::system::error_code& error) {
-    if (error) return give_up(false);
-    ws_.text(true);
+    if (error) return give_up(counted_);
+    ws_->text(true);
     send(protocol::request::hello("wickspin", "load", "bot", room_->name + (creator_ ? "-a" : "-b")));
     read_next();
 }
 
 void LoadBot::read_next() {
-    ws_.async_read(buffer_,
-                   [self = shared_from_this()](const boost::system::error_code& error, std::size_t) { self->on_frame(error); });
+    ws_->async_read(buffer_, [self = shared_from_this(), ws = ws_, generation = generation_](const boost::system::error_code& e,
+                                                                                             std::size_t) {
+        if (generation == self->generation_) self->on_frame(e);
+    });
 }
 
 void LoadBot::on_frame(const boost::system::error_code& error) {
-    if (error) return give_up(welcomed_);
+    if (error) return give_up(counted_);
     const auto message = nlohmann::json::parse(boost::beast::buffers_to_string(buffer_.data()), nullptr, false);
     buffer_.consume(buffer_.size());
     const auto op = message.is_object() ? message.value("op", "") : "";
     if (op == protocol::server_op::welcome) {
         welcomed_ = true;
-        --totals_.connecting;
-        ++totals_.connected;
-        if (creator_) send(protocol::request::create_room(room_->name, true, true, 2));
+        if (!counted_) {
+            counted_ = true;
+            --totals_.connecting;
+            ++totals_.connected;
+        }
+        if (creator_) {
+            send(protocol::request::create_room(room_->name, true, true, 2));
+        } else if (!ticket_.empty()) {
+            send(protocol::request::join_room(room_->name, ticket_));
+            ticket_.clear();
+        }
+    } else if (op == protocol::server_op::redirect) {
+        return follow_redirect(message.value("url", ""), message.value("ticket", ""));
     } else if (op == protocol::server_op::joined) {
         ++totals_.in_room;
         if (creator_) {
@@ -115,7 +149,7 @@ void LoadBot::stop() {
         self->ended_ = true;
         self->spin_timer_.cancel();
         boost::system::error_code ignored;
-        self->ws_.next_layer().close(ignored);
+        self->ws_->next_layer().close(ignored);
     });
 }
 
@@ -127,13 +161,14 @@ void LoadBot::send(std::string frame) {
 void LoadBot::write_next() {
     if (outbox_.empty() || ended_) return;
     writing_ = true;
-    ws_.async_write(asio::buffer(outbox_.front()),
-                    [self = shared_from_this()](const boost::system::error_code& error, std::size_t) {
-                        self->writing_ = false;
-                        if (error) return self->give_up(self->welcomed_);
-                        self->outbox_.pop_front();
-                        self->write_next();
-                    });
+    ws_->async_write(asio::buffer(outbox_.front()), [self = shared_from_this(), ws = ws_, generation = generation_](
+                                                        const boost::system::error_code& error, std::size_t) {
+        if (generation != self->generation_) return;
+        self->writing_ = false;
+        if (error) return self->give_up(self->counted_);
+        self->outbox_.pop_front();
+        self->write_next();
+    });
 }
 
 void LoadBot::give_up(bool was_connected) {
@@ -147,7 +182,7 @@ void LoadBot::give_up(bool was_connected) {
         ++totals_.failed;
     }
     boost::system::error_code ignored;
-    ws_.next_layer().close(ignored);
+    ws_->next_layer().close(ignored);
 }
 
 } // namespace wickspin::bench

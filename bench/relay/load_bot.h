@@ -25,6 +25,7 @@ struct LoadTotals {
     std::atomic<int> failed{0};
     std::atomic<int> in_room{0};
     std::atomic<int> lost{0};
+    std::atomic<int> redirected{0}; // players a node sent on to the node holding their room
     std::atomic<long long> spins_sent{0};
     std::atomic<long long> spins_received{0};
     std::atomic<bool> spinning{false};
@@ -40,6 +41,8 @@ struct LoadRoom {
 
 // One player of the load: connects from its own loopback source address, says hello, creates or
 // joins its room, and (the creator) asks for a spin at every interval while the run is spinning.
+// A player sent on by a node of a cluster (`redirect`) connects to the node named and joins there
+// with the ticket it was given, as the game's client does.
 class LoadBot : public std::enable_shared_from_this<LoadBot> {
 public:
     LoadBot(boost::asio::io_context& io, LoadTotals& totals, std::shared_ptr<LoadRoom> room, bool creator,
@@ -53,6 +56,11 @@ public:
     void stop();
 
 private:
+    using Strand = boost::asio::strand<boost::asio::io_context::executor_type>;
+    using Stream = boost::beast::websocket::stream<boost::asio::basic_stream_socket<boost::asio::ip::tcp, Strand>>;
+
+    void connect();
+    void follow_redirect(const std::string& url, std::string ticket);
     void on_connected(const boost::system::error_code& error);
     void on_handshake(const boost::system::error_code& error);
     void read_next();
@@ -62,9 +70,12 @@ private:
     void schedule_spin(std::chrono::milliseconds delay);
     void give_up(bool was_connected);
 
-    using Strand = boost::asio::strand<boost::asio::io_context::executor_type>;
     Strand strand_;
-    boost::beast::websocket::stream<boost::asio::basic_stream_socket<boost::asio::ip::tcp, Strand>> ws_;
+    // Shared with the handlers of its operations, so that a stream left for another node lives until
+    // they have run; `generation_` tells them apart from the current stream's.
+    std::shared_ptr<Stream> ws_;
+    unsigned generation_ = 0;
+    std::string ticket_; // of the redirect being followed
     boost::asio::steady_timer spin_timer_;
     boost::beast::flat_buffer buffer_;
     std::deque<std::string> outbox_;
@@ -76,7 +87,8 @@ private:
     std::chrono::milliseconds spin_interval_;
     bool creator_;
     bool writing_ = false;
-    bool welcomed_ = false;
+    bool welcomed_ = false; // by the node of the current stream
+    bool counted_ = false;  // as connected, on its first welcome
     bool ended_ = false;
 };
 

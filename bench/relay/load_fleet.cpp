@@ -11,13 +11,14 @@ LoadFleet::LoadFleet(int threads, std::chrono::milliseconds spin_interval, int m
 
 LoadFleet::~LoadFleet() { stop(); }
 
-void LoadFleet::open_room(std::string name, const boost::asio::ip::tcp::endpoint& server,
+void LoadFleet::open_room(std::string name, const boost::asio::ip::tcp::endpoint (&servers)[2],
                           const boost::asio::ip::address (&sources)[2], Clock::time_point deadline) {
     auto room = std::make_shared<LoadRoom>();
     room->name = std::move(name);
     std::shared_ptr<LoadBot> pair[2];
     for (int member = 0; member < 2; ++member) {
-        pair[member] = std::make_shared<LoadBot>(io_, totals_, room, member == 0, server, sources[member], spin_interval_);
+        pair[member] =
+            std::make_shared<LoadBot>(io_, totals_, room, member == 0, servers[member], sources[member], spin_interval_);
     }
     pair[0]->set_partner(pair[1]);
     for (auto& bot : pair) {

@@ -25,10 +25,11 @@ public:
     LoadFleet(const LoadFleet&) = delete;
     LoadFleet& operator=(const LoadFleet&) = delete;
 
-    // Opens the two players of room `name` on `server`, from the two source addresses; waits first
-    // while too many connections are being opened, up to `deadline`.
-    void open_room(std::string name, const boost::asio::ip::tcp::endpoint& server, const boost::asio::ip::address (&sources)[2],
-                   Clock::time_point deadline);
+    // Opens the two players of room `name`, the creator on servers[0] and the other on servers[1] (the
+    // same node, or another node of a cluster that sends it on), from the two source addresses; waits
+    // first while too many connections are being opened, up to `deadline`.
+    void open_room(std::string name, const boost::asio::ip::tcp::endpoint (&servers)[2],
+                   const boost::asio::ip::address (&sources)[2], Clock::time_point deadline);
     // Every room's creator asks for a spin once per interval, from a random point of the first.
     void start_spinning(unsigned seed);
     void stop_spinning() { totals_.spinning = false; }

@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
                     options.max_in_flight);
     LoadTotals& totals = fleet.totals();
     const asio::ip::tcp::endpoint server(asio::ip::make_address(options.host), options.port);
+    const asio::ip::tcp::endpoint servers[2] = {server, server};
     const auto before = usage_of(options.server_pid);
 
     // Connect, say hello, and pair into rooms, a bounded number of connections in flight at a time.
@@ -87,7 +88,7 @@ int main(int argc, char** argv) {
             const int index = room_index * 2 + member;
             sources[member] = asio::ip::make_address_v4(first_source + static_cast<unsigned>(index % options.sources));
         }
-        fleet.open_room(options.room_prefix + std::to_string(room_index), server, sources, setup_deadline);
+        fleet.open_room(options.room_prefix + std::to_string(room_index), servers, sources, setup_deadline);
     }
     const auto progress = [&] {
         return std::to_string(totals.connected) + " connected, " + std::to_string(totals.in_room) + " in rooms, " +

@@ -13,6 +13,7 @@
 #include "server/common/listen_address.h"
 #include "server/common/private_files.h"
 #include "server/common/terminal_text.h"
+#include "server/common/usable_cores.h"
 #include "server/store/open_store.h"
 
 namespace wickspin::api {
@@ -72,14 +73,14 @@ ApiServer::ApiServer(boost::asio::io_context& io, ApiSettings settings, ApiDepen
       verifier_(or_default(std::move(dependencies.verifier), [this] { return make_identity_verifier(settings_); })),
       sign_in_limits_(
           or_default(std::move(dependencies.sign_in_limits), [this] { return make_sign_in_limits(settings_, *store_); })),
-      workers_(settings_.workers ? settings_.workers : std::max(2U, std::thread::hardware_concurrency())), mail_worker_(1),
+      workers_(settings_.workers ? settings_.workers : std::max(2U, server::usable_cores())), mail_worker_(1),
       sessions_(*store_, *clock_, settings_.session_ttl_ms),
       accounts_(settings_, *store_, *clock_, sessions_, *mailer_, *verifier_, *sign_in_limits_,
                 [this](std::function<void()> job) { boost::asio::post(mail_worker_, std::move(job)); }),
       tournaments_(*store_, *clock_, settings_.tournament_list_cache_ms, !settings_.database_url.empty()),
       wallet_(settings_, *store_, *clock_),
       router_(accounts_, tournaments_, wallet_, sessions_, health_, workers_, settings_.service_key),
-      connections_(settings_.io_threads ? settings_.io_threads : std::max(1U, std::thread::hardware_concurrency())) {
+      connections_(settings_.io_threads ? settings_.io_threads : server::usable_cores()) {
     store_->ensure_tournaments(settings_.default_start_date, clock_->now_ms());
     health_.add("database", [this] { return store_->healthy(); });
     router_.metrics().describe_node(settings_.node_name);

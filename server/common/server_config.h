@@ -17,7 +17,7 @@ struct ServerConfig {
     std::string relay_listen = "127.0.0.1:7350";
     std::string api_listen = "127.0.0.1:8080";
     std::filesystem::path data_dir = "data";
-    unsigned threads = 0; // 0: one per core; at most max_threads
+    unsigned threads = 0; // 0: one per core this process may run on; at most max_threads
     std::string log_level = "info";
     // Descriptors kept back from the roles' connection budgets for everything else the process
     // opens (event queues, the database, calls to the backend, refusals being answered).

@@ -22,26 +22,17 @@ public:
     // Every live connection. Dropping the last reference to a session runs its destructor, which
     // removes it from here: callers hold these outside the registry's lock, never under it.
     std::vector<std::shared_ptr<Session>> live() const;
-    // The live connections `pick` chooses, without taking a reference to the others (so that no
-    // destructor runs under the lock). `pick` runs under the registry's lock on a session that
-    // may be in its destructor, before it left the registry: it may only read the session's atomics.
-    template <class Pick> std::vector<std::shared_ptr<Session>> select(Pick pick) const {
-        std::vector<std::shared_ptr<Session>> chosen;
-        const std::lock_guard lock(mutex_);
-        for (const auto& [id, entry] : sessions_) {
-            if (!pick(*entry.raw)) continue;
-            if (auto strong = entry.session.lock()) chosen.push_back(std::move(strong));
-        }
-        return chosen;
-    }
+    // The connections added since the last call, for the heartbeat to schedule (it takes them every
+    // look, so the list stays short).
+    std::vector<std::uint64_t> take_added();
+    // The live connection of each id, in the same order; none for an id that has gone. As with
+    // live(), the caller holds these outside the registry's lock.
+    std::vector<std::shared_ptr<Session>> find(const std::vector<std::uint64_t>& ids) const;
 
 private:
-    struct Entry {
-        std::weak_ptr<Session> session;
-        const Session* raw; // valid while the entry is: a session leaves in its destructor
-    };
     mutable std::mutex mutex_;
-    std::unordered_map<std::uint64_t, Entry> sessions_;
+    std::unordered_map<std::uint64_t, std::weak_ptr<Session>> sessions_;
+    std::vector<std::uint64_t> added_;
     std::uint64_t next_id_ = 1;
 };
 

@@ -1,4 +1,4 @@
-#include "bench/cluster/node_url.h"
+#include "bench/relay/node_url.h"
 
 #include <charconv>
 
