@@ -22,7 +22,8 @@ std::int64_t now_ns() {
 LoadBot::LoadBot(asio::io_context& io, LoadTotals& totals, std::shared_ptr<LoadRoom> room, bool creator, tcp::endpoint server,
                  asio::ip::address source, std::chrono::milliseconds spin_interval)
     : strand_(asio::make_strand(io)), ws_(std::make_shared<Stream>(strand_)), spin_timer_(strand_), totals_(totals),
-      room_(std::move(room)), server_(server), source_(source), spin_interval_(spin_interval), creator_(creator) {}
+      room_(std::move(room)), server_(std::move(server)), source_(std::move(source)), spin_interval_(spin_interval),
+      creator_(creator) {}
 
 void LoadBot::start() {
     asio::dispatch(strand_, [self = shared_from_this()] { self->connect(); });
