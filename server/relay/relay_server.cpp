@@ -22,6 +22,10 @@ RelayServer::RelayServer(boost::asio::io_context& io, const boost::asio::ip::tcp
     context_->verifier = std::move(verifier);
     if (cluster) {
         context_->directory->watch(cluster);
+        cluster->read_rooms_from([rooms = std::weak_ptr<const RoomDirectory>(context_->directory)] {
+            const auto directory = rooms.lock();
+            return directory ? directory->snapshot() : std::vector<WatchedRoom>{};
+        });
         context_->cluster = std::move(cluster);
         context_->cluster->start();
     }

@@ -19,7 +19,7 @@ void send(const std::weak_ptr<RoomPeer>& peer, const Payload& payload) {
 Room::Room(Options options, std::uint64_t sequence, RoomBufferLimits limits)
     : options_(std::move(options)), sequence_(sequence), limits_(limits) {}
 
-bool Room::full() const { return static_cast<int>(members_.size()) >= options_.max_players; }
+bool Room::full() const { return seats_taken() >= options_.max_players; }
 
 bool Room::joinable() const { return options_.open && !match_started_ && !full(); }
 

@@ -43,6 +43,9 @@ public:
     bool joinable() const;
     bool full() const;
     bool open() const { return options_.open; }
+    int max_players() const { return options_.max_players; }
+    // Active and inactive players: an inactive one keeps its place.
+    int seats_taken() const { return static_cast<int>(members_.size()); }
     // No player left, active or inactive: the room goes.
     bool empty() const { return members_.empty(); }
     protocol::RoomInfo info() const;

@@ -1,5 +1,6 @@
 #include "server/relay/room_directory.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 
@@ -201,6 +202,21 @@ void RoomDirectory::take_stakes(const std::shared_ptr<Room>& room, const std::ve
 std::size_t RoomDirectory::room_count() const {
     const std::lock_guard lock(mutex_);
     return rooms_.size();
+}
+
+std::vector<WatchedRoom> RoomDirectory::snapshot() const {
+    std::vector<std::shared_ptr<Room>> by_age;
+    std::vector<WatchedRoom> rooms;
+    const std::lock_guard lock(mutex_);
+    by_age.reserve(rooms_.size());
+    for (const auto& [name, room] : rooms_) by_age.push_back(room);
+    std::sort(by_age.begin(), by_age.end(), [](const auto& a, const auto& b) { return a->sequence() < b->sequence(); });
+    rooms.reserve(by_age.size());
+    for (const auto& room : by_age) {
+        rooms.push_back(
+            {room->name(), room->app_version(), room->visible(), room->open(), room->seats_taken(), room->max_players()});
+    }
+    return rooms;
 }
 
 void RoomDirectory::stop() {

@@ -74,6 +74,8 @@ public:
     void watch(std::shared_ptr<RoomWatcher> watcher) { watcher_ = std::move(watcher); }
 
     std::size_t room_count() const;
+    // Every room as it is now, oldest first; copied under the lock.
+    std::vector<WatchedRoom> snapshot() const;
     // Cancels the time-to-live timers of inactive players and the memory trim.
     void stop();
 

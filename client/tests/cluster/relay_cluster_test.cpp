@@ -348,6 +348,120 @@ TEST_F(RelayCluster, a_node_restarted_before_its_presence_expired_starts_clean) 
     later.create_and_wait("Stale");
 }
 
+// What a sweep of another node leaves of a node's rooms: none of them is in the directory. With
+// `with_presence`, the node's presence goes too, as when it was unreachable past the time-to-live.
+constexpr const char* kDropRooms = R"lua(
+local P, node = ARGV[1], ARGV[2]
+for _, name in ipairs(redis.call('SMEMBERS', P .. 'node_rooms:' .. node)) do
+  local app = redis.call('HGET', P .. 'room:' .. name, 'app')
+  if app then redis.call('ZREM', P .. 'joinable:' .. app, name) end
+  redis.call('DEL', P .. 'room:' .. name, P .. 'seats:' .. name)
+end
+redis.call('DEL', P .. 'node_rooms:' .. node)
+if ARGV[3] == '1' then
+  redis.call('DEL', P .. 'node:' .. node)
+  redis.call('SREM', P .. 'nodes', node)
+end
+return 0
+)lua";
+// What a Redis that restarted empty shows of one cluster: nothing. In one step, so that no node
+// announces itself halfway.
+constexpr const char* kWipe = R"lua(
+for _, key in ipairs(redis.call('KEYS', ARGV[1] .. '*')) do redis.call('DEL', key) end
+return 0
+)lua";
+
+TEST_F(RelayCluster, a_node_whose_rooms_the_directory_lost_puts_them_back_as_they_are_now_but_no_name_taken_meanwhile) {
+    StartNodes();
+    const auto drop_rooms = [&](bool with_presence) {
+        ASSERT_EQ(probe_->integer({"EVAL", kDropRooms, "0", prefix_, urls_[0], with_presence ? "1" : "0"}), 0);
+    };
+    struct Loss {
+        const char* what;
+        bool everything; // else a sweep's doing
+        bool name_taken; // node 1 makes a room named as one of node 0's while they are out of the directory
+    };
+    const std::vector<Loss> losses{
+        {"a sweep dropped the node and its rooms", false, false},
+        {"a sweep dropped them and another node took a name meanwhile", false, true},
+        {"Redis restarted empty", true, false},
+    };
+    for (std::size_t i = 0; i < losses.size(); ++i) {
+        const auto& loss = losses[i];
+        SCOPED_TRACE(loss.what);
+        const auto tag = std::to_string(i);
+        const auto player = [&](int node, const std::string& name) {
+            auto made = std::make_unique<TestPlayer>(urls_[node], name + tag, "");
+            made->connect_and_wait();
+            return made;
+        };
+        // On node 0: a tournament stage's room waiting for its opponent, one whose guest (sent from
+        // node 1) will leave, one its host will close.
+        auto waiting = player(0, "Waiting");
+        waiting->client().create_room("Stage" + tag, net::RoomOptions{.visible = false});
+        waiting->expect(Kind::JoinedRoom);
+        auto left_host = player(0, "LeftHost");
+        left_host->create_and_wait("Left" + tag);
+        auto guest = player(1, "Guest");
+        guest->client().join_room("Left" + tag);
+        guest->expect(Kind::JoinedRoom);
+        auto shut_host = player(0, "ShutHost");
+        shut_host->create_and_wait("Shut" + tag);
+
+        // The rooms leave the directory while node 0 still announces itself, so that what changes
+        // now reaches no entry; then a room is made there, and another node may take a name.
+        drop_rooms(false);
+        guest->client().leave_room(false);
+        left_host->expect(Kind::PlayerLeft);
+        shut_host->client().set_room_open(false);
+        shut_host->expect(Kind::RoomChanged);
+        auto late = player(0, "Late");
+        late->create_and_wait("Late" + tag);
+        std::unique_ptr<TestPlayer> rival;
+        if (loss.name_taken) {
+            rival = player(1, "Rival");
+            rival->client().create_room("Stage" + tag, net::RoomOptions{.visible = false});
+            rival->expect(Kind::JoinedRoom);
+        }
+        if (loss.everything) {
+            probe_->texts({"SCRIPT", "FLUSH"});
+            ASSERT_EQ(probe_->integer({"EVAL", kWipe, "0", prefix_}), 0);
+        } else {
+            drop_rooms(true);
+        }
+
+        // Node 0 finds its presence lapsed and puts its rooms back, oldest first, each as it is now.
+        struct Entry {
+            std::string room;
+            int node;
+            std::string players, open, lobby;
+        };
+        std::vector<Entry> entries{
+            {"Left", 0, "1", "1", "random"}, {"Shut", 0, "1", "0", "random"}, {"Late", 0, "1", "1", "random"}};
+        entries.insert(entries.begin(), Entry{"Stage", loss.name_taken ? 1 : 0, "1", "1", "stage"});
+        const auto fields = [&](const Entry& entry) {
+            return probe_->texts({"HMGET", Room(entry.room + tag), "node", "players", "open", "lobby"});
+        };
+        ASSERT_TRUE(eventually([&] { return fields(entries.back()) == std::vector<std::string>{urls_[0], "1", "1", "random"}; }));
+        for (const auto& entry : entries) {
+            EXPECT_EQ(fields(entry), (std::vector<std::string>{urls_[entry.node], entry.players, entry.open, entry.lobby}))
+                << entry.room;
+        }
+
+        // A tournament opponent on node 2 asks for the stage's room by name and meets whoever holds it.
+        auto& host = loss.name_taken ? *rival : *waiting;
+        auto opponent = player(2, "Opponent");
+        opponent->client().join_room("Stage" + tag);
+        const auto joined = opponent->expect(Kind::JoinedRoom);
+        ASSERT_EQ(joined.room.players.size(), 2U);
+        EXPECT_EQ(joined.room.players[0].nickname, host.nickname());
+        host.expect(Kind::PlayerEntered);
+        // The room whose name was taken plays on where it is, out of the directory.
+        waiting->client().request_spin();
+        waiting->expect(Kind::SpinResult);
+    }
+}
+
 // Reads frames until one of `op` comes; the frame, or empty when none came.
 std::string FrameOf(RawSocket& socket, const std::string& op) {
     for (int i = 0; i < 10; ++i) {

@@ -1,5 +1,6 @@
 #include "server/relay/cluster/cluster_directory.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <spdlog/spdlog.h>
@@ -17,9 +18,10 @@ ClusterDirectory::ClusterDirectory(boost::asio::io_context& io, const server::Cl
     : redis_(std::make_shared<RedisConnection>(io, config.redis)), node_(config.public_url), prefix_(config.key_prefix),
       presence_ttl_(config.presence_ttl), ticket_ttl_(config.ticket_ttl), signer_(config.ticket_secret),
       announce_timer_(redis_->strand()), sweep_timer_(redis_->strand()) {
-    const std::array<std::string_view, ScriptCount> specific{
-        scripts::announce,  scripts::reset_node,  scripts::sweep,        scripts::create,   scripts::claim_random,
-        scripts::take_seat, scripts::claim_named, scripts::release_seat, scripts::set_open, scripts::remove_room};
+    const std::array<std::string_view, ScriptCount> specific{scripts::announce,    scripts::reset_node,   scripts::sweep,
+                                                             scripts::create,      scripts::claim_random, scripts::take_seat,
+                                                             scripts::claim_named, scripts::release_seat, scripts::set_open,
+                                                             scripts::remove_room, scripts::republish};
     for (std::size_t i = 0; i < ScriptCount; ++i) bodies_[i] = std::string(scripts::common) + std::string(specific[i]);
 }
 
@@ -69,11 +71,16 @@ void ClusterDirectory::announce() {
     run(Announce, {node_, node_, std::to_string(presence_ttl_.count())}, [self = shared_from_this()](const RedisReply& reply) {
         if (reply.is_error()) {
             spdlog::warn("relay event=presence_failed error=\"{}\"", server::log_value(reply.text));
-        } else if (std::exchange(self->announced_, true) && reply.integer == 1) {
+            return;
+        }
+        if (self->stopped_) return; // its rooms are being dropped
+        if (std::exchange(self->announced_, true) && reply.integer == 1) {
             // Redis forgot this node (it was unreachable past the time-to-live, or restarted): its
             // rooms may be gone from the directory though they play on here.
             spdlog::warn("relay event=presence_lapsed node={}", server::log_value(self->node_));
+            self->republish_owed_ = true;
         }
+        if ((self->republish_owed_ || !self->removals_owed_.empty()) && self->republishes_in_flight_ == 0) self->republish();
     });
 }
 
@@ -81,6 +88,46 @@ void ClusterDirectory::sweep() {
     run(Sweep, {}, [](const RedisReply& reply) {
         if (!reply.is_error() && reply.integer > 0) spdlog::info("relay event=cluster_swept rooms={}", reply.integer);
     });
+}
+
+void ClusterDirectory::republish() {
+    const auto rooms = rooms_ ? rooms_() : std::vector<WatchedRoom>{};
+    std::vector<std::string> removals;
+    for (const auto& name : std::exchange(removals_owed_, {})) {
+        // A room of that name made here since is not removed.
+        if (std::none_of(rooms.begin(), rooms.end(), [&](const WatchedRoom& room) { return room.name == name; }))
+            removals.push_back(name);
+    }
+    republish_owed_ = false;
+    // Counted before anything is sent: an answer may come at once (Redis went again).
+    republishes_in_flight_ = rooms.size() + removals.size();
+    if (!rooms.empty()) spdlog::info("relay event=rooms_republishing node={} rooms={}", server::log_value(node_), rooms.size());
+    for (const auto& name : removals) {
+        run(RemoveRoom, {name, node_}, [self = shared_from_this(), name](const RedisReply& reply) {
+            if (reply.is_error()) self->removals_owed_.insert(name);
+            self->republish_answered();
+        });
+    }
+    for (const auto& room : rooms) {
+        run(Republish,
+            {room.name, node_, room.app_version, flag(room.visible), flag(room.open), std::to_string(room.seats_taken),
+             std::to_string(room.max_seats)},
+            [self = shared_from_this(), name = room.name](const RedisReply& reply) {
+                const auto answer = answer_of(reply);
+                if (answer.status == "name_in_use") {
+                    // Another node made a room of this name meanwhile: this one plays on here, unlisted.
+                    spdlog::warn("relay event=room_not_republished room={} holder={}", server::log_value(name),
+                                 server::log_value(answer.node));
+                } else if (!answer.ok()) {
+                    self->republish_owed_ = true; // the next announce tries them all again
+                }
+                self->republish_answered();
+            });
+    }
+}
+
+void ClusterDirectory::republish_answered() {
+    if (republishes_in_flight_ > 0) --republishes_in_flight_;
 }
 
 void ClusterDirectory::every(boost::asio::steady_timer& timer, std::chrono::milliseconds period,
@@ -154,10 +201,24 @@ void ClusterDirectory::take_seat(const std::string& room, const std::string& sea
     run(TakeSeat, {room, node_, seat}, [answer = std::move(answer)](const RedisReply& reply) { answer(answer_of(reply)); });
 }
 
-void ClusterDirectory::seat_freed(const std::string& room) { run(ReleaseSeat, {room, node_}, {}); }
+// A change that did not reach Redis (it was unreachable) is made good at the next announce: the
+// rooms are put back as they are then, and a removed room is removed again.
+std::function<void(const RedisReply&)> ClusterDirectory::owed_on_failure() {
+    return [self = shared_from_this()](const RedisReply& reply) {
+        if (reply.is_error()) self->republish_owed_ = true;
+    };
+}
 
-void ClusterDirectory::open_changed(const std::string& room, bool open) { run(SetOpen, {room, node_, flag(open)}, {}); }
+void ClusterDirectory::seat_freed(const std::string& room) { run(ReleaseSeat, {room, node_}, owed_on_failure()); }
 
-void ClusterDirectory::room_removed(const std::string& room) { run(RemoveRoom, {room, node_}, {}); }
+void ClusterDirectory::open_changed(const std::string& room, bool open) {
+    run(SetOpen, {room, node_, flag(open)}, owed_on_failure());
+}
+
+void ClusterDirectory::room_removed(const std::string& room) {
+    run(RemoveRoom, {room, node_}, [self = shared_from_this(), room](const RedisReply& reply) {
+        if (reply.is_error()) self->removals_owed_.insert(room);
+    });
+}
 
 } // namespace wickspin::relay::cluster

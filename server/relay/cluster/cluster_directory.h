@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,12 @@ class ClusterDirectory final : public RoomWatcher, public std::enable_shared_fro
 public:
     using Answer = std::function<void(const DirectoryAnswer&)>;
 
+    using RoomSnapshot = std::function<std::vector<WatchedRoom>()>;
+
     ClusterDirectory(boost::asio::io_context& io, const server::ClusterConfig& config);
+    // How to read the node's rooms as they are now, to put them back when the directory lost them;
+    // set before start(). Called on the Redis connection's strand.
+    void read_rooms_from(RoomSnapshot rooms) { rooms_ = std::move(rooms); }
     void start();
     // Drops this node's rooms and presence, then closes the connection.
     void stop();
@@ -66,12 +72,18 @@ private:
         ReleaseSeat,
         SetOpen,
         RemoveRoom,
+        Republish,
         ScriptCount
     };
     void run(Script script, std::vector<std::string> arguments, std::function<void(const RedisReply&)> done);
     void on_connecting();
     void announce();
     void sweep();
+    // Puts every room of the node back in the directory, each in one step, but none whose name
+    // another live node took meanwhile; removes again the rooms whose removal did not reach Redis.
+    void republish();
+    void republish_answered();
+    std::function<void(const RedisReply&)> owed_on_failure();
     void every(boost::asio::steady_timer& timer, std::chrono::milliseconds period, void (ClusterDirectory::*task)());
     static DirectoryAnswer answer_of(const RedisReply& reply);
 
@@ -81,12 +93,18 @@ private:
     std::chrono::milliseconds presence_ttl_;
     std::chrono::milliseconds ticket_ttl_;
     TicketSigner signer_;
+    RoomSnapshot rooms_;
     boost::asio::steady_timer announce_timer_;
     boost::asio::steady_timer sweep_timer_;
     std::array<std::string, ScriptCount> bodies_;
     std::array<std::string, ScriptCount> hashes_; // known once Redis loaded them; on the strand
     bool started_clean_ = false;                  // on the strand
     bool announced_ = false;                      // on the strand
+    // On the strand: what the next announce makes good, after Redis lost the node's rooms or missed
+    // a change (it was unreachable, or a republish was cut short).
+    bool republish_owed_ = false;
+    std::set<std::string> removals_owed_;
+    std::size_t republishes_in_flight_ = 0;
     bool stopped_ = false;
 };
 

@@ -58,6 +58,16 @@ local function refresh_joinable(name, now)
     redis.call('ZREM', P .. 'joinable:' .. f[1], name)
   end
 end
+-- Writes a room of `node` whole and lists it where it belongs; the caller settled the name is its own.
+local function record_room(name, node, app, visible, open, players, max, seq)
+  local lobby = 'stage'
+  if visible == '1' then lobby = 'random' end
+  redis.call('DEL', room_key(name))
+  redis.call('HSET', room_key(name), 'node', node, 'app', app, 'lobby', lobby, 'visible', visible,
+    'open', open, 'players', tonumber(players), 'max', tonumber(max), 'seq', tonumber(seq))
+  redis.call('SADD', P .. 'node_rooms:' .. node, name)
+  refresh_joinable(name, now_ms())
+end
 -- A player sits down in a seat of a room on its own node.
 local function sit(name, now)
   redis.call('HINCRBY', room_key(name), 'players', 1)
@@ -108,14 +118,28 @@ return dropped
 inline constexpr std::string_view create = R"lua(
 local name = ARGV[2]
 if live_node(name) then return {'name_in_use'} end
-local seq = redis.call('INCR', P .. 'room_seq')
-local lobby = 'stage'
-if ARGV[5] == '1' then lobby = 'random' end
-redis.call('DEL', room_key(name), P .. 'seats:' .. name)
-redis.call('HSET', room_key(name), 'node', ARGV[3], 'app', ARGV[4], 'lobby', lobby, 'visible', ARGV[5],
-  'open', ARGV[6], 'players', 1, 'max', tonumber(ARGV[7]), 'seq', seq)
-redis.call('SADD', P .. 'node_rooms:' .. ARGV[3], name)
-refresh_joinable(name, now_ms())
+redis.call('DEL', P .. 'seats:' .. name)
+record_room(name, ARGV[3], ARGV[4], ARGV[5], ARGV[6], 1, ARGV[7], redis.call('INCR', P .. 'room_seq'))
+return {'ok'}
+)lua";
+
+// ARGV: P, name, node, app, visible, open, players, max. Puts a room the node still holds back in
+// the directory as it is now, after the directory lost it (the node's presence lapsed and a sweep
+// dropped its rooms, or Redis restarted empty). A room the directory still has for this node keeps
+// its place in the random order and the seats held for players on their way. Answers {'ok'}, or
+// {'name_in_use', node} when another live node took the name meanwhile.
+inline constexpr std::string_view republish = R"lua(
+local name = ARGV[2]
+local holder = live_node(name)
+if holder and holder ~= ARGV[3] then return {'name_in_use', holder} end
+local seq = nil
+if holder then
+  seq = redis.call('HGET', room_key(name), 'seq')
+else
+  redis.call('DEL', P .. 'seats:' .. name)
+  seq = redis.call('INCR', P .. 'room_seq')
+end
+record_room(name, ARGV[3], ARGV[4], ARGV[5], ARGV[6], ARGV[7], ARGV[8], seq)
 return {'ok'}
 )lua";
 
