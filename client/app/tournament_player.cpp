@@ -85,7 +85,7 @@ void TournamentPlayer::Act() {
         JoinAnswer();
         break;
     case Step::ToContests:
-        if (Looked() && Tap(engine_.Find(game::kTournamentTabName + std::string("1")))) ToStep(Step::Enter);
+        ToContests();
         break;
     case Step::Enter:
         Enter();
@@ -142,6 +142,15 @@ void TournamentPlayer::JoinAnswer() {
     result = result ? Under(result, "Result") : nullptr;
     if (!Shown(result) || !Looked()) return;
     if (Tap(result->FindChild("Close"))) ToStep(Step::ToContests);
+}
+
+void TournamentPlayer::ToContests() {
+    if (!Looked()) return;
+    auto* contests = engine_.Find(game::kTournamentTabName + std::string("1"));
+    auto* tab = contests ? contests->GetComponent<engine::Button>() : nullptr;
+    // The tab shown already takes no press: by way of the first tab it asks for the list again.
+    if (Shown(contests) && tab && !tab->interactable) Tap(engine_.Find(game::kTournamentTabName + std::string("0")));
+    if (Tap(contests)) ToStep(Step::Enter);
 }
 
 void TournamentPlayer::Enter() {

@@ -43,6 +43,7 @@ private:
     void Browse();
     void Join();
     void JoinAnswer();
+    void ToContests();
     void Enter();
     void League();
     void Match();

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <memory>
 #include <regex>
+#include <utility>
 
 #include <curl/curl.h>
 #include <spawn.h>
@@ -27,13 +28,25 @@ bool SystemBrowser::Open(const std::string& url) {
     argv.push_back(nullptr);
     pid_t pid = -1;
     if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-    started_.push_back(pid);
+    started_.push_back({pid, url});
     return true;
 }
 
-// Openers such as xdg-open hand the page on and exit; their exit is collected so none is left over.
+std::vector<std::string> SystemBrowser::FailedPages() {
+    Reap(false);
+    return std::exchange(failed_, {});
+}
+
+// Openers such as xdg-open hand the page on and exit; their exit is collected so none is left over,
+// and one that failed marks its page.
 void SystemBrowser::Reap(bool wait) {
-    std::erase_if(started_, [wait](pid_t pid) { return ::waitpid(pid, nullptr, wait ? 0 : WNOHANG) != 0; });
+    std::erase_if(started_, [this, wait](const Opener& opener) {
+        int status = 0;
+        const pid_t ended = ::waitpid(opener.pid, &status, wait ? 0 : WNOHANG);
+        if (ended == 0) return false;
+        if (ended == opener.pid && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) failed_.push_back(opener.url);
+        return true;
+    });
 }
 
 namespace {

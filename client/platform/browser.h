@@ -14,10 +14,13 @@ public:
     virtual ~Browser() = default;
     // Shows `url`; false when it could not even be started.
     virtual bool Open(const std::string& url) = 0;
+    // The pages opened since the last call whose opener has ended in failure, so nobody sees them.
+    virtual std::vector<std::string> FailedPages() { return {}; }
 };
 
 // The system browser: `command` (by default xdg-open) run directly, without a shell, with the URL
-// as its one last argument, so no part of a URL is ever read as a command.
+// as its one last argument, so no part of a URL is ever read as a command. An opener that exits
+// with a failure (xdg-open on a machine with no browser) has shown nothing: its page is failed.
 class SystemBrowser final : public Browser {
 public:
     explicit SystemBrowser(std::vector<std::string> command) : command_(std::move(command)) {}
@@ -25,11 +28,17 @@ public:
     SystemBrowser(const SystemBrowser&) = delete;
     SystemBrowser& operator=(const SystemBrowser&) = delete;
     bool Open(const std::string& url) override;
+    std::vector<std::string> FailedPages() override;
 
 private:
+    struct Opener {
+        pid_t pid;
+        std::string url;
+    };
     void Reap(bool wait);
     std::vector<std::string> command_;
-    std::vector<pid_t> started_;
+    std::vector<Opener> started_;
+    std::vector<std::string> failed_;
 };
 
 // A browser with nobody at it, for headless runs against the stand-in provider: it loads the page,

@@ -1,5 +1,7 @@
 #include "client/platform/oauth_social_client.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "client/net/oauth/pkce.h"
@@ -74,7 +76,7 @@ OAuthSocialClient::OAuthSocialClient(SocialSettings settings, Browser& browser, 
     : settings_(std::move(settings)), browser_(browser), log_(log) {}
 
 OAuthSocialClient::~OAuthSocialClient() {
-    for (auto& flow : flows_) flow->Close();
+    for (auto& flow : flows_) flow.redirect->Close();
     flows_.clear();
 }
 
@@ -86,14 +88,16 @@ void OAuthSocialClient::Initialise(std::function<void()> on_ready, std::function
 void OAuthSocialClient::Pump() {
     io_.restart();
     io_.poll();
+    EndFailedFlows();
     http_.poll();
     auto due = std::move(later_);
     later_.clear();
     for (auto& call : due) call();
 }
 
-bool OAuthSocialClient::StartBrowserFlow(const std::function<std::string(const std::string&)>& page,
-                                         std::function<void(std::optional<Query>)> back, std::string& error) {
+void OAuthSocialClient::StartBrowserFlow(const std::function<std::string(const std::string&)>& page,
+                                         std::function<void(std::optional<Query>)> back,
+                                         std::function<void(std::string)> failed) {
     // The listener's own address, known once it is open, tells the handler which flow ended.
     auto which = std::make_shared<const net::LoopbackRedirect*>(nullptr);
     std::shared_ptr<net::LoopbackRedirect> flow;
@@ -104,25 +108,41 @@ bool OAuthSocialClient::StartBrowserFlow(const std::function<std::string(const s
                                                back(std::move(query));
                                            });
     } catch (const std::exception& failure) {
-        error = std::string("no loopback port for the browser to come back to: ") + failure.what();
-        return false;
+        Later([failed, error = std::string("no loopback port for the browser to come back to: ") + failure.what()] {
+            failed(error);
+        });
+        return;
     }
     *which = flow.get();
-    if (!browser_.Open(page(flow->redirect_uri()))) {
+    auto url = page(flow->redirect_uri());
+    if (!browser_.Open(url)) {
         flow->Close();
-        error = "the browser could not be started";
-        return false;
+        Later([failed] { failed("the browser could not be started"); });
+        return;
     }
-    flows_.push_back(std::move(flow));
+    flows_.push_back({std::move(flow), std::move(url), std::move(failed)});
     // The provider's pages now cover the game: it stands still until the browser comes back.
     if (flows_.size() == 1 && on_hide_) on_hide_(false);
-    return true;
 }
 
 void OAuthSocialClient::EndBrowserFlow(const net::LoopbackRedirect* flow) {
     const auto before = flows_.size();
-    std::erase_if(flows_, [flow](const auto& open) { return open.get() == flow; });
+    std::erase_if(flows_, [flow](const OpenFlow& open) { return open.redirect.get() == flow; });
     if (before > 0 && flows_.empty() && on_hide_) on_hide_(true);
+}
+
+// A page the browser never showed will not come back: its flow ends now, not at the timeout, so
+// the game does not stand still for nothing.
+void OAuthSocialClient::EndFailedFlows() {
+    for (const auto& url : browser_.FailedPages()) {
+        const auto open = std::find_if(flows_.begin(), flows_.end(), [&url](const OpenFlow& flow) { return flow.page == url; });
+        if (open == flows_.end()) continue; // it came back all the same
+        const auto redirect = open->redirect;
+        const auto failed = open->failed;
+        redirect->Close();
+        EndBrowserFlow(redirect.get());
+        failed("the browser could not show the page");
+    }
 }
 
 void OAuthSocialClient::LogIn(const std::vector<std::string>& permissions, game::SocialCallback done) {
@@ -180,8 +200,7 @@ void OAuthSocialClient::LogIn(const std::vector<std::string>& permissions, game:
         }
         ExchangeCode(code, *redirect_uri, verifier, done);
     };
-    std::string error;
-    if (!StartBrowserFlow(page, back, error)) Later([done, error] { done(Failure(error)); });
+    StartBrowserFlow(page, back, [done](const std::string& error) { done(Failure(error)); });
 }
 
 void OAuthSocialClient::ExchangeCode(const std::string& code, const std::string& redirect_uri, const std::string& verifier,
@@ -264,16 +283,16 @@ void OAuthSocialClient::Dialog(const std::string& path, net::QueryFields fields,
         all.emplace_back("redirect_uri", uri);
         return net::WithQuery(settings_.dialog_url + path, all);
     };
-    std::string error;
-    const bool started = StartBrowserFlow(
+    StartBrowserFlow(
         page,
         [this, what = std::string(what)](std::optional<Query> query) {
             if (!query) return;
             if (const auto it = query->find("error_message"); it != query->end())
                 log_.Info("the " + what + " dialog closed: " + it->second);
         },
-        error);
-    if (!started) log_.Error(std::string("the ") + what + " dialog could not open: " + error);
+        [this, what = std::string(what)](const std::string& error) {
+            log_.Error("the " + what + " dialog could not open: " + error);
+        });
 }
 
 void OAuthSocialClient::ShareLink(const game::SocialShare& share) {

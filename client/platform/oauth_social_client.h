@@ -56,9 +56,9 @@ public:
 private:
     using Query = net::LoopbackRedirect::Query;
     // Opens a redirect listener and the page built from its redirect URI; `back` gets the query
-    // (nothing: the page was left open too long). False when the flow could not start.
-    bool StartBrowserFlow(const std::function<std::string(const std::string& redirect_uri)>& page,
-                          std::function<void(std::optional<Query>)> back, std::string& error);
+    // (nothing: the page was left open too long), `failed` the reason when the page was never shown.
+    void StartBrowserFlow(const std::function<std::string(const std::string& redirect_uri)>& page,
+                          std::function<void(std::optional<Query>)> back, std::function<void(std::string)> failed);
     void EndBrowserFlow(const net::LoopbackRedirect* flow);
     void Later(std::function<void()> call) { later_.push_back(std::move(call)); }
     void ExchangeCode(const std::string& code, const std::string& redirect_uri, const std::string& verifier,
@@ -72,7 +72,13 @@ private:
     boost::asio::io_context io_;
     net::HttpClient http_;
     std::function<void(bool)> on_hide_;
-    std::vector<std::shared_ptr<net::LoopbackRedirect>> flows_;
+    struct OpenFlow {
+        std::shared_ptr<net::LoopbackRedirect> redirect;
+        std::string page; // the URL the browser was asked to show
+        std::function<void(std::string)> failed;
+    };
+    void EndFailedFlows();
+    std::vector<OpenFlow> flows_;
     std::deque<std::function<void()>> later_;
     game::SocialToken token_;
 };

@@ -187,5 +187,23 @@ TEST(PlayAsGuest, back_returns_to_the_login_choices_and_the_name_panel_covers_th
     });
 }
 
+TEST(PlayAsGuest, after_logging_out_back_from_a_failed_facebook_login_shows_the_choices_not_the_game_of_the_one_gone) {
+    GuestDevice device;
+    device.Run([&] {
+        device.Click("GuestButton");
+        device.TypeName("Zed");
+        device.Click("PlayAsGuest");
+        ASSERT_TRUE(device.Shown(kGameModeScreen));
+        device.Click("ProfileButton");
+        device.Click("LogoutButton");
+        ASSERT_TRUE(device.Shown("LoginChoices"));
+        device.Click(kFacebookButton); // no social client on this device: the login fails
+        ASSERT_TRUE(device.Shown("StatusPanel"));
+        device.Click("StatusBack");
+        EXPECT_FALSE(device.Shown(kGameModeScreen)) << "nobody is signed in";
+        EXPECT_TRUE(device.Shown("LoginChoices"));
+    });
+}
+
 } // namespace
 } // namespace wickspin::game

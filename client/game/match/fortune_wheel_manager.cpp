@@ -327,8 +327,19 @@ void FortuneWheelManager::EndMatch() {
     ShowSpinButton(false);
 }
 
+// Only a match between two players counts: it is the kind counted as played.
+void FortuneWheelManager::CountResult(bool won) {
+    if (AgainstComputer()) return;
+    auto& prefs = engine().prefs();
+    const char* key = won ? "Win" : "loss";
+    prefs.SetInt(key, prefs.GetInt(key) + 1);
+    GamesWin = prefs.GetInt("Win");
+    GamesLoss = prefs.GetInt("loss");
+}
+
 void FortuneWheelManager::ShowRandomResult(bool won) {
     if (decided_) return; // one result per match
+    CountResult(won);
     UIManager* ui = UIManager::_instance.get();
     if (ui && ui->winlosspop) {
         ui->winlosspop->SetActive(true);
@@ -382,6 +393,7 @@ void FortuneWheelManager::ComparingScoreForfinalmatch() {
 
 void FortuneWheelManager::ShowStageResult(TournamentStage stage, const StageResult& result) {
     if (decided_) return; // one result per match
+    CountResult(result.won);
     for (const auto& line : result.error_lines) Debug::LogError(line);
     // The reports and the list request belong to the network controller, which outlives the scene.
     auto* network = LoginManager::_instance.get();

@@ -83,6 +83,8 @@ public:
     // Once a result is shown no further spin is taken.
     [[nodiscard]] bool matchDecided() const { return decided_; }
     void EndMatch();
+    // Adds the decided match to the profile's wins or losses.
+    void CountResult(bool won);
     // Whether this device chases in a match between two players: the room's master client when the
     // match began. Fixed for the match, so the master-client switch that follows the opponent's
     // departure does not change the side a ball still turning is scored for.

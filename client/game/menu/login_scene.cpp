@@ -13,6 +13,7 @@
 #include "client/game/menu/start_second_screen.h"
 #include "client/game/online/login_manager.h"
 #include "client/game/platform/palette.h"
+#include "client/game/platform/services.h"
 #include "client/game/tournament/tournament_screens.h"
 
 namespace wickspin::game {
@@ -112,7 +113,10 @@ void BuildLoginScene(engine::Engine& engine) {
     MakeButton(engine, &status, "StatusBack", {420, 490, 200, 60}, "Back", palette::kGrey, [&status, &guest, &menus] {
         status.SetActive(false);
         guest.SetActive(false);
-        if (menus.gameModeScreen && StaticString::playername.size() > 0) menus.gameModeScreen->SetActive(true);
+        // Back to the game only for a player still signed in: one who logged out leaves the name behind.
+        const auto& services = CurrentServices();
+        const bool signed_in = services.signed_in || services.account_session;
+        if (menus.gameModeScreen && signed_in && !StaticString::playername.empty()) menus.gameModeScreen->SetActive(true);
     });
     status.SetActive(false);
     menus.secondscreen = &second;

@@ -211,6 +211,14 @@ TEST_F(OnlinePlay, two_players_meet_start_pay_the_stake_and_play_the_same_balls_
         },
         400));
     EXPECT_NE(first->verdict, second->verdict);
+    for (auto* device : both) {
+        const bool won = device->verdict == "win";
+        device->Run([won] {
+            auto& prefs = engine::Engine::Current().prefs();
+            EXPECT_EQ(prefs.GetInt("Win"), won ? 1 : 0) << "the profile's record counts the match";
+            EXPECT_EQ(prefs.GetInt("loss"), won ? 0 : 1);
+        });
+    }
     EXPECT_EQ(first->spins, second->spins) << "the same balls on both devices";
     EXPECT_GE(first->spins.size(), 7U);
     for (const int sector : first->spins) EXPECT_TRUE(sector >= 0 && sector <= 11);

@@ -247,6 +247,40 @@ TEST_F(SocialLogin, a_login_that_does_not_finish_shows_the_login_choices_again_w
     device->Run([&] { EXPECT_TRUE(device->engine().log().Contains("FB is not logged in", engine::Log::Level::Info)); });
 }
 
+TEST_F(SocialLogin, on_a_machine_whose_browser_cannot_show_the_page_the_login_and_the_dialogs_give_the_game_back_at_once) {
+    SystemBrowser no_browser({"false"}); // fails as xdg-open does where no browser is installed
+    auto device =
+        std::make_unique<AccountDevice>(api.base_url(), data, SocialSetup{Settings(), &no_browser, api.social_signup_url()});
+    ASSERT_TRUE(device->Until([&] { return device->Shown("LoginChoices"); }));
+
+    device->Press("LoginChoices", game::kFacebookButton);
+    ASSERT_TRUE(device->Until(
+        [&] { return device->Text("SecondScreen", "StatusPanel") == "Facebook login failed. Please try again."; }, 600));
+    device->Run([&] {
+        EXPECT_TRUE(device->Shown("LoginChoices"));
+        EXPECT_TRUE(device->engine().log().Contains("the browser could not show the page", engine::Log::Level::Info));
+        EXPECT_EQ(device->social()->open_flows(), 0U);
+        EXPECT_EQ(device->engine().timeScale(), 1) << "the game runs on rather than wait for a page nobody sees";
+    });
+
+    for (const auto& [dialog, open] : std::vector<std::pair<std::string, void (game::FacebookScript::*)()>>{
+             {"share", &game::FacebookScript::FacebookShare}, {"game request", &game::FacebookScript::FacebookGameRequest}}) {
+        SCOPED_TRACE(dialog);
+        device->Run([open] { (game::FacebookScript::instance.get()->*open)(); });
+        ASSERT_TRUE(device->Until(
+            [&] {
+                return device->engine().log().Contains(
+                    "the " + dialog + " dialog could not open: the browser could not show the page", engine::Log::Level::Error);
+            },
+            600));
+        device->Run([&] {
+            EXPECT_EQ(device->social()->open_flows(), 0U);
+            EXPECT_EQ(device->engine().timeScale(), 1);
+        });
+    }
+    EXPECT_FALSE(Recorded("share"));
+}
+
 TEST_F(SocialLogin, an_application_the_provider_does_not_know_or_none_at_all_ends_at_the_login_choices) {
     auto device = Start({}, "");
     device->Press("LoginChoices", game::kFacebookButton);

@@ -215,5 +215,24 @@ TEST_F(TournamentRun, a_league_player_who_never_comes_leaves_the_opponent_the_co
     for (const auto& run : runs) EXPECT_FALSE(run.outcome.empty()) << run.name << " came to an end";
 }
 
+// A player who comes when all eight places are taken looks in my contests a few times, then says
+// so and ends with a failure, rather than wait on for ever.
+TEST_F(TournamentRun, a_player_who_finds_the_tournament_full_ends_with_not_joined) {
+    for (const auto& account : Accounts("Early", 8)) {
+        const auto early = api::testing::sign_up_and_in(api.port(), account.name, account.email, account.password);
+        ASSERT_EQ(api::testing::post_form(api.port(), "/api/joined_tournament_api.php",
+                                          {{"tournament_id", "1"}, {"user_id", early.user_id}, {"name", account.name}},
+                                          early.token)
+                      .json()["status"],
+                  "1");
+    }
+    const auto late = Accounts("Late", 1).front();
+    ClientProcess client({"--relay", relay.url(), "--api", api.base_url(), "--mode", "tournament", "--tournament", "Asia Cup",
+                          "--speed", kSpeed, "--sign-up", late.name, "--email", late.email, "--password", late.password},
+                         DeviceOf(late));
+    EXPECT_EQ(client.Wait(std::chrono::duration_cast<std::chrono::seconds>(kRunLimit)), std::optional<int>(1)) << client.Output();
+    EXPECT_EQ(ReadRun(late.name, client.Output()).outcome, "not joined") << client.Output();
+}
+
 } // namespace
 } // namespace wickspin::app::testing
