@@ -263,10 +263,15 @@ TEST_F(SocialLogin, on_a_machine_whose_browser_cannot_show_the_page_the_login_an
         EXPECT_EQ(device->engine().timeScale(), 1) << "the game runs on rather than wait for a page nobody sees";
     });
 
-    for (const auto& [dialog, open] : std::vector<std::pair<std::string, void (game::FacebookScript::*)()>>{
-             {"share", &game::FacebookScript::FacebookShare}, {"game request", &game::FacebookScript::FacebookGameRequest}}) {
+    struct Dialog {
+        std::string name;
+        void (game::FacebookScript::*open)();
+    };
+    for (const auto& each : {Dialog{"share", &game::FacebookScript::FacebookShare},
+                             Dialog{"game request", &game::FacebookScript::FacebookGameRequest}}) {
+        const std::string& dialog = each.name;
         SCOPED_TRACE(dialog);
-        device->Run([open] { (game::FacebookScript::instance.get()->*open)(); });
+        device->Run([open = each.open] { (game::FacebookScript::instance.get()->*open)(); });
         ASSERT_TRUE(device->Until(
             [&] {
                 return device->engine().log().Contains(
