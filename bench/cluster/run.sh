@@ -30,6 +30,7 @@ pids=()
 run_ours=1
 run_peer=0
 cluster=0
+started_redis=0 # only a Redis this script started is stopped at the end
 players=10000
 processes=4
 cores=0,1
@@ -72,7 +73,7 @@ load_pids=() # load processes of the round under way
 cleanup() {
   for pid in "${load_pids[@]}" "${started[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
-  if ((cluster)); then stop_test_redis; fi
+  if ((started_redis)); then stop_test_redis; fi
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -118,6 +119,7 @@ free_port() {
 start_relay_nodes() {
   if ((cluster)); then
     start_test_redis >/dev/null
+    started_redis=1
     taskset -pc "$load_cores" "$(cat "$WICKSPIN_REDIS_DIR/redis.pid")" >/dev/null
     WICKSPIN_CLUSTER_SECRET=$(head -c 32 /dev/urandom | base64)
     export WICKSPIN_CLUSTER_SECRET

@@ -26,11 +26,43 @@ RoomDirectory::RoomDirectory(boost::asio::io_context& io, std::chrono::milliseco
     instance_ = hex.data();
 }
 
+RequestError room_refusal(RelayError code, const std::string& room) {
+    switch (code) {
+    case RelayError::no_room:
+        return {code, "no open room with a free place"};
+    case RelayError::room_not_found:
+        return {code, "no room is named '" + room + "'"};
+    case RelayError::room_closed:
+        return {code, "the room is closed for joining"};
+    case RelayError::room_full:
+        return {code, "the room is full"};
+    case RelayError::name_in_use:
+        return {code, "a room named '" + room + "' exists"};
+    default:
+        return {code, "the room cannot be joined"};
+    }
+}
+
+std::shared_ptr<Room> RoomDirectory::find_locked(const std::string& name, const PlayerIdentity& player) const {
+    const auto found = rooms_.find(name);
+    if (found == rooms_.end() || found->second->app_version() != player.app_version) return nullptr;
+    return found->second;
+}
+
+std::optional<Placement> RoomDirectory::rejoin_locked(const std::shared_ptr<Room>& room, std::weak_ptr<RoomPeer>& peer,
+                                                      const PlayerIdentity& player) {
+    const auto returning = room->inactive_actor_of(player.user_id);
+    if (!returning) return std::nullopt;
+    room->reactivate(*returning, std::move(peer));
+    spdlog::info("relay event=rejoin room={} actor={} user={}", server::log_value(room->name()), *returning, player.user_id);
+    return Placement{room, *returning, true};
+}
+
 std::variant<Placement, RequestError> RoomDirectory::join_random(std::weak_ptr<RoomPeer> peer, const PlayerIdentity& player) {
     const std::lock_guard lock(mutex_);
     const auto candidate = joinable_.lower_bound({player.app_version, 0});
     if (candidate == joinable_.end() || candidate->first.first != player.app_version) {
-        return RequestError{RelayError::no_room, "no open room with a free place"};
+        return room_refusal(RelayError::no_room);
     }
     auto room = candidate->second;
     const int actor = room->add(std::move(peer), player.nickname, player.user_id, false);
@@ -42,18 +74,11 @@ std::variant<Placement, RequestError> RoomDirectory::join_random(std::weak_ptr<R
 std::variant<Placement, RequestError> RoomDirectory::join_named(std::weak_ptr<RoomPeer> peer, const PlayerIdentity& player,
                                                                 const std::string& name) {
     const std::lock_guard lock(mutex_);
-    const auto found = rooms_.find(name);
-    if (found == rooms_.end() || found->second->app_version() != player.app_version) {
-        return RequestError{RelayError::room_not_found, "no room is named '" + name + "'"};
-    }
-    auto room = found->second;
-    if (const auto returning = room->inactive_actor_of(player.user_id)) {
-        room->reactivate(*returning, std::move(peer));
-        spdlog::info("relay event=rejoin room={} actor={} user={}", server::log_value(room->name()), *returning, player.user_id);
-        return Placement{std::move(room), *returning, true};
-    }
-    if (!room->open()) return RequestError{RelayError::room_closed, "the room is closed for joining"};
-    if (room->full()) return RequestError{RelayError::room_full, "the room is full"};
+    auto room = find_locked(name, player);
+    if (!room) return room_refusal(RelayError::room_not_found, name);
+    if (auto back = rejoin_locked(room, peer, player)) return std::move(*back);
+    if (!room->open()) return room_refusal(RelayError::room_closed);
+    if (room->full()) return room_refusal(RelayError::room_full);
     const int actor = room->add(std::move(peer), player.nickname, player.user_id, false);
     refresh_index(*room);
     spdlog::info("relay event=join room={} actor={} user={} how=name", server::log_value(room->name()), actor, player.user_id);
@@ -63,20 +88,15 @@ std::variant<Placement, RequestError> RoomDirectory::join_named(std::weak_ptr<Ro
 std::optional<Placement> RoomDirectory::rejoin(std::weak_ptr<RoomPeer> peer, const PlayerIdentity& player,
                                                const std::string& name) {
     const std::lock_guard lock(mutex_);
-    const auto found = rooms_.find(name);
-    if (found == rooms_.end() || found->second->app_version() != player.app_version) return std::nullopt;
-    const auto returning = found->second->inactive_actor_of(player.user_id);
-    if (!returning) return std::nullopt;
-    found->second->reactivate(*returning, std::move(peer));
-    spdlog::info("relay event=rejoin room={} actor={} user={}", server::log_value(name), *returning, player.user_id);
-    return Placement{found->second, *returning, true};
+    const auto room = find_locked(name, player);
+    return room ? rejoin_locked(room, peer, player) : std::nullopt;
 }
 
 std::variant<Placement, RequestError> RoomDirectory::create(std::weak_ptr<RoomPeer> peer, const PlayerIdentity& player,
                                                             const CreateRoomRequest& request) {
     const std::lock_guard lock(mutex_);
     if (rooms_.contains(request.name)) {
-        return RequestError{RelayError::name_in_use, "a room named '" + request.name + "' exists"};
+        return room_refusal(RelayError::name_in_use, request.name);
     }
     auto room = std::make_shared<Room>(
         Room::Options{request.name, player.app_version, request.visible, request.open, request.max_players}, next_sequence_++,

@@ -39,6 +39,11 @@ struct Placement {
     bool returning = false; // an inactive player came back to its own place
 };
 
+// The refusal a player gets for a room request: `code` is one of no_room, room_not_found,
+// room_closed, room_full and name_in_use; `room` names the room asked for. One wording whether this
+// node or the cluster's directory refused.
+RequestError room_refusal(protocol::RelayError code, const std::string& room = {});
+
 // Every room of the relay, by name, and the matchmaking over them. One lock guards the directory and
 // all its rooms; messages go out through RoomPeer::deliver, which only queues them.
 class RoomDirectory : public std::enable_shared_from_this<RoomDirectory> {
@@ -90,6 +95,11 @@ private:
     std::optional<RequestError> run_in_order(const Placement& placement, RoomOperation operation);
     void take_stakes(const std::shared_ptr<Room>& room, const std::vector<protocol::PlayerInfo>& players);
     static void release(Room& room);
+    // Under the lock: the room of that name for the player's app version, if any.
+    std::shared_ptr<Room> find_locked(const std::string& name, const PlayerIdentity& player) const;
+    // Under the lock: gives an inactive player of the room back its place, taking `peer` then.
+    static std::optional<Placement> rejoin_locked(const std::shared_ptr<Room>& room, std::weak_ptr<RoomPeer>& peer,
+                                                  const PlayerIdentity& player);
 
     boost::asio::io_context& io_;
     std::chrono::milliseconds player_ttl_;

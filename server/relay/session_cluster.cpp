@@ -19,7 +19,6 @@ using protocol::RelayError;
 namespace {
 
 const std::string unavailable_message = "the room directory cannot be reached just now; try again";
-const std::string no_room_message = "no open room with a free place";
 
 // Names one seat held for one player; random, so that no one can guess another's.
 std::string new_seat_id() {
@@ -62,7 +61,7 @@ void Session::cluster_join_random() {
     const auto seat = new_seat_id();
     context_->cluster->claim_random(identity_->app_version, seat, after_directory([this, seat](const DirectoryAnswer& answer) {
                                         if (answer.status == "none")
-                                            return enqueue(outgoing::join_failed(RelayError::no_room, no_room_message));
+                                            return take_placement(room_refusal(RelayError::no_room), false);
                                         if (!answer.ok())
                                             return enqueue(
                                                 outgoing::join_failed(RelayError::cluster_unavailable, unavailable_message));
@@ -89,7 +88,7 @@ void Session::cluster_join_room(const JoinRoomRequest& request) {
                         return enqueue(outgoing::join_failed(RelayError::cluster_unavailable, unavailable_message));
                     }
                     // The seat expired or its room is gone: the player looks for a room again, as after any failed random join.
-                    enqueue(outgoing::join_failed(RelayError::no_room, no_room_message));
+                    take_placement(room_refusal(RelayError::no_room), false);
                 }));
         }
     }
@@ -106,26 +105,23 @@ void Session::cluster_join_room(const JoinRoomRequest& request) {
                                     return;
                                 }
                             }
-                            const auto message = *refused == RelayError::room_full     ? "the room is full"
-                                                 : *refused == RelayError::room_closed ? "the room is closed for joining"
-                                                                                       : "no room is named '" + answer.room + "'";
-                            enqueue(outgoing::join_failed(*refused, message));
+                            take_placement(room_refusal(*refused, answer.room), false);
                         }));
 }
 
 void Session::cluster_create(const CreateRoomRequest& request) {
-    context_->cluster->create(
-        request.name, identity_->app_version, request.visible, request.open, request.max_players,
-        after_directory([this, request](const DirectoryAnswer& answer) {
-            if (answer.ok()) {
-                if (failed_) return context_->cluster->room_removed(request.name);
-                return take_placement(context_->directory->create(weak_from_this(), *identity_, request), true);
-            }
-            if (answer.status == "name_in_use") {
-                return enqueue(outgoing::create_failed(RelayError::name_in_use, "a room named '" + request.name + "' exists"));
-            }
-            enqueue(outgoing::create_failed(RelayError::cluster_unavailable, unavailable_message));
-        }));
+    context_->cluster->create(request.name, identity_->app_version, request.visible, request.open, request.max_players,
+                              after_directory([this, request](const DirectoryAnswer& answer) {
+                                  if (answer.ok()) {
+                                      if (failed_) return context_->cluster->room_removed(request.name);
+                                      return take_placement(context_->directory->create(weak_from_this(), *identity_, request),
+                                                            true);
+                                  }
+                                  if (answer.status == "name_in_use") {
+                                      return take_placement(room_refusal(RelayError::name_in_use, request.name), true);
+                                  }
+                                  enqueue(outgoing::create_failed(RelayError::cluster_unavailable, unavailable_message));
+                              }));
 }
 
 void Session::join_claimed(const std::string& room, bool random) {
@@ -140,8 +136,7 @@ void Session::join_claimed(const std::string& room, bool random) {
     }
     cluster.seat_freed(room);
     const auto& refused = std::get<RequestError>(result);
-    enqueue(random ? outgoing::join_failed(RelayError::no_room, no_room_message)
-                   : outgoing::join_failed(refused.code, refused.message));
+    take_placement(random ? room_refusal(RelayError::no_room) : refused, false);
 }
 
 void Session::send_redirect(const std::string& node, const std::string& room, const std::string& seat) {
