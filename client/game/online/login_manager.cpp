@@ -450,6 +450,7 @@ void LoginManager::WinByDeparture() {
     if (verdict->winner) StartStageWinnerReport(*this, stage, *verdict->winner);
     if (verdict->stage_over) MarkStageOver(stage);
     if (wheel) {
+        wheel->CountResult(true); // won by the opponent's departure, as a decided match
         wheel->DestroyPopups();
         wheel->EndMatch();
     }

@@ -314,6 +314,8 @@ TEST_F(OnlinePlay, an_opponent_leaving_the_match_makes_the_one_who_stays_the_win
         {first.get()}, [&] { return first->verdict == "win"; }, 10));
     EXPECT_EQ(first->Label("WinPanel"), "Congratulation you won the Match you ar qualify for Semifinals");
     EXPECT_FALSE(first->Shown("SpinButton"));
+    first->Run(
+        [] { EXPECT_EQ(engine::Engine::Current().prefs().GetInt("Win"), 1) << "a win by departure counts on the profile"; });
 }
 
 // The first device to decide quits at once, on its result; the other is still turning the deciding
