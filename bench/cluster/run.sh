@@ -83,10 +83,11 @@ resident_kib() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
 # utime + stime in clock ticks (the fields after the command name, which sits in parentheses).
 cpu_ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{print $12 + $13}'; }
 
-# Waits up to 10 s for a node's ready file, which holds ADDRESS:PORT.
+# Waits up to 30 s (a loaded machine) for a node's ready file, which holds ADDRESS:PORT; shows the node's log if not.
 await_ready() {
-  for _ in $(seq 100); do [ -s "$1" ] && return 0; sleep 0.1; done
-  echo "a node did not start (ready file $1)" >&2
+  for _ in $(seq 300); do [ -s "$1" ] && return 0; sleep 0.1; done
+  echo "a node did not start (ready file $1); its log:" >&2
+  tail -5 "$2" >&2
   return 1
 }
 
@@ -102,17 +103,18 @@ start_nodes() {
     taskset -c "$cores" "${command[@]//\{ready\}/$ready}" >"$scratch/$kind.$i.log" 2>&1 &
     started+=($!)
     pids+=($!)
-    await_ready "$ready"
+    await_ready "$ready" "$scratch/$kind.$i.log"
     urls+=("ws://$(cat "$ready")/relay")
   done
 }
 
-# A loopback port nobody listens on (a node of a cluster states its address before it starts).
+# A loopback port nobody uses (a node of a cluster states its address before it starts), below the
+# ephemeral range so that no connection's own port takes it meanwhile.
 free_port() {
   local port
   while :; do
-    port=$((20000 + RANDOM % 30000))
-    [ -z "$(ss -Htln "sport = :$port")" ] && { echo "$port"; return; }
+    port=$((20000 + RANDOM % 12000))
+    [ -z "$(ss -Htan "sport = :$port")" ] && { echo "$port"; return; }
   done
 }
 
