@@ -2,6 +2,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -23,6 +25,7 @@ struct ApiResponse {
     std::string content_type = "application/json";
     std::string body;
     std::optional<unsigned> retry_after_s; // set with 429
+    std::vector<std::pair<std::string, std::string>> headers{}; // more, e.g. a page's security policy
 };
 
 using Json = nlohmann::ordered_json;

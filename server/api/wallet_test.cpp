@@ -21,7 +21,7 @@ protected:
         settings.service_key = relay_key;
         start(settings);
         if (IsSkipped()) return; // no PostgreSQL here: nothing started to sign up with
-        player_ = sign_up_and_in(port(), "Kai", "kai@x.io", "pw");
+        player_ = sign_up_and_in(port(), "Kai", "kai@x.io", "pw-secret");
         player_id_ = std::stoll(player_.user_id);
     }
 
@@ -82,12 +82,12 @@ TEST_P(Wallet, a_stake_is_taken_once_per_match_and_the_sign_in_shows_it) {
     EXPECT_EQ(stake("match-2", player_.user_id).json()["wallet_coins"], 800);
     // A replay answers the current balance with the stake it took then.
     EXPECT_EQ(stake("match-1", player_.user_id).json()["wallet_coins"], 800);
-    const auto login = post_form(port(), "/api/login_api.php", {{"email", "kai@x.io"}, {"password", "pw"}});
+    const auto login = post_form(port(), "/api/login_api.php", {{"email", "kai@x.io"}, {"password", "pw-secret"}});
     EXPECT_EQ(login.json()["data"]["wallet_coins"], 800);
 }
 
 TEST_P(Wallet, refused_stakes_write_nothing) {
-    const auto other = sign_up_and_in(port(), "Dot", "dot@x.io", "pw");
+    const auto other = sign_up_and_in(port(), "Dot", "dot@x.io", "pw-secret");
     ASSERT_TRUE(store().set_disabled(std::stoll(other.user_id), true));
     struct Case {
         const char* what;
@@ -225,7 +225,7 @@ TEST_P(Wallet, the_gift_day_starts_at_midnight_of_the_configured_offset) {
         settings.daily_gift_utc_offset_minutes = c.offset_minutes;
         start(settings);
         const auto email = "offset" + std::to_string(c.offset_minutes) + "@x.io";
-        const auto answer = claim(sign_up_and_in(port(), "Off", email, "pw").token).json();
+        const auto answer = claim(sign_up_and_in(port(), "Off", email, "pw-secret").token).json();
         EXPECT_EQ(answer["status"], "claimed") << c.offset_minutes;
         EXPECT_EQ(answer["next_at"], c.next_at) << c.offset_minutes;
         EXPECT_EQ(answer["next_in_seconds"], c.next_in_seconds) << c.offset_minutes;
@@ -247,7 +247,7 @@ TEST_P(Wallet, concurrent_gift_claims_give_one_gift) {
 }
 
 TEST_P(Wallet, the_wallet_and_the_gift_need_a_valid_session) {
-    const auto disabled = sign_up_and_in(port(), "Gone", "gone@x.io", "pw");
+    const auto disabled = sign_up_and_in(port(), "Gone", "gone@x.io", "pw-secret");
     ASSERT_TRUE(store().set_disabled(std::stoll(disabled.user_id), true));
     for (const auto& token :
          std::vector<std::optional<std::string>>{std::nullopt, std::string("forged"), disabled.token, std::string(relay_key)}) {
