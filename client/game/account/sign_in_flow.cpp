@@ -21,12 +21,13 @@ void SetChildText(engine::GameObject& object, std::size_t child, const std::stri
 // from here.
 constexpr long kTooManyAttempts = 429;
 
-// What the sign-in form says while sign-ins are limited, from the seconds the backend gives.
-std::string TryAgainMessage(int seconds) {
-    if (seconds <= 0) return "Too many attempts. Try again later.";
-    const auto count = [](int n, const char* unit) { return std::to_string(n) + " " + unit + (n == 1 ? "" : "s"); };
-    const std::string when = seconds < 60 ? count(seconds, "second") : count((seconds + 59) / 60, "minute");
-    return "Too many attempts. Try again in " + when + ".";
+// Keeps what the next start signs in with: the device token, never the password.
+void RememberDevice(const std::string& device_token, const std::string* email) {
+    auto* credentials = CurrentServices().credentials;
+    if (!credentials) return;
+    if (email) credentials->Set(kRememberedEmail, *email);
+    if (!device_token.empty()) credentials->Set(kRememberedDeviceToken, device_token);
+    if (!credentials->Get(kRememberedPassword).empty()) credentials->Set(kRememberedPassword, "");
 }
 
 void ShowLoginChoices() {
@@ -59,14 +60,36 @@ void ShowWarning(const engine::Ref<engine::GameObject>& warning, const std::stri
     }
 }
 
-engine::Routine SignIn(std::string email, std::string password, SignInKind kind) {
+std::string TryAgainMessage(std::int64_t seconds) {
+    if (seconds <= 0) return "Too many attempts. Try again later.";
+    const auto count = [](std::int64_t n, const char* unit) { return std::to_string(n) + " " + unit + (n == 1 ? "" : "s"); };
+    const std::string when = seconds < 60 ? count(seconds, "second") : count((seconds + 59) / 60, "minute");
+    return "Too many attempts. Try again in " + when + ".";
+}
+
+void EndBackendSession() {
+    auto& services = CurrentServices();
+    const std::string device_token = Remembered(kRememberedDeviceToken);
+    if (!services.web || (!services.account_session && device_token.empty())) return;
+    // Sent with the session token still set; the answer changes nothing here.
+    WebForm form;
+    form.emplace_back(std::string("device_token"), device_token);
+    services.web->Post(services.api_base_url + "logout", form);
+}
+
+engine::Routine SignIn(std::string email, std::string password, std::string device_token, SignInKind kind) {
     const bool from_form = kind == SignInKind::Form;
+    const bool by_device = !from_form && !device_token.empty();
     std::optional<BackendAnswer> answer;
     WebForm form;
-    form.emplace_back(std::string("email"), email);
-    form.emplace_back(std::string("password"), password);
-    co_await SendBackendRequest(CurrentServices().api_base_url + "login_api.php", std::move(form), answer, false, true,
-                                kTooManyAttempts);
+    if (by_device) {
+        form.emplace_back(std::string("device_token"), device_token);
+    } else {
+        form.emplace_back(std::string("email"), email);
+        form.emplace_back(std::string("password"), password);
+    }
+    co_await SendBackendRequest(CurrentServices().api_base_url + (by_device ? "device_sign_in" : "login_api.php"),
+                                std::move(form), answer, false, true, kTooManyAttempts);
     if (!answer) {
         if (!from_form) ShowLoginChoices();
         co_return;
@@ -98,11 +121,10 @@ engine::Routine SignIn(std::string email, std::string password, SignInKind kind)
     if (CurrentServices().multiplayer) Network().SetAuthValues(StaticString::user_ID, session_token);
     auto& engine = engine::Engine::Current();
     // The device shows the backend's wallet, the only one an account has.
-    engine.prefs().SetInt("Coins", StaticString::totalCoins);
-    if (from_form && CurrentServices().credentials && menus) {
-        CurrentServices().credentials->Set("Email", menus->_emailisignin ? menus->_emailisignin->text : email);
-        CurrentServices().credentials->Set("Password", menus->_passwordsignin ? menus->_passwordsignin->text : password);
-    }
+    engine.prefs().SetInt64("Coins", StaticString::totalCoins);
+    // The device token replaces itself at each use: the one just given is what the next start sends.
+    const std::string typed_email = menus && menus->_emailisignin ? menus->_emailisignin->text : email;
+    RememberDevice(answer->Text({"data", "device_token"}), from_form ? &typed_email : nullptr);
     if (menus) ShowLoader(menus->_signloadbar, "Please wait!...");
     co_await engine::WaitForSeconds(2);
     menus = StartScriptController::instance.get();
@@ -120,8 +142,7 @@ engine::Routine SignIn(std::string email, std::string password, SignInKind kind)
     }
     engine.prefs().SetString("PlayerName", StaticString::playername);
     Network().SetNickName(engine.prefs().GetString("PlayerName"));
-    if (from_form)
-        Debug::Log("Logged email" + (CurrentServices().credentials ? CurrentServices().credentials->Get("Email") : email));
+    if (from_form) Debug::Log("Logged email" + (CurrentServices().credentials ? Remembered(kRememberedEmail) : email));
 }
 
 } // namespace wickspin::game
