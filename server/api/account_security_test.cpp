@@ -47,7 +47,7 @@ TEST_P(AccountSecurity, a_strangers_reset_never_applies_a_password_the_mails_hol
     EXPECT_EQ(asked.json()["status"], "1") << "the request's answer is the one the game reads";
 
     const auto mail = wait_for_mail(settings_.outbox());
-    EXPECT_NE(mail.find("If it was not you: do nothing"), std::string::npos) << mail;
+    EXPECT_NE(mail.find("If it was not you: do nothing; you need not open the link."), std::string::npos) << mail;
     const auto secret = reset_secret_in(mail);
     ASSERT_FALSE(secret.empty()) << mail;
 

@@ -307,10 +307,9 @@ void AccountService::mail_reset_link(const store::Account& account, const std::s
                   settings_.link_base() + confirm_path + "?secret=" + secret + "\r\n\r\nThe link works once and expires in " +
                   std::to_string(settings_.reset_link_ttl_ms / 60000) +
                   " minutes.\r\n\r\n"
-                  "If it was not you: do nothing, and do not type your password on the page. Your password stays as it "
-                  "is; the link changes it only to the one the person who asked chose, and only when that password is "
-                  "typed on the page. You may delete this mail. If such mails keep coming, sign in to the game and log "
-                  "out everywhere, and tell us at the address this mail came from."};
+                  "If it was not you: do nothing; you need not open the link. Your password stays as it is: the link "
+                  "changes it only to the new password the person who asked chose, and only once that password is typed "
+                  "on the link's page, so nobody can use this mail without you. You may delete it."};
     pools_.post_mail([this, mail = std::move(mail)] {
         try {
             mailer_.send(mail);

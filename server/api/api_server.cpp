@@ -118,6 +118,12 @@ ApiServer::ApiServer(boost::asio::io_context& io, ApiSettings settings, ApiDepen
                          std::make_shared<TrustedProxies>(settings_.trusted_proxies)};
     listener_ = std::make_shared<HttpListener>(io, connections_, server::parse_listen_address(settings_.listen), router_, limits,
                                                make_connection_budget(settings_));
+    // Links in mails name the port bound, not the 0 of a listen address that asked for any.
+    if (settings_.public_url.empty()) {
+        const auto host = listener_->local_endpoint().address();
+        settings_.public_url = "http://" + (host.is_v6() ? "[" + host.to_string() + "]" : host.to_string()) + ":" +
+                               std::to_string(port());
+    }
     listener_->start();
     spdlog::info("api event=listening address={} port={} storage={} node={}", settings_.listen, listener_->port(),
                  settings_.database_url.empty() ? "sqlite" : "postgresql", server::log_value(settings_.node_name));

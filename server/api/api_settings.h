@@ -80,7 +80,7 @@ struct ApiSettings {
     std::int64_t signup_window_ms = 60 * 60 * 1000;
     int signups_per_address = 10;
 
-    std::string public_url; // base of the links in e-mails; empty: http://<listen>
+    std::string public_url; // base of the links in e-mails; empty: http:// and the address the api bound
     std::string mail_from = "Wickspin <no-reply@wickspin.invalid>";
     std::string smtp_url; // smtp:// or smtps://; empty: write mails to the outbox folder
     std::string smtp_user;
