@@ -132,14 +132,13 @@ TEST_P(PreferencesIntegers, an_integer_64_bits_cannot_hold_is_skipped_not_cut) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PreferencesIntegers,
-    ::testing::Values(IntegerCase{R"({"e":2147483647})", true, 2147483647},
-                      IntegerCase{R"({"e":-2147483648})", true, -2147483648}, IntegerCase{R"({"e":2147483648})", true, 2147483648},
-                      IntegerCase{R"({"e":9223372036854775807})", true, 9223372036854775807},
-                      IntegerCase{R"({"e":9223372036854775808})", false, 0},
-                      IntegerCase{R"({"e":18446744073709551615})", false, 0},
-                      // Found by the client_preferences fuzz target.
-                      IntegerCase{R"({"a":1.5,"b":[1,2],"c":null,"d":true,"e":-2147483649,"f":"\u00e9t\u00e9"})", true,
-                                  -2147483649}));
+    ::testing::Values(
+        IntegerCase{R"({"e":2147483647})", true, 2147483647}, IntegerCase{R"({"e":-2147483648})", true, -2147483648},
+        IntegerCase{R"({"e":2147483648})", true, 2147483648},
+        IntegerCase{R"({"e":9223372036854775807})", true, 9223372036854775807},
+        IntegerCase{R"({"e":9223372036854775808})", false, 0}, IntegerCase{R"({"e":18446744073709551615})", false, 0},
+        // Found by the client_preferences fuzz target.
+        IntegerCase{R"({"a":1.5,"b":[1,2],"c":null,"d":true,"e":-2147483649,"f":"\u00e9t\u00e9"})", true, -2147483649}));
 
 // The coin wallet above what an int holds: read whole as 64 bits, and as the fallback by GetInt.
 TEST_F(PreferencesFixture, a_wallet_beyond_an_int_is_kept_whole) {

@@ -83,7 +83,8 @@ TEST_P(AccountSecurity, a_reset_asks_for_a_password_of_eight_characters_or_more)
     EXPECT_EQ(refused.status, 200u);
     EXPECT_EQ(refused.json()["status"], "0");
     EXPECT_NE(refused.json()["message"].get<std::string>().find("at least 8"), std::string::npos) << refused.body;
-    const auto signup = post("/api/signup_api.php", {{"name", "Tiny"}, {"email", "tiny@x.io"}, {"password", "1"}, {"type", "NORMAL"}});
+    const auto signup =
+        post("/api/signup_api.php", {{"name", "Tiny"}, {"email", "tiny@x.io"}, {"password", "1"}, {"type", "NORMAL"}});
     EXPECT_NE(signup.json()["message"].get<std::string>().find("at least 8"), std::string::npos) << signup.body;
 }
 
@@ -126,8 +127,10 @@ TEST_P(AccountSecurity, sign_ups_are_limited_per_address) {
     start(settings);
     const auto sign_up_from = [&](const std::string& address, int i) {
         return post_from(address, "/api/signup_api.php",
-                         {{"name", "N" + std::to_string(i)}, {"email", "n" + std::to_string(i) + "@x.io"},
-                          {"password", "pass-word"}, {"type", "NORMAL"}});
+                         {{"name", "N" + std::to_string(i)},
+                          {"email", "n" + std::to_string(i) + "@x.io"},
+                          {"password", "pass-word"},
+                          {"type", "NORMAL"}});
     };
     for (int i = 0; i < 3; ++i) EXPECT_EQ(sign_up_from("127.0.0.20", i).json()["data"]["status"], "1") << i;
     clock_->advance_ms(60 * 1000);
@@ -202,8 +205,10 @@ TEST_P(AccountSecurity, an_account_keeps_only_its_newest_sessions) {
     start(settings);
     std::vector<std::string> tokens;
     for (int i = 0; i < 5; ++i) {
-        const auto answer = post("/spinwicket/api/signup_api.php",
-                                 {{"name", "Soc"}, {"type", "SOCIAL"}, {"soacial_id", "fb7"}, {"access_token", "valid-for-fb7"}});
+        // Under the computer's name the account takes the provider's name instead.
+        const auto answer =
+            post("/spinwicket/api/signup_api.php",
+                 {{"name", "Guest User"}, {"type", "SOCIAL"}, {"soacial_id", "fb7"}, {"access_token", "valid-for-fb7"}});
         tokens.push_back(answer.json()["data"]["session_token"]);
         clock_->advance_ms(1);
     }
@@ -212,6 +217,7 @@ TEST_P(AccountSecurity, an_account_keeps_only_its_newest_sessions) {
     }
     const auto account = store().find_account_by_social_id("fb7");
     ASSERT_TRUE(account);
+    EXPECT_EQ(account->name, "Provider Name");
     EXPECT_EQ(store().session_rows(account->id).sessions, 3);
 }
 
@@ -279,9 +285,9 @@ TEST_P(AccountSecurity, a_full_hashing_queue_refuses_at_once_and_sign_ins_go_on)
     std::vector<std::thread> callers;
     for (int i = 0; i < 8; ++i) {
         callers.emplace_back([&, i] {
-            const auto answer = post_from("127.0.0." + std::to_string(60 + i), "/api/signup_api.php",
-                                          {{"name", "F"}, {"email", "f" + std::to_string(i) + "@x.io"},
-                                           {"password", "pass-word"}, {"type", "NORMAL"}});
+            const auto answer = post_from(
+                "127.0.0." + std::to_string(60 + i), "/api/signup_api.php",
+                {{"name", "F"}, {"email", "f" + std::to_string(i) + "@x.io"}, {"password", "pass-word"}, {"type", "NORMAL"}});
             if (answer.status == 200u && answer.json()["data"]["status"] == "1") {
                 ++created;
             } else if (answer.status == 503u && answer.retry_after == "1" && answer.json()["data"]["status"] == "0") {

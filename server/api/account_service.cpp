@@ -228,14 +228,15 @@ Outcome AccountService::signup(const Form& form, const CallContext& context) {
     const auto verdict = signups_.take(address_group(context.client_address), "", clock_.now_ms());
     if (!verdict.allowed) {
         spdlog::warn("signup event=rate_limited address={}", context.client_address);
-        return limited(signup_json(false, "Too many sign-ups from this address; try again in " +
-                                              wait_text(verdict.retry_after_ms)),
-                       verdict.retry_after_ms);
+        return limited(
+            signup_json(false, "Too many sign-ups from this address; try again in " + wait_text(verdict.retry_after_ms)),
+            verdict.retry_after_ms);
     }
     return Handoff{&pools_.hashing,
                    [this, name, email, key, password] {
-                       store::NewAccount account{name,     email, key, hasher_.hash(password), "NORMAL", std::nullopt,
-                                                 settings_.starting_wallet, clock_.now_ms()};
+                       store::NewAccount account{
+                           name,           email, key, hasher_.hash(password), "NORMAL", std::nullopt, settings_.starting_wallet,
+                           clock_.now_ms()};
                        const auto id = store_.create_account(account);
                        if (!id) {
                            spdlog::info("signup event=refused reason=email_taken");
@@ -265,39 +266,40 @@ Outcome AccountService::social_signup(const Form& form, const CallContext& /*con
     }
     if (access_token.empty()) return social_answer(false, "The access token could not be verified");
     // The provider's answer may take long, or never come: it is waited for on the outside calls' threads.
-    return Handoff{&pools_.outside,
-                   [this, social_id, access_token, name] {
-                       const auto identity = verifier_.verify(social_id, access_token);
-                       if (!identity || identity->social_id != social_id) {
-                           spdlog::info("social_signup event=refused reason=unverified");
-                           return social_answer(false, "The access token could not be verified");
-                       }
-                       auto account = store_.find_account_by_social_id(social_id);
-                       if (!account) {
-                           // The provider's name stands in for an empty one (or the computer's), when it is fit to be shown.
-                           const bool provider_name_fits =
-                               server::text_fault(identity->name, server::TextRule::name) == server::TextFault::none &&
-                               !is_computer_name(identity->name);
-                           const bool own_name_fits = !name.empty() && !is_computer_name(name);
-                           std::string shown(server::utf8_prefix(
-                               own_name_fits ? name : (provider_name_fits ? identity->name : std::string()), max_name));
-                           if (shown.empty()) shown = "Player";
-                           store::NewAccount fresh{shown,  "",        std::nullopt, std::nullopt, "SOCIAL",
-                                                   social_id, settings_.starting_wallet, clock_.now_ms()};
-                           store_.create_account(fresh); // a parallel sign-up of the same id may win; both then read the one row
-                           account = store_.find_account_by_social_id(social_id);
-                       }
-                       if (!account || account->disabled) return social_answer(false, "This account is disabled");
-                       const auto tokens = sessions_.issue(account->id, false);
-                       spdlog::info("social_signup event=ok account={}", account->id);
-                       return social_answer(true, "Signed in",
-                                            Json{{"tbl_users_id", id_text(account->id)},
-                                                 {"soacial_id", social_id},
-                                                 {"name", account->name},
-                                                 {"wallet_coins", account->wallet_coins},
-                                                 {"session_token", tokens.session_token}});
-                   },
-                   busy(social_answer(false, "The social network cannot be reached now; try again later"))};
+    return Handoff{
+        &pools_.outside,
+        [this, social_id, access_token, name] {
+            const auto identity = verifier_.verify(social_id, access_token);
+            if (!identity || identity->social_id != social_id) {
+                spdlog::info("social_signup event=refused reason=unverified");
+                return social_answer(false, "The access token could not be verified");
+            }
+            auto account = store_.find_account_by_social_id(social_id);
+            if (!account) {
+                // The provider's name stands in for an empty one (or the computer's), when it is fit to be shown.
+                const bool provider_name_fits =
+                    server::text_fault(identity->name, server::TextRule::name) == server::TextFault::none &&
+                    !is_computer_name(identity->name);
+                const bool own_name_fits = !name.empty() && !is_computer_name(name);
+                std::string shown(
+                    server::utf8_prefix(own_name_fits ? name : (provider_name_fits ? identity->name : std::string()), max_name));
+                if (shown.empty()) shown = "Player";
+                store::NewAccount fresh{
+                    shown, "", std::nullopt, std::nullopt, "SOCIAL", social_id, settings_.starting_wallet, clock_.now_ms()};
+                store_.create_account(fresh); // a parallel sign-up of the same id may win; both then read the one row
+                account = store_.find_account_by_social_id(social_id);
+            }
+            if (!account || account->disabled) return social_answer(false, "This account is disabled");
+            const auto tokens = sessions_.issue(account->id, false);
+            spdlog::info("social_signup event=ok account={}", account->id);
+            return social_answer(true, "Signed in",
+                                 Json{{"tbl_users_id", id_text(account->id)},
+                                      {"soacial_id", social_id},
+                                      {"name", account->name},
+                                      {"wallet_coins", account->wallet_coins},
+                                      {"session_token", tokens.session_token}});
+        },
+        busy(social_answer(false, "The social network cannot be reached now; try again later"))};
 }
 
 void AccountService::mail_reset_link(const store::Account& account, const std::string& secret) {
@@ -372,7 +374,8 @@ Outcome AccountService::confirm_reset(const Form& form, const CallContext& /*con
     }
     const auto link = store_.find_password_reset(digest, clock_.now_ms());
     if (link.state != store::ResetState::pending) return link_gone(link.state);
-    return Handoff{&pools_.hashing, [this, secret, password, hash = link.new_password_hash] { return apply_reset(secret, password, hash); },
+    return Handoff{&pools_.hashing,
+                   [this, secret, password, hash = link.new_password_hash] { return apply_reset(secret, password, hash); },
                    busy(reset_message_page(503, "Busy", "The server is busy; go back and try again in a moment."))};
 }
 

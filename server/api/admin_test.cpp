@@ -121,8 +121,7 @@ TEST_P(Admin, grants_and_sets_are_ledger_rows_and_never_go_below_zero) {
              {"wallet", "grant", "999999", "5", "x"}, {"wallet", "grant", "1", "5", "x"}, {"wallet", "history", "999999"}}) {
         EXPECT_EQ(std::get<0>(admin_with_errors(args)), 1) << args[1] << " " << args[2];
     }
-    for (const auto& args : std::vector<std::vector<std::string>>{{"wallet", "grant", id, "5"},
-                                                                  {"wallet", "history", id, "x"}}) {
+    for (const auto& args : std::vector<std::vector<std::string>>{{"wallet", "grant", id, "5"}, {"wallet", "history", id, "x"}}) {
         EXPECT_EQ(std::get<0>(admin_with_errors(args)), 2) << args[1] << " " << args[3];
     }
     // Bad coins or notes say what is wrong with them, and change nothing: a grant of 0 writes no row.

@@ -40,8 +40,8 @@ const std::string reset_confirm_path = "/api/confirm_password_reset";
 using ApiContract = BackendOnEngine;
 
 TEST_P(ApiContract, sign_up_answers_in_data_status_and_sign_in_returns_the_account) {
-    const auto signup =
-        post("/api/signup_api.php", {{"name", "Asha"}, {"email", "Asha@Example.com"}, {"password", "pw1-secret"}, {"type", "NORMAL"}});
+    const auto signup = post("/api/signup_api.php",
+                             {{"name", "Asha"}, {"email", "Asha@Example.com"}, {"password", "pw1-secret"}, {"type", "NORMAL"}});
     ASSERT_EQ(signup.status, 200u);
     EXPECT_EQ(signup.json()["data"]["status"], "1");
 
@@ -60,11 +60,14 @@ TEST_P(ApiContract, sign_up_refusals_answer_data_status_zero) {
     post("/api/signup_api.php", {{"name", "Ben"}, {"email", "ben@x.io"}, {"password", "pw-secret"}, {"type", "NORMAL"}});
     const std::vector<Fields> refused{
         {{"name", "Ben2"}, {"email", "BEN@X.IO"}, {"password", "pw-secret"}, {"type", "NORMAL"}}, // same e-mail, other case
-        {{"name", "Cy"}, {"email", ""}, {"password", ""}, {"type", "NORMAL"}},             // only a name
+        {{"name", "Cy"}, {"email", ""}, {"password", ""}, {"type", "NORMAL"}},                    // only a name
         {{"name", "Cy"}, {"email", "cy@x.io"}, {"password", "pw-secret"}, {"type", "SOCIAL"}},
         {{"name", ""}, {"email", "cy@x.io"}, {"password", "pw-secret"}, {"type", "NORMAL"}},
-        {{"name", "Cy"}, {"email", "cy@x.io"}, {"password", "1234567"}, {"type", "NORMAL"}},          // shorter than 8
-        {{"name", "Cy"}, {"email", "cy@x.io"}, {"password", "\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4"}, {"type", "NORMAL"}}, // 8 bytes, 4 characters
+        {{"name", "Cy"}, {"email", "cy@x.io"}, {"password", "1234567"}, {"type", "NORMAL"}}, // shorter than 8
+        {{"name", "Cy"},
+         {"email", "cy@x.io"},
+         {"password", "\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4"},
+         {"type", "NORMAL"}},                                                                          // 8 bytes, 4 characters
         {{"name", "Guest User"}, {"email", "cy@x.io"}, {"password", "pw-secret"}, {"type", "NORMAL"}}, // the computer's name
         {{"name", " guest USER "}, {"email", "cy@x.io"}, {"password", "pw-secret"}, {"type", "NORMAL"}},
     };
@@ -130,7 +133,8 @@ TEST_P(ApiContract, every_form_endpoint_refuses_a_missing_field_and_the_wrong_me
             // reset link's page in HTML, as a browser shows it.
             const bool social = path == social_signup_path;
             EXPECT_EQ(answer.status, social ? 200u : 400u) << path << " without " << names[left_out];
-            const auto said = path == reset_confirm_path ? answer.body : answer.json()[social ? "Message" : "message"].get<std::string>();
+            const auto said =
+                path == reset_confirm_path ? answer.body : answer.json()[social ? "Message" : "message"].get<std::string>();
             EXPECT_NE(said.find(names[left_out]), std::string::npos) << said;
             if (social) {
                 EXPECT_EQ(answer.json()["Status"], "0");

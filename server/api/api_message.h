@@ -24,7 +24,7 @@ struct ApiResponse {
     unsigned status = 200;
     std::string content_type = "application/json";
     std::string body;
-    std::optional<unsigned> retry_after_s; // set with 429
+    std::optional<unsigned> retry_after_s;                      // set with 429
     std::vector<std::pair<std::string, std::string>> headers{}; // more, e.g. a page's security policy
 };
 

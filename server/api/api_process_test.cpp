@@ -183,8 +183,9 @@ TEST_P(ServerBinary, no_account_whose_answer_was_sent_is_lost_to_sigkill) {
                 for (int i = 0; i < 500 && !killed; ++i) {
                     const std::string email = "burst" + std::to_string(w) + "-" + std::to_string(i) + "@x.io";
                     try {
-                        const auto answer = post_form(port, "/api/signup_api.php",
-                                                      {{"name", "B"}, {"email", email}, {"password", "pw-secret"}, {"type", "NORMAL"}});
+                        const auto answer =
+                            post_form(port, "/api/signup_api.php",
+                                      {{"name", "B"}, {"email", email}, {"password", "pw-secret"}, {"type", "NORMAL"}});
                         if (answer.json()["data"]["status"] == "1") {
                             std::lock_guard lock(mutex);
                             answered.push_back(email);
@@ -247,9 +248,8 @@ TEST_P(ServerBinary, no_password_token_hash_or_link_secret_reaches_the_log) {
     const auto text = read_file(log());
     ASSERT_NE(text.find("signin event=ok"), std::string::npos) << "the log is not where the test looks";
     EXPECT_NE(text.find("outbox_written"), std::string::npos) << "the log names the mail file";
-    for (const auto& secret : {password, new_password, wrong_password, token, device_token, secret_digest(device_token), link_secret,
-                               secret_digest(token),
-                               secret_digest(link_secret), std::string("$argon2id$")}) {
+    for (const auto& secret : {password, new_password, wrong_password, token, device_token, secret_digest(device_token),
+                               link_secret, secret_digest(token), secret_digest(link_secret), std::string("$argon2id$")}) {
         EXPECT_EQ(text.find(secret), std::string::npos) << "the log holds a secret";
     }
 }
@@ -338,7 +338,8 @@ TEST_P(ServerBinary, reads_the_sign_in_limits_and_trusted_proxies_and_refuses_no
 const char* const unavailable = R"({"status":"0","message":"The database is unavailable; try again later"})";
 
 HttpAnswer sign_up_as(unsigned short port, const std::string& email) {
-    return post_form(port, "/api/signup_api.php", {{"name", "F"}, {"email", email}, {"password", "pw-secret"}, {"type", "NORMAL"}});
+    return post_form(port, "/api/signup_api.php",
+                     {{"name", "F"}, {"email", email}, {"password", "pw-secret"}, {"type", "NORMAL"}});
 }
 std::string sign_in_status(unsigned short port, const std::string& email) {
     return post_form(port, "/api/login_api.php", {{"email", email}, {"password", "pw-secret"}}).json()["status"];
@@ -460,7 +461,8 @@ TEST_P(ServerBinary, keeps_the_data_folder_and_the_database_files_private) {
     // Nothing of the older runs is lost by the change.
     auto server = start();
     for (const auto* email : {"mode1@x.io", "mode2@x.io", "mode3@x.io"}) {
-        EXPECT_EQ(post_form(server.port(), "/api/login_api.php", {{"email", email}, {"password", "pw-secret"}}).json()["status"], "1");
+        EXPECT_EQ(post_form(server.port(), "/api/login_api.php", {{"email", email}, {"password", "pw-secret"}}).json()["status"],
+                  "1");
     }
 }
 

@@ -60,7 +60,8 @@ constexpr std::size_t mail_queue = 1000;
 // The pools' jobs and refusals, for /metrics.
 std::string pool_metrics(const std::vector<const BoundedPool*>& pools) {
     std::string text = "# TYPE wickspin_api_pool_jobs gauge\n";
-    for (const auto* pool : pools) text += "wickspin_api_pool_jobs{pool=\"" + pool->name() + "\"} " + std::to_string(pool->jobs()) + "\n";
+    for (const auto* pool : pools)
+        text += "wickspin_api_pool_jobs{pool=\"" + pool->name() + "\"} " + std::to_string(pool->jobs()) + "\n";
     text += "# TYPE wickspin_api_pool_refused_total counter\n";
     for (const auto* pool : pools) {
         text += "wickspin_api_pool_refused_total{pool=\"" + pool->name() + "\"} " + std::to_string(pool->refused()) + "\n";
@@ -82,9 +83,9 @@ std::unique_ptr<IdentityVerifier> make_identity_verifier(const ApiSettings& sett
         return std::make_unique<RefusingIdentityVerifier>();
     }
     spdlog::info("api event=social_signup_on app_id={} graph_url={}", settings.social_app_id, settings.social_graph_url);
-    return std::make_unique<ProviderTokenVerifier>(
-        ProviderSettings{settings.social_graph_url, settings.social_app_id, settings.social_app_secret,
-                         settings.outside_timeout_ms, settings.outside_failures_to_open, settings.outside_open_ms});
+    return std::make_unique<ProviderTokenVerifier>(ProviderSettings{settings.social_graph_url, settings.social_app_id,
+                                                                    settings.social_app_secret, settings.outside_timeout_ms,
+                                                                    settings.outside_failures_to_open, settings.outside_open_ms});
 }
 
 ApiServer::ApiServer(boost::asio::io_context& io, ApiSettings settings, ApiDependencies dependencies)
@@ -104,7 +105,8 @@ ApiServer::ApiServer(boost::asio::io_context& io, ApiSettings settings, ApiDepen
                 own_limit_windows_ ? *own_limit_windows_ : static_cast<store::CountWindowStore&>(*store_),
                 AccountPools{hashing_, outside_,
                              [this](std::function<void()> job) {
-                                 if (!mail_worker_.try_post(std::move(job))) spdlog::error("mail event=dropped reason=queue_full");
+                                 if (!mail_worker_.try_post(std::move(job)))
+                                     spdlog::error("mail event=dropped reason=queue_full");
                              }}),
       tournaments_(*store_, *clock_, settings_.tournament_list_cache_ms, !settings_.database_url.empty()),
       wallet_(settings_, *store_, *clock_),
@@ -121,8 +123,8 @@ ApiServer::ApiServer(boost::asio::io_context& io, ApiSettings settings, ApiDepen
     // Links in mails name the port bound, not the 0 of a listen address that asked for any.
     if (settings_.public_url.empty()) {
         const auto host = listener_->local_endpoint().address();
-        settings_.public_url = "http://" + (host.is_v6() ? "[" + host.to_string() + "]" : host.to_string()) + ":" +
-                               std::to_string(port());
+        settings_.public_url =
+            "http://" + (host.is_v6() ? "[" + host.to_string() + "]" : host.to_string()) + ":" + std::to_string(port());
     }
     listener_->start();
     spdlog::info("api event=listening address={} port={} storage={} node={}", settings_.listen, listener_->port(),

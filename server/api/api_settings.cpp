@@ -150,8 +150,7 @@ ApiSettings read_api_settings(const server::ServerConfig& config) {
           std::pair{"signin_failures_per_account", settings.signin_failures_per_account},
           std::pair{"resets_per_account_address", settings.resets_per_account_address},
           std::pair{"resets_per_address", settings.resets_per_address},
-          std::pair{"resets_per_account", settings.resets_per_account},
-          std::pair{"reset_link_tries", settings.reset_link_tries},
+          std::pair{"resets_per_account", settings.resets_per_account}, std::pair{"reset_link_tries", settings.reset_link_tries},
           std::pair{"signups_per_address", settings.signups_per_address},
           std::pair{"sessions_per_account", settings.sessions_per_account},
           std::pair{"outside_failures_to_open", settings.outside_failures_to_open},
@@ -165,10 +164,10 @@ ApiSettings read_api_settings(const server::ServerConfig& config) {
     if (settings.hash_workers && settings.hash_queue && settings.hash_queue < settings.hash_workers) {
         throw std::runtime_error("[api] hash_queue must be at least hash_workers");
     }
-    for (const auto& [key, value] : {std::pair{"signin_failure_window_ms", settings.signin_failure_window_ms},
-                                     std::pair{"reset_window_ms", settings.reset_window_ms},
-                                     std::pair{"signup_window_ms", settings.signup_window_ms},
-                                     std::pair{"outside_timeout_ms", settings.outside_timeout_ms}}) {
+    for (const auto& [key, value] :
+         {std::pair{"signin_failure_window_ms", settings.signin_failure_window_ms},
+          std::pair{"reset_window_ms", settings.reset_window_ms}, std::pair{"signup_window_ms", settings.signup_window_ms},
+          std::pair{"outside_timeout_ms", settings.outside_timeout_ms}}) {
         if (value < 1) throw std::runtime_error(std::string("[api] ") + key + " must be at least 1");
     }
     return settings;

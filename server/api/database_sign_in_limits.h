@@ -24,8 +24,7 @@ public:
 private:
     enum class Settle { keep_failure, take_back, forgive };
     // Settles the attempt `taken` on each key, the pair by `pair` and the others by `others`.
-    void settle(const std::string& account, const std::string& address, const AttemptDecision& taken, Settle pair,
-                Settle others);
+    void settle(const std::string& account, const std::string& address, const AttemptDecision& taken, Settle pair, Settle others);
 
     store::CountWindowStore& store_;
     SignInLimitSettings limits_;

@@ -16,7 +16,7 @@ namespace wickspin::api {
 struct ProviderSettings {
     std::string graph_url; // https://...; http:// only on the loopback interface (the stand-in)
     std::string app_id;
-    std::string app_secret; // never logged
+    std::string app_secret;         // never logged
     std::int64_t timeout_ms = 5000; // a whole call, connecting included
     // The circuit opens after this many failures in a row (unreachable, timed out, a refusal of the
     // application itself) and stays open so long: every call meanwhile is refused at once.

@@ -14,9 +14,9 @@ namespace wickspin::api {
 // never spend the owner's.
 struct RequestLimitSettings {
     std::int64_t window_ms = 60 * 60 * 1000;
-    int per_address = 10;         // one address, whatever it names
-    int per_account_address = 0;  // one address naming one account; 0: not counted
-    int per_account = 0;          // all addresses naming one account: past it, one per address; 0: not counted
+    int per_address = 10;        // one address, whatever it names
+    int per_account_address = 0; // one address naming one account; 0: not counted
+    int per_account = 0;         // all addresses naming one account: past it, one per address; 0: not counted
 };
 
 struct LimitVerdict {

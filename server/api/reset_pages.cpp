@@ -15,8 +15,8 @@ ApiResponse page(unsigned status, const std::string& title, const std::string& c
     response.body = "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\">"
                     "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
                     "<meta name=\"referrer\" content=\"no-referrer\"><title>Wickspin: " +
-                    html_escape(title) + "</title><style>" + style + "</style></head><body><h1>" + html_escape(title) +
-                    "</h1>" + content + "</body></html>";
+                    html_escape(title) + "</title><style>" + style + "</style></head><body><h1>" + html_escape(title) + "</h1>" +
+                    content + "</body></html>";
     response.headers = {
         {"Content-Security-Policy",
          "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; frame-ancestors 'none'; base-uri 'none'"},

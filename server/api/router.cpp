@@ -260,41 +260,42 @@ void Router::dispatch(ApiRequest request, Done done) {
     const Route* route = routing.route;
     Form form = std::move(routing.form);
     metrics_->job_started();
-    boost::asio::post(
-        workers_, [this, route, form = std::move(form), request = std::move(request), finish = std::move(finish)]() mutable {
-            std::optional<Handoff> handoff;
-            auto response = guarded(
-                route,
-                [&]() -> Outcome {
-                    CallContext context{std::nullopt, request.client_address, request.query, {}};
-                    if (route->needs_caller && request.bearer_token) {
-                        context.caller = sessions_.account_of(*request.bearer_token);
-                        context.session_token = *request.bearer_token;
-                    }
-                    return route->run(form, context);
-                },
-                handoff);
-            metrics_->job_finished();
-            if (!handoff) {
-                finish(std::move(response));
-                return;
-            }
-            // The slow rest waits on its own pool's threads; when that pool is full the caller hears so at once.
-            auto work = std::move(handoff->work);
-            auto* pool = handoff->pool;
-            auto busy = std::move(handoff->busy);
-            auto job = [this, route, work = std::move(work), finish]() mutable {
-                metrics_->job_started();
-                std::optional<Handoff> again;
-                auto answer = guarded(route, [&]() -> Outcome { return work(); }, again);
-                metrics_->job_finished();
-                finish(std::move(answer));
-            };
-            if (!pool->try_post(std::move(job))) {
-                spdlog::warn("http event=pool_full pool={} path={}", pool->name(), route->path);
-                finish(std::move(busy));
-            }
-        });
+    boost::asio::post(workers_,
+                      [this, route, form = std::move(form), request = std::move(request), finish = std::move(finish)]() mutable {
+                          std::optional<Handoff> handoff;
+                          auto response = guarded(
+                              route,
+                              [&]() -> Outcome {
+                                  CallContext context{std::nullopt, request.client_address, request.query, {}};
+                                  if (route->needs_caller && request.bearer_token) {
+                                      context.caller = sessions_.account_of(*request.bearer_token);
+                                      context.session_token = *request.bearer_token;
+                                  }
+                                  return route->run(form, context);
+                              },
+                              handoff);
+                          metrics_->job_finished();
+                          if (!handoff) {
+                              finish(std::move(response));
+                              return;
+                          }
+                          // The slow rest waits on its own pool's threads; when that pool is full the caller hears so at once.
+                          auto work = std::move(handoff->work);
+                          auto* pool = handoff->pool;
+                          auto busy = std::move(handoff->busy);
+                          auto job = [this, route, work = std::move(work), finish]() mutable {
+                              metrics_->job_started();
+                              std::optional<Handoff> again;
+                              auto answer = guarded(
+                                  route, [&]() -> Outcome { return work(); }, again);
+                              metrics_->job_finished();
+                              finish(std::move(answer));
+                          };
+                          if (!pool->try_post(std::move(job))) {
+                              spdlog::warn("http event=pool_full pool={} path={}", pool->name(), route->path);
+                              finish(std::move(busy));
+                          }
+                      });
 }
 
 } // namespace wickspin::api

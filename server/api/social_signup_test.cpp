@@ -154,8 +154,9 @@ private:
             boost::asio::read_until(socket, request, "\r\n\r\n", error);
             ++calls_;
             if (mode_ == Mode::fails) {
-                boost::asio::write(socket, boost::asio::buffer(std::string("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n"
-                                                                              "Connection: close\r\n\r\n")),
+                boost::asio::write(socket,
+                                   boost::asio::buffer(std::string("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n"
+                                                                   "Connection: close\r\n\r\n")),
                                    error);
                 continue;
             }
@@ -222,9 +223,9 @@ TEST_P(SocialSignup, a_provider_that_hangs_costs_only_social_logins) {
                                   std::nullopt, {"127.0.0.41", ""});
     const auto signup_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_EQ(signup.json()["data"]["status"], "1");
-    EXPECT_EQ(post_form(backend_->port(), "/api/login_api.php", {{"email", "ema@x.io"}, {"password", "pass-word"}})
-                  .json()["status"],
-              "1");
+    EXPECT_EQ(
+        post_form(backend_->port(), "/api/login_api.php", {{"email", "ema@x.io"}, {"password", "pass-word"}}).json()["status"],
+        "1");
     EXPECT_EQ(answered.load(), social_callers - 3) << "the e-mail sign-up waited for no social one";
     std::cout << "e-mail sign-up while the provider hangs: " << signup_s << " s\n";
 

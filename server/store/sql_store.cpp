@@ -50,13 +50,12 @@ constexpr SqlStatement trim_device_sessions{
                             "(SELECT id FROM devices WHERE account_id = $1 ORDER BY id DESC LIMIT $2)"};
 constexpr SqlStatement trim_devices{"trim_devices", "DELETE FROM devices WHERE account_id = $1 AND id NOT IN "
                                                     "(SELECT id FROM devices WHERE account_id = $1 ORDER BY id DESC LIMIT $2)"};
-constexpr SqlStatement live_device{"live_device",
-                                   "SELECT d.id FROM devices d JOIN accounts a ON a.id = d.account_id "
-                                   "WHERE d.token_hash = $1 AND d.expires_at_ms > $2 AND a.disabled = 0"};
+constexpr SqlStatement live_device{"live_device", "SELECT d.id FROM devices d JOIN accounts a ON a.id = d.account_id "
+                                                  "WHERE d.token_hash = $1 AND d.expires_at_ms > $2 AND a.disabled = 0"};
 // Only the renewal that still finds the old token replaces it: two racing uses of one token get one sign-in.
-constexpr SqlStatement replace_device_token{
-    "replace_device_token", "UPDATE devices SET token_hash = $3, used_at_ms = $4, expires_at_ms = $5 "
-                            "WHERE id = $1 AND token_hash = $2 RETURNING account_id"};
+constexpr SqlStatement replace_device_token{"replace_device_token",
+                                            "UPDATE devices SET token_hash = $3, used_at_ms = $4, expires_at_ms = $5 "
+                                            "WHERE id = $1 AND token_hash = $2 RETURNING account_id"};
 constexpr SqlStatement delete_device_sessions{"delete_device_sessions", "DELETE FROM sessions WHERE device_id = $1"};
 constexpr SqlStatement delete_device{"delete_device", "DELETE FROM devices WHERE id = $1"};
 constexpr SqlStatement device_by_token{"device_by_token", "SELECT id FROM devices WHERE token_hash = $1"};
@@ -68,10 +67,9 @@ constexpr SqlStatement prune_device_sessions{
 constexpr SqlStatement prune_devices{"prune_devices", "DELETE FROM devices WHERE expires_at_ms <= $1 RETURNING 1"};
 constexpr SqlStatement prune_resets{"prune_resets",
                                     "DELETE FROM password_resets WHERE used = 1 OR expires_at_ms <= $1 RETURNING 1"};
-constexpr SqlStatement count_account_rows{
-    "count_account_rows", "SELECT (SELECT COUNT(*) FROM sessions WHERE account_id = $1), "
-                          "(SELECT COUNT(*) FROM devices WHERE account_id = $1), "
-                          "(SELECT COUNT(*) FROM password_resets WHERE account_id = $1)"};
+constexpr SqlStatement count_account_rows{"count_account_rows", "SELECT (SELECT COUNT(*) FROM sessions WHERE account_id = $1), "
+                                                                "(SELECT COUNT(*) FROM devices WHERE account_id = $1), "
+                                                                "(SELECT COUNT(*) FROM password_resets WHERE account_id = $1)"};
 
 constexpr SqlStatement insert_reset{"insert_reset",
                                     "INSERT INTO password_resets (account_id, secret_hash, new_password_hash, created_at_ms, "
@@ -210,9 +208,9 @@ void SqlStore::open_session(AccountId account, const SessionIssue& issue, TimeMs
     in_transaction(true, [&](SqlConnection& db) {
         std::optional<std::int64_t> device;
         if (!issue.device_hash.empty()) {
-            device = as_int(
-                db.run(insert_device, {issue.device_hash, sql_int(account), sql_int(now), sql_int(issue.device_expires)})
-                    .front()[0]);
+            device =
+                as_int(db.run(insert_device, {issue.device_hash, sql_int(account), sql_int(now), sql_int(issue.device_expires)})
+                           .front()[0]);
         }
         add_session_rows(db, account, issue, now, device);
         return true;
@@ -224,8 +222,8 @@ std::optional<Account> SqlStore::renew_device(const std::string& device_hash, co
         const auto found = db.run(live_device, {device_hash, sql_int(now)});
         if (found.empty()) return std::nullopt;
         const auto device = as_int(found.front()[0]);
-        const auto replaced = db.run(replace_device_token, {sql_int(device), device_hash, issue.device_hash, sql_int(now),
-                                                            sql_int(issue.device_expires)});
+        const auto replaced = db.run(
+            replace_device_token, {sql_int(device), device_hash, issue.device_hash, sql_int(now), sql_int(issue.device_expires)});
         if (replaced.empty()) return std::nullopt;
         const AccountId account = as_int(replaced.front()[0]);
         db.run(delete_device_sessions, {sql_int(device)});
@@ -268,8 +266,7 @@ PrunedRows SqlStore::prune(TimeMs now) {
 SessionRows SqlStore::session_rows(AccountId account) {
     return in_transaction(false, [&](SqlConnection& db) {
         const auto row = db.run(count_account_rows, {sql_int(account)}).front();
-        return SessionRows{static_cast<int>(as_int(row[0])), static_cast<int>(as_int(row[1])),
-                           static_cast<int>(as_int(row[2]))};
+        return SessionRows{static_cast<int>(as_int(row[0])), static_cast<int>(as_int(row[1])), static_cast<int>(as_int(row[2]))};
     });
 }
 

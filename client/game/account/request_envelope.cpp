@@ -55,8 +55,9 @@ std::int64_t BackendAnswer::Int(std::initializer_list<const char*> path) const {
     if (node->is_number_integer()) {
         if (node->is_number_unsigned()) {
             const auto value = node->get<std::uint64_t>();
-            return value <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ? static_cast<std::int64_t>(value)
-                                                                                                   : 0;
+            return value <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+                       ? static_cast<std::int64_t>(value)
+                       : 0;
         }
         return node->get<std::int64_t>();
     }

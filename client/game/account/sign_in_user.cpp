@@ -72,7 +72,8 @@ engine::Routine SighUpUser::SignupAPI(engine::Ref<engine::TextInput> name, engin
     form.emplace_back(std::string("password"), TextOf(password));
     form.emplace_back(std::string("type"), std::string("NORMAL"));
     std::optional<BackendAnswer> answer;
-    co_await SendBackendRequest(CurrentServices().api_base_url + "signup_api.php", std::move(form), answer, false, true, kLimited);
+    co_await SendBackendRequest(CurrentServices().api_base_url + "signup_api.php", std::move(form), answer, false, true,
+                                kLimited);
     if (!answer) co_return;
     const std::string status = answer->Text({"data", "status"});
     Debug::Log("status" + status);

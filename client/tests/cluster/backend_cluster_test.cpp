@@ -130,8 +130,8 @@ TEST_F(BackendCluster, the_sign_in_limit_holds_across_nodes) {
                       .status,
                   429U);
     }
-    const auto owner = post_form(front(), "/api/login_api.php", {{"email", "victim@x.io"}, {"password", "right-pass"}}, std::nullopt,
-                                 CallOrigin{"127.0.0.8", ""});
+    const auto owner = post_form(front(), "/api/login_api.php", {{"email", "victim@x.io"}, {"password", "right-pass"}},
+                                 std::nullopt, CallOrigin{"127.0.0.8", ""});
     EXPECT_EQ(owner.json()["status"], "1") << owner.body;
 }
 
@@ -158,8 +158,9 @@ TEST_F(BackendCluster, a_node_killed_mid_burst_loses_no_answered_sign_up) {
             for (int i = 0; !stop; ++i) {
                 const std::string email = "burst" + std::to_string(w) + "-" + std::to_string(i) + "@x.io";
                 try {
-                    const auto answer = post_form(front(), "/api/signup_api.php",
-                                                  {{"name", "B"}, {"email", email}, {"password", "pw-secret"}, {"type", "NORMAL"}});
+                    const auto answer =
+                        post_form(front(), "/api/signup_api.php",
+                                  {{"name", "B"}, {"email", email}, {"password", "pw-secret"}, {"type", "NORMAL"}});
                     if (answer.status / 100 == 2 && answer.json()["data"]["status"] == "1") {
                         std::lock_guard lock(mutex);
                         answered.push_back(email);

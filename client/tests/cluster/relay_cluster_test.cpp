@@ -162,7 +162,7 @@ std::vector<std::string> Headless(const std::string& name, const std::string& re
 // A player who signs up with the backend first: every node it meets checks its session there.
 std::vector<std::string> SignedUp(const std::string& name, const std::string& relay_url, const std::string& api_url) {
     return {"--sign-up", name,     "--email", name + "@x.io", "--password", "pw-of-x-" + name, "--api",
-            api_url,     "--mode", "random",  "--relay",      relay_url,    "--speed",       "3"};
+            api_url,     "--mode", "random",  "--relay",      relay_url,    "--speed",         "3"};
 }
 
 // Each of a finished pair saw the other by name, and they saw opposite verdicts.

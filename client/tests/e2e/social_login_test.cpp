@@ -253,7 +253,8 @@ TEST_F(SocialLogin, a_login_that_does_not_finish_shows_the_login_choices_again_w
 TEST_F(SocialLogin, a_social_sign_up_the_backend_refuses_ends_at_the_login_choices) {
     testsupport::ScriptedServer refusing([](const testsupport::ScriptedServer::Seen& seen) {
         if (seen.target.find("error500") != std::string::npos) return std::pair<unsigned, std::string>{500, "{}"};
-        return std::pair<unsigned, std::string>{200, R"({"Status":"0","Message":"The access token could not be verified","data":{}})"};
+        return std::pair<unsigned, std::string>{200,
+                                                R"({"Status":"0","Message":"The access token could not be verified","data":{}})"};
     });
     ApiProcess no_provider("http://127.0.0.1:1"); // a backend whose provider is down
     struct Case {
