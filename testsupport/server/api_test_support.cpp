@@ -181,7 +181,7 @@ std::string wait_for_mail(const std::filesystem::path& outbox) {
                 // A mail being written is a file of another name, renamed when whole.
                 if (file.path().extension() != ".eml") continue;
                 std::ifstream in(file.path());
-                const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
                 std::filesystem::remove(file.path());
                 return text;
             }
