@@ -305,6 +305,24 @@ TEST_P(AccountSecurity, a_full_hashing_queue_refuses_at_once_and_sign_ins_go_on)
     EXPECT_TRUE(signed_in.load());
 }
 
+// The limits count an e-mail by its key; text far longer than an e-mail is counted by its digest,
+// so it is answered like any other (PostgreSQL's index would refuse so long a key).
+TEST_P(AccountSecurity, text_far_longer_than_an_email_is_limited_like_any) {
+    std::string email;
+    std::uint32_t seed = 7;
+    for (int i = 0; i < 6000; ++i) {
+        seed = seed * 1103515245 + 12345; // letters that do not compress
+        email += static_cast<char>('a' + (seed >> 16) % 26);
+    }
+    email += "@x.io";
+    const auto signin = login_from("127.0.0.90", email, "pass-word");
+    EXPECT_EQ(signin.status, 200u) << signin.body;
+    EXPECT_EQ(signin.json()["status"], "0");
+    const auto reset = post_from("127.0.0.90", reset_path, {{"email", email}, {"password", "new-password"}});
+    EXPECT_EQ(reset.status, 200u) << reset.body;
+    EXPECT_EQ(reset.json()["status"], "1");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, AccountSecurity, ::testing::Values(Engine::sqlite, Engine::postgres),
                          [](const auto& engine) { return engine_name(engine.param); });
 

@@ -43,6 +43,10 @@ std::optional<std::string> password_problem(const std::string& password) {
 
 bool is_computer_name(const std::string& name) { return email_key(name) == computer_name; }
 
+// What the limits count an e-mail under: the key itself, or for text too long to be an e-mail its
+// digest, so that no caller's text makes a count window's key longer than an index takes.
+std::string limit_key(const std::string& key) { return key.size() <= max_email ? key : secret_digest(key); }
+
 // A request refused by a limit: the endpoint's own refusal with status 429, when to try again in the
 // body (the game reads it there) and as Retry-After.
 ApiResponse limited(Json answer, std::int64_t retry_after_ms) {
@@ -161,12 +165,13 @@ ApiResponse AccountService::login(const Form& form, const CallContext& context) 
     const auto now = clock_.now_ms();
     const auto address = address_group(context.client_address);
     // The slot is taken before the password is checked, so parallel guesses cannot outrun the limits.
-    const auto decision = sign_in_limits_.take_attempt(key, address, now);
+    const auto counted_as = limit_key(key);
+    const auto decision = sign_in_limits_.take_attempt(counted_as, address, now);
     if (!decision.allowed) {
         spdlog::warn("signin event=rate_limited limit={} address={}", decision.limit, context.client_address);
         return sign_in_limited(decision.retry_after_ms);
     }
-    AttemptSlot slot(sign_in_limits_, key, address, decision);
+    AttemptSlot slot(sign_in_limits_, counted_as, address, decision);
     const auto account = key.empty() ? std::nullopt : store_.find_account_by_email_key(key);
     bool matches = false;
     if (account && account->password_hash && !account->disabled && password.size() <= max_password) {
@@ -327,7 +332,7 @@ Outcome AccountService::request_reset(const Form& form, const CallContext& conte
     if (auto problem = password_problem(password)) return json_response(Json{{"status", "0"}, {"message", *problem}});
     // Each address has an allowance of its own for each e-mail, so strangers asking for the owner's
     // e-mail never use up the owner's.
-    const auto verdict = resets_.take(address_group(context.client_address), key, clock_.now_ms());
+    const auto verdict = resets_.take(address_group(context.client_address), limit_key(key), clock_.now_ms());
     if (!verdict.allowed) {
         spdlog::warn("reset event=rate_limited limit={} address={}", verdict.limit, context.client_address);
         return limited(Json{{"status", "0"},

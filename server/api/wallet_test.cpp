@@ -5,16 +5,16 @@
 
 #include <gtest/gtest.h>
 
-#include "testsupport/server/api_test_support.h"
+#include "testsupport/server/backend_fixture.h"
 
 namespace wickspin::api::testing {
 namespace {
 
-constexpr std::int64_t start_ms = 1'800'000'000'000; // 2027-01-15T08:00:00Z
+constexpr std::int64_t start_ms = BackendOnEngine::start_ms;
 constexpr const char* relay_key = "relay-key-for-the-wallet-tests";
 constexpr const char* stake_path = "/api/internal/match_stake";
 
-class Wallet : public ::testing::TestWithParam<Engine> {
+class Wallet : public BackendOnEngine {
 protected:
     void SetUp() override {
         auto settings = test_settings(scratch_.path());
@@ -24,20 +24,6 @@ protected:
         player_ = sign_up_and_in(port(), "Kai", "kai@x.io", "pw-secret");
         player_id_ = std::stoll(player_.user_id);
     }
-
-    void start(ApiSettings settings) {
-        backend_.reset();
-        if (!place_database(GetParam(), settings, schema_)) GTEST_SKIP() << no_postgres_message;
-        settings_ = settings;
-        auto clock = std::make_unique<ManualClock>(start_ms);
-        clock_ = clock.get();
-        ApiDependencies dependencies;
-        dependencies.clock = std::move(clock);
-        backend_ = std::make_unique<RunningBackend>(settings, std::move(dependencies));
-    }
-
-    unsigned short port() const { return backend_->port(); }
-    store::Store& store() { return backend_->server().store(); }
 
     HttpAnswer stake(const std::string& match_key, const std::string& user_id,
                      const std::optional<std::string>& key = std::string(relay_key)) {
@@ -58,11 +44,6 @@ protected:
     }
     std::int64_t balance() { return store().find_account(player_id_)->wallet_coins; }
 
-    ScratchDir scratch_;
-    std::unique_ptr<ScratchSchema> schema_;
-    ApiSettings settings_;
-    ManualClock* clock_ = nullptr;
-    std::unique_ptr<RunningBackend> backend_;
     SignedIn player_;
     store::AccountId player_id_ = 0;
 };

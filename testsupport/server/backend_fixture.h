@@ -23,6 +23,10 @@ public:
 // A test of the backend over real HTTP on loopback, once per engine (SQLite, PostgreSQL), on a
 // manual clock and with the fake identity provider; callers on several loopback addresses.
 class BackendOnEngine : public ::testing::TestWithParam<Engine> {
+public:
+    // Where the manual clock starts: 2027-01-15T08:00:00Z.
+    static constexpr std::int64_t start_ms = 1'800'000'000'000;
+
 protected:
     void SetUp() override { start(test_settings(scratch_.path())); }
 
@@ -62,8 +66,6 @@ protected:
         EXPECT_FALSE(secret.empty()) << "no reset mail in " << settings_.outbox();
         return secret;
     }
-
-    static constexpr std::int64_t start_ms = 1'800'000'000'000;
 
     ScratchDir scratch_;
     std::unique_ptr<ScratchSchema> schema_;
