@@ -36,6 +36,8 @@ struct EngineSettings {
     std::string device_name = "wickspin";
     std::filesystem::path preferences_file; // empty: preferences kept in memory only
     Vec2 canvas_size{1280, 720};
+    // Set: the preferences are kept there (it outlives the engine) in place of a file.
+    PreferencesStorage* preferences_storage = nullptr;
 };
 
 // One device's world: the object tree, the scenes, the frame loop, the routines, the preferences and
