@@ -1,0 +1,87 @@
+#include "client/app/web/page_inspection.h"
+
+#include <string>
+#include <string_view>
+
+#include <emscripten/emscripten.h>
+#include <nlohmann/json.hpp>
+
+#include "client/engine/text.h"
+#include "client/engine/text_input.h"
+
+namespace wickspin::app {
+
+namespace {
+
+WebGame* inspected = nullptr;
+std::string answer; // what the last call returns, kept until the next
+
+// "Screen/Child" is the child of that name under the first object named Screen; "Name" the first
+// object of that name.
+engine::GameObject* Named(const char* path) {
+    if (!inspected || !path) return nullptr;
+    const std::string_view text(path);
+    const auto slash = text.find('/');
+    auto* object = inspected->engine().Find(text.substr(0, slash));
+    if (!object || slash == std::string_view::npos) return object;
+    return object->FindChild(text.substr(slash + 1));
+}
+
+} // namespace
+
+void InspectGame(WebGame& game) { inspected = &game; }
+
+} // namespace wickspin::app
+
+extern "C" {
+EMSCRIPTEN_KEEPALIVE int wickspin_inspect_shown(const char* path) {
+    const auto* object = wickspin::app::Named(path);
+    return object && object->activeInHierarchy() ? 1 : 0;
+}
+
+// The label of the object: its own text, a text field's text, or the first text under it.
+EMSCRIPTEN_KEEPALIVE const char* wickspin_inspect_text(const char* path) {
+    using namespace wickspin;
+    app::answer.clear();
+    if (const auto* object = app::Named(path)) {
+        if (const auto* field = object->GetComponent<engine::TextInput>()) {
+            app::answer = field->text;
+        } else if (const auto* label = object->GetComponentInChildren<engine::Text>()) {
+            app::answer = label->text;
+        }
+    }
+    return app::answer.c_str();
+}
+
+// The object's centre and size in the canvas's pixels, as JSON ({} when it is not shown).
+EMSCRIPTEN_KEEPALIVE const char* wickspin_inspect_where(const char* path) {
+    using namespace wickspin;
+    auto json = nlohmann::json::object();
+    if (const auto* object = app::Named(path); object && object->activeInHierarchy()) {
+        const auto& box = app::inspected->renderer().letterbox();
+        const auto placement = engine::PlacementOf(*object, app::inspected->engine().canvas_size());
+        const auto centre = box.ToOutput(placement.center);
+        json = {
+            {"x", centre.x}, {"y", centre.y}, {"width", placement.size.x * box.scale}, {"height", placement.size.y * box.scale}};
+    }
+    app::answer = json.dump();
+    return app::answer.c_str();
+}
+
+// The frames so far: how many, their work in milliseconds (total and longest), how many were drawn
+// and how many kept as they were; `reset` starts the count again.
+EMSCRIPTEN_KEEPALIVE const char* wickspin_inspect_frames(int reset) {
+    using namespace wickspin;
+    if (!app::inspected) return "{}";
+    const auto& times = app::inspected->frame_times();
+    const auto& renderer = app::inspected->renderer();
+    app::answer = nlohmann::json{{"frames", times.frames},
+                                 {"total_ms", times.total_ms},
+                                 {"longest_ms", times.longest_ms},
+                                 {"drawn", renderer.frames_drawn()},
+                                 {"kept", renderer.frames_kept()}}
+                      .dump();
+    if (reset) app::inspected->ResetFrameTimes();
+    return app::answer.c_str();
+}
+}

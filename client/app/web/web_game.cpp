@@ -1,0 +1,64 @@
+#include "client/app/web/web_game.h"
+
+#include <algorithm>
+
+#include <emscripten/emscripten.h>
+
+#include "client/game/match/game_scene.h"
+#include "client/game/menu/login_scene.h"
+#include "client/game/online/menu_scene.h"
+#include "client/game/online/scene_names.h"
+#include "client/game/platform/services.h"
+
+namespace wickspin::app {
+
+namespace {
+// A frame after the page was away (a hidden tab) does not throw the game forward.
+constexpr double kLongestFrameSeconds = 0.25;
+} // namespace
+
+WebGame::WebGame(const WebSettings& settings)
+    : engine_(engine::EngineSettings{"wickspin", {}, {1280, 720}, &preferences_}), audio_(engine_.log()),
+      input_(engine_, renderer_), network_(net::RelayClientSettings{.urls = settings.relay_urls}), web_(http_) {
+    game::CurrentServices() = game::Services{.multiplayer = &network_,
+                                             .random = &random_,
+                                             .credentials = &credentials_,
+                                             .web = &web_,
+                                             .api_base_url = settings.api_base_url,
+                                             .social_signup_url = settings.social_signup_url,
+                                             .starting_wallet = settings.starting_wallet,
+                                             .social = nullptr,
+                                             .share_link_url = settings.share_link_url,
+                                             .share_picture_url = settings.share_picture_url,
+                                             .local_clock = &clock_};
+    engine_.set_audio(&audio_);
+    engine_.set_renderer(&renderer_);
+    engine_.AddInboxPump([this] {
+        network_.Pump();
+        http_.Pump();
+    });
+    engine_.RegisterScene(game::kLoginScene, game::BuildLoginScene);
+    engine_.RegisterScene(game::kMenuScene, game::BuildMenuScene);
+    engine_.RegisterScene(game::kGameScene, game::BuildGameScene);
+    engine_.LoadScene(game::kLoginScene);
+}
+
+WebGame::~WebGame() {
+    engine_.set_renderer(nullptr);
+    engine_.set_audio(nullptr);
+    game::CurrentServices() = game::Services{};
+}
+
+void WebGame::Frame(double now_ms) {
+    const double delta = last_ms_ < 0 ? 0 : std::clamp((now_ms - last_ms_) / 1000, 0.0, kLongestFrameSeconds);
+    last_ms_ = now_ms;
+    for (auto& event : input_.Take()) engine_.PostInput(std::move(event));
+    engine_.Tick(delta);
+    input_.FollowSelection();
+    const double spent = emscripten_get_now() - now_ms;
+    ++times_.frames;
+    times_.total_ms += spent;
+    times_.longest_ms = std::max(times_.longest_ms, spent);
+}
+
+} // namespace wickspin::app
