@@ -16,8 +16,8 @@ bool Cors::allowed(const std::string& origin) const {
 
 ApiResponse Cors::preflight(const std::string& origin) const {
     if (!allowed(origin)) return refusal(403, "This origin may not call the api from a browser");
+    // The origin itself is allowed where every answer is (Router::dispatch).
     ApiResponse response{204, "text/plain", "", std::nullopt};
-    allow(origin, response);
     response.headers.emplace_back("Access-Control-Allow-Methods", "GET, POST");
     response.headers.emplace_back("Access-Control-Allow-Headers", "Authorization, Content-Type");
     response.headers.emplace_back("Access-Control-Max-Age", "600");

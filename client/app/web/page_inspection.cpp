@@ -6,6 +6,8 @@
 #include <emscripten/emscripten.h>
 #include <nlohmann/json.hpp>
 
+#include "client/app/shown_verdict.h"
+#include "client/engine/button.h"
 #include "client/engine/text.h"
 #include "client/engine/text_input.h"
 
@@ -53,7 +55,8 @@ EMSCRIPTEN_KEEPALIVE const char* wickspin_inspect_text(const char* path) {
     return app::answer.c_str();
 }
 
-// The object's centre and size in the canvas's pixels, as JSON ({} when it is not shown).
+// The object's centre and size in the canvas's pixels, and whether a button takes presses, as JSON
+// ({} when it is not shown).
 EMSCRIPTEN_KEEPALIVE const char* wickspin_inspect_where(const char* path) {
     using namespace wickspin;
     auto json = nlohmann::json::object();
@@ -83,5 +86,10 @@ EMSCRIPTEN_KEEPALIVE const char* wickspin_inspect_frames(int reset) {
                       .dump();
     if (reset) app::inspected->ResetFrameTimes();
     return app::answer.c_str();
+}
+// "win" or "loss" once the match's result shows one, else empty.
+EMSCRIPTEN_KEEPALIVE const char* wickspin_inspect_verdict() {
+    wickspin::app::answer = wickspin::app::ShownVerdict().value_or("");
+    return wickspin::app::answer.c_str();
 }
 }
