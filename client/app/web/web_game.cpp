@@ -19,7 +19,10 @@ constexpr double kLongestFrameSeconds = 0.25;
 
 WebGame::WebGame(const WebSettings& settings)
     : engine_(engine::EngineSettings{"wickspin", {}, {1280, 720}, &preferences_}), audio_(engine_.log()),
-      input_(engine_, renderer_), network_(net::RelayClientSettings{.urls = settings.relay_urls}), web_(http_) {
+      input_(engine_, renderer_), network_(net::RelayClientSettings{.urls = settings.relay_urls}), web_(http_),
+      social_(SocialSettings{settings.social_app_id, settings.social_dialog_url, settings.social_token_url,
+                             settings.social_graph_url},
+              http_, engine_.log()) {
     game::CurrentServices() = game::Services{.multiplayer = &network_,
                                              .random = &random_,
                                              .credentials = &credentials_,
@@ -27,7 +30,7 @@ WebGame::WebGame(const WebSettings& settings)
                                              .api_base_url = settings.api_base_url,
                                              .social_signup_url = settings.social_signup_url,
                                              .starting_wallet = settings.starting_wallet,
-                                             .social = nullptr,
+                                             .social = &social_,
                                              .share_link_url = settings.share_link_url,
                                              .share_picture_url = settings.share_picture_url,
                                              .local_clock = &clock_};
@@ -36,6 +39,7 @@ WebGame::WebGame(const WebSettings& settings)
     engine_.AddInboxPump([this] {
         network_.Pump();
         http_.Pump();
+        social_.Pump();
     });
     engine_.RegisterScene(game::kLoginScene, game::BuildLoginScene);
     engine_.RegisterScene(game::kMenuScene, game::BuildMenuScene);

@@ -11,6 +11,7 @@
 #include "client/platform/relay_multiplayer.h"
 #include "client/platform/web/browser_http.h"
 #include "client/platform/web/browser_local_clock.h"
+#include "client/platform/web/browser_social_client.h"
 #include "client/platform/web/fetch_web_client.h"
 #include "client/platform/web/local_storage.h"
 
@@ -50,6 +51,7 @@ private:
     FetchWebClient web_;
     BrowserLocalClock clock_;
     LocalStorageCredentials credentials_;
+    BrowserSocialClient social_;
     double last_ms_ = -1;
     FrameTimes times_;
 };

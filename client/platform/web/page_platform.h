@@ -17,6 +17,14 @@ void wickspin_fetch(int id, const char* method, const char* url, const char* con
 // The local date and time: year, month, day, hour, minute, second, millisecond.
 void wickspin_local_time(int* parts);
 
+// The address of the page's return page (oauth_return.html beside it), malloc'ed.
+char* wickspin_return_url();
+// Opens `url` in a window of its own for social flow `id`, adding the PKCE challenge of `verifier`
+// (code_challenge, S256) when it is not empty; what its redirect brings back to the return page,
+// or its closing, or `timeout_ms` passing, reaches wickspin_social_back. 0 when the browser opened
+// no window.
+int wickspin_social_open(int id, const char* url, const char* verifier, double timeout_ms);
+
 // The page's settings (settings.json beside it) as JSON text, malloc'ed; "{}" when there are none.
 char* wickspin_page_settings();
 }
