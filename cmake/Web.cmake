@@ -24,7 +24,8 @@ add_library(Threads::Threads INTERFACE IMPORTED)
 
 # C++20 routines need the coroutine header shim of cmake/web and tail calls for their symmetric
 # transfer; the code throws and catches (JSON readers), which the browser build turns on.
-target_compile_options(wickspin_defaults INTERFACE -fexceptions -mtail-call)
+# clang 14 warns that it takes the experimental coroutine names the shim gives; that is the shim's purpose.
+target_compile_options(wickspin_defaults INTERFACE -fexceptions -mtail-call -Wno-deprecated-experimental-coroutine)
 target_link_options(wickspin_defaults INTERFACE -fexceptions -mtail-call)
 target_include_directories(wickspin_defaults SYSTEM INTERFACE "${PROJECT_SOURCE_DIR}/cmake/web")
 

@@ -15,6 +15,9 @@ namespace wickspin::app {
 namespace {
 // A frame after the page was away (a hidden tab) does not throw the game forward.
 constexpr double kLongestFrameSeconds = 0.25;
+// A still screen: this many unchanged frames in a row, then a frame every so many milliseconds.
+constexpr std::uint64_t kStillFrames = 30;
+constexpr int kStillFrameMs = 100;
 } // namespace
 
 WebGame::WebGame(const WebSettings& settings)
@@ -34,6 +37,7 @@ WebGame::WebGame(const WebSettings& settings)
                                              .share_link_url = settings.share_link_url,
                                              .share_picture_url = settings.share_picture_url,
                                              .local_clock = &clock_};
+    input_.set_on_event([this] { Wake(); });
     engine_.set_audio(&audio_);
     engine_.set_renderer(&renderer_);
     engine_.AddInboxPump([this] {
@@ -56,13 +60,28 @@ WebGame::~WebGame() {
 void WebGame::Frame(double now_ms) {
     const double delta = last_ms_ < 0 ? 0 : std::clamp((now_ms - last_ms_) / 1000, 0.0, kLongestFrameSeconds);
     last_ms_ = now_ms;
+    kept_before_frame_ = renderer_.frames_kept();
     for (auto& event : input_.Take()) engine_.PostInput(std::move(event));
     engine_.Tick(delta);
     input_.FollowSelection();
+    const bool still = renderer_.frames_kept() > kept_before_frame_;
+    still_frames_ = still ? still_frames_ + 1 : 0;
+    if (!still) Wake();
+    if (still_frames_ >= kStillFrames && !slow_) {
+        slow_ = true;
+        emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, kStillFrameMs);
+    }
     const double spent = emscripten_get_now() - now_ms;
     ++times_.frames;
     times_.total_ms += spent;
     times_.longest_ms = std::max(times_.longest_ms, spent);
+}
+
+void WebGame::Wake() {
+    still_frames_ = 0;
+    if (!slow_) return;
+    slow_ = false;
+    emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
 }
 
 } // namespace wickspin::app

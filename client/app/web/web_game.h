@@ -18,7 +18,9 @@
 namespace wickspin::app {
 
 // The game as the page plays it: the native client's scenes on the browser's front-end and
-// platform, one frame for each of the browser's animation frames.
+// platform, one frame for each of the browser's animation frames. A screen that stays still for
+// half a second runs ten frames a second on a timer instead (the browser then draws nothing at
+// all), until it changes or the player touches it.
 class WebGame {
 public:
     explicit WebGame(const WebSettings& settings);
@@ -38,6 +40,8 @@ public:
     };
     [[nodiscard]] const FrameTimes& frame_times() const { return times_; }
     void ResetFrameTimes() { times_ = {}; }
+    // Back to a frame on every animation frame.
+    void Wake();
 
 private:
     LocalStoragePreferences preferences_;
@@ -53,6 +57,9 @@ private:
     LocalStorageCredentials credentials_;
     BrowserSocialClient social_;
     double last_ms_ = -1;
+    std::uint64_t kept_before_frame_ = 0;
+    std::uint64_t still_frames_ = 0; // frames in a row the renderer kept as they were
+    bool slow_ = false;
     FrameTimes times_;
 };
 

@@ -34,16 +34,21 @@ bool WebInput::OnTextField(engine::Vec2 point) const {
 bool WebInput::Pointer(engine::InputEvent::Kind kind, double x, double y) {
     const engine::Vec2 point = renderer_.letterbox().ToCanvas({static_cast<float>(x), static_cast<float>(y)});
     events_.push_back(engine::InputEvent{kind, point, engine::Key::None, {}});
+    if (on_event_) on_event_();
     const bool on_field = kind == engine::InputEvent::Kind::PointerUp && OnTextField(point);
     // The focus changes inside the tap itself, which is when a phone lets a page open its keyboard.
     if (kind == engine::InputEvent::Kind::PointerUp) field_focused_ = on_field;
     return on_field;
 }
 
-void WebInput::Key(engine::Key key) { events_.push_back(engine::InputEvent{engine::InputEvent::Kind::KeyDown, {}, key, {}}); }
+void WebInput::Key(engine::Key key) {
+    events_.push_back(engine::InputEvent{engine::InputEvent::Kind::KeyDown, {}, key, {}});
+    if (on_event_) on_event_();
+}
 
 void WebInput::Text(const char* utf8) {
     events_.push_back(engine::InputEvent{engine::InputEvent::Kind::Text, {}, engine::Key::None, utf8});
+    if (on_event_) on_event_();
 }
 
 void WebInput::FollowSelection() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "client/engine/engine.h"
@@ -21,6 +22,8 @@ public:
 
     // What arrived since the last call.
     [[nodiscard]] std::vector<engine::InputEvent> Take();
+    // Called as an event arrives, between frames (the page may be running its frames slowly).
+    void set_on_event(std::function<void()> on_event) { on_event_ = std::move(on_event); }
     // Keeps the page's text field focused exactly while a text field is selected.
     void FollowSelection();
 
@@ -36,6 +39,7 @@ private:
     engine::Engine& engine_;
     const WebRenderer& renderer_;
     std::vector<engine::InputEvent> events_;
+    std::function<void()> on_event_;
     bool field_focused_ = false;
 };
 
