@@ -1,7 +1,7 @@
 # The browser build (cmake --preset web, Debian's emscripten): the native client's engine and game
 # libraries compiled to WebAssembly, with the browser's front-end (client/frontend/web), platform
-# (client/platform/web) and page (client/app/web). Release only, no tests: the browser tests drive
-# the page the native build's server serves (client/frontend/web/tests).
+# (client/platform/web) and page (client/app/web). A release build for size (MinSizeRel), no tests:
+# the browser tests drive the page the native build's server serves (client/frontend/web/tests).
 
 # The header-only libraries, and nothing else of the system's include folder, on the compiler's path:
 # the system's headers are for the native C library, not the browser's.

@@ -71,11 +71,13 @@ engine::Routine SignedIn(std::string session_token, SignInKind kind, std::string
     auto& engine = engine::Engine::Current();
     // The device shows the backend's wallet, the only one an account has.
     engine.prefs().SetInt("Coins", StaticString::totalCoins);
-    if (from_form && CurrentServices().credentials && menus) {
-        auto& credentials = *CurrentServices().credentials;
-        credentials.Set(kRememberedEmail, menus->_emailisignin ? menus->_emailisignin->text : email);
-        credentials.Set(kRememberedPassword, menus->_passwordsignin ? menus->_passwordsignin->text : password);
-        credentials.Set(kRememberedSession, session_token);
+    if (auto* credentials = CurrentServices().credentials) {
+        if (from_form && menus) {
+            credentials->Set(kRememberedEmail, menus->_emailisignin ? menus->_emailisignin->text : email);
+            credentials->Set(kRememberedPassword, menus->_passwordsignin ? menus->_passwordsignin->text : password);
+        }
+        // Every sign-in the backend accepted leaves its token for the next start.
+        credentials->Set(kRememberedSession, session_token);
     }
     if (menus) ShowLoader(menus->_signloadbar, "Please wait!...");
     co_await engine::WaitForSeconds(2);

@@ -241,6 +241,46 @@ TEST_F(AccountFlows, a_remembered_sign_in_that_fails_shows_the_login_choices) {
     });
 }
 
+// The remembered session token signs in by itself; one the backend refuses is forgotten, and the
+// remembered password, where a device keeps one, signs in in its place (the browser's store keeps
+// no password: its player then sees the login choices).
+TEST_F(AccountFlows, a_remembered_token_signs_in_and_a_refused_one_is_forgotten) {
+    const auto account = api::testing::sign_up_and_in(api.port(), "Cato", "cato@example.com", "cato words");
+    struct Case {
+        const char* name;
+        std::string token;
+        std::string password;
+        bool signs_in;
+        std::string token_after; // empty: forgotten
+    };
+    const std::vector<Case> cases{
+        {"a valid token alone", account.token, "", true, account.token},
+        {"a refused token alone", "not-a-token", "", false, ""},
+        {"a refused token beside the password", "not-a-token", "cato words", true, "(renewed)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(data);
+        {
+            engine::Log log("setup");
+            FileCredentialStore remembered(data / "credentials.json", log);
+            remembered.Set(game::kRememberedEmail, "cato@example.com");
+            if (!c.password.empty()) remembered.Set(game::kRememberedPassword, c.password);
+            remembered.Set(game::kRememberedSession, c.token);
+        }
+        auto device = Start();
+        ASSERT_TRUE(device->Until([&] { return device->Shown(c.signs_in ? "GameModeScreen" : "LoginChoices"); }));
+        device->Run([&] {
+            EXPECT_EQ(device->Shown("GameModeScreen"), c.signs_in);
+            if (c.signs_in) EXPECT_EQ(game::StaticString::playername, "Cato");
+            const auto token = device->credentials().Get(game::kRememberedSession);
+            if (c.token_after.empty()) EXPECT_EQ(token, "");
+            if (c.token_after == "(renewed)") EXPECT_FALSE(token.empty() || token == c.token);
+            if (!c.token_after.empty() && c.token_after != "(renewed)") EXPECT_EQ(token, c.token_after);
+        });
+    }
+}
+
 TEST_F(AccountFlows, a_password_reset_changes_nothing_until_it_is_confirmed) {
     auto device = Start();
     SignUp(*device, "Ben", "ben@example.com", "first one");
