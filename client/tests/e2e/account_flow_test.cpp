@@ -27,6 +27,7 @@
 #include "testsupport/client/device_thread.h"
 #include "testsupport/client/online_fixture.h"
 #include "testsupport/client/scripted_http_server.h"
+#include "testsupport/server/api_test_support.h"
 
 namespace wickspin::app::testing {
 namespace {
@@ -242,21 +243,22 @@ TEST_F(AccountFlows, a_remembered_sign_in_that_fails_shows_the_login_choices) {
 }
 
 // The remembered session token signs in by itself; one the backend refuses is forgotten, and the
-// remembered password, where a device keeps one, signs in in its place (the browser's store keeps
-// no password: its player then sees the login choices).
+// remembered password, where a device keeps one, signs in in its place and leaves a new token (the
+// browser's store keeps no password: its player then sees the login choices).
 TEST_F(AccountFlows, a_remembered_token_signs_in_and_a_refused_one_is_forgotten) {
-    const auto account = api::testing::sign_up_and_in(api.port(), "Cato", "cato@example.com", "cato words");
+    const auto account = wickspin::api::testing::sign_up_and_in(api.port(), "Cato", "cato@example.com", "cato words");
+    enum class TokenAfter { Same, Forgotten, Renewed };
     struct Case {
-        const char* name;
+        std::string name;
         std::string token;
         std::string password;
         bool signs_in;
-        std::string token_after; // empty: forgotten
+        TokenAfter after;
     };
     const std::vector<Case> cases{
-        {"a valid token alone", account.token, "", true, account.token},
-        {"a refused token alone", "not-a-token", "", false, ""},
-        {"a refused token beside the password", "not-a-token", "cato words", true, "(renewed)"},
+        {"a valid token alone", account.token, "", true, TokenAfter::Same},
+        {"a refused token alone", "not-a-token", "", false, TokenAfter::Forgotten},
+        {"a refused token beside the password", "not-a-token", "cato words", true, TokenAfter::Renewed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -272,11 +274,21 @@ TEST_F(AccountFlows, a_remembered_token_signs_in_and_a_refused_one_is_forgotten)
         ASSERT_TRUE(device->Until([&] { return device->Shown(c.signs_in ? "GameModeScreen" : "LoginChoices"); }));
         device->Run([&] {
             EXPECT_EQ(device->Shown("GameModeScreen"), c.signs_in);
-            if (c.signs_in) EXPECT_EQ(game::StaticString::playername, "Cato");
+            if (c.signs_in) {
+                EXPECT_EQ(game::StaticString::playername, "Cato");
+            }
             const auto token = device->credentials().Get(game::kRememberedSession);
-            if (c.token_after.empty()) EXPECT_EQ(token, "");
-            if (c.token_after == "(renewed)") EXPECT_FALSE(token.empty() || token == c.token);
-            if (!c.token_after.empty() && c.token_after != "(renewed)") EXPECT_EQ(token, c.token_after);
+            switch (c.after) {
+            case TokenAfter::Same:
+                EXPECT_EQ(token, c.token);
+                break;
+            case TokenAfter::Forgotten:
+                EXPECT_EQ(token, "");
+                break;
+            case TokenAfter::Renewed:
+                EXPECT_FALSE(token.empty() || token == c.token) << token;
+                break;
+            }
         });
     }
 }
