@@ -18,15 +18,37 @@ namespace {
 WebGame* inspected = nullptr;
 std::string answer; // what the last call returns, kept until the next
 
-// "Screen/Child" is the child of that name under the first object named Screen; "Name" the first
-// object of that name.
+// The first object of `name` under `object`, depth first, a shown one before a hidden one.
+engine::GameObject* Below(const engine::GameObject& object, std::string_view name, bool shown_only) {
+    for (const auto& child : object.children()) {
+        if (child->name() == name && (!shown_only || child->activeInHierarchy())) return child.get();
+        if (auto* found = Below(*child, name, shown_only)) return found;
+    }
+    return nullptr;
+}
+
+// "Name" is the first shown object of that name (else the first of that name); "Screen/Part/..."
+// each part below the one before it, the same way.
 engine::GameObject* Named(const char* path) {
     if (!inspected || !path) return nullptr;
-    const std::string_view text(path);
-    const auto slash = text.find('/');
-    auto* object = inspected->engine().Find(text.substr(0, slash));
-    if (!object || slash == std::string_view::npos) return object;
-    return object->FindChild(text.substr(slash + 1));
+    std::string_view rest(path);
+    const auto take = [&rest] {
+        const auto slash = rest.find('/');
+        const auto part = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        return part;
+    };
+    const auto& engine = inspected->engine();
+    const auto first = take();
+    auto* object = Below(engine.persistent_root(), first, true);
+    if (!object) object = Below(engine.scene_root(), first, true);
+    if (!object) object = engine.Find(first);
+    while (object && !rest.empty()) {
+        const auto part = take();
+        auto* shown = Below(*object, part, true);
+        object = shown ? shown : Below(*object, part, false);
+    }
+    return object;
 }
 
 } // namespace

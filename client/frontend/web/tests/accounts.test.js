@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import {after, before, test} from 'node:test';
 
-import {keepScreenshot, launchBrowser, openGame, patience, press, startServer, type, waitShown} from './support.js';
+import {keepScreenshot, launchBrowser, openGame, patience, press, signUpAndIn, startServer, waitShown} from './support.js';
 
 let server;
 let browser;
@@ -18,21 +18,7 @@ after(async () => {
 
 test('sign up, sign in, remembered across a reload, log out', async () => {
   const {page, problems, context} = await openGame(browser, server.page);
-  await waitShown(page, 'LoginChoices');
-  await press(page, 'CreateAccountButton');
-  await waitShown(page, 'SignUpScreen');
-  await type(page, 'SignUpScreen/Name', 'Asha');
-  await type(page, 'SignUpScreen/Email', 'asha@example.com');
-  await type(page, 'SignUpScreen/Password', 's3cret pass');
-  await press(page, 'SignUpScreen/Submit');
-  await page.waitForFunction(() => !window.wickspin.shown('SignUpScreen'), null, {timeout: patience});
-
-  await press(page, 'SignInButton');
-  await waitShown(page, 'SignInScreen');
-  await type(page, 'SignInScreen/Email', 'asha@example.com');
-  await type(page, 'SignInScreen/Password', 's3cret pass');
-  await press(page, 'SignInScreen/Submit');
-  await waitShown(page, 'GameModeScreen');
+  await signUpAndIn(page, 'Asha', 'asha@example.com', 's3cret pass');
   await keepScreenshot(page, 'browser-game-mode.png');
   const stored = await page.evaluate(() => ({...window.localStorage}));
   const remembered = JSON.parse(stored['wickspin.sign-in']);

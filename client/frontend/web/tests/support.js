@@ -146,6 +146,24 @@ export async function type(page, name, text, options = {}) {
   await page.waitForFunction(([path, typed]) => window.wickspin.text(path) === typed, [name, text], {timeout: patience});
 }
 
+// Creates an account through the sign-up form and signs in with it through the sign-in form.
+export async function signUpAndIn(page, name, email, password) {
+  await waitShown(page, 'LoginChoices');
+  await press(page, 'CreateAccountButton');
+  await waitShown(page, 'SignUpScreen');
+  await type(page, 'SignUpScreen/Name', name);
+  await type(page, 'SignUpScreen/Email', email);
+  await type(page, 'SignUpScreen/Password', password);
+  await press(page, 'SignUpScreen/Submit');
+  await page.waitForFunction(() => !window.wickspin.shown('SignUpScreen'), null, {timeout: patience});
+  await press(page, 'SignInButton');
+  await waitShown(page, 'SignInScreen');
+  await type(page, 'SignInScreen/Email', email);
+  await type(page, 'SignInScreen/Password', password);
+  await press(page, 'SignInScreen/Submit');
+  await waitShown(page, 'GameModeScreen');
+}
+
 // Plays the match the page's lobby or match scene is in until it shows its verdict: starts it when
 // the lobby offers that (the opponent may start it first), spins whenever the spin button is
 // offered. Returns "win" or "loss".
