@@ -19,6 +19,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth wrk nginx-light procps
   # the relay benchmark's peer (bench/peer, npm ci there): Node.js 20 or later, with its npm
   nodejs
+  # the browser build (cmake --preset web) and its tests in a real headless browser
+  emscripten chromium
   # asset generation
   sox espeak-ng
 )

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs, builds (a release build, checked with clang-tidy, an address+undefined sanitizer build,
-# and a thread-sanitizer build of the code that runs threads) and runs every test, with the
-# PostgreSQL server the backend tests need; then fuzzes every reader of outside bytes briefly.
+# Installs, builds (a release build, checked with clang-tidy, the browser build, an address+undefined
+# sanitizer build, and a thread-sanitizer build of the code that runs threads) and runs every test,
+# with the PostgreSQL server the backend tests need and the browser tests in headless Chromium;
+# then fuzzes every reader of outside bytes briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -10,7 +11,12 @@ bash scripts/check-format.sh
 
 jobs=$(nproc)
 werror=${WICKSPIN_WERROR:-OFF} # .ci/run turns warnings into errors; a user's build only shows them
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWICKSPIN_WERROR="$werror"
+# The browser build (the page the browser tests load) and the npm packages of those tests, from
+# their lock file; they drive Debian's chromium and download no browser.
+cmake --preset web -DWICKSPIN_WERROR="$werror"
+cmake --build --preset web -j "$jobs"
+(cd client/frontend/web/tests && npm ci --no-audit --no-fund)
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWICKSPIN_WERROR="$werror" -DWICKSPIN_BROWSER_TESTS=ON
 cmake --build build -j "$jobs"
 # clang-tidy on what changed against main, with the release build's compile commands (docs/checks.md).
 bash scripts/tidy.sh --jobs "$jobs"

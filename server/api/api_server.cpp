@@ -84,6 +84,11 @@ ApiServer::ApiServer(boost::asio::io_context& io, ApiSettings settings, ApiDepen
     store_->ensure_tournaments(settings_.default_start_date, clock_->now_ms());
     health_.add("database", [this] { return store_->healthy(); });
     router_.metrics().describe_node(settings_.node_name);
+    if (!settings_.web_root.empty()) {
+        web_ = std::make_unique<WebFiles>(settings_);
+        spdlog::info("api event=web_page path=/play/ files={} origins={}", web_->file_count(), settings_.web_origins.size());
+    }
+    router_.serve_web(web_.get(), settings_.web_origins);
     SessionLimits limits{settings_.max_body_bytes, std::chrono::milliseconds(settings_.idle_timeout_ms),
                          std::make_shared<TrustedProxies>(settings_.trusted_proxies)};
     listener_ = std::make_shared<HttpListener>(io, connections_, server::parse_listen_address(settings_.listen), router_, limits,

@@ -62,6 +62,7 @@ private:
     TournamentService tournaments_;
     WalletService wallet_;
     HealthChecks health_;
+    std::unique_ptr<WebFiles> web_;
     Router router_;
     IoPool connections_;
     std::shared_ptr<HttpListener> listener_;

@@ -147,9 +147,10 @@ void LoginManager::RunConnectedSteps() {
         ShowGameModeScreen();
         return;
     }
-    const std::string email = Remembered("Email");
-    const std::string password = Remembered("Password");
-    if (email.empty() && password.empty()) {
+    const std::string email = Remembered(kRememberedEmail);
+    const std::string password = Remembered(kRememberedPassword);
+    const std::string token = Remembered(kRememberedSession);
+    if (email.empty() && password.empty() && token.empty()) {
         Debug::LogError("Not Signed In");
         if (auto* menus = Menus(); menus && menus->secondscreen) menus->secondscreen->SetActive(true);
         return;
@@ -157,6 +158,10 @@ void LoginManager::RunConnectedSteps() {
     Debug::LogError("Already Signed In");
     if (auto* field = emailtemp.get()) field->text = email;
     if (auto* field = passwordtemp.get()) field->text = password;
+    if (!token.empty()) {
+        StartCoroutine(ResumeSignIn(token, email, password));
+        return;
+    }
     StartCoroutine(SignInAPI(email, password));
 }
 
