@@ -21,9 +21,11 @@ constexpr SqlStatement delete_count_window{"delete_count_window", "DELETE FROM c
 constexpr SqlStatement delete_ended_count_windows{"delete_ended_count_windows", "DELETE FROM count_windows WHERE ends_ms <= $1"};
 // On PostgreSQL rows other transactions hold are left for the next sweep: waiting for them while
 // holding the rows already deleted could deadlock with a change that locks them in its own order.
+// The keys go by as an array, so the delete finds each by its key (an IN would let the planner
+// walk the whole table to match them).
 constexpr SqlStatement delete_ended_unlocked_count_windows{
-    "delete_ended_unlocked_count_windows", "DELETE FROM count_windows WHERE window_key IN "
-                                           "(SELECT window_key FROM count_windows WHERE ends_ms <= $1 FOR UPDATE SKIP LOCKED)"};
+    "delete_ended_unlocked_count_windows", "DELETE FROM count_windows WHERE window_key = ANY(ARRAY("
+                                           "SELECT window_key FROM count_windows WHERE ends_ms <= $1 FOR UPDATE SKIP LOCKED))"};
 constexpr TimeMs count_sweep_every_ms = 60'000;
 
 } // namespace

@@ -116,11 +116,11 @@ std::vector<Account> SqlStore::list_accounts(int limit, int offset) {
 
 WalletChange SqlStore::take_stake(AccountId account, const std::string& match_key, const std::string& room, std::int64_t amount,
                                   TimeMs now) {
-    return in_transaction(true, [&](SqlConnection& db) { return ledger::take_stake(db, account, match_key, room, amount, now); });
+    return in_wallet_change([&](SqlConnection& db) { return ledger::take_stake(db, account, match_key, room, amount, now); });
 }
 
 WalletChange SqlStore::claim_daily_gift(AccountId account, const std::string& gift_day, std::int64_t coins, TimeMs now) {
-    return in_transaction(true, [&](SqlConnection& db) { return ledger::claim_daily_gift(db, account, gift_day, coins, now); });
+    return in_wallet_change([&](SqlConnection& db) { return ledger::claim_daily_gift(db, account, gift_day, coins, now); });
 }
 
 WalletChange SqlStore::grant(AccountId account, std::int64_t coins, const std::string& note, TimeMs now) {

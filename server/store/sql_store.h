@@ -2,9 +2,11 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
 
 #include "server/store/connection_pool.h"
 #include "server/store/store.h"
+#include "server/store/wallet_ledger.h"
 
 namespace wickspin::store {
 
@@ -41,6 +43,7 @@ public:
     void ensure_tournaments(const std::string& start_date, TimeMs now) override;
     std::vector<TournamentSummary> list_tournaments() override;
     std::string tournaments_revision() override;
+    std::unique_ptr<ChangeNotices> listen_for_tournament_changes(ChangeCallback changed) override;
     JoinOutcome join_tournament(std::int64_t tournament_id, AccountId account, TimeMs now) override;
     std::vector<JoinedEdition> joined_tournaments(AccountId account) override;
     std::vector<FinishedEdition> tournament_history(AccountId account) override;
@@ -61,6 +64,10 @@ public:
 
 private:
     template <class Work> auto in_transaction(bool write, Work&& work);
+    // A stake or a gift: one statement with no transaction around it where the ledger makes it one
+    // (PostgreSQL), else in a write transaction.
+    template <class Work> auto in_wallet_change(Work&& work);
+    template <class Work> static auto run_on(ConnectionPool::Lease& connection, bool transaction, bool write, Work&& work);
 
     ConnectionPool pool_;
     std::atomic<TimeMs> last_count_sweep_ms_{0};
@@ -70,17 +77,31 @@ private:
 // failed is not lent again.
 template <class Work> auto SqlStore::in_transaction(bool write, Work&& work) {
     auto connection = pool_.acquire();
-    connection->begin(write);
+    return run_on(connection, true, write, std::forward<Work>(work));
+}
+
+template <class Work> auto SqlStore::in_wallet_change(Work&& work) {
+    auto connection = pool_.acquire();
+    return run_on(connection, !ledger::changes_in_one_statement(connection->dialect()), true, std::forward<Work>(work));
+}
+
+// A busy database (a lock held too long) leaves the connection sound; any other failure of the
+// database may have broken it, so it is not lent again.
+template <class Work> auto SqlStore::run_on(ConnectionPool::Lease& connection, bool transaction, bool write, Work&& work) {
+    if (transaction) connection->begin(write);
     try {
         auto result = work(*connection);
-        connection->commit();
+        if (transaction) connection->commit();
         return result;
+    } catch (const StoreBusy&) {
+        if (transaction) connection->rollback();
+        throw;
     } catch (const StoreError&) {
-        connection->rollback();
+        if (transaction) connection->rollback();
         connection.discard();
         throw;
     } catch (...) {
-        connection->rollback();
+        if (transaction) connection->rollback();
         throw;
     }
 }
