@@ -82,6 +82,8 @@ ApiServer::ApiServer(boost::asio::io_context& io, ApiSettings settings, ApiDepen
       router_(accounts_, tournaments_, wallet_, sessions_, health_, workers_, settings_.service_key),
       connections_(settings_.io_threads ? settings_.io_threads : server::usable_cores()) {
     store_->ensure_tournaments(settings_.default_start_date, clock_->now_ms());
+    tournament_changes_ = store_->listen_for_tournament_changes([this] { tournaments_.forget_cached_list(); });
+    tournaments_.rely_on(tournament_changes_.get());
     health_.add("database", [this] { return store_->healthy(); });
     router_.metrics().describe_node(settings_.node_name);
     SessionLimits limits{settings_.max_body_bytes, std::chrono::milliseconds(settings_.idle_timeout_ms),

@@ -338,6 +338,8 @@ std::string SqlStore::tournaments_revision() {
     });
 }
 
+std::unique_ptr<ChangeNotices> SqlStore::listen_for_tournament_changes(ChangeCallback /*changed*/) { return nullptr; }
+
 JoinOutcome SqlStore::join_tournament(std::int64_t tournament_id, AccountId account, TimeMs now) {
     return in_transaction(true, [&](SqlConnection& db) {
         const auto locked = lock(db, tournament_id);
