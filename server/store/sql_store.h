@@ -6,7 +6,6 @@
 
 #include "server/store/connection_pool.h"
 #include "server/store/store.h"
-#include "server/store/wallet_ledger.h"
 
 namespace wickspin::store {
 
@@ -64,9 +63,11 @@ public:
 
 private:
     template <class Work> auto in_transaction(bool write, Work&& work);
-    // A stake or a gift: one statement with no transaction around it where the ledger makes it one
-    // (PostgreSQL), else in a write transaction.
-    template <class Work> auto in_wallet_change(Work&& work);
+    // A call of one statement, or of reads only. On PostgreSQL it runs with no transaction around it,
+    // saving the round trips of BEGIN and COMMIT: one statement is atomic by itself, and a transaction
+    // of several reads at read committed gives them no common snapshot either. On SQLite it runs in a
+    // transaction: writers take their turn, and reads see one snapshot.
+    template <class Work> auto in_statements(bool write, Work&& work);
     template <class Work> static auto run_on(ConnectionPool::Lease& connection, bool transaction, bool write, Work&& work);
 
     ConnectionPool pool_;
@@ -80,9 +81,9 @@ template <class Work> auto SqlStore::in_transaction(bool write, Work&& work) {
     return run_on(connection, true, write, std::forward<Work>(work));
 }
 
-template <class Work> auto SqlStore::in_wallet_change(Work&& work) {
+template <class Work> auto SqlStore::in_statements(bool write, Work&& work) {
     auto connection = pool_.acquire();
-    return run_on(connection, !ledger::changes_in_one_statement(connection->dialect()), true, std::forward<Work>(work));
+    return run_on(connection, connection->dialect() != SqlDialect::postgres, write, std::forward<Work>(work));
 }
 
 // A busy database (a lock held too long) leaves the connection sound; any other failure of the

@@ -121,8 +121,6 @@ bool postgres(const SqlConnection& db) { return db.dialect() == SqlDialect::post
 
 } // namespace
 
-bool changes_in_one_statement(SqlDialect dialect) { return dialect == SqlDialect::postgres; }
-
 void open_wallet(SqlConnection& db, AccountId account, std::int64_t coins, TimeMs now) {
     db.run(insert_entry, {sql_int(account), sql_int(coins), sql_int(coins), std::string(wallet_reason::starting_wallet),
                           std::string(), std::string(), sql_int(now)});

@@ -7,17 +7,13 @@
 #include "server/store/sql_connection.h"
 #include "server/store/store.h"
 
-// The wallet ledger's rules on one connection, inside a write transaction the caller owns (but
-// for a stake and a daily gift on PostgreSQL: see changes_in_one_statement).
+// The wallet ledger's rules on one connection, inside a write transaction the caller owns; but on
+// PostgreSQL take_stake and claim_daily_gift are one statement each, atomic by itself, which needs
+// no transaction around it.
 // Each change first locks the account's row (a no-op UPDATE: a row lock on PostgreSQL, and on
 // SQLite the writer already holds the database through BEGIN IMMEDIATE), so two changes of one
 // wallet never interleave; the unique (account, reason, reference) index is the second guard.
 namespace wickspin::store::ledger {
-
-// Whether take_stake and claim_daily_gift are one statement on this engine (PostgreSQL), atomic by
-// itself: the caller then runs them on a connection with no transaction open, saving the round trips
-// of BEGIN and COMMIT.
-bool changes_in_one_statement(SqlDialect dialect);
 
 // The "starting_wallet" row of an account just created with `coins`.
 void open_wallet(SqlConnection& db, AccountId account, std::int64_t coins, TimeMs now);
