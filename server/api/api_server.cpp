@@ -73,7 +73,7 @@ ApiServer::ApiServer(boost::asio::io_context& io, ApiSettings settings, ApiDepen
       verifier_(or_default(std::move(dependencies.verifier), [this] { return make_identity_verifier(settings_); })),
       sign_in_limits_(
           or_default(std::move(dependencies.sign_in_limits), [this] { return make_sign_in_limits(settings_, *store_); })),
-      workers_(settings_.workers ? settings_.workers : std::max(2U, server::usable_cores())), mail_worker_(1),
+      workers_(2 * AccountService::hashing_slots(settings_)), mail_worker_(1),
       sessions_(*store_, *clock_, settings_.session_ttl_ms),
       accounts_(settings_, *store_, *clock_, sessions_, *mailer_, *verifier_, *sign_in_limits_,
                 [this](std::function<void()> job) { boost::asio::post(mail_worker_, std::move(job)); }),
