@@ -96,7 +96,8 @@ private:
         std::vector<Accesses> found;
         for (const char* mode : {"force_generic_plan", "force_custom_plan"}) {
             inner_->run_script(std::string("SET plan_cache_mode = ") + mode);
-            const auto rows = run_text("EXPLAIN (FORMAT JSON) EXECUTE " + prepared + "(" + arguments + ")", {});
+            const auto rows =
+                run_text("EXPLAIN (FORMAT JSON) EXECUTE " + prepared + (params.empty() ? "" : "(" + arguments + ")"), {});
             Accesses accesses;
             add_postgres_accesses(nlohmann::json::parse(as_text(rows.at(0).at(0))).at(0).at("Plan"), accesses);
             found.push_back(accesses);
@@ -129,6 +130,7 @@ const std::vector<Expected> expected_plans{
     {"insert_session", {}, {}},
     {"session_owner", {"s:sqlite_autoindex_sessions_1", "a:primary key"}, {"sessions:sessions_pkey", "accounts:accounts_pkey"}},
     {"account_by_email_key", {"accounts:sqlite_autoindex_accounts_1"}, {"accounts:accounts_email_key_key"}},
+    {"count_windows_commit_without_flush", {}, {}},
     {"lock_count_window", {}, {}},
     {"write_count_window", {"count_windows:sqlite_autoindex_count_windows_1"}, {"count_windows:count_windows_pkey"}},
     {"delete_count_window", {"count_windows:sqlite_autoindex_count_windows_1"}, {"count_windows:count_windows_pkey"}},
@@ -138,7 +140,8 @@ const std::vector<Expected> expected_plans{
 };
 // Statements only one engine runs.
 const std::set<std::string> sqlite_only{"lock_wallet_row", "insert_wallet_entry", "set_balance_of", "delete_ended_count_windows"};
-const std::set<std::string> postgres_only{"stake_at_once", "daily_gift_at_once", "delete_ended_unlocked_count_windows"};
+const std::set<std::string> postgres_only{"stake_at_once", "daily_gift_at_once", "delete_ended_unlocked_count_windows",
+                                          "count_windows_commit_without_flush"};
 
 // Tables as a server's after a while: 2,000 accounts, ten of them with 3,000 stakes each, 2,000
 // sessions and 2,000 open count windows. PostgreSQL's statistics are what its autovacuum keeps.
