@@ -16,7 +16,7 @@ packages=(
   # servers
   libboost1.81-dev libsqlite3-dev libpqxx-dev postgresql libhiredis-dev redis-server
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth wrk nginx-light procps
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth wrk nginx-light procps hyperfine
   # the relay benchmark's peer (bench/peer, npm ci there): Node.js 20 or later, with its npm
   nodejs
   # the browser build (cmake --preset web) and its tests in a real headless browser
