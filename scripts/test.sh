@@ -27,26 +27,55 @@ bash scripts/tidy.sh --jobs "$jobs"
 CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWICKSPIN_SANITIZE=ON \
   -DWICKSPIN_BENCHMARKS=OFF -DWICKSPIN_WERROR="$werror" "${speed[@]}"
 cmake --build build-asan -j "$jobs"
-# The code that runs threads, under ThreadSanitizer: the test programs that carry the label
-# `threads` and the binaries they start (the target wickspin_threads_tests); CTest stands a
-# "NAME_NOT_BUILT" test in for each program not built, which -L leaves out.
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWICKSPIN_SANITIZE_THREADS=ON -DWICKSPIN_BENCHMARKS=OFF \
-  -DWICKSPIN_WERROR="$werror" "${speed[@]}"
-cmake --build build-tsan -j "$jobs" --target wickspin_threads_tests
-
 # shellcheck source=scripts/test-services.sh
 source scripts/test-services.sh
 start_test_services
-trap stop_test_services EXIT
-
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export TSAN_OPTIONS=halt_on_error=1
+log=$(mktemp /tmp/wickspin-test.XXXXXX)
+tests=
+trap '[ -z "$tests" ] || kill "$tests" 2>/dev/null; stop_test_services; rm -f "$log"' EXIT
 status=0
-ctest --test-dir build --output-on-failure -j "$test_jobs" --timeout 300 || status=1
-ctest --test-dir build-asan --output-on-failure -j "$test_jobs" --timeout 600 || status=1
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -L '^threads$' --output-on-failure -j "$test_jobs" --timeout 600 ||
-  status=1
-# Last, the short fuzzing run: clang's instrumented build of fuzz/, each target a few seconds on its
-# seed corpus; a crash fails the run (docs/fuzzing.md).
+
+# shellcheck disable=SC2317 # both run through in_background
+# Every test of the release and address-sanitizer builds.
+every_test() {
+  local failed=0
+  ctest --test-dir build --output-on-failure -j "$test_jobs" --timeout 300 || failed=1
+  ctest --test-dir build-asan --output-on-failure -j "$test_jobs" --timeout 600 || failed=1
+  return "$failed"
+}
+# shellcheck disable=SC2317
+threads_tests() {
+  ctest --test-dir build-tsan -L '^threads$' --output-on-failure -j "$test_jobs" --timeout 600
+}
+# Tests mostly wait on sockets and timers, so the builds still to make run beside them, at a lower
+# priority (nice): the tests have the cores whenever they need them. A test stage's output is
+# shown whole when it ends.
+in_background() {
+  "$@" >"$log" 2>&1 &
+  tests=$!
+}
+finish_background() {
+  wait "$tests" || status=1
+  tests=
+  cat "$log"
+}
+
+in_background every_test
+# The code that runs threads, under ThreadSanitizer: the test programs that carry the label
+# `threads` and the binaries they start (the target wickspin_threads_tests); CTest stands a
+# "NAME_NOT_BUILT" test in for each program not built, which -L leaves out.
+nice -n 10 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWICKSPIN_SANITIZE_THREADS=ON \
+  -DWICKSPIN_BENCHMARKS=OFF -DWICKSPIN_WERROR="$werror" "${speed[@]}"
+nice -n 10 cmake --build build-tsan -j "$jobs" --target wickspin_threads_tests
+finish_background
+in_background threads_tests
+# Clang's instrumented build of fuzz/ (docs/fuzzing.md).
+nice -n 10 bash scripts/fuzz.sh --build-only
+finish_background
+# Last, the short fuzzing run, with the cores to itself: each target a few seconds on its seed
+# corpus; a crash fails the run.
 bash scripts/fuzz.sh || status=1
 exit $status
