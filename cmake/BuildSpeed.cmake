@@ -9,8 +9,9 @@ else()
 endif()
 option(WICKSPIN_LLD "Link with lld (Debian's lld), several times faster than ld.bfd" ${lld_default})
 option(WICKSPIN_LINE_TABLES_ONLY
-  "Debug info of file and line only (-g1): a sanitizer's or a crash's stack names the lines; no variables for a debugger" OFF)
-option(WICKSPIN_UNITY_BUILD "Compile each library's and program's files a batch at a time (test programs file by file)" OFF)
+  "Debug info of file and line only (-g1): stacks name the lines; a debugger sees no variables" OFF)
+option(WICKSPIN_UNITY_BUILD
+  "Compile each library's and program's files a batch at a time (test programs file by file)" OFF)
 
 if(WICKSPIN_LLD)
   if(NOT WICKSPIN_LLD_PROGRAM)

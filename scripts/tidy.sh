@@ -110,8 +110,9 @@ export logs
 # shellcheck disable=SC2016 # expanded by the inner shell
 printf '%s\0' "${pairs[@]}" | xargs -0 -n 2 -P "$jobs" bash -c '
   log="$logs/$(printf %s "$1" | tr / _).log"
-  clang-tidy -p "$logs/database" --quiet --warnings-as-errors="*" --extra-arg=-Wno-unknown-warning-option ${2:+"--line-filter=$2"} "$1" >"$log" 2>&1 ||
-    echo "$1" >"$log.failed"
+  # GCC-only warning flags of the build are no finding.
+  clang-tidy -p "$logs/database" --quiet --warnings-as-errors="*" --extra-arg=-Wno-unknown-warning-option \
+    ${2:+"--line-filter=$2"} "$1" >"$log" 2>&1 || echo "$1" >"$log.failed"
 ' tidy
 failed=0
 for failure in "$logs"/*.failed; do
