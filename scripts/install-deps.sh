@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # toolchain and checks
   build-essential cmake ninja-build pkg-config clang-format clang-tidy git python3
+  # the linker of the test builds (cmake/BuildSpeed.cmake)
+  lld
   # fuzzing (scripts/fuzz.sh): clang and its runtime, which holds libFuzzer and the sanitizers
   clang libclang-rt-dev
   # client
