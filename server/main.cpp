@@ -60,6 +60,8 @@ int main(int argc, char** argv) {
     app.add_option("--social-provider", social_provider, "api: base URL of the social network's Graph API (the stand-in)");
     app.add_option("--social-app-id", social_app_id, "api: the social network's application id");
     std::optional<std::string> ready_file;
+    std::string web_root;
+    app.add_option("--web-root", web_root, "api: the browser build's folder to serve at /play/ (build-web/web)");
     app.add_option("--ready-file", ready_file, "once listening, write the relay's bound HOST:PORT to this file");
     // Options of the server may stand before or after the role.
     app.fallthrough();
@@ -85,6 +87,7 @@ int main(int argc, char** argv) {
     if (data_dir) config.data_dir = *data_dir;
     if (!social_provider.empty()) config.social_provider = social_provider;
     if (!social_app_id.empty()) config.social_app_id = social_app_id;
+    if (!web_root.empty()) config.web_root = web_root;
     spdlog::set_level(spdlog::level::from_str(config.log_level));
 
     if (admin->parsed()) return api::run_admin(config, admin_args);
@@ -119,7 +122,9 @@ int main(int argc, char** argv) {
         std::size_t next_budget = 0;
         // The api starts first, so that a relay beside it checks session tokens at its real port.
         std::optional<boost::asio::ip::tcp::endpoint> own_api;
+        std::shared_ptr<api::RelayBeside> relay_for_page;
         if (run_api) {
+            relay_for_page = api_settings->relay_beside;
             api_settings->max_connections = plan.budgets[next_budget++];
             if (run_relay) {
                 // The relay beside the api calls it from the address it listens on, for many players.
@@ -138,6 +143,9 @@ int main(int argc, char** argv) {
             auto relay_role = relay::start_relay(io, config, std::move(*relay_settings), own_api);
             const auto bound = relay_role->local_endpoint();
             std::cout << "relay listening on " << bound.address().to_string() << ":" << bound.port() << std::endl;
+            // The page served beside it reaches this relay at the port it listens on, on the host the
+            // page was loaded from (the page puts that host in).
+            if (relay_for_page) relay_for_page->set("ws://{page_host}:" + std::to_string(bound.port()) + "/relay");
             if (ready_file) {
                 // Written to a side name and renamed, so a reader never sees half a line.
                 const std::string partial = *ready_file + ".partial";

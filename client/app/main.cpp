@@ -15,7 +15,7 @@
 #include "client/app/online_session.h"
 #include "client/app/practice_session.h"
 #include "client/app/tournament_player.h"
-#include "client/app/window_loop.h"
+#include "client/app/window_module_loader.h"
 #include "client/engine/engine.h"
 #include "client/frontend/headless/headless_driver.h"
 #include "client/game/account/facebook_script.h"
@@ -271,7 +271,7 @@ int main(int argc, char** argv) {
     int status = 0;
     if (!options.headless) {
         std::string error;
-        if (app::RunWindow(engine, options, error)) {
+        if (app::RunWindowFromModule(engine, options, error)) {
             session = std::monostate{};
             return 0;
         }

@@ -69,7 +69,8 @@ void KeyringCredentialStore::Set(const std::string& key, const std::string& valu
 }
 
 void KeyringCredentialStore::Clear() {
-    for (const char* key : {"Email", "Password", "DeviceToken"}) {
+    for (const char* key :
+         {game::kRememberedEmail, game::kRememberedPassword, game::kRememberedDeviceToken, game::kRememberedSession}) {
         GError* error = nullptr;
         secret_password_clear_sync(Schema(), nullptr, &error, "key", key, nullptr);
         if (error) g_error_free(error);

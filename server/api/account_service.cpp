@@ -9,6 +9,7 @@
 #include "server/api/reset_pages.h"
 #include "server/common/outside_text.h"
 #include "server/common/terminal_text.h"
+#include "server/common/usable_cores.h"
 #include "server/common/utf8.h"
 
 namespace wickspin::api {
@@ -145,9 +146,15 @@ AccountService::AccountService(const ApiSettings& settings, store::Store& store,
                                store::CountWindowStore& limit_windows, AccountPools pools)
     : settings_(settings), store_(store), clock_(clock), sessions_(sessions), mailer_(mailer), verifier_(verifier),
       sign_in_limits_(sign_in_limits), pools_(std::move(pools)),
-      hasher_(settings.argon2_opslimit, settings.argon2_memlimit_bytes),
+      hasher_(settings.argon2_opslimit, settings.argon2_memlimit_bytes, hashing_slots(settings)),
+      queue_hasher_(settings.argon2_opslimit, settings.argon2_memlimit_bytes,
+                    static_cast<std::ptrdiff_t>(pools_.hashing.threads())),
       signups_("signup", settings.signup_limits(), limit_windows), resets_("reset", settings.reset_limits(), limit_windows),
       link_tries_(settings.reset_link_tries, settings.reset_link_ttl_ms, &limit_windows) {}
+
+unsigned AccountService::hashing_slots(const ApiSettings& settings) {
+    return settings.workers ? settings.workers : std::max(2U, server::usable_cores());
+}
 
 ApiResponse AccountService::signed_in(const store::Account& account, const IssuedTokens& tokens, const char* message) const {
     Json data{{"tbl_users_id", id_text(account.id)},
@@ -237,22 +244,23 @@ Outcome AccountService::signup(const Form& form, const CallContext& context) {
             signup_json(false, "Too many sign-ups from this address; try again in " + wait_text(verdict.retry_after_ms)),
             verdict.retry_after_ms);
     }
-    return Handoff{&pools_.hashing,
-                   [this, name, email, key, password] {
-                       store::NewAccount account{
-                           name,           email, key, hasher_.hash(password), "NORMAL", std::nullopt, settings_.starting_wallet,
-                           clock_.now_ms()};
-                       const auto id = store_.create_account(account);
-                       if (!id) {
-                           spdlog::info("signup event=refused reason=email_taken");
-                           auto taken = signup_json(false, "User already exists");
-                           taken["reason"] = "email_taken";
-                           return json_response(taken);
-                       }
-                       spdlog::info("signup event=ok account={}", *id);
-                       return signup_answer(true, "Registered successfully", id);
-                   },
-                   busy(json_response(signup_json(false, "The server is busy; try again in a moment")))};
+    return Handoff{
+        &pools_.hashing,
+        [this, name, email, key, password] {
+            store::NewAccount account{
+                name,           email, key, queue_hasher_.hash(password), "NORMAL", std::nullopt, settings_.starting_wallet,
+                clock_.now_ms()};
+            const auto id = store_.create_account(account);
+            if (!id) {
+                spdlog::info("signup event=refused reason=email_taken");
+                auto taken = signup_json(false, "User already exists");
+                taken["reason"] = "email_taken";
+                return json_response(taken);
+            }
+            spdlog::info("signup event=ok account={}", *id);
+            return signup_answer(true, "Registered successfully", id);
+        },
+        busy(json_response(signup_json(false, "The server is busy; try again in a moment")))};
 }
 
 ApiResponse AccountService::social_refusal(const std::string& message) { return social_answer(false, message); }
@@ -342,7 +350,7 @@ Outcome AccountService::request_reset(const Form& form, const CallContext& conte
     return Handoff{&pools_.hashing,
                    [this, key, password] {
                        // Hashing and drawing a secret for every request keeps unknown e-mails as slow as known ones.
-                       const auto new_hash = hasher_.hash(password);
+                       const auto new_hash = queue_hasher_.hash(password);
                        const auto secret = random_secret();
                        const auto now = clock_.now_ms();
                        const auto account = key.empty() ? std::nullopt : store_.find_account_by_email_key(key);
@@ -388,7 +396,7 @@ ApiResponse AccountService::apply_reset(const std::string& secret, const std::st
                                         const std::string& new_password_hash) {
     // Only the password the request was made with is applied, and only when the mail's holder types it:
     // a stranger's request for someone else's e-mail changes nothing.
-    if (password.size() > max_password || !hasher_.verify(new_password_hash, password)) {
+    if (password.size() > max_password || !queue_hasher_.verify(new_password_hash, password)) {
         spdlog::info("reset event=confirm_refused reason=other_password");
         return reset_form_page(400, confirm_path, secret,
                                "That is not the new password this change was asked with. Type the one you chose in the "

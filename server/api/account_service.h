@@ -40,6 +40,10 @@ public:
                    IdentityVerifier& verifier, SignInLimits& sign_in_limits, store::CountWindowStore& limit_windows,
                    AccountPools pools);
 
+    // argon2id hashes at once (`workers`, else the cores): what bounds the memory of sign-ins. The
+    // worker pool has twice as many threads, so that a sign-in's database work overlaps another's hash.
+    static unsigned hashing_slots(const ApiSettings& settings);
+
     ApiResponse login(const Form& form, const CallContext& context);
     Outcome signup(const Form& form, const CallContext& context);
     Outcome social_signup(const Form& form, const CallContext& context);
@@ -72,7 +76,8 @@ private:
     IdentityVerifier& verifier_;
     SignInLimits& sign_in_limits_;
     AccountPools pools_;
-    PasswordHasher hasher_;
+    PasswordHasher hasher_;       // the sign-ins', on the workers
+    PasswordHasher queue_hasher_; // the hashing queue's, with a slot for each of its threads
     RequestLimits signups_;
     RequestLimits resets_;
     RateLimiter link_tries_;

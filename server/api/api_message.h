@@ -18,6 +18,9 @@ struct ApiRequest {
     std::string body;
     std::optional<std::string> bearer_token;
     std::string client_address;
+    std::string origin;        // the Origin header a browser sends, or empty
+    bool accepts_gzip = false; // Accept-Encoding names gzip
+    std::string if_none_match; // the entity tag a cache holds
 };
 
 struct ApiResponse {
@@ -25,7 +28,8 @@ struct ApiResponse {
     std::string content_type = "application/json";
     std::string body;
     std::optional<unsigned> retry_after_s;                      // set with 429
-    std::vector<std::pair<std::string, std::string>> headers{}; // more, e.g. a page's security policy
+    std::vector<std::pair<std::string, std::string>> headers{}; // more headers, in order
+    std::string cache_control = "no-store";
 };
 
 using Json = nlohmann::ordered_json;

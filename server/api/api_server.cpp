@@ -97,7 +97,7 @@ ApiServer::ApiServer(boost::asio::io_context& io, ApiSettings settings, ApiDepen
       sign_in_limits_(
           or_default(std::move(dependencies.sign_in_limits), [this] { return make_sign_in_limits(settings_, *store_); })),
       own_limit_windows_(settings_.database_url.empty() ? std::make_unique<InMemoryCountWindows>() : nullptr),
-      workers_(settings_.workers ? settings_.workers : std::max(2U, server::usable_cores())),
+      workers_(2 * AccountService::hashing_slots(settings_)),
       hashing_("hashing", hash_threads(settings_), settings_.hash_queue ? settings_.hash_queue : 32 * hash_threads(settings_)),
       outside_("outside", settings_.outside_workers, settings_.outside_calls), mail_worker_("mail", 1, mail_queue),
       sessions_(*store_, *clock_, settings_.session_lifetimes()),
@@ -113,9 +113,16 @@ ApiServer::ApiServer(boost::asio::io_context& io, ApiSettings settings, ApiDepen
       router_(accounts_, tournaments_, wallet_, sessions_, health_, workers_, settings_.service_key),
       connections_(settings_.io_threads ? settings_.io_threads : server::usable_cores()) {
     store_->ensure_tournaments(settings_.default_start_date, clock_->now_ms());
+    tournament_changes_ = store_->listen_for_tournament_changes([this] { tournaments_.forget_cached_list(); });
+    tournaments_.rely_on(tournament_changes_.get());
     health_.add("database", [this] { return store_->healthy(); });
     router_.metrics().describe_node(settings_.node_name);
     router_.metrics().add_section([this] { return pool_metrics({&hashing_, &outside_, &mail_worker_}); });
+    if (!settings_.web_root.empty()) {
+        web_ = std::make_unique<WebFiles>(settings_);
+        spdlog::info("api event=web_page path=/play/ files={} origins={}", web_->file_count(), settings_.web_origins.size());
+    }
+    router_.serve_web(web_.get(), settings_.web_origins);
     SessionLimits limits{settings_.max_body_bytes, std::chrono::milliseconds(settings_.idle_timeout_ms),
                          std::make_shared<TrustedProxies>(settings_.trusted_proxies)};
     listener_ = std::make_shared<HttpListener>(io, connections_, server::parse_listen_address(settings_.listen), router_, limits,

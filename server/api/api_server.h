@@ -66,9 +66,12 @@ private:
     TournamentService tournaments_;
     WalletService wallet_;
     HealthChecks health_;
+    std::unique_ptr<WebFiles> web_;
     Router router_;
     IoPool connections_;
     std::shared_ptr<HttpListener> listener_;
+    // Last, so it stops first: its thread calls into tournaments_.
+    std::unique_ptr<store::ChangeNotices> tournament_changes_;
 };
 
 // The production verifier of social access tokens for `settings`: the provider's token inspection

@@ -7,7 +7,7 @@
 namespace wickspin::api {
 
 BoundedPool::BoundedPool(std::string name, std::size_t threads, std::size_t max_jobs)
-    : name_(std::move(name)), max_jobs_(max_jobs), pool_(threads) {
+    : name_(std::move(name)), threads_(threads), max_jobs_(max_jobs), pool_(threads) {
     assert(threads > 0 && max_jobs >= threads && "a bounded pool needs a thread and room for a job on each");
 }
 

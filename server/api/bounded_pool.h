@@ -25,11 +25,13 @@ public:
     void join();
 
     const std::string& name() const { return name_; }
+    std::size_t threads() const { return threads_; }
     std::size_t jobs() const { return jobs_.load(); }
     std::size_t refused() const { return refused_.load(); }
 
 private:
     std::string name_;
+    std::size_t threads_;
     std::size_t max_jobs_;
     std::atomic<std::size_t> jobs_{0};
     std::atomic<std::size_t> refused_{0};

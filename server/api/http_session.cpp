@@ -72,9 +72,9 @@ void HttpSession::answer(ApiResponse response, bool keep_alive) {
     response_ = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(response.status), 11);
     response_->set(http::field::server, "wickspin-api");
     response_->set(http::field::content_type, response.content_type);
-    response_->set(http::field::cache_control, "no-store");
+    response_->set(http::field::cache_control, response.cache_control);
+    for (const auto& [name, value] : response.headers) response_->insert(name, value);
     if (response.retry_after_s) response_->set(http::field::retry_after, std::to_string(*response.retry_after_s));
-    for (const auto& [name, value] : response.headers) response_->set(name, value);
     response_->keep_alive(keep_alive);
     response_->body() = std::move(response.body);
     response_->prepare_payload();

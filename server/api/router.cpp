@@ -172,6 +172,11 @@ Router::Router(AccountService& accounts, TournamentService& tournaments, WalletS
     : sessions_(sessions), tournaments_(tournaments), workers_(workers), relay_key_(std::move(relay_key)),
       routes_(build_routes(accounts, tournaments, wallet, health)), metrics_(std::make_shared<Metrics>(metric_names(routes_))) {}
 
+void Router::serve_web(const WebFiles* files, std::vector<std::string> origins) {
+    web_ = files;
+    cors_ = Cors(std::move(origins));
+}
+
 bool Router::from_relay(const ApiRequest& request) const {
     return !relay_key_.empty() && request.bearer_token && same_secret(*request.bearer_token, relay_key_);
 }
@@ -198,6 +203,16 @@ Router::Routing Router::route(const ApiRequest& request) const {
     bool path_known = false;
     const Route* route = find(request.path, request.method, path_known);
     const auto answer = [&route](ApiResponse response) { return Routing{route, std::move(response), {}}; };
+    if (request.method == "OPTIONS") return answer(cors_.preflight(request.origin));
+    if (web_ && (request.path == "/play" || request.path.starts_with(WebFiles::prefix))) {
+        if (request.method != "GET") return answer(refusal(405, "Method " + request.method + " is not allowed here"));
+        if (request.path == "/play") {
+            ApiResponse moved{301, "text/plain", "", std::nullopt};
+            moved.headers.emplace_back("Location", std::string(WebFiles::prefix));
+            return answer(std::move(moved));
+        }
+        return answer(web_->answer(request));
+    }
     if (!route) {
         if (!path_known) return answer(refusal(404, "No such endpoint"));
         const auto same_path =
@@ -237,6 +252,12 @@ ApiResponse Router::guarded(const Route* route, const std::function<Outcome()>& 
         if (auto* answer = std::get_if<ApiResponse>(&outcome)) return std::move(*answer);
         handoff = std::move(std::get<Handoff>(outcome));
         return {};
+    } catch (const store::StoreBusy& error) {
+        // Nothing is down: another writer held the database past the wait. Soon is fine.
+        spdlog::warn("http event=store_busy path={} reason={}", route->path, server::log_value(error.what()));
+        auto busy = refuse(route, 503, "The database is busy; try again in a moment");
+        busy.retry_after_s = 1;
+        return busy;
     } catch (const store::StoreError& error) {
         spdlog::error("http event=store_failed path={} reason={}", route->path, server::log_value(error.what()));
         return refuse(route, 503, "The database is unavailable; try again later");
@@ -249,8 +270,10 @@ ApiResponse Router::guarded(const Route* route, const std::function<Outcome()>& 
 void Router::dispatch(ApiRequest request, Done done) {
     const auto start = std::chrono::steady_clock::now();
     auto routing = route(request);
-    auto finish = [this, start, index = metric_index(routing.route), done = std::move(done)](ApiResponse response) {
+    auto finish = [this, start, index = metric_index(routing.route), origin = request.origin,
+                   done = std::move(done)](ApiResponse response) {
         metrics_->count(index, response.status, micros_since(start));
+        cors_.allow(origin, response);
         done(std::move(response));
     };
     if (routing.answer) {

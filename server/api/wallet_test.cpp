@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "server/store/sqlite_connection.h"
+#include "server/store/sqlite_store.h"
 #include "testsupport/server/backend_fixture.h"
 
 namespace wickspin::api::testing {
@@ -268,6 +270,34 @@ TEST_P(Wallet, the_history_adds_up_to_the_balance) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, Wallet, ::testing::Values(Engine::sqlite, Engine::postgres),
                          [](const auto& engine) { return engine_name(engine.param); });
+
+// Another process (an admin command) holds SQLite's write lock past the store's busy wait: nothing is
+// down, so the relay is told the store is busy and when to try again, and the retry goes through.
+TEST(WalletOnSqlite, a_stake_that_waits_out_another_writer_is_told_busy_not_unavailable) {
+    ScratchDir scratch;
+    auto settings = test_settings(scratch.path());
+    settings.service_key = relay_key;
+    ApiDependencies dependencies;
+    dependencies.store = std::make_unique<store::SqliteStore>(settings.sqlite_path(), 2, std::chrono::milliseconds(200));
+    RunningBackend backend(settings, std::move(dependencies));
+    const auto player = sign_up_and_in(backend.port(), "Kai", "kai@x.io", "pw-secret");
+    const auto stake = [&] {
+        return post_form(backend.port(), stake_path, {{"match_key", "m"}, {"user_id", player.user_id}, {"room", "R"}}, relay_key);
+    };
+
+    store::SqliteConnection other_process(settings.sqlite_path());
+    other_process.begin(true);
+    const auto busy = stake();
+    EXPECT_EQ(busy.status, 503u) << busy.body;
+    EXPECT_EQ(busy.json()["message"], "The database is busy; try again in a moment");
+    EXPECT_EQ(busy.retry_after, "1");
+    other_process.rollback();
+
+    const auto taken = stake();
+    ASSERT_EQ(taken.status, 200u) << taken.body;
+    EXPECT_EQ(taken.json()["status"], "taken");
+    EXPECT_EQ(taken.json()["wallet_coins"], 900);
+}
 
 } // namespace
 } // namespace wickspin::api::testing

@@ -151,9 +151,21 @@ CREATE TABLE count_windows (
 CREATE INDEX count_windows_by_end ON count_windows(ends_ms);
 )sql",
               nullptr},
+    // Every change of a tournament takes its row lock (an UPDATE of the row): on PostgreSQL the commit
+    // of such a change notifies the api nodes, which keep the tournament list, with the schema's name.
+    Migration{5, "", R"sql(
+CREATE FUNCTION notify_tournaments_changed() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  PERFORM pg_notify('wickspin_tournaments', TG_TABLE_SCHEMA);
+  RETURN NULL;
+END
+$$;
+CREATE TRIGGER tournaments_changed AFTER INSERT OR UPDATE OR DELETE ON tournaments
+  FOR EACH STATEMENT EXECUTE FUNCTION notify_tournaments_changed();
+)sql"},
     // Devices that sign in again by a long-lived token of their own instead of a kept password; a
     // session issued to a device ends with it. The expiry indexes serve the prune of ended rows.
-    Migration{5, R"sql(
+    Migration{6, R"sql(
 CREATE TABLE devices (
   id {id},
   token_hash TEXT NOT NULL UNIQUE,
@@ -213,7 +225,7 @@ void apply_pending(SqlConnection& connection) {
                 connection.rollback();
                 continue;
             }
-            connection.run_script(schema_for(connection.dialect(), migration.schema));
+            if (*migration.schema != '\0') connection.run_script(schema_for(connection.dialect(), migration.schema));
             if (connection.dialect() == SqlDialect::postgres && migration.postgres_extra) {
                 connection.run_script(migration.postgres_extra);
             }

@@ -112,7 +112,7 @@ SqlStore::SqlStore(ConnectionPool::Factory factory, std::size_t connections) : p
 
 bool SqlStore::healthy() {
     try {
-        return in_transaction(false, [](SqlConnection& db) { return !db.run(select_one, {}).empty(); });
+        return in_statements(false, [](SqlConnection& db) { return !db.run(select_one, {}).empty(); });
     } catch (const StoreError&) {
         return false;
     }
@@ -131,19 +131,19 @@ std::optional<AccountId> SqlStore::create_account(const NewAccount& account) {
 }
 
 std::optional<Account> SqlStore::find_account(AccountId id) {
-    return in_transaction(false, [&](SqlConnection& db) { return first_account(db.run(account_by_id, {sql_int(id)})); });
+    return in_statements(false, [&](SqlConnection& db) { return first_account(db.run(account_by_id, {sql_int(id)})); });
 }
 
 std::optional<Account> SqlStore::find_account_by_email_key(const std::string& email_key) {
-    return in_transaction(false, [&](SqlConnection& db) { return first_account(db.run(account_by_email_key, {email_key})); });
+    return in_statements(false, [&](SqlConnection& db) { return first_account(db.run(account_by_email_key, {email_key})); });
 }
 
 std::optional<Account> SqlStore::find_account_by_social_id(const std::string& social_id) {
-    return in_transaction(false, [&](SqlConnection& db) { return first_account(db.run(account_by_social_id, {social_id})); });
+    return in_statements(false, [&](SqlConnection& db) { return first_account(db.run(account_by_social_id, {social_id})); });
 }
 
 std::vector<Account> SqlStore::list_accounts(int limit, int offset) {
-    return in_transaction(false, [&](SqlConnection& db) {
+    return in_statements(false, [&](SqlConnection& db) {
         std::vector<Account> accounts;
         for (const auto& row : db.run(accounts_page, {sql_int(limit), sql_int(offset)})) {
             accounts.push_back(account_from(row));
@@ -154,11 +154,11 @@ std::vector<Account> SqlStore::list_accounts(int limit, int offset) {
 
 WalletChange SqlStore::take_stake(AccountId account, const std::string& match_key, const std::string& room, std::int64_t amount,
                                   TimeMs now) {
-    return in_transaction(true, [&](SqlConnection& db) { return ledger::take_stake(db, account, match_key, room, amount, now); });
+    return in_statements(true, [&](SqlConnection& db) { return ledger::take_stake(db, account, match_key, room, amount, now); });
 }
 
 WalletChange SqlStore::claim_daily_gift(AccountId account, const std::string& gift_day, std::int64_t coins, TimeMs now) {
-    return in_transaction(true, [&](SqlConnection& db) { return ledger::claim_daily_gift(db, account, gift_day, coins, now); });
+    return in_statements(true, [&](SqlConnection& db) { return ledger::claim_daily_gift(db, account, gift_day, coins, now); });
 }
 
 WalletChange SqlStore::grant(AccountId account, std::int64_t coins, const std::string& note, TimeMs now) {
@@ -170,11 +170,11 @@ WalletChange SqlStore::set_wallet(AccountId account, std::int64_t coins, const s
 }
 
 std::optional<WalletState> SqlStore::wallet_state(AccountId account, const std::string& gift_day) {
-    return in_transaction(false, [&](SqlConnection& db) { return ledger::state(db, account, gift_day); });
+    return in_statements(false, [&](SqlConnection& db) { return ledger::state(db, account, gift_day); });
 }
 
 std::vector<WalletEntry> SqlStore::wallet_history(AccountId account, int limit) {
-    return in_transaction(false, [&](SqlConnection& db) { return ledger::history(db, account, limit); });
+    return in_statements(false, [&](SqlConnection& db) { return ledger::history(db, account, limit); });
 }
 
 bool SqlStore::set_disabled(AccountId id, bool disabled) {
@@ -233,7 +233,7 @@ std::optional<Account> SqlStore::renew_device(const std::string& device_hash, co
 }
 
 bool SqlStore::end_session(const std::string& token_hash) {
-    return in_transaction(true, [&](SqlConnection& db) { return !db.run(delete_session, {token_hash}).empty(); });
+    return in_statements(true, [&](SqlConnection& db) { return !db.run(delete_session, {token_hash}).empty(); });
 }
 
 bool SqlStore::end_device(const std::string& device_hash) {
@@ -264,14 +264,14 @@ PrunedRows SqlStore::prune(TimeMs now) {
 }
 
 SessionRows SqlStore::session_rows(AccountId account) {
-    return in_transaction(false, [&](SqlConnection& db) {
+    return in_statements(false, [&](SqlConnection& db) {
         const auto row = db.run(count_account_rows, {sql_int(account)}).front();
         return SessionRows{static_cast<int>(as_int(row[0])), static_cast<int>(as_int(row[1])), static_cast<int>(as_int(row[2]))};
     });
 }
 
 std::optional<AccountId> SqlStore::session_account(const std::string& token_hash, TimeMs now) {
-    return in_transaction(false, [&](SqlConnection& db) -> std::optional<AccountId> {
+    return in_statements(false, [&](SqlConnection& db) -> std::optional<AccountId> {
         const auto rows = db.run(session_owner, {token_hash, sql_int(now)});
         if (rows.empty()) return std::nullopt;
         return as_int(rows.front()[0]);
@@ -280,7 +280,7 @@ std::optional<AccountId> SqlStore::session_account(const std::string& token_hash
 
 void SqlStore::add_password_reset(AccountId account, const std::string& secret_hash, const std::string& new_password_hash,
                                   TimeMs now, TimeMs expires) {
-    in_transaction(true, [&](SqlConnection& db) {
+    in_statements(true, [&](SqlConnection& db) {
         db.run(insert_reset, {sql_int(account), secret_hash, new_password_hash, sql_int(now), sql_int(expires)});
         return true;
     });
@@ -302,7 +302,7 @@ ResetOutcome SqlStore::confirm_password_reset(const std::string& secret_hash, Ti
 }
 
 ResetLink SqlStore::find_password_reset(const std::string& secret_hash, TimeMs now) {
-    return in_transaction(false, [&](SqlConnection& db) {
+    return in_statements(false, [&](SqlConnection& db) {
         const auto rows = db.run(pending_reset, {secret_hash});
         if (rows.empty()) return ResetLink{};
         const auto& reset = rows.front();

@@ -21,15 +21,6 @@ void SetChildText(engine::GameObject& object, std::size_t child, const std::stri
 // from here.
 constexpr long kTooManyAttempts = 429;
 
-// Keeps what the next start signs in with: the device token, never the password.
-void RememberDevice(const std::string& device_token, const std::string* email) {
-    auto* credentials = CurrentServices().credentials;
-    if (!credentials) return;
-    if (email) credentials->Set(kRememberedEmail, *email);
-    if (!device_token.empty()) credentials->Set(kRememberedDeviceToken, device_token);
-    if (!credentials->Get(kRememberedPassword).empty()) credentials->Set(kRememberedPassword, "");
-}
-
 void ShowLoginChoices() {
     auto* menus = StartScriptController::instance.get();
     if (!menus || !menus->secondscreen) return;
@@ -77,6 +68,49 @@ void EndBackendSession() {
     services.web->Post(services.api_base_url + "logout", form);
 }
 
+// What every sign-in that the backend accepted does: the session everywhere, the remembered
+// sign-in (the e-mail after a form, and the device token the answer gave, which the next start
+// sends; never the password), the two-step loader and the game mode screen.
+engine::Routine SignedIn(std::string session_token, std::string device_token, SignInKind kind, std::string email) {
+    const bool from_form = kind == SignInKind::Form;
+    auto* menus = StartScriptController::instance.get();
+    if (auto* web = CurrentServices().web) web->SetSessionToken(session_token);
+    CurrentServices().account_session = !session_token.empty();
+    // The room service shows this account to the others once the backend vouches for the token.
+    if (CurrentServices().multiplayer) Network().SetAuthValues(StaticString::user_ID, session_token);
+    auto& engine = engine::Engine::Current();
+    // The device shows the backend's wallet, the only one an account has.
+    engine.prefs().SetInt64("Coins", StaticString::totalCoins);
+    if (auto* credentials = CurrentServices().credentials) {
+        if (from_form) credentials->Set(kRememberedEmail, menus && menus->_emailisignin ? menus->_emailisignin->text : email);
+        // The device token replaces itself at each use: the one just given is what the next start sends,
+        // in place of a password or a session token an older game remembered.
+        if (!device_token.empty()) {
+            credentials->Set(kRememberedDeviceToken, device_token);
+            credentials->Set(kRememberedSession, "");
+        }
+        if (!credentials->Get(kRememberedPassword).empty()) credentials->Set(kRememberedPassword, "");
+    }
+    if (menus) ShowLoader(menus->_signloadbar, "Please wait!...");
+    co_await engine::WaitForSeconds(2);
+    menus = StartScriptController::instance.get();
+    if (menus) ShowLoader(menus->_signloadbar, "LoggedIn!...");
+    co_await engine::WaitForSeconds(2);
+    menus = StartScriptController::instance.get();
+    if (menus) {
+        Hide(menus->_signloadbar);
+        if (menus->_emailisignin) menus->_emailisignin->text.clear();
+        if (menus->_passwordsignin) menus->_passwordsignin->text.clear();
+        Hide(menus->_signincreen);
+        Show(menus->gameModeScreen);
+        if (menus->uppershowcoinstext) menus->uppershowcoinstext->text = std::to_string(StaticString::totalCoins);
+        if (!from_form && menus->tscreencoins) menus->tscreencoins->text = std::to_string(StaticString::totalCoins);
+    }
+    engine.prefs().SetString("PlayerName", StaticString::playername);
+    Network().SetNickName(engine.prefs().GetString("PlayerName"));
+    if (from_form) Debug::Log("Logged email" + (CurrentServices().credentials ? Remembered(kRememberedEmail) : email));
+}
+
 engine::Routine SignIn(std::string email, std::string password, std::string device_token, SignInKind kind) {
     const bool from_form = kind == SignInKind::Form;
     const bool by_device = !from_form && !device_token.empty();
@@ -114,35 +148,32 @@ engine::Routine SignIn(std::string email, std::string password, std::string devi
         if (!from_form) ShowLoginChoices();
         co_return;
     }
-    const std::string session_token = answer->Text({"data", "session_token"});
-    if (auto* web = CurrentServices().web) web->SetSessionToken(session_token);
-    CurrentServices().account_session = !session_token.empty();
-    // The room service shows this account to the others once the backend vouches for the token.
-    if (CurrentServices().multiplayer) Network().SetAuthValues(StaticString::user_ID, session_token);
-    auto& engine = engine::Engine::Current();
-    // The device shows the backend's wallet, the only one an account has.
-    engine.prefs().SetInt64("Coins", StaticString::totalCoins);
-    // The device token replaces itself at each use: the one just given is what the next start sends.
-    const std::string typed_email = menus && menus->_emailisignin ? menus->_emailisignin->text : email;
-    RememberDevice(answer->Text({"data", "device_token"}), from_form ? &typed_email : nullptr);
-    if (menus) ShowLoader(menus->_signloadbar, "Please wait!...");
-    co_await engine::WaitForSeconds(2);
-    menus = StartScriptController::instance.get();
-    if (menus) ShowLoader(menus->_signloadbar, "LoggedIn!...");
-    co_await engine::WaitForSeconds(2);
-    menus = StartScriptController::instance.get();
-    if (menus) {
-        Hide(menus->_signloadbar);
-        if (menus->_emailisignin) menus->_emailisignin->text.clear();
-        if (menus->_passwordsignin) menus->_passwordsignin->text.clear();
-        Hide(menus->_signincreen);
-        Show(menus->gameModeScreen);
-        if (menus->uppershowcoinstext) menus->uppershowcoinstext->text = std::to_string(StaticString::totalCoins);
-        if (!from_form && menus->tscreencoins) menus->tscreencoins->text = std::to_string(StaticString::totalCoins);
+    std::string session_token = answer->Text({"data", "session_token"});
+    std::string device_token_given = answer->Text({"data", "device_token"});
+    co_await SignedIn(std::move(session_token), std::move(device_token_given), kind, email);
+}
+
+engine::Routine ResumeSignIn(std::string token, std::string email, std::string password) {
+    if (auto* web = CurrentServices().web) web->SetSessionToken(token);
+    std::optional<BackendAnswer> answer;
+    RequestEnd ended = RequestEnd::NetworkError;
+    co_await SendBackendRequest(CurrentServices().api_base_url + "session", WebForm{}, answer, true, true, 0, &ended);
+    if (answer && !answer->Text({"data", "tbl_users_id"}).empty()) {
+        StaticString::playername = answer->Text({"data", "name"});
+        StaticString::totalCoins = answer->Int({"data", "wallet_coins"});
+        StaticString::user_ID = answer->Text({"data", "tbl_users_id"});
+        co_await SignedIn(token, {}, SignInKind::Automatic, email);
+        co_return;
     }
-    engine.prefs().SetString("PlayerName", StaticString::playername);
-    Network().SetNickName(engine.prefs().GetString("PlayerName"));
-    if (from_form) Debug::Log("Logged email" + (CurrentServices().credentials ? Remembered(kRememberedEmail) : email));
+    if (auto* web = CurrentServices().web) web->SetSessionToken({});
+    // A token the backend refused (expired, or ended by a new password) is of no more use; one that
+    // could not be checked is kept for the next start.
+    if (ended == RequestEnd::Refused && CurrentServices().credentials) CurrentServices().credentials->Set(kRememberedSession, "");
+    if (!password.empty()) {
+        co_await SignIn(std::move(email), std::move(password), {}, SignInKind::Automatic);
+        co_return;
+    }
+    ShowLoginChoices();
 }
 
 } // namespace wickspin::game

@@ -5,16 +5,11 @@
 
 #include "client/engine/ref.h"
 #include "client/engine/routine.h"
+#include "client/game/platform/credential_store.h"
 
 namespace wickspin::game {
 
 enum class SignInKind { Form, Automatic };
-
-// The remembered sign-in in the protected credential storage: the e-mail and the device token the
-// backend gave (never the password; one remembered by an older game is forgotten at the next sign-in).
-inline constexpr const char* kRememberedEmail = "Email";
-inline constexpr const char* kRememberedDeviceToken = "DeviceToken";
-inline constexpr const char* kRememberedPassword = "Password";
 
 // The login request (or the device's sign-in by its token) and what follows it: the game record
 // filled from the answer, then on success the device token remembered, the two-step loader, the
@@ -24,6 +19,11 @@ inline constexpr const char* kRememberedPassword = "Password";
 // exist"; an automatic sign-in that fails shows the login choices.
 // (Plain text parameters: GCC 12 destroys twice a braced aggregate made in a co_await expression.)
 engine::Routine SignIn(std::string email, std::string password, std::string device_token, SignInKind kind);
+
+// The remembered sign-in of an older game by its session token, which the backend checks (GET
+// session), then as a sign-in. A token the backend refuses is forgotten, and a remembered password,
+// where an older game kept one, signs in instead; without one the login choices show.
+engine::Routine ResumeSignIn(std::string token, std::string email, std::string password);
 
 // What a form says while the backend limits it, from the seconds it gives:
 // "Too many attempts. Try again in 12 minutes."

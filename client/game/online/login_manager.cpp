@@ -149,9 +149,11 @@ void LoginManager::RunConnectedSteps() {
     }
     const std::string email = Remembered(kRememberedEmail);
     const std::string device_token = Remembered(kRememberedDeviceToken);
-    // Only a device remembered by an older game still holds a password: it signs in with it once.
+    // Only a device remembered by an older game still holds a password or a session token: it signs
+    // in with them once, and keeps a device token from then on.
     const std::string password = device_token.empty() ? Remembered(kRememberedPassword) : std::string();
-    if (email.empty() && password.empty() && device_token.empty()) {
+    const std::string session = device_token.empty() ? Remembered(kRememberedSession) : std::string();
+    if (email.empty() && password.empty() && device_token.empty() && session.empty()) {
         Debug::LogError("Not Signed In");
         if (auto* menus = Menus(); menus && menus->secondscreen) menus->secondscreen->SetActive(true);
         return;
@@ -159,6 +161,10 @@ void LoginManager::RunConnectedSteps() {
     Debug::LogError("Already Signed In");
     if (auto* field = emailtemp.get()) field->text = email;
     if (auto* field = passwordtemp.get()) field->text = password;
+    if (!session.empty()) {
+        StartCoroutine(ResumeSignIn(session, email, password));
+        return;
+    }
     StartCoroutine(SignInAPI(email, password, device_token));
 }
 

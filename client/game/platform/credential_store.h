@@ -4,8 +4,15 @@
 
 namespace wickspin::game {
 
-// The protected storage of the remembered sign-in: "Email" and the backend's "DeviceToken" (a
-// "Password" kept by an older game is read once more, then forgotten).
+// What the game remembers of a sign-in: the e-mail and the device token the backend gave, which
+// signs this device in again and is replaced at each use, and which the logout ends; never the
+// password. A password or a session token an older game remembered is used once more, then forgotten.
+inline constexpr const char* kRememberedEmail = "Email";
+inline constexpr const char* kRememberedDeviceToken = "DeviceToken";
+inline constexpr const char* kRememberedPassword = "Password";
+inline constexpr const char* kRememberedSession = "SessionToken";
+
+// The protected storage of the remembered sign-in.
 class CredentialStore {
 public:
     virtual ~CredentialStore() = default;

@@ -60,12 +60,12 @@ struct RoomOptions {
 
 enum class RpcTarget { All, AllBuffered };
 
-class RelayConnection;
+class RelayTransport;
 
 class RelayClient {
 public:
     explicit RelayClient(RelayClientSettings settings);
-    // Says goodbye to the relay (bounded to half a second) and joins the I/O thread.
+    // Says goodbye to the relay (natively bounded to half a second, joining the I/O thread).
     ~RelayClient();
     RelayClient(const RelayClient&) = delete;
     RelayClient& operator=(const RelayClient&) = delete;
@@ -113,10 +113,9 @@ private:
     void send(std::string frame);
     void apply(RelayEvent& event);
 
-    struct IoThread;
     std::vector<std::string> nodes() const;
     RelayClientSettings settings_;
-    std::unique_ptr<IoThread> io_;
+    std::unique_ptr<RelayTransport> io_;
     std::shared_ptr<EventQueue<RelayEvent>> inbox_;
     std::mt19937_64 random_{std::random_device{}()};
     // Main-thread mirror.

@@ -119,4 +119,22 @@ std::optional<RelayEvent> event_from_frame(std::string_view text) {
     return std::nullopt;
 }
 
+void RelayFrameReader::read(std::string_view frame, const std::function<void(RelayEvent)>& report) {
+    auto event = event_from_frame(frame);
+    if (!event) return;
+    const auto kind = event->kind;
+    if (kind == RelayEventKind::ConnectedToMaster) {
+        const bool again = welcomed_ || continues_;
+        welcomed_ = true;
+        if (again) return;
+    }
+    report(std::move(*event));
+    if (kind == RelayEventKind::LeftRoom) report(make_event(RelayEventKind::ConnectedToMaster));
+}
+
+RelayEvent RelayFrameReader::end(std::string message) const {
+    return make_event(welcomed_ || continues_ ? RelayEventKind::Disconnected : RelayEventKind::ConnectFailed, "connection",
+                      std::move(message));
+}
+
 } // namespace wickspin::net
