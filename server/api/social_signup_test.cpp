@@ -29,12 +29,14 @@ protected:
     std::unique_ptr<ScratchSchema> schema_;
     std::unique_ptr<RunningBackend> backend_;
 
-    void SetUp() override {
+    void SetUp() override { start(against(idp_.base_url() + "/v19.0")); }
+    // Settings of a backend whose provider (the stand-in's application) is at `graph_url`.
+    ApiSettings against(const std::string& graph_url) {
         auto settings = test_settings(scratch_.path());
         settings.social_app_id = kStandInAppId;
         settings.social_app_secret = idp::kDemoAppSecret;
-        settings.social_graph_url = idp_.base_url() + "/v19.0";
-        start(settings);
+        settings.social_graph_url = graph_url;
+        return settings;
     }
     void start(ApiSettings settings) {
         backend_.reset();
@@ -190,10 +192,7 @@ bool eventually(const std::function<bool()>& done) {
 // sign-in answer as ever.
 TEST_P(SocialSignup, a_provider_that_hangs_costs_only_social_logins) {
     BrokenProvider hanging(BrokenProvider::Mode::hangs);
-    auto settings = test_settings(scratch_.path());
-    settings.social_app_id = kStandInAppId;
-    settings.social_app_secret = idp::kDemoAppSecret;
-    settings.social_graph_url = hanging.url();
+    auto settings = against(hanging.url());
     settings.outside_workers = 2;
     settings.outside_calls = 3;
     settings.outside_timeout_ms = 10 * 60 * 1000; // hangs for the whole test
@@ -239,10 +238,7 @@ TEST_P(SocialSignup, a_provider_that_hangs_costs_only_social_logins) {
 // without calling it, until the circuit's time is up.
 TEST_P(SocialSignup, a_provider_that_keeps_failing_is_not_called_again_for_a_while) {
     BrokenProvider failing(BrokenProvider::Mode::fails);
-    auto settings = test_settings(scratch_.path());
-    settings.social_app_id = kStandInAppId;
-    settings.social_app_secret = idp::kDemoAppSecret;
-    settings.social_graph_url = failing.url();
+    auto settings = against(failing.url());
     settings.outside_failures_to_open = 3;
     settings.outside_open_ms = 10 * 60 * 1000;
     start(settings);
