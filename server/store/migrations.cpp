@@ -151,6 +151,13 @@ CREATE TABLE count_windows (
 CREATE INDEX count_windows_by_end ON count_windows(ends_ms);
 )sql",
               nullptr},
+    // A stake given back happens once per (account, reference), as the stake itself.
+    Migration{5, R"sql(
+DROP INDEX wallet_ledger_once;
+CREATE UNIQUE INDEX wallet_ledger_once ON wallet_ledger(account_id, reason, reference)
+  WHERE reason IN ('starting_wallet', 'opening_balance', 'stake', 'daily_gift', 'stake_refund');
+)sql",
+              nullptr},
 };
 
 constexpr SqlStatement create_version_table{"create_version_table",
