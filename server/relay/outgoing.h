@@ -30,6 +30,9 @@ Payload despawned(int object_id);
 Payload pong(long long id);
 Payload error(protocol::RelayError code, std::string_view message);
 Payload stake_taken(long long stake, long long wallet_coins);
+Payload match_cancelled(protocol::RelayError code, std::string_view message);
+Payload stake_returned(long long stake, long long wallet_coins);
+Payload closing(protocol::RelayError code, std::string_view message);
 Payload redirect(std::string_view url, std::string_view room, std::string_view ticket);
 
 } // namespace outgoing
