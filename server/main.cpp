@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
     for (auto& role : roles) in_order.push_back(role.get());
     // Roles end their work under way, then close their sockets; what is still queued a second
     // after the last one stopped is dropped. A second signal stops them at once.
-    server::GracefulStop stopping(std::move(in_order), [&] {
+    server::GracefulStop stopping(io, std::move(in_order), [&] {
         grace.expires_after(std::chrono::seconds(1));
         grace.async_wait([&io](const boost::system::error_code& wait_error) {
             if (!wait_error) io.stop();

@@ -49,47 +49,61 @@ constexpr std::chrono::seconds give_back_wait{10};
 } // namespace
 
 void RelayServer::drain(std::function<void()> done) {
-    if (stopped_ || drained_) {
-        if (done) done();
-        return;
+    {
+        const std::lock_guard lock(stop_mutex_);
+        if (!stopped_ && !drained_) {
+            drained_ = done ? std::move(done) : [] {};
+            context_->draining = true;
+            context_->directory->begin_drain();
+            spdlog::info("relay event=draining running_matches={} grace_ms={}", context_->directory->running_matches(),
+                         context_->settings.stop_grace.count());
+            context_->registry.close_restarting(true);
+            drain_timer_ = std::make_unique<boost::asio::steady_timer>(io_);
+            const auto now = std::chrono::steady_clock::now();
+            grace_over_ = now + context_->settings.stop_grace;
+            give_backs_over_ = grace_over_ + give_back_wait;
+            done = nullptr;
+        }
     }
-    drained_ = done ? std::move(done) : [] {};
-    context_->draining = true;
-    context_->directory->begin_drain();
-    spdlog::info("relay event=draining running_matches={} grace_ms={}", context_->directory->running_matches(),
-                 context_->settings.stop_grace.count());
-    context_->registry.close_restarting(true);
-    const auto now = std::chrono::steady_clock::now();
-    drain_timer_ = std::make_unique<boost::asio::steady_timer>(io_);
-    check_drain(now + context_->settings.stop_grace, now + context_->settings.stop_grace + give_back_wait);
+    if (done) return done(); // stopped or draining already
+    check_drain();
 }
 
-void RelayServer::check_drain(std::chrono::steady_clock::time_point grace_over,
-                              std::chrono::steady_clock::time_point give_backs_over) {
-    const auto now = std::chrono::steady_clock::now();
-    auto& directory = *context_->directory;
-    if (!matches_ended_ && (directory.running_matches() == 0 || now >= grace_over)) {
-        matches_ended_ = true;
-        directory.end_matches();
-        context_->registry.close_restarting(false);
-        give_backs_over = std::min(give_backs_over, now + give_back_wait);
-    }
-    if (matches_ended_ && (directory.give_backs_pending() == 0 || now >= give_backs_over)) {
-        if (directory.give_backs_pending() > 0) {
-            spdlog::error("relay event=give_backs_unanswered count={}", directory.give_backs_pending());
+void RelayServer::check_drain() {
+    std::function<void()> done;
+    {
+        const std::lock_guard lock(stop_mutex_);
+        if (stopped_) return;
+        const auto now = std::chrono::steady_clock::now();
+        auto& directory = *context_->directory;
+        if (!matches_ended_ && (directory.running_matches() == 0 || now >= grace_over_)) {
+            matches_ended_ = true;
+            directory.end_matches();
+            context_->registry.close_restarting(false);
+            give_backs_over_ = std::min(give_backs_over_, now + give_back_wait);
         }
-        stop();
-        auto done = std::move(drained_);
-        done();
-        return;
+        if (matches_ended_ && (directory.give_backs_pending() == 0 || now >= give_backs_over_)) {
+            if (directory.give_backs_pending() > 0) {
+                spdlog::error("relay event=give_backs_unanswered count={}", directory.give_backs_pending());
+            }
+            stop_locked();
+            done = std::move(drained_);
+        } else {
+            drain_timer_->expires_after(drain_look);
+            drain_timer_->async_wait([this](const boost::system::error_code& error) {
+                if (!error) check_drain();
+            });
+        }
     }
-    drain_timer_->expires_after(drain_look);
-    drain_timer_->async_wait([this, grace_over, give_backs_over](const boost::system::error_code& error) {
-        if (!error) check_drain(grace_over, give_backs_over);
-    });
+    if (done) done();
 }
 
 void RelayServer::stop() {
+    const std::lock_guard lock(stop_mutex_);
+    stop_locked();
+}
+
+void RelayServer::stop_locked() {
     if (stopped_) return;
     stopped_ = true;
     if (drain_timer_) drain_timer_->cancel();

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -42,11 +43,16 @@ public:
     void drain(std::function<void()> done) override;
 
 private:
-    void check_drain(std::chrono::steady_clock::time_point grace_over, std::chrono::steady_clock::time_point give_backs_over);
+    void check_drain();
+    void stop_locked();
 
     boost::asio::io_context& io_;
+    // The stop and the drain, which the signal's thread and the drain's timer reach alike.
+    std::mutex stop_mutex_;
     std::unique_ptr<boost::asio::steady_timer> drain_timer_;
-    std::function<void()> drained_;
+    std::function<void()> drained_; // set while draining
+    std::chrono::steady_clock::time_point grace_over_;
+    std::chrono::steady_clock::time_point give_backs_over_;
     bool matches_ended_ = false;
     std::shared_ptr<RelayContext> context_;
     std::shared_ptr<Listener> listener_;

@@ -37,7 +37,7 @@ struct RelaySettings {
     std::chrono::milliseconds stake_hold{5'000};
     // On SIGTERM, how long the matches under way may go on before the relay ends them (and gives
     // their stakes back).
-    std::chrono::milliseconds stop_grace{120'000};
+    std::chrono::milliseconds stop_grace{90'000};
 
     // Connection budget: past it a connection is answered 503 and closed.
     std::size_t max_connections = 0;               // in all; 0: the relay's share of the descriptor limit

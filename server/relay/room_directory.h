@@ -83,10 +83,11 @@ public:
     // Whether the player's room has a match under way that its device has not decided.
     bool match_running(const Placement& placement) const;
 
-    // Stopping: from begin_drain() on, match starts are called off (server_stopping). Matches
-    // already under way go on; running_matches() counts them. end_matches() ends those that are
-    // left, giving back the stakes of every match not decided, and calls off starts still waiting
-    // for their stakes; give_backs_pending() counts the give-backs not yet answered.
+    // Stopping: from begin_drain() on, match starts are called off (server_stopping), those whose
+    // stakes are being taken when they come. Matches already under way go on; running_matches()
+    // counts them. end_matches() ends those that are left, giving back the stakes of every match
+    // not decided; give_backs_pending() counts the give-backs not yet answered, and the starts
+    // whose stakes are still being taken.
     void begin_drain();
     std::size_t running_matches() const;
     void end_matches();
@@ -155,7 +156,6 @@ private:
     std::uint64_t next_sequence_ = 1;
     bool stopped_ = false;
     bool draining_ = false;
-    bool matches_ended_ = false;
     std::size_t give_backs_pending_ = 0;
     // Match keys with a give-back under way: a new start of such a match waits until it is answered,
     // so that what is given back is never the stake a new start plays on.

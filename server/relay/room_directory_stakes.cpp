@@ -89,7 +89,8 @@ std::vector<RoomDirectory::GiveBack> RoomDirectory::finish_start(const std::shar
     using Outcome = StakeAnswer::Outcome;
     const bool all_taken =
         std::all_of(answers.begin(), answers.end(), [](const StakeAnswer& answer) { return answer.outcome == Outcome::done; });
-    if (all_taken && !matches_ended_) {
+    // A start the stop overtook is called off: the stop lets only matches under way finish.
+    if (all_taken && !draining_) {
         for (std::size_t i = 0; i < players.size(); ++i) {
             spdlog::info("relay event=stake_taken room={} user={} stake={} wallet={}", server::log_value(room->name()),
                          players[i].user_id, answers[i].stake, answers[i].wallet_coins);
@@ -101,9 +102,9 @@ std::vector<RoomDirectory::GiveBack> RoomDirectory::finish_start(const std::shar
         for (auto& operation : waiting) operation();
         return {};
     }
-    const auto why = matches_ended_ ? RelayError::server_stopping : RelayError::stakes_unavailable;
+    const auto why = all_taken ? RelayError::server_stopping : RelayError::stakes_unavailable;
     spdlog::warn("relay event=match_called_off room={} reason={} match={} start={}", server::log_value(room->name()),
-                 matches_ended_ ? "stopping" : "stakes_unavailable", keys.match_key, keys.start);
+                 all_taken ? "stopping" : "stakes_unavailable", keys.match_key, keys.start);
     call_off(*room, why);
     // A stake not answered may have been taken all the same: it is given back too, and the backend
     // keeps this start from taking it later.
@@ -177,9 +178,8 @@ void RoomDirectory::end_matches() {
     std::vector<GiveBack> give_backs;
     {
         const std::lock_guard lock(mutex_);
-        matches_ended_ = true;
         for (const auto& [name, room] : rooms_) {
-            // A match whose stakes are still being taken is called off when they come.
+            // A start whose stakes are still being taken is called off when they come (draining).
             if (!room->match_started() || room->held() || room->match_decided() || !room->stakes()) continue;
             const auto& stakes = *room->stakes();
             spdlog::warn("relay event=match_ended room={} reason=stopping stakes={}", server::log_value(name),
@@ -192,7 +192,9 @@ void RoomDirectory::end_matches() {
 
 std::size_t RoomDirectory::give_backs_pending() const {
     const std::lock_guard lock(mutex_);
-    return give_backs_pending_;
+    // A start whose stakes are still being taken will give them back.
+    const auto starting = std::count_if(rooms_.begin(), rooms_.end(), [](const auto& entry) { return entry.second->held(); });
+    return give_backs_pending_ + static_cast<std::size_t>(starting);
 }
 
 } // namespace wickspin::relay
