@@ -44,6 +44,15 @@ protected:
                 .role = "relay",
                 .unset_environment = {"WICKSPIN_SERVICE_KEY"}};
     }
+    // A relay in this process that takes stakes from this backend, waiting `hold` for them.
+    std::unique_ptr<RunningRelay> relay_in_process(std::chrono::milliseconds hold, std::chrono::milliseconds each_try) {
+        auto settings = quick_settings();
+        settings.service_key = kServiceKey;
+        settings.stake_hold = hold;
+        settings.stake_timeout = each_try;
+        return std::make_unique<RunningRelay>(
+            settings, 0, boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), api_.api_port()));
+    }
     static std::string with_key() { return std::string("service_key = \"") + kServiceKey + "\"\n"; }
     static std::string url_of(testsupport::ServerProcess& relay) {
         return "ws://127.0.0.1:" + std::to_string(relay.relay_port()) + "/relay";
@@ -94,12 +103,8 @@ struct Frozen {
 };
 
 TEST_F(StakeFaults, a_frozen_backend_starts_no_match_and_gives_back_what_it_took_once_it_thaws) {
-    auto settings = quick_settings();
-    settings.service_key = kServiceKey;
-    settings.stake_hold = 1500ms;
-    settings.stake_timeout = 500ms;
-    RunningRelay relay(settings, 0, boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), api_.api_port()));
-    auto pair = meet(relay.url());
+    const auto relay = relay_in_process(1500ms, 500ms);
+    auto pair = meet(relay->url());
     Frozen frozen(api_.pid());
     start(pair);
     for (auto* player : {pair.alice.get(), pair.bob.get()}) {
@@ -118,12 +123,8 @@ TEST_F(StakeFaults, a_frozen_backend_starts_no_match_and_gives_back_what_it_took
 }
 
 TEST_F(StakeFaults, a_stopped_backend_starts_no_match_and_takes_nothing) {
-    auto settings = quick_settings();
-    settings.service_key = kServiceKey;
-    settings.stake_hold = 1000ms;
-    settings.stake_timeout = 300ms;
-    RunningRelay relay(settings, 0, boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), api_.api_port()));
-    auto pair = meet(relay.url());
+    const auto relay = relay_in_process(1000ms, 300ms);
+    auto pair = meet(relay->url());
     ASSERT_EQ(api_.Stop(SIGTERM), 0);
     start(pair);
     for (auto* player : {pair.alice.get(), pair.bob.get()}) {
