@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 
 #include <boost/asio/ip/tcp.hpp>
 
@@ -19,7 +20,8 @@ public:
     // then stops; `done` is called once then, on the io_context. Without more to end, a stop.
     virtual void drain(std::function<void()> done) {
         stop();
-        done();
+        const auto then = std::move(done);
+        then();
     }
     // Where it listens (the real port when port 0 was asked).
     virtual boost::asio::ip::tcp::endpoint local_endpoint() const = 0;

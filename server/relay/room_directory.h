@@ -133,7 +133,7 @@ private:
     // Under the lock: the start is called off with `why`; what waited behind it goes on.
     static void call_off(Room& room, protocol::RelayError why);
     // Outside the lock.
-    void give_back(std::vector<GiveBack> give_backs);
+    void give_back(const std::vector<GiveBack>& give_backs);
     static void release(Room& room);
     // Under the lock: the room of that name for the player's app version, if any.
     std::shared_ptr<Room> find_locked(const std::string& name, const PlayerIdentity& player) const;

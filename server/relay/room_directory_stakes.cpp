@@ -77,7 +77,7 @@ void RoomDirectory::take_stakes(const std::shared_ptr<Room>& room, std::vector<p
                               give_backs = self->finish_start(room, collection->players, collection->keys, collection->answers,
                                                               collection->start);
                           }
-                          self->give_back(std::move(give_backs));
+                          self->give_back(give_backs);
                       });
     }
 }
@@ -122,7 +122,7 @@ void RoomDirectory::call_off(Room& room, RelayError why) {
     release(room);
 }
 
-void RoomDirectory::give_back(std::vector<GiveBack> give_backs) {
+void RoomDirectory::give_back(const std::vector<GiveBack>& give_backs) {
     if (give_backs.empty()) return;
     {
         const std::lock_guard lock(mutex_);
@@ -130,7 +130,7 @@ void RoomDirectory::give_back(std::vector<GiveBack> give_backs) {
         for (const auto& item : give_backs) ++giving_back_[item.keys.match_key];
     }
     const auto deadline = std::chrono::steady_clock::now() + give_back_window;
-    for (auto& item : give_backs) {
+    for (const auto& item : give_backs) {
         staker_->give_back({item.keys.match_key, item.keys.start, item.player.user_id, item.room->name()}, deadline,
                            [weak_self = weak_from_this(), room = item.room, player = item.player,
                             match_key = item.keys.match_key](StakeAnswer answer) {
@@ -187,7 +187,7 @@ void RoomDirectory::end_matches() {
             for (const auto& player : stakes.players) give_backs.push_back({room, {stakes.match_key, stakes.start}, player});
         }
     }
-    give_back(std::move(give_backs));
+    give_back(give_backs);
 }
 
 std::size_t RoomDirectory::give_backs_pending() const {
