@@ -14,6 +14,9 @@ using Payload = std::shared_ptr<const std::string>;
 
 namespace outgoing {
 
+// What a stopping relay tells its players.
+inline constexpr std::string_view restarting_message = "The server is restarting";
+
 Payload welcome(std::string_view nickname, std::string_view user_id);
 Payload joined(const protocol::RoomInfo& room, int own_actor, bool created);
 Payload join_failed(protocol::RelayError code, std::string_view message);

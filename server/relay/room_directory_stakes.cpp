@@ -19,7 +19,7 @@ namespace {
 constexpr std::chrono::seconds give_back_window{30};
 
 std::string_view cancel_message(RelayError why) {
-    return why == RelayError::server_stopping ? "The server is restarting"
+    return why == RelayError::server_stopping ? outgoing::restarting_message
                                               : "The match could not start: the coins at stake could not be taken. Nothing was "
                                                 "taken; try again in a moment.";
 }

@@ -89,7 +89,7 @@ void Session::close_restarting(bool unless_playing) {
 }
 
 void Session::say_closing() {
-    enqueue(outgoing::closing(RelayError::server_stopping, "The server is restarting"));
+    enqueue(outgoing::closing(RelayError::server_stopping, outgoing::restarting_message));
     close_after_flush({websocket::close_code::going_away, "server restarting"});
 }
 
@@ -300,8 +300,8 @@ void Session::on_verified(std::optional<std::string> user_id, std::string nickna
 
 bool Session::refused_while_stopping(bool creating) {
     if (!context_->draining.load()) return false;
-    const auto refusal = creating ? outgoing::create_failed(RelayError::server_stopping, "The server is restarting")
-                                  : outgoing::join_failed(RelayError::server_stopping, "The server is restarting");
+    const auto refusal = creating ? outgoing::create_failed(RelayError::server_stopping, outgoing::restarting_message)
+                                  : outgoing::join_failed(RelayError::server_stopping, outgoing::restarting_message);
     enqueue(refusal);
     say_closing();
     return true;

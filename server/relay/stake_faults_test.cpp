@@ -205,6 +205,22 @@ TEST_F(StakeFaults, a_stopping_relay_whose_matches_are_decided_stops_at_once_and
     EXPECT_EQ(bob_wallet(), 900);
 }
 
+TEST_F(StakeFaults, a_second_sigterm_stops_a_draining_relay_at_once) {
+    testsupport::ServerProcess relay(relay_start(with_key() + "stop_grace_ms = 600000\n"));
+    const auto url = url_of(relay);
+    auto pair = meet(url);
+    start(pair);
+    pair.alice->expect(RelayEventKind::RpcReceived, method_is("LoadGameScene"));
+    TestPlayer waiting(url, "carol", "");
+    waiting.connect_and_wait();
+    relay.Signal(SIGTERM);
+    waiting.expect(RelayEventKind::Closing); // the drain has begun: the match may go on for ten minutes
+    relay.Signal(SIGTERM);
+    EXPECT_EQ(relay.WaitExit(patience), 0);
+    pair.alice->expect(RelayEventKind::Disconnected);
+    EXPECT_NE(relay.Log().find("event=stop_now"), std::string::npos);
+}
+
 TEST_F(StakeFaults, a_scheduled_match_takes_one_stake_however_often_the_relay_dies_and_it_is_played_again) {
     testsupport::ServerProcess relay(relay_start(with_key() + "stop_grace_ms = 0\n"));
     const auto play_and = [&](const std::function<void()>& end_of_relay) {
