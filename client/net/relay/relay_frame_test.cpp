@@ -54,8 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         R"({"args":[7.5],"method":"M","op":"rpc","sender":1})", R"({"args":[4294967303],"method":"M","op":"rpc","sender":1})",
         R"({"args":7,"method":"M","op":"rpc","sender":1})", R"({"master":1e300,"op":"master_changed"})",
         R"({"id":5,"op":"spawned","owner":-2147483649,"template":"T"})", R"({"op":"stake_taken","stake":1e19,"wallet_coins":0})",
-        R"({"op":"stake_taken","stake":100,"wallet_coins":18446744073709551615})",
-        R"({"op":"stake_returned","stake":100})",
+        R"({"op":"stake_taken","stake":100,"wallet_coins":18446744073709551615})", R"({"op":"stake_returned","stake":100})",
         R"({"actor":1,"op":"joined","room":{"master":1,"max_players":2.5,"name":"R","open":true,"players":[],"visible":true}})",
         R"({"op":"player_entered","player":{"actor":3000000000,"nickname":"B","user_id":"4"}})",
         // A sector the wheel does not have would turn it to nothing.
