@@ -163,6 +163,13 @@ $$;
 CREATE TRIGGER tournaments_changed AFTER INSERT OR UPDATE OR DELETE ON tournaments
   FOR EACH STATEMENT EXECUTE FUNCTION notify_tournaments_changed();
 )sql"},
+    // A stake given back happens once per (account, reference), as the stake itself.
+    Migration{6, R"sql(
+DROP INDEX wallet_ledger_once;
+CREATE UNIQUE INDEX wallet_ledger_once ON wallet_ledger(account_id, reason, reference)
+  WHERE reason IN ('starting_wallet', 'opening_balance', 'stake', 'daily_gift', 'stake_refund');
+)sql",
+              nullptr},
 };
 
 constexpr SqlStatement create_version_table{"create_version_table",
