@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -37,6 +38,7 @@ struct HttpCall {
     std::string body;
     std::string content_type = "application/x-www-form-urlencoded";
     std::optional<std::string> bearer;
+    std::function<void()> on_connected; // told once the connection is made, before the request goes
 };
 // Where a call comes from: the loopback address of its socket (127.0.0.1 when empty; 127.0.0.0/8 is
 // all local, so a test can play callers on several addresses), and an X-Forwarded-For header.
