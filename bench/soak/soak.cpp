@@ -114,8 +114,9 @@ int main(int argc, char** argv) {
     }
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     std::printf("bots %d, %.0f s: %lld matches played by a bot (%.1f per second), %lld spins, %lld stakes taken, %lld api calls, "
-                "%lld rounds without a partner, %lld errors\n",
+                "%lld rounds without a partner, %lld starts called off, %lld errors\n",
                 bots, elapsed, totals.matches.load(), static_cast<double>(totals.matches) / elapsed, totals.spins.load(),
-                totals.stakes.load(), totals.api_calls.load(), totals.unmatched.load(), totals.errors.load());
+                totals.stakes.load(), totals.api_calls.load(), totals.unmatched.load(), totals.called_off.load(),
+                totals.errors.load());
     return totals.errors == 0 ? 0 : 3;
 }

@@ -161,4 +161,10 @@ ApiServer::~ApiServer() {
 
 void ApiServer::stop() { listener_->stop(); }
 
+void ApiServer::drain(std::function<void()> done) {
+    constexpr std::chrono::seconds longest_wait{30};
+    spdlog::info("api event=draining");
+    listener_->drain(longest_wait, std::move(done));
+}
+
 } // namespace wickspin::api

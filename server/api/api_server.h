@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <boost/asio/io_context.hpp>
@@ -48,6 +49,9 @@ public:
     HealthChecks& health_checks() { return health_; }
     Metrics& metrics() { return router_.metrics(); }
     void stop();
+    // Stops accepting and answers the requests it holds before closing their connections (30 s at
+    // most); `done` is called once then, on the io_context.
+    void drain(std::function<void()> done);
 
 private:
     ApiSettings settings_;

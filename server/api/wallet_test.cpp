@@ -15,6 +15,7 @@ namespace {
 constexpr std::int64_t start_ms = BackendOnEngine::start_ms;
 constexpr const char* relay_key = "relay-key-for-the-wallet-tests";
 constexpr const char* stake_path = "/api/internal/match_stake";
+constexpr const char* refund_path = "/api/internal/match_refund";
 
 class Wallet : public BackendOnEngine {
 protected:
@@ -30,6 +31,16 @@ protected:
     HttpAnswer stake(const std::string& match_key, const std::string& user_id,
                      const std::optional<std::string>& key = std::string(relay_key)) {
         return post_form(port(), stake_path, {{"match_key", match_key}, {"user_id", user_id}, {"room", "Room42"}}, key);
+    }
+    // One start of a match: its stake and its give-back.
+    HttpAnswer stake_of_start(const std::string& match_key, const std::string& start) {
+        return post_form(port(), stake_path,
+                         {{"match_key", match_key}, {"start", start}, {"user_id", player_.user_id}, {"room", "R"}},
+                         std::string(relay_key));
+    }
+    HttpAnswer give_back(const std::string& match_key, const std::string& start) {
+        return post_form(port(), refund_path, {{"match_key", match_key}, {"start", start}, {"user_id", player_.user_id}},
+                         std::string(relay_key));
     }
     HttpAnswer wallet(const std::optional<std::string>& token) {
         HttpCall call;
@@ -161,6 +172,59 @@ TEST_P(Wallet, concurrent_stakes_of_one_match_take_once) {
     EXPECT_EQ(replayed.load(), racers - 1);
     EXPECT_EQ(balance(), settings_.starting_wallet - 100);
     EXPECT_EQ(store().wallet_history(player_id_, 100).size(), 2u);
+}
+
+TEST_P(Wallet, a_stake_given_back_is_taken_again_by_the_next_start_of_its_match_and_never_by_its_own) {
+    struct Step {
+        const char* what;
+        bool give;
+        const char* start;
+        const char* status;
+        std::int64_t stake;
+        std::int64_t wallet;
+    };
+    const std::vector<Step> steps{
+        {"the first start takes it", false, "s1", "taken", 100, 900},
+        {"a retry of it takes nothing more", false, "s1", "already_taken", 100, 900},
+        {"the server ends the match: it comes back", true, "s1", "given_back", 100, 1000},
+        {"once", true, "s1", "already_given_back", 100, 1000},
+        {"a late retry of that start takes nothing", false, "s1", "called_off", 0, 1000},
+        {"the match played again pays again", false, "s2", "taken", 100, 900},
+        {"and once", false, "s3", "already_taken", 100, 900},
+        {"giving back a start that played on the round's stake returns that stake", true, "s3", "given_back", 100, 1000},
+        {"after which that start takes nothing", false, "s3", "called_off", 0, 1000},
+        {"a start given back before its stake came closes its round with nothing", true, "s4", "given_back", 0, 1000},
+        {"and its stake is never taken", false, "s4", "called_off", 0, 1000},
+    };
+    for (const auto& step : steps) {
+        const auto answer = step.give ? give_back("league-7", step.start) : stake_of_start("league-7", step.start);
+        ASSERT_EQ(answer.status, 200u) << step.what << ": " << answer.body;
+        EXPECT_EQ(answer.json()["status"], step.status) << step.what;
+        EXPECT_EQ(answer.json()["stake"], step.stake) << step.what;
+        EXPECT_EQ(answer.json()["wallet_coins"], step.wallet) << step.what;
+    }
+    EXPECT_EQ(balance(), 1000);
+    std::int64_t sum = 0;
+    for (const auto& entry : store().wallet_history(player_id_, 100)) sum += entry.change;
+    EXPECT_EQ(sum, 1000) << "the ledger adds up to the balance";
+    EXPECT_EQ(stake_of_start("a#b", "s").status, 400u) << "'#' marks the rounds of a match key";
+    EXPECT_EQ(post_form(port(), refund_path, {{"match_key", "m"}, {"start", "s"}, {"user_id", player_.user_id}}).status, 401u);
+}
+
+TEST_P(Wallet, a_give_back_racing_its_stake_never_loses_the_coins) {
+    constexpr int starts = 10;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < starts; ++i) {
+        const auto start = "start-" + std::to_string(i);
+        threads.emplace_back([this, start] { stake_of_start("race", start); });
+        threads.emplace_back([this, start] { give_back("race", start); });
+    }
+    for (auto& thread : threads) thread.join();
+    // Every start was given back, whichever of its two calls came first.
+    EXPECT_EQ(balance(), settings_.starting_wallet);
+    for (int i = 0; i < starts; ++i) {
+        EXPECT_EQ(stake_of_start("race", "start-" + std::to_string(i)).json()["status"], "called_off");
+    }
 }
 
 TEST_P(Wallet, the_daily_gift_comes_once_per_gift_day) {

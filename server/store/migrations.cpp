@@ -163,9 +163,16 @@ $$;
 CREATE TRIGGER tournaments_changed AFTER INSERT OR UPDATE OR DELETE ON tournaments
   FOR EACH STATEMENT EXECUTE FUNCTION notify_tournaments_changed();
 )sql"},
+    // A stake given back happens once per (account, reference), as the stake itself.
+    Migration{6, R"sql(
+DROP INDEX wallet_ledger_once;
+CREATE UNIQUE INDEX wallet_ledger_once ON wallet_ledger(account_id, reason, reference)
+  WHERE reason IN ('starting_wallet', 'opening_balance', 'stake', 'daily_gift', 'stake_refund');
+)sql",
+              nullptr},
     // Devices that sign in again by a long-lived token of their own instead of a kept password; a
     // session issued to a device ends with it. The expiry indexes serve the prune of ended rows.
-    Migration{6, R"sql(
+    Migration{7, R"sql(
 CREATE TABLE devices (
   id {id},
   token_hash TEXT NOT NULL UNIQUE,

@@ -157,6 +157,14 @@ WalletChange SqlStore::take_stake(AccountId account, const std::string& match_ke
     return in_statements(true, [&](SqlConnection& db) { return ledger::take_stake(db, account, match_key, room, amount, now); });
 }
 
+WalletChange SqlStore::take_match_stake(AccountId account, const StakeClaim& claim, std::int64_t amount, TimeMs now) {
+    return in_transaction(true, [&](SqlConnection& db) { return ledger::take_match_stake(db, account, claim, amount, now); });
+}
+
+WalletChange SqlStore::give_back_stake(AccountId account, const std::string& match_key, const std::string& start, TimeMs now) {
+    return in_transaction(true, [&](SqlConnection& db) { return ledger::give_back_stake(db, account, match_key, start, now); });
+}
+
 WalletChange SqlStore::claim_daily_gift(AccountId account, const std::string& gift_day, std::int64_t coins, TimeMs now) {
     return in_statements(true, [&](SqlConnection& db) { return ledger::claim_daily_gift(db, account, gift_day, coins, now); });
 }

@@ -26,6 +26,8 @@ public:
 
     WalletChange take_stake(AccountId account, const std::string& match_key, const std::string& room, std::int64_t amount,
                             TimeMs now) override;
+    WalletChange take_match_stake(AccountId account, const StakeClaim& claim, std::int64_t amount, TimeMs now) override;
+    WalletChange give_back_stake(AccountId account, const std::string& match_key, const std::string& start, TimeMs now) override;
     WalletChange claim_daily_gift(AccountId account, const std::string& gift_day, std::int64_t coins, TimeMs now) override;
     WalletChange grant(AccountId account, std::int64_t coins, const std::string& note, TimeMs now) override;
     WalletChange set_wallet(AccountId account, std::int64_t coins, const std::string& note, TimeMs now) override;

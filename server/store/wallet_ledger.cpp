@@ -19,7 +19,11 @@ constexpr SqlStatement insert_entry{
 // and it would walk the account's whole ledger instead (wallet_ledger_by_account).
 constexpr SqlStatement entry_change{
     "wallet_entry_change", "SELECT change_coins FROM wallet_ledger WHERE account_id = $1 AND reason = $2 AND reference = $3 "
-                           "AND reason IN ('starting_wallet', 'opening_balance', 'stake', 'daily_gift')"};
+                           "AND reason IN ('starting_wallet', 'opening_balance', 'stake', 'daily_gift', 'stake_refund')"};
+constexpr SqlStatement entry_change_and_detail{
+    "wallet_entry_change_and_detail",
+    "SELECT change_coins, detail FROM wallet_ledger WHERE account_id = $1 AND reason = $2 AND reference = $3 "
+    "AND reason IN ('starting_wallet', 'opening_balance', 'stake', 'daily_gift', 'stake_refund')"};
 constexpr SqlStatement enabled_balance{"enabled_balance", "SELECT wallet_coins FROM accounts WHERE id = $1 AND disabled = 0"};
 constexpr SqlStatement newest_entries{"newest_wallet_entries",
                                       "SELECT created_at_ms, change_coins, balance, reason, reference, detail FROM wallet_ledger "
@@ -70,6 +74,21 @@ std::optional<std::int64_t> earlier_change(SqlConnection& db, AccountId account,
     const auto rows = db.run(entry_change, {sql_int(account), std::string(reason), reference});
     if (rows.empty()) return std::nullopt;
     return as_int(rows.front()[0]);
+}
+
+// Rounds one match key may take: a match given back more often than this takes no further stake.
+constexpr int max_stake_rounds = 64;
+
+// The stake of a round given back, and the start it was given back for.
+struct GivenBack {
+    std::int64_t change = 0;
+    std::string start;
+};
+
+std::optional<GivenBack> given_back(SqlConnection& db, AccountId account, const std::string& reference) {
+    const auto rows = db.run(entry_change_and_detail, {sql_int(account), std::string(wallet_reason::stake_refund), reference});
+    if (rows.empty()) return std::nullopt;
+    return GivenBack{as_int(rows.front()[0]), as_text(rows.front()[1])};
 }
 
 // The row and the balance it leaves, together; false when that (account, reason, reference) has a row.
@@ -134,6 +153,45 @@ WalletChange take_stake(SqlConnection& db, AccountId account, const std::string&
     }
     return once(db, account, wallet_reason::stake, match_key, room, now,
                 [amount](std::int64_t balance) { return -std::min(balance, std::max<std::int64_t>(amount, 0)); });
+}
+
+std::string stake_reference(const std::string& match_key, int round) {
+    return round <= 1 ? match_key : match_key + "#" + std::to_string(round);
+}
+
+WalletChange take_match_stake(SqlConnection& db, AccountId account, const StakeClaim& claim, std::int64_t amount, TimeMs now) {
+    const auto wallet = lock(db, account);
+    if (!wallet || wallet->disabled) return {WalletOutcome::no_account, 0, 0};
+    for (int round = 1; round <= max_stake_rounds; ++round) {
+        const auto reference = stake_reference(claim.match_key, round);
+        if (const auto back = given_back(db, account, reference)) {
+            if (back->start == claim.start) return {WalletOutcome::called_off, 0, wallet->balance};
+            continue; // that round was given back: the match pays again
+        }
+        return take_stake(db, account, reference, claim.room, amount, now);
+    }
+    return {WalletOutcome::called_off, 0, wallet->balance};
+}
+
+WalletChange give_back_stake(SqlConnection& db, AccountId account, const std::string& match_key, const std::string& start,
+                             TimeMs now) {
+    // A disabled account still gets back what a match it never played took.
+    const auto wallet = lock(db, account);
+    if (!wallet) return {WalletOutcome::no_account, 0, 0};
+    for (int round = 1; round <= max_stake_rounds; ++round) {
+        const auto reference = stake_reference(match_key, round);
+        if (const auto back = given_back(db, account, reference)) {
+            if (back->start == start) return {WalletOutcome::already_applied, back->change, wallet->balance};
+            continue;
+        }
+        // The round's stake, or none yet: the round closes either way, so that a stake call of this
+        // start still on its way takes nothing when it comes.
+        const std::int64_t change = -earlier_change(db, account, wallet_reason::stake, reference).value_or(0);
+        const std::int64_t balance = wallet->balance + change;
+        write(db, account, change, balance, wallet_reason::stake_refund, reference, start, now);
+        return {WalletOutcome::applied, change, balance};
+    }
+    return {WalletOutcome::called_off, 0, wallet->balance};
 }
 
 WalletChange claim_daily_gift(SqlConnection& db, AccountId account, const std::string& gift_day, std::int64_t coins, TimeMs now) {
