@@ -33,7 +33,12 @@ namespace {
 // Where the words of an admin command start: after the word "admin" that is no option's value.
 // They are the command's as given (a COINS of "-5" or "--5" is read and refused by the command with
 // its reason), so the server's parser never sees them. argc when there is no admin command.
-int admin_words_start(int argc, char** argv, const std::vector<std::string>& options_with_values) {
+int admin_words_start(int argc, char** argv, const CLI::App& app) {
+    std::vector<std::string> options_with_values;
+    for (const auto* option : app.get_options()) {
+        if (option->get_items_expected_min() == 0) continue;
+        for (const auto& name : option->get_lnames()) options_with_values.push_back("--" + name);
+    }
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
         if (word == "admin") return i + 1;
@@ -71,9 +76,7 @@ int main(int argc, char** argv) {
     auto* api_only = app.add_subcommand("api", "run the api only");
     auto* admin = app.add_subcommand("admin", "operator commands (admin help lists them)");
     app.require_subcommand(0, 1);
-    const int admin_start = admin_words_start(
-        argc, argv,
-        {"--config", "--relay-listen", "--api-listen", "--data", "--social-provider", "--social-app-id", "--ready-file"});
+    const int admin_start = admin_words_start(argc, argv, app);
     const std::vector<std::string> admin_args(argv + admin_start, argv + argc);
     CLI11_PARSE(app, admin_start, argv);
 
