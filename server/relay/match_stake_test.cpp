@@ -158,7 +158,7 @@ TEST_F(MatchStake, a_start_with_one_stake_refused_gives_back_the_other_and_a_lat
     const auto returned = alice->expect(RelayEventKind::StakeReturned);
     EXPECT_EQ(returned.stake, 100);
     EXPECT_EQ(returned.wallet_coins, 1000);
-    EXPECT_EQ(wallet_of("alice@x.io", "pw-a"), 1000);
+    EXPECT_EQ(wallet_of("alice@x.io", "pw-a-secret"), 1000);
 
     ASSERT_TRUE(backend_.server().store().set_disabled(std::stoll(bob_.user_id), false));
     bob->client().rpc("LoadGameScene", net::RpcTarget::AllBuffered);
@@ -196,7 +196,7 @@ TEST_F(MatchStake, a_relay_that_cannot_take_stakes_refuses_signed_in_matches_and
     two.join_random_and_wait();
     two.client().rpc("LoadGameScene", net::RpcTarget::AllBuffered);
     one.expect(RelayEventKind::RpcReceived, method_is("LoadGameScene"));
-    EXPECT_EQ(wallet_of("alice@x.io", "pw-a"), 1000);
+    EXPECT_EQ(wallet_of("alice@x.io", "pw-a-secret"), 1000);
 }
 
 TEST_F(MatchStake, a_scheduled_match_played_again_in_a_new_room_takes_its_stake_once) {
@@ -218,8 +218,8 @@ TEST_F(MatchStake, a_scheduled_match_played_again_in_a_new_room_takes_its_stake_
         bob->client().disconnect();
         ASSERT_TRUE(eventually([&] { return relay_.server().room_count() == 0; }));
     }
-    EXPECT_EQ(wallet_of("alice@x.io", "pw-a"), 900);
-    EXPECT_EQ(wallet_of("bob@x.io", "pw-b"), 900);
+    EXPECT_EQ(wallet_of("alice@x.io", "pw-a-secret"), 900);
+    EXPECT_EQ(wallet_of("bob@x.io", "pw-b-secret"), 900);
 }
 
 } // namespace
