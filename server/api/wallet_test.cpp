@@ -7,40 +7,26 @@
 
 #include "server/store/sqlite_connection.h"
 #include "server/store/sqlite_store.h"
-#include "testsupport/server/api_test_support.h"
+#include "testsupport/server/backend_fixture.h"
 
 namespace wickspin::api::testing {
 namespace {
 
-constexpr std::int64_t start_ms = 1'800'000'000'000; // 2027-01-15T08:00:00Z
+constexpr std::int64_t start_ms = BackendOnEngine::start_ms;
 constexpr const char* relay_key = "relay-key-for-the-wallet-tests";
 constexpr const char* stake_path = "/api/internal/match_stake";
 constexpr const char* refund_path = "/api/internal/match_refund";
 
-class Wallet : public ::testing::TestWithParam<Engine> {
+class Wallet : public BackendOnEngine {
 protected:
     void SetUp() override {
         auto settings = test_settings(scratch_.path());
         settings.service_key = relay_key;
         start(settings);
         if (IsSkipped()) return; // no PostgreSQL here: nothing started to sign up with
-        player_ = sign_up_and_in(port(), "Kai", "kai@x.io", "pw");
+        player_ = sign_up_and_in(port(), "Kai", "kai@x.io", "pw-secret");
         player_id_ = std::stoll(player_.user_id);
     }
-
-    void start(ApiSettings settings) {
-        backend_.reset();
-        if (!place_database(GetParam(), settings, schema_)) GTEST_SKIP() << no_postgres_message;
-        settings_ = settings;
-        auto clock = std::make_unique<ManualClock>(start_ms);
-        clock_ = clock.get();
-        ApiDependencies dependencies;
-        dependencies.clock = std::move(clock);
-        backend_ = std::make_unique<RunningBackend>(settings, std::move(dependencies));
-    }
-
-    unsigned short port() const { return backend_->port(); }
-    store::Store& store() { return backend_->server().store(); }
 
     HttpAnswer stake(const std::string& match_key, const std::string& user_id,
                      const std::optional<std::string>& key = std::string(relay_key)) {
@@ -71,11 +57,6 @@ protected:
     }
     std::int64_t balance() { return store().find_account(player_id_)->wallet_coins; }
 
-    ScratchDir scratch_;
-    std::unique_ptr<ScratchSchema> schema_;
-    ApiSettings settings_;
-    ManualClock* clock_ = nullptr;
-    std::unique_ptr<RunningBackend> backend_;
     SignedIn player_;
     store::AccountId player_id_ = 0;
 };
@@ -95,12 +76,12 @@ TEST_P(Wallet, a_stake_is_taken_once_per_match_and_the_sign_in_shows_it) {
     EXPECT_EQ(stake("match-2", player_.user_id).json()["wallet_coins"], 800);
     // A replay answers the current balance with the stake it took then.
     EXPECT_EQ(stake("match-1", player_.user_id).json()["wallet_coins"], 800);
-    const auto login = post_form(port(), "/api/login_api.php", {{"email", "kai@x.io"}, {"password", "pw"}});
+    const auto login = post_form(port(), "/api/login_api.php", {{"email", "kai@x.io"}, {"password", "pw-secret"}});
     EXPECT_EQ(login.json()["data"]["wallet_coins"], 800);
 }
 
 TEST_P(Wallet, refused_stakes_write_nothing) {
-    const auto other = sign_up_and_in(port(), "Dot", "dot@x.io", "pw");
+    const auto other = sign_up_and_in(port(), "Dot", "dot@x.io", "pw-secret");
     ASSERT_TRUE(store().set_disabled(std::stoll(other.user_id), true));
     struct Case {
         const char* what;
@@ -291,7 +272,7 @@ TEST_P(Wallet, the_gift_day_starts_at_midnight_of_the_configured_offset) {
         settings.daily_gift_utc_offset_minutes = c.offset_minutes;
         start(settings);
         const auto email = "offset" + std::to_string(c.offset_minutes) + "@x.io";
-        const auto answer = claim(sign_up_and_in(port(), "Off", email, "pw").token).json();
+        const auto answer = claim(sign_up_and_in(port(), "Off", email, "pw-secret").token).json();
         EXPECT_EQ(answer["status"], "claimed") << c.offset_minutes;
         EXPECT_EQ(answer["next_at"], c.next_at) << c.offset_minutes;
         EXPECT_EQ(answer["next_in_seconds"], c.next_in_seconds) << c.offset_minutes;
@@ -313,7 +294,7 @@ TEST_P(Wallet, concurrent_gift_claims_give_one_gift) {
 }
 
 TEST_P(Wallet, the_wallet_and_the_gift_need_a_valid_session) {
-    const auto disabled = sign_up_and_in(port(), "Gone", "gone@x.io", "pw");
+    const auto disabled = sign_up_and_in(port(), "Gone", "gone@x.io", "pw-secret");
     ASSERT_TRUE(store().set_disabled(std::stoll(disabled.user_id), true));
     for (const auto& token :
          std::vector<std::optional<std::string>>{std::nullopt, std::string("forged"), disabled.token, std::string(relay_key)}) {
@@ -363,7 +344,7 @@ TEST(WalletOnSqlite, a_stake_that_waits_out_another_writer_is_told_busy_not_unav
     ApiDependencies dependencies;
     dependencies.store = std::make_unique<store::SqliteStore>(settings.sqlite_path(), 2, std::chrono::milliseconds(200));
     RunningBackend backend(settings, std::move(dependencies));
-    const auto player = sign_up_and_in(backend.port(), "Kai", "kai@x.io", "pw");
+    const auto player = sign_up_and_in(backend.port(), "Kai", "kai@x.io", "pw-secret");
     const auto stake = [&] {
         return post_form(backend.port(), stake_path, {{"match_key", "m"}, {"user_id", player.user_id}, {"room", "R"}}, relay_key);
     };

@@ -170,6 +170,25 @@ CREATE UNIQUE INDEX wallet_ledger_once ON wallet_ledger(account_id, reason, refe
   WHERE reason IN ('starting_wallet', 'opening_balance', 'stake', 'daily_gift', 'stake_refund');
 )sql",
               nullptr},
+    // Devices that sign in again by a long-lived token of their own instead of a kept password; a
+    // session issued to a device ends with it. The expiry indexes serve the prune of ended rows.
+    Migration{7, R"sql(
+CREATE TABLE devices (
+  id {id},
+  token_hash TEXT NOT NULL UNIQUE,
+  account_id BIGINT NOT NULL REFERENCES accounts(id),
+  created_at_ms BIGINT NOT NULL,
+  used_at_ms BIGINT NOT NULL,
+  expires_at_ms BIGINT NOT NULL
+);
+CREATE INDEX devices_by_account ON devices(account_id);
+CREATE INDEX devices_by_expiry ON devices(expires_at_ms);
+ALTER TABLE sessions ADD COLUMN device_id BIGINT;
+CREATE INDEX sessions_by_device ON sessions(device_id);
+CREATE INDEX sessions_by_expiry ON sessions(expires_at_ms);
+CREATE INDEX password_resets_by_expiry ON password_resets(expires_at_ms);
+)sql",
+              nullptr},
 };
 
 constexpr SqlStatement create_version_table{"create_version_table",

@@ -128,6 +128,19 @@ const std::vector<Expected> expected_plans{
     {"stake_at_once", {}, {"accounts:accounts_pkey", "wallet_ledger:wallet_ledger_once"}},
     {"daily_gift_at_once", {}, {"accounts:accounts_pkey", "wallet_ledger:wallet_ledger_once"}},
     {"insert_session", {}, {}},
+    // A sign-in's session and device, the account's newest kept; a remembered device's sign-in.
+    {"insert_device", {}, {}},
+    {"trim_device_sessions",
+     {"devices:devices_by_account", "sessions:sessions_by_account"},
+     {"devices:devices_by_account", "sessions:sessions_by_account"}},
+    {"trim_devices", {"devices:devices_by_account"}, {"devices:devices_by_account"}},
+    {"trim_sessions", {"sessions:sessions_by_account"}, {"sessions:sessions_by_account"}},
+    {"live_device",
+     {"d:sqlite_autoindex_devices_1", "a:primary key"},
+     {"devices:devices_token_hash_key", "accounts:accounts_pkey"}},
+    {"replace_device_token", {"devices:primary key"}, {"devices:devices_token_hash_key"}},
+    {"delete_device_sessions", {"sessions:sessions_by_device"}, {"sessions:sessions_by_device"}},
+    {"account_by_id", {"accounts:primary key"}, {"accounts:accounts_pkey"}},
     {"session_owner", {"s:sqlite_autoindex_sessions_1", "a:primary key"}, {"sessions:sessions_pkey", "accounts:accounts_pkey"}},
     {"account_by_email_key", {"accounts:sqlite_autoindex_accounts_1"}, {"accounts:accounts_email_key_key"}},
     {"count_windows_commit_without_flush", {}, {}},
@@ -144,7 +157,7 @@ const std::set<std::string> postgres_only{"stake_at_once", "daily_gift_at_once",
                                           "count_windows_commit_without_flush"};
 
 // Tables as a server's after a while: 2,000 accounts, ten of them with 3,000 stakes each, 2,000
-// sessions and 2,000 open count windows. PostgreSQL's statistics are what its autovacuum keeps.
+// sessions, 2,000 remembered devices and 2,000 open count windows. PostgreSQL's statistics are what its autovacuum keeps.
 void fill(SqlConnection& db) {
     const std::string numbers = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) ";
     db.run_script(numbers +
@@ -156,8 +169,11 @@ void fill(SqlConnection& db) {
                   "SELECT a.id, -1, 1000000, 'stake', 'm' || n.i, 'room', 0 FROM accounts a CROSS JOIN n "
                   "WHERE a.email_key IN ('p1@x.io', 'p2@x.io', 'p3@x.io', 'p4@x.io', 'p5@x.io', 'p6@x.io', 'p7@x.io', "
                   "'p8@x.io', 'p9@x.io', 'p10@x.io')");
+    // A session and a remembered device for each account (ids 2 to 2001), as players come and go.
     db.run_script(numbers + "INSERT INTO sessions (token_hash, account_id, created_at_ms, expires_at_ms) "
-                            "SELECT 't' || i, (SELECT MAX(id) FROM accounts), 0, 9000000000000 FROM n WHERE i <= 2000");
+                            "SELECT 't' || i, i + 1, 0, 9000000000000 FROM n WHERE i <= 2000");
+    db.run_script(numbers + "INSERT INTO devices (token_hash, account_id, created_at_ms, used_at_ms, expires_at_ms) "
+                            "SELECT 'd' || i, i + 1, 0, 0, 9000000000000 FROM n WHERE i <= 2000");
     db.run_script(numbers + "INSERT INTO count_windows (window_key, start_ms, ends_ms, events, pending) "
                             "SELECT 'w' || i, 0, 9000000000000, 1, 0 FROM n WHERE i <= 2000");
     if (db.dialect() == SqlDialect::postgres) db.run_script("ANALYZE");
@@ -197,8 +213,9 @@ TEST_P(QueryPlans, every_statement_of_a_hot_path_reaches_its_rows_through_a_boun
     EXPECT_EQ(store_->take_stake(rich->id, "m17", "room", 100, now).outcome, WalletOutcome::already_applied);
     EXPECT_EQ(store_->claim_daily_gift(rich->id, "2027-01-15", 300, now).outcome, WalletOutcome::applied);
     EXPECT_TRUE(store_->wallet_state(rich->id, "2027-01-15")->gift_claimed);
-    store_->add_session("digest", rich->id, now, now + 1000);
+    store_->open_session(rich->id, {"digest", now + 1000, "device-digest", now + 2000, 20}, now);
     EXPECT_EQ(store_->session_account("digest", now), rich->id);
+    EXPECT_TRUE(store_->renew_device("device-digest", {"digest-2", now + 1000, "device-digest-2", now + 2000, 20}, now));
     EXPECT_TRUE(store_->find_account_by_email_key("p2@x.io"));
     store_->change_count_windows({"signin:a", "signin:b"}, now, [](std::vector<CountWindow>& windows) {
         for (auto& window : windows) window.events = 1;
