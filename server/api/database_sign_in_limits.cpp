@@ -14,12 +14,8 @@ std::vector<std::string> keys_of(const std::string& account, const std::string& 
     return {"signin pair " + pair_key(account, address), "signin address " + address, "signin account " + account};
 }
 
-bool is_open(const store::CountWindow& window, std::int64_t at_ms) {
-    return window.events > 0 && window.start_ms <= at_ms && at_ms < window.ends_ms;
-}
-
 KeyCount count_of(const store::CountWindow& window, std::int64_t now_ms) {
-    if (!is_open(window, now_ms)) return {};
+    if (!window.is_open(now_ms)) return {};
     return {window.events, std::max(0, window.events - window.pending), window.ends_ms - now_ms};
 }
 
@@ -41,7 +37,7 @@ AttemptDecision DatabaseSignInLimits::take_attempt(const std::string& account, c
         for (std::size_t i = 0; i < windows.size(); ++i) {
             if (i == 1 && !decision.on_address) continue;
             auto& window = windows[i];
-            if (!is_open(window, at)) window = {window.key, at, at + limits_.window_ms, 0, 0};
+            if (!window.is_open(at)) window = {window.key, at, at + limits_.window_ms, 0, 0};
             ++window.events;
             ++window.pending;
         }
@@ -67,12 +63,12 @@ void DatabaseSignInLimits::settle(const std::string& account, const std::string&
     try {
         store_.change_count_windows(keys_of(account, address), taken_ms, [&](std::vector<store::CountWindow>& windows) {
             // A parallel attempt on the same account that failed first holds the account's slot on the address.
-            const bool counted_already = is_open(windows[0], taken_ms) && windows[0].events > windows[0].pending;
+            const bool counted_already = windows[0].is_open(taken_ms) && windows[0].events > windows[0].pending;
             for (std::size_t i = 0; i < windows.size(); ++i) {
                 if (i == 1 && !taken.on_address) continue;
                 auto& window = windows[i];
                 // A window that ended since the attempt holds nothing of it any more.
-                if (!is_open(window, taken_ms)) continue;
+                if (!window.is_open(taken_ms)) continue;
                 --window.pending;
                 auto how = i == 0 ? pair : others;
                 if (i == 1 && how == Settle::keep_failure && counted_already) how = Settle::take_back;

@@ -5,12 +5,9 @@
 namespace wickspin::api {
 
 namespace {
-bool is_open(const store::CountWindow& window, std::int64_t now_ms) {
-    return window.events > 0 && window.start_ms <= now_ms && now_ms < window.ends_ms;
-}
-int events(const store::CountWindow& window, std::int64_t now_ms) { return is_open(window, now_ms) ? window.events : 0; }
+int events(const store::CountWindow& window, std::int64_t now_ms) { return window.is_open(now_ms) ? window.events : 0; }
 std::int64_t remaining_ms(const store::CountWindow& window, std::int64_t now_ms) {
-    return is_open(window, now_ms) ? window.ends_ms - now_ms : 0;
+    return window.is_open(now_ms) ? window.ends_ms - now_ms : 0;
 }
 } // namespace
 
@@ -44,7 +41,7 @@ LimitVerdict RequestLimits::take(const std::string& address, const std::string& 
         }
         if (!verdict.allowed) return;
         for (auto& window : windows) {
-            if (!is_open(window, now_ms)) window = {window.key, now_ms, now_ms + settings_.window_ms, 0, 0};
+            if (!window.is_open(now_ms)) window = {window.key, now_ms, now_ms + settings_.window_ms, 0, 0};
             ++window.events;
         }
     });
