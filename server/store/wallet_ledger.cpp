@@ -55,7 +55,7 @@ const std::string stake_at_once_text = once_change_text(wallet_reason::stake, "-
 const std::string daily_gift_at_once_text = once_change_text(wallet_reason::daily_gift, "$4::bigint");
 const SqlStatement stake_at_once{"stake_at_once", stake_at_once_text.c_str()};
 const SqlStatement daily_gift_at_once{"daily_gift_at_once", daily_gift_at_once_text.c_str()};
-// PostgreSQL's match stake: the function of migration 7 (take_match_stake's rounds after the
+// PostgreSQL's match stake: the function take_match_stake of the migrations (the rounds after the
 // account's row lock), answering the outcome, the change and the balance.
 constexpr SqlStatement match_stake_at_once{
     "match_stake_at_once", "SELECT outcome, stake_change, wallet FROM take_match_stake($1::bigint, $2::text, $3::text, $4::text, "
@@ -151,7 +151,7 @@ WalletOutcome outcome_named(const std::string& name) {
     throw StoreError("take_match_stake answered an unknown outcome: " + name);
 }
 
-// take_match_stake's rounds as the function of migration 7 runs them: one statement, so one round
+// take_match_stake's rounds as PostgreSQL's function of that name runs them: one statement, so one round
 // trip with no transaction around it.
 WalletChange match_stake_at_once_on_postgres(SqlConnection& db, AccountId account, const StakeClaim& claim, std::int64_t amount,
                                              TimeMs now) {
@@ -183,7 +183,7 @@ std::string stake_reference(const std::string& match_key, int round) {
     return round <= 1 ? match_key : match_key + "#" + std::to_string(round);
 }
 
-// On PostgreSQL the function of migration 7 runs these same rounds: a change here is a new migration there.
+// On PostgreSQL a function of the migrations runs these same rounds: a change here is a new migration there.
 WalletChange take_match_stake(SqlConnection& db, AccountId account, const StakeClaim& claim, std::int64_t amount, TimeMs now) {
     if (postgres(db)) return match_stake_at_once_on_postgres(db, account, claim, std::max<std::int64_t>(amount, 0), now);
     const auto wallet = lock(db, account);
