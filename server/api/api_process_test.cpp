@@ -235,8 +235,7 @@ TEST_P(ServerBinary, sixty_sign_ups_cut_by_a_sigterm_all_get_their_answer) {
                 HttpCall call;
                 call.target = "/api/signup_api.php";
                 call.body = form_encode({{"name", "D"}, {"email", email}, {"password", "pw"}, {"type", "NORMAL"}});
-                call.on_connected = [&] { ++connected; };
-                const auto answer = http_call(port, call);
+                const auto answer = http_call(port, call, {}, [&] { ++connected; });
                 outcomes[static_cast<std::size_t>(i)] =
                     std::to_string(answer.status) + " " + answer.json()["data"].value("status", "");
             } catch (const std::exception& error) {

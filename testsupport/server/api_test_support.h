@@ -38,7 +38,6 @@ struct HttpCall {
     std::string body;
     std::string content_type = "application/x-www-form-urlencoded";
     std::optional<std::string> bearer;
-    std::function<void()> on_connected; // told once the connection is made, before the request goes
 };
 // Where a call comes from: the loopback address of its socket (127.0.0.1 when empty; 127.0.0.0/8 is
 // all local, so a test can play callers on several addresses), and an X-Forwarded-For header.
@@ -46,7 +45,9 @@ struct CallOrigin {
     std::string source_address;
     std::string forwarded_for;
 };
-HttpAnswer http_call(unsigned short port, const HttpCall& call, const CallOrigin& origin = {});
+// `on_connected` is told once the connection is made, before the request goes.
+HttpAnswer http_call(unsigned short port, const HttpCall& call, const CallOrigin& origin = {},
+                     const std::function<void()>& on_connected = {});
 HttpAnswer post_form(unsigned short port, const std::string& path, const Fields& fields,
                      const std::optional<std::string>& bearer = std::nullopt, const CallOrigin& origin = {});
 HttpAnswer http_get(unsigned short port, const std::string& target);
