@@ -1,12 +1,16 @@
 // The coin wallet over real HTTP on loopback, against SQLite and PostgreSQL: the relay's match
 // stake, the player's wallet and daily gift, and the ledger behind them.
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "server/store/postgres_connection.h"
 #include "server/store/sqlite_connection.h"
 #include "server/store/sqlite_store.h"
+#include "server/store/wallet_ledger.h"
+#include "testsupport/server/api_test_support.h"
 #include "testsupport/server/backend_fixture.h"
 
 namespace wickspin::api::testing {
@@ -225,6 +229,70 @@ TEST_P(Wallet, a_give_back_racing_its_stake_never_loses_the_coins) {
     for (int i = 0; i < starts; ++i) {
         EXPECT_EQ(stake_of_start("race", "start-" + std::to_string(i)).json()["status"], "called_off");
     }
+}
+
+// Where a call takes the account's lock only with its first statement (PostgreSQL), a call that
+// waited for that lock must see what the holder committed: the stake of a start whose give-back
+// commits while the stake waits takes nothing, a give-back that waits for its stake returns it, and
+// the relay's retry of a stake still in flight takes nothing more. The first call runs in a
+// transaction of the test's own and commits once the database says the second, sent over HTTP,
+// waits for it.
+TEST_P(Wallet, a_call_that_waited_for_another_of_its_start_sees_what_that_one_did) {
+    if (GetParam() != Engine::postgres) GTEST_SKIP() << "on SQLite a call holds the write lock before it reads anything";
+    enum class Call { stake, give_back };
+    struct Case {
+        const char* what;
+        Call first;
+        Call second;
+        const char* status;
+        std::int64_t stake;
+        std::int64_t change; // of the balance, by both calls together
+    };
+    const std::vector<Case> cases{
+        {"the stake waited for the give-back", Call::give_back, Call::stake, "called_off", 0, 0},
+        {"the give-back waited for the stake", Call::stake, Call::give_back, "given_back", 100, 0},
+        {"the retry waited for the stake", Call::stake, Call::stake, "already_taken", 100, -100},
+    };
+    constexpr store::SqlStatement backend_pid{"backend_pid", "SELECT pg_backend_pid()"};
+    constexpr store::SqlStatement waiting_for{
+        "waiting_for", "SELECT COUNT(*) FROM pg_stat_activity WHERE $1::integer = ANY(pg_blocking_pids(pid))"};
+    store::PostgresConnection watcher(schema_->url());
+    int held = 0;
+    for (const auto& c : cases) {
+        const std::string key = "held-" + std::to_string(++held);
+        const auto before = balance();
+        store::PostgresConnection first(schema_->url());
+        first.begin(true);
+        if (c.first == Call::give_back) {
+            store::ledger::give_back_stake(first, player_id_, key, "s", start_ms);
+        } else {
+            store::ledger::take_match_stake(first, player_id_, {key, "s", "R"}, 100, start_ms);
+        }
+        const auto holder = first.run(backend_pid, {}).at(0).at(0);
+        std::atomic<bool> answered{false};
+        HttpAnswer second;
+        std::thread caller([&] {
+            second = c.second == Call::stake ? stake_of_start(key, "s") : give_back(key, "s");
+            answered = true;
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        bool waits = false;
+        while (!answered && !waits && std::chrono::steady_clock::now() < deadline) {
+            waits = store::as_int(watcher.run(waiting_for, {holder}).at(0).at(0)) > 0;
+            if (!waits) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(waits) << c.what << ": the second call never waited for the first";
+        first.commit();
+        caller.join();
+        ASSERT_EQ(second.status, 200u) << c.what << ": " << second.body;
+        EXPECT_EQ(second.json()["status"], c.status) << c.what;
+        EXPECT_EQ(second.json()["stake"], c.stake) << c.what;
+        EXPECT_EQ(second.json()["wallet_coins"], before + c.change) << c.what;
+        EXPECT_EQ(balance(), before + c.change) << c.what;
+    }
+    int stakes = 0;
+    for (const auto& entry : store().wallet_history(player_id_, 100)) stakes += entry.reason == "stake" ? 1 : 0;
+    EXPECT_EQ(stakes, 2) << "one stake row for each start that took one";
 }
 
 TEST_P(Wallet, the_daily_gift_comes_once_per_gift_day) {

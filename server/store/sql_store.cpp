@@ -158,7 +158,7 @@ WalletChange SqlStore::take_stake(AccountId account, const std::string& match_ke
 }
 
 WalletChange SqlStore::take_match_stake(AccountId account, const StakeClaim& claim, std::int64_t amount, TimeMs now) {
-    return in_transaction(true, [&](SqlConnection& db) { return ledger::take_match_stake(db, account, claim, amount, now); });
+    return in_statements(true, [&](SqlConnection& db) { return ledger::take_match_stake(db, account, claim, amount, now); });
 }
 
 WalletChange SqlStore::give_back_stake(AccountId account, const std::string& match_key, const std::string& start, TimeMs now) {
