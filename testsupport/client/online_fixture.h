@@ -11,6 +11,8 @@
 #include "client/app/client_options.h"
 #include "client/app/online_session.h"
 #include "client/engine/engine.h"
+#include "client/engine/ref.h"
+#include "client/game/match/fortune_wheel_manager.h"
 #include "testsupport/client/test_device.h"
 #include "testsupport/process/child_process.h"
 #include "testsupport/process/server_process.h"
@@ -119,15 +121,17 @@ public:
     bool Shown(const std::string& object_name);        // active in the hierarchy
     void Press(const std::string& button_name);
 
-    // Sector of every spin this device has started, and of every ball it has scored (a spin that
-    // another call restarted scores nothing), in order; and whether its wheel turned in the last frame.
-    std::vector<int> spins;
+    // Sector of every ball this device has scored, in order, over all its matches; the same and the
+    // one turning now, if any; and whether its wheel turned at the end of the last frame.
     std::vector<int> scored;
+    std::vector<int> spins;
     [[nodiscard]] bool Turning() const { return spinning_; }
     std::string verdict;
 
 private:
     std::unique_ptr<OnlineSession> session_;
+    engine::Ref<game::FortuneWheelManager> wheel_;
+    std::size_t copied_ = 0; // balls of the wheel's match already in `scored`
     bool spinning_ = false;
 };
 

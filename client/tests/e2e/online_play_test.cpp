@@ -26,118 +26,17 @@
 #include "client/net/http/http_client.h"
 #include "client/platform/relay_multiplayer.h"
 #include "testsupport/client/online_fixture.h"
+#include "testsupport/client/online_match.h"
 
 namespace wickspin::app::testing {
 namespace {
 
 using namespace std::chrono_literals;
 
-// Frame lengths of two devices on clocks of different speeds, as two phones are: a spin that starts
-// on both in the same frame ends on the fast one ten frames before it ends on the slow one.
-constexpr double kFastFrame = 0.1;
-constexpr double kSlowFrame = 0.08;
-
-struct Clocked {
-    OnlineDevice* device;
-    double frame;
-};
-
-bool SpinOffered(OnlineDevice& device) {
-    return device.Run([] {
-        auto* ui = game::UIManager::_instance.get();
-        auto* button = ui ? ui->_playbutton.get() : nullptr;
-        return button && button->gameObject().activeInHierarchy() && button->interactable;
-    });
-}
-
-// Which result panels the device shows: win, loss.
-std::pair<bool, bool> PanelsShown(OnlineDevice& device) {
-    return device.Run([] {
-        auto* ui = game::UIManager::_instance.get();
-        if (!ui || !ui->winlosspop || !ui->winlosspop->activeSelf()) return std::pair{false, false};
-        return std::pair{ui->PopupElement(game::UIManager::kWinPanel).activeSelf(),
-                         ui->PopupElement(game::UIManager::kLossPanel).activeSelf()};
-    });
-}
-
-int LegalBalls(OnlineDevice& device) {
-    return device.Run([] { return game::ScoreManager::balls; });
-}
-
-// Pumps the devices' inboxes with their clocks standing still until `done` holds: what they wait
-// for is on the network, and no wheel turns on meanwhile.
-bool Settle(const std::vector<OnlineDevice*>& devices, const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        for (auto* device : devices) device->Tick(0);
-        std::this_thread::sleep_for(200us);
-    }
-    return true;
-}
-
-// Plays the match scene on both devices until `stop` holds, looked at after every frame of either.
-// The batter asks for the next ball once the last one has settled on both devices, and the clocks
-// stand still while a ball is on its way, so both turn the same balls, each at its own speed.
-bool PlayUntil(Clocked a, Clocked b, const std::function<bool()>& stop, double max_seconds = 600) {
-    const std::vector<OnlineDevice*> both{a.device, b.device};
-    const auto same_balls = [&] { return a.device->spins.size() == b.device->spins.size(); };
-    for (double t = 0; t < max_seconds; t += a.frame) {
-        if (!a.device->Turning() && !b.device->Turning()) {
-            for (auto* batter : both) {
-                if (!SpinOffered(*batter)) continue;
-                const auto drawn = batter->spins.size();
-                batter->Press("SpinButton");
-                if (!Settle(both, [&] { return a.device->spins.size() > drawn && b.device->spins.size() > drawn; })) return false;
-                break;
-            }
-        }
-        for (const auto& [device, frame] : {a, b}) {
-            device->Tick(frame);
-            if (stop()) return true;
-        }
-        if (!same_balls() && !Settle(both, same_balls)) return false;
-    }
-    return false;
-}
-
 struct OnlinePlay : ::testing::Test {
     RelayProcess relay;
 
-    // The waits below hold every clock while the relay answers and move it only for the game's own
-    // waits, so a slow relay never lets a lobby's thirty seconds run out.
-    std::unique_ptr<OnlineDevice> Connect(const std::string& name) {
-        auto device = std::make_unique<OnlineDevice>(relay.url(), name);
-        EXPECT_TRUE(Settle({device.get()}, [&] { return device->Shown("GameModeScreen"); })) << name << " never connected";
-        EXPECT_EQ(device->Label("Status"), "Connected Successfully");
-        return device;
-    }
-    // Chooses the random match and waits until the device stands in its lobby.
-    void ToLobby(OnlineDevice& device, const std::vector<OnlineDevice*>& everyone) {
-        device.Press("RandomMatchButton");
-        ASSERT_TRUE(Settle(everyone, [&] { return device.Run([] { return game::Network().InRoom(); }); }));
-        ASSERT_TRUE(AdvanceUntil(
-            everyone, [&] { return device.Scene() == "MenuScene"; }, 5, 0ms));
-        // The player object is spawned a second after the lobby opens.
-        AdvanceUntil(
-            everyone, [] { return false; }, 1.1, 0ms);
-        ASSERT_TRUE(Settle(everyone, [&] { return device.Label("MyPlayerPanel") != ""; }));
-    }
-    static std::string RoomOf(OnlineDevice& device) {
-        return device.Run([] { return game::Network().RoomName(); });
-    }
-    static int Players(OnlineDevice& device) {
-        return device.Run([] { return static_cast<int>(game::Network().PlayerList().size()); });
-    }
-    // Both to the lobby, `first` before `second`; `second` (not the master client) starts the match.
-    void StartMatch(OnlineDevice& first, OnlineDevice& second) {
-        const std::vector<OnlineDevice*> both{&first, &second};
-        ASSERT_NO_FATAL_FAILURE(ToLobby(first, both));
-        ASSERT_NO_FATAL_FAILURE(ToLobby(second, both));
-        ASSERT_TRUE(Settle(both, [&] { return second.Shown("StartMatchButton"); }));
-        second.Press("StartMatchButton");
-        ASSERT_TRUE(Settle(both, [&] { return first.Scene() == "GameScene" && second.Scene() == "GameScene"; }));
-    }
+    std::unique_ptr<OnlineDevice> Connect(const std::string& name) { return ConnectGuest(relay.url(), name); }
 };
 
 // The match and the network controller may both leave a decided room in one frame: the relay gets
