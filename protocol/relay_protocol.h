@@ -12,7 +12,9 @@ namespace wickspin::protocol {
 // Bumped whenever a message changes shape; the relay refuses a hello with another version.
 // Version 3: a spin is answered with spin_result, no longer with a remote call; a room on another
 // node of a cluster is answered with redirect, and joined there with a ticket.
-inline constexpr int relay_protocol_version = 3;
+// Version 4: a dropped player takes its place back (join_room with its rejoin secret) and is
+// replayed the balls it missed; random matchmaking joins or creates in one step.
+inline constexpr int relay_protocol_version = 4;
 
 // A spin result names one of this many sectors (0 to 11), drawn by the relay.
 inline constexpr int wheel_sector_count = 12;
@@ -25,6 +27,8 @@ namespace client_op {
 inline constexpr std::string_view hello = "hello";
 inline constexpr std::string_view join_random = "join_random";
 inline constexpr std::string_view join_room = "join_room";
+// Random matchmaking in one step: the oldest free room, or else a new one as create_room makes it.
+inline constexpr std::string_view join_random_or_create = "join_random_or_create";
 inline constexpr std::string_view create_room = "create_room";
 inline constexpr std::string_view leave_room = "leave_room";
 inline constexpr std::string_view set_room_open = "set_room_open";

@@ -2,6 +2,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <gtest/gtest.h>
 
+#include "testsupport/net/tcp_proxy.h"
 #include "testsupport/server/api_test_support.h"
 #include "testsupport/server/relay_test_harness.h"
 
@@ -106,6 +107,40 @@ TEST_F(PlayerIdentity, an_inactive_place_comes_back_to_its_account_and_to_no_one
     carol.connect_and_wait();
     carol.join_random_and_wait();
     EXPECT_EQ(carol.client().local_actor(), 3);
+}
+
+// A signed-in player's place after a drop: taken back only by the same verified account, the
+// rejoin secret alone is not enough.
+TEST_F(PlayerIdentity, a_dropped_accounts_place_comes_back_to_that_account_and_not_to_another_with_its_secret) {
+    testsupport::TcpProxy proxy("127.0.0.1:" + std::to_string(relay_.port()));
+    TestPlayer alice("ws://" + proxy.address() + "/relay", "alice", "");
+    alice.use_token(alice_account_.token);
+    alice.connect_and_wait();
+    alice.create_and_wait("match");
+    TestPlayer bob(relay_.url(), "bob", "");
+    bob.use_token(bob_account_.token);
+    bob.connect_and_wait();
+    bob.client().join_room("match");
+    bob.expect(RelayEventKind::JoinedRoom);
+    bob.client().rpc(std::string(protocol::match_start_method), net::RpcTarget::AllBuffered);
+    alice.expect(RelayEventKind::RpcReceived);
+    const auto secret = alice.all_of(RelayEventKind::JoinedRoom).back().rejoin_secret;
+    proxy.Reset();
+    EXPECT_TRUE(bob.expect(RelayEventKind::PlayerLeft).inactive);
+
+    // Bob's own second connection, with Alice's secret: the place is not his.
+    RawSocket raw(relay_.port());
+    raw.send_text(protocol::request::hello("wickspin", "1", "alice", alice_account_.user_id, bob_account_.token));
+    ASSERT_EQ(op_of(raw.read_text().value_or("")), "welcome");
+    const protocol::Rejoin stolen{secret, 0};
+    raw.send_text(protocol::request::join_room("match", {}, &stolen));
+    EXPECT_EQ(code_of(raw.read_text().value_or("")), "room_closed");
+
+    ASSERT_TRUE(alice.client().reconnect_and_rejoin());
+    const auto back = alice.expect(RelayEventKind::JoinedRoom, [](const net::RelayEvent& event) { return event.rejoined; });
+    EXPECT_EQ(back.actor, 1);
+    EXPECT_EQ(alice.client().user_id(), alice_account_.user_id) << "checked with the backend again";
+    EXPECT_EQ(bob.expect(RelayEventKind::PlayerEntered).player.user_id, alice_account_.user_id);
 }
 
 } // namespace

@@ -32,9 +32,10 @@ public:
                  std::vector<std::string> environment);
 
     [[nodiscard]] std::string url() const { return "ws://" + address_ + "/relay"; }
-    void Stop();    // SIGTERM, and wait
-    void Kill();    // SIGKILL, and wait
-    void Restart(); // on the same address
+    [[nodiscard]] const std::string& address() const { return address_; } // HOST:PORT
+    void Stop();                                                          // SIGTERM, and wait
+    void Kill();                                                          // SIGKILL, and wait
+    void Restart();                                                       // on the same address
 
 private:
     testsupport::ServerProcess server_;

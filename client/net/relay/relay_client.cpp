@@ -31,6 +31,9 @@ struct RelayClient::IoThread {
     std::size_t next_node = 0;
     std::size_t nodes_tried = 0;
     int redirects = 0;
+    RelayUrl current;                     // the node of the last connection opened
+    std::optional<std::string> rejoining; // a rejoin of this room is on its way, with `rejoin`
+    protocol::Rejoin rejoin;
     bool answered = false;    // the connection reported something: its node is there
     std::uint64_t opened = 0; // connections opened; events of an earlier one are dropped
     std::thread thread{[this] { io.run(); }};
@@ -38,6 +41,7 @@ struct RelayClient::IoThread {
     void open(RelayUrl url, bool continuing, std::string first_request = {}) {
         if (connection) connection->close(false);
         answered = false;
+        current = url;
         connection = std::make_shared<RelayConnection>(
             io, std::move(url), timing, hello, [this, serial = ++opened](RelayEvent event) { take(serial, std::move(event)); });
         if (continuing) connection->continue_earlier();
@@ -58,8 +62,12 @@ struct RelayClient::IoThread {
             if (!answered && nodes_tried < nodes.size()) return try_next_node();
             break;
         case RelayEventKind::ConnectedToMaster:
-        case RelayEventKind::JoinedRoom:
             redirects = 0;
+            break;
+        case RelayEventKind::JoinedRoom:
+        case RelayEventKind::JoinRoomFailed:
+            redirects = 0;
+            rejoining.reset();
             break;
         case RelayEventKind::Redirected: {
             auto url = parse_relay_url(event.url);
@@ -70,7 +78,10 @@ struct RelayClient::IoThread {
                                             : "the relay nodes kept sending this client on"));
                 return;
             }
-            return open(std::move(*url), true, protocol::request::join_room(event.room.name, event.ticket));
+            // A player on its way back to its place carries the place's secret to the room's node.
+            const bool back = rejoining == event.room.name;
+            return open(std::move(*url), true,
+                        protocol::request::join_room(event.room.name, event.ticket, back ? &rejoin : nullptr));
         }
         default:
             break;
@@ -103,6 +114,7 @@ RelayClient::~RelayClient() {
 void RelayClient::connect(std::string nickname, std::string user_id, std::string token) {
     nickname_ = nickname;
     user_id_ = user_id;
+    rejoin_.reset();
     auto hello = protocol::request::hello(settings_.app_id, settings_.app_version, nickname, user_id, token);
     // The new connection reports into a queue of its own: what the one it replaces still says (its
     // end above all) is never polled, so a device that says hello again loses nothing it asked for.
@@ -134,6 +146,29 @@ void RelayClient::connect(std::string nickname, std::string user_id, std::string
 }
 
 void RelayClient::join_random_room() { send(protocol::request::join_random()); }
+
+void RelayClient::join_random_or_create(std::string name, RoomOptions options) {
+    send(protocol::request::join_random_or_create(name, options.visible, options.open, options.max_players));
+}
+
+bool RelayClient::reconnect_and_rejoin() {
+    if (!rejoin_) return false;
+    // As connect(): what the lost connection still says is never polled.
+    inbox_ = std::make_shared<EventQueue<RelayEvent>>();
+    auto frame = protocol::request::join_room(rejoin_->room, {}, &rejoin_->place);
+    asio::post(io_->io, [io = io_.get(), inbox = inbox_, frame = std::move(frame), place = *rejoin_]() mutable {
+        if (io->connection) io->connection->close();
+        io->connection.reset();
+        io->inbox = std::move(inbox);
+        // The room lives on the node the player was on: no other node is tried.
+        io->nodes_tried = io->nodes.size();
+        io->redirects = 0;
+        io->rejoining = place.room;
+        io->rejoin = place.place;
+        io->open(io->current, false, std::move(frame));
+    });
+    return true;
+}
 
 void RelayClient::join_room(std::string name) { send(protocol::request::join_room(name)); }
 
@@ -176,7 +211,7 @@ void RelayClient::send(std::string frame) {
 
 std::vector<RelayEvent> RelayClient::poll() {
     auto events = inbox_->take_all();
-    for (auto& event : events) apply(event);
+    std::erase_if(events, [this](RelayEvent& event) { return !apply(event); });
     return events;
 }
 
@@ -185,7 +220,7 @@ const protocol::RoomInfo& RelayClient::room() const {
     return room_ ? *room_ : no_room;
 }
 
-void RelayClient::apply(RelayEvent& event) {
+bool RelayClient::apply(RelayEvent& event) {
     switch (event.kind) {
     case RelayEventKind::ConnectedToMaster:
         // A welcome finds the player outside any room (a new connection, or back from a room).
@@ -204,6 +239,13 @@ void RelayClient::apply(RelayEvent& event) {
         room_ = event.room;
         leave_sent_ = false;
         local_actor_ = event.actor;
+        if (!event.rejoined || !rejoin_) rejoin_ = RejoinPlace{event.room.name, {event.rejoin_secret, 0}};
+        break;
+    case RelayEventKind::SpinResult:
+        if (event.ball >= 0 && rejoin_) {
+            if (event.ball < rejoin_->place.balls_seen) return false;
+            rejoin_->place.balls_seen = event.ball + 1;
+        }
         break;
     case RelayEventKind::PlayerEntered:
         if (room_) room_->players.push_back(event.player);
@@ -222,6 +264,7 @@ void RelayClient::apply(RelayEvent& event) {
     case RelayEventKind::LeftRoom:
         room_.reset();
         leave_sent_ = false;
+        rejoin_.reset();
         break;
     case RelayEventKind::RoomChanged:
         if (room_) room_->open = event.open;
@@ -229,6 +272,7 @@ void RelayClient::apply(RelayEvent& event) {
     default:
         break;
     }
+    return true;
 }
 
 } // namespace wickspin::net

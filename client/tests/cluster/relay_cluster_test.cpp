@@ -266,6 +266,30 @@ TEST_F(RelayCluster, a_hundred_random_joins_spread_over_the_nodes_fill_rooms_of_
     for (auto& host : hosts) EXPECT_EQ(host->all_of(Kind::PlayerEntered).size(), 1U) << host->nickname();
 }
 
+// Forty players spread over the three nodes look for a random match at the same moment, each ready
+// to make its own room: the directory's one step (a free seat anywhere, or a new room here) pairs
+// them all, twenty rooms of two, whichever node each asked.
+TEST_F(RelayCluster, players_on_every_node_who_join_or_create_at_the_same_moment_meet_in_pairs) {
+    StartNodes();
+    std::vector<std::unique_ptr<TestPlayer>> players;
+    for (int i = 0; i < 40; ++i) {
+        players.push_back(std::make_unique<TestPlayer>(urls_[i % 3], "seeker" + std::to_string(i), ""));
+        players.back()->connect_and_wait();
+    }
+    for (std::size_t i = 0; i < players.size(); ++i) {
+        players[i]->client().join_random_or_create("RoomforRandomOption" + std::to_string(i));
+    }
+    std::map<std::string, int> made;
+    std::map<std::string, int> joined;
+    for (auto& player : players) {
+        const auto placed = player->expect(Kind::JoinedRoom, {}, 60s);
+        ++(placed.created ? made : joined)[placed.room.name];
+    }
+    EXPECT_EQ(made.size(), 20U);
+    EXPECT_EQ(joined.size(), 20U);
+    for (const auto& [room, count] : made) EXPECT_EQ(joined[room], 1) << room << " got its one joiner";
+}
+
 TEST_F(RelayCluster, a_node_killed_mid_match_tells_its_players_and_the_other_nodes_play_on) {
     StartNodes();
     // A headless match on node 0 (its guest came in through node 1), and one on node 1 on the transport.

@@ -27,6 +27,7 @@
 #include "client/platform/relay_multiplayer.h"
 #include "testsupport/client/online_fixture.h"
 #include "testsupport/client/online_match.h"
+#include "testsupport/net/tcp_proxy.h"
 
 namespace wickspin::app::testing {
 namespace {
@@ -408,6 +409,12 @@ struct Account {
     std::string id, token;
 };
 
+// The coins the backend holds for an account, as it answers a sign-in.
+long long WalletOf(const ApiProcess& api, const std::string& email, const std::string& password) {
+    const auto signed_in = PostForm(api, "login_api.php", {{"email", email}, {"password", password}});
+    return signed_in.is_object() && signed_in.contains("data") ? signed_in["data"].value("wallet_coins", -1LL) : -1LL;
+}
+
 // Signs an account up and in over HTTP.
 Account SignUpAccount(const ApiProcess& api, const std::string& name, const std::string& email, const std::string& password) {
     PostForm(api, "signup_api.php", {{"name", name}, {"email", email}, {"password", password}, {"type", "NORMAL"}});
@@ -496,6 +503,36 @@ TEST(SignedInPlay, two_accounts_pay_their_stakes_on_the_backend_and_a_restart_sh
     std::filesystem::remove_all(bo_data);
 }
 
+// Two accounts play through the shipped binary; the first one's line is cut for three seconds just
+// as the match begins. It takes its place back under its account (the relay checks the token
+// again), both finish with opposite verdicts, and the backend took each stake once.
+TEST(SignedInPlay, an_account_whose_line_is_cut_mid_match_finishes_it_and_pays_one_stake) {
+    ApiProcess api;
+    RelayProcess relay(api.address());
+    testsupport::TcpProxy proxy(relay.address());
+    ASSERT_FALSE(SignUpAndIn(api, "Ada", "ada@x.io", "secret-pw").empty());
+    ASSERT_FALSE(SignUpAndIn(api, "Bo", "bo@x.io", "other-pw").empty());
+    const auto player = [&](const char* email, const char* password, const std::string& relay_url) {
+        return std::vector<std::string>{"--email", email,     "--password", password,       "--mode",  "random",
+                                        "--relay", relay_url, "--api",      api.base_url(), "--speed", "4"};
+    };
+    ClientProcess ada(player("ada@x.io", "secret-pw", "ws://" + proxy.address() + "/relay"));
+    ASSERT_TRUE(Prints(ada, "Estimate-time")) << ada.Output();
+    ClientProcess bo(player("bo@x.io", "other-pw", relay.url()));
+    ASSERT_TRUE(Prints(ada, "Go!")) << ada.Output();
+    proxy.Cut(3s);
+    ASSERT_EQ(ada.Wait(180s), 0) << ada.Output();
+    ASSERT_EQ(bo.Wait(180s), 0) << bo.Output();
+    const auto ada_saw = ada.Output();
+    const auto bo_saw = bo.Output();
+    EXPECT_NE(ada_saw.find("Reconnecting..."), std::string::npos) << ada_saw;
+    EXPECT_NE(bo_saw.find("Opponent reconnecting..."), std::string::npos) << bo_saw;
+    const bool ada_won = ada_saw.find("verdict: win") != std::string::npos;
+    EXPECT_NE(bo_saw.find(ada_won ? "verdict: loss" : "verdict: win"), std::string::npos) << bo_saw;
+    EXPECT_EQ(WalletOf(api, "ada@x.io", "secret-pw"), 900);
+    EXPECT_EQ(WalletOf(api, "bo@x.io", "other-pw"), 900);
+}
+
 TEST(SocialPlay, a_social_player_and_an_email_player_meet_in_a_random_match_through_the_relay) {
     IdpProcess idp;
     ApiProcess api(idp.base_url());
@@ -559,8 +596,10 @@ struct TournamentPlay : OnlinePlay {
         }
     }
     // A device of an entered player at the game mode screen, signed in under its account's id.
-    std::unique_ptr<OnlineDevice> Player(const std::string& name, const std::string& tournament) {
-        auto device = std::make_unique<OnlineDevice>(relay.url(), name, api.base_url());
+    // On the relay at `relay_url` when given (through a proxy, say).
+    std::unique_ptr<OnlineDevice> Player(const std::string& name, const std::string& tournament,
+                                         const std::string& relay_url = {}) {
+        auto device = std::make_unique<OnlineDevice>(relay_url.empty() ? relay.url() : relay_url, name, api.base_url());
         EXPECT_TRUE(Settle({device.get()}, [&] { return device->Shown("GameModeScreen"); })) << name << " never connected";
         device->Run([&] {
             game::StaticString::user_ID = accounts[name].id;
@@ -674,6 +713,42 @@ TEST_F(TournamentPlay, a_league_match_ends_with_opposite_verdicts_and_one_report
         EXPECT_EQ(Logged(*ann, "UPDATE WIINNER OF LEAGUE MATCH DECLARED"), 0U) << "the chaser reports nothing";
     }
     EXPECT_EQ(departures_during_the_deciding_ball, kMatches) << "each departure came while the deciding ball was still turning";
+}
+
+// A stage match keeps a dropped player's place as a random one does: the player whose line is cut
+// takes it back, both end the match with the same balls and opposite verdicts, and the rejoin takes
+// no second stake.
+TEST_F(TournamentPlay, a_league_match_survives_a_cut_line_and_takes_each_stake_once) {
+    ASSERT_NO_FATAL_FAILURE(Enter("1", {"Ann", "Ben"}));
+    testsupport::TcpProxy proxy(relay.address());
+    auto ann = Player("Ann", "1", "ws://" + proxy.address() + "/relay");
+    auto ben = Player("Ben", "1");
+    const std::vector<OnlineDevice*> both{ann.get(), ben.get()};
+    TapLeague(*ann, "FirstLeagueMatch");
+    ASSERT_TRUE(Settle(both, [&] { return InRoom(*ann); }));
+    TapLeague(*ben, "FirstLeagueMatch");
+    ASSERT_TRUE(Settle(both, [&] { return Players(*ann) == 2; }));
+    ASSERT_TRUE(AdvanceUntil(
+        both, [&] { return ben->Shown("StartMatchButton"); }, 10, 0ms));
+    ben->Press("StartMatchButton");
+    ASSERT_TRUE(Settle(both, [&] { return ann->Scene() == "GameScene" && ben->Scene() == "GameScene"; }));
+    ASSERT_TRUE(AdvanceUntil(
+        both, [&] { return SpinOffered(*ben); }, 10, 0ms));
+
+    proxy.Cut(2s);
+    ben->Press("SpinButton");
+    ASSERT_TRUE(AdvanceUntil(
+        both, [&] { return ann->Label("ConnectionBanner") == "Reconnecting..."; }, 5, 10ms));
+    ASSERT_TRUE(AdvanceUntil(
+        both, [&] { return !ann->Shown("ConnectionBanner") && ann->scored.size() == 1 && ben->scored.size() == 1; }, 40, 10ms));
+    ASSERT_TRUE(PlayUntil({ann.get(), kFastFrame}, {ben.get(), kSlowFrame}, [&] { return !ann->verdict.empty(); }));
+    ASSERT_TRUE(AdvanceUntil(
+        {ben.get()}, [&] { return !ben->verdict.empty(); }, 10, 0ms));
+    EXPECT_NE(ann->verdict, ben->verdict);
+    EXPECT_EQ(ann->scored, ben->scored);
+    for (auto* device : both) {
+        device->Run([] { EXPECT_EQ(engine::Engine::Current().prefs().GetInt("Coins"), 900) << "one stake, not two"; });
+    }
 }
 
 // The seam between the game's spin call and the relay's spin messages, on the relay binary: the

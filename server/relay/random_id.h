@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace wickspin::relay {
+
+// `bytes` random bytes from libsodium, in hex: ids nobody can guess (seats, rejoin secrets, the
+// relay's instance). libsodium must be initialised (the room directory does it).
+std::string random_hex_id(std::size_t bytes);
+
+} // namespace wickspin::relay
