@@ -97,10 +97,19 @@ void LookAtTheResult(engine::Engine& engine, frontend::HeadlessDriver& driver) {
 
 int PlayOneMatch(engine::Engine& engine, frontend::HeadlessDriver& driver, app::AutoPlayer& player,
                  const app::ClientOptions& options) {
+    // A random match needs coins the player may not have: the game says so, and no match comes.
+    const auto out_of_coins = [&] {
+        auto* dialog = engine.Find("InsufficientCoins");
+        return options.mode == "random" && dialog && dialog->activeInHierarchy();
+    };
     const bool finished = driver.RunUntil([&] {
         player.Act();
-        return player.Finished();
+        return player.Finished() || out_of_coins();
     });
+    if (finished && out_of_coins()) {
+        std::cout << "verdict: none (not enough coins: a random match needs at least 50)\n";
+        return 1;
+    }
     if (!finished) {
         std::cout << "verdict: none (the match did not end)\n";
         return 1;

@@ -1,5 +1,7 @@
 // Online play through the real relay binary on loopback, with devices on virtual clocks.
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -375,6 +377,21 @@ TEST_F(OnlinePlay, a_client_killed_without_a_goodbye_counts_as_gone_after_the_he
         {stays.get()}, [&] { return Players(*stays) == 1; }, 20, real_time))
         << "the relay noticed the silence";
     EXPECT_EQ(stays->Label("OpponentPanel"), "");
+}
+
+// Headless, a random match needs the 50 coins a player may not have: the run says so and fails
+// rather than wait on the dialog for ever.
+TEST_F(OnlinePlay, a_headless_random_player_without_the_coins_says_so_and_ends_in_failure) {
+    const auto folder = testsupport::FreshScratchFolder("poor-client");
+    const auto config = folder / "client.toml";
+    std::ofstream(config) << "starting_wallet = 10\n";
+    ClientProcess poor(
+        {"--name", "Poor", "--mode", "random", "--relay", relay.url(), "--speed", "1", "--config", config.string()});
+    EXPECT_EQ(poor.Wait(60s), 1) << poor.Output();
+    auto output = poor.Output();
+    while (!output.empty() && output.back() == '\n') output.pop_back();
+    EXPECT_EQ(output.substr(output.rfind('\n') + 1), "verdict: none (not enough coins: a random match needs at least 50)");
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(OnlinePlay, a_relay_restart_shows_the_lost_connection_and_trying_again_reconnects) {
