@@ -561,12 +561,29 @@ engine::Routine LoginManager::Reconnect(std::string cause) {
         co_await engine::WaitForSeconds(static_cast<float>(wait));
         waited += wait;
         wait = std::min(wait * 2, kLongestRetrySeconds);
+        // The ball that turned as the line dropped may have decided the match: nothing to go back for.
+        if (!MatchOpen()) break;
         rejoin_answer_ = RejoinAnswer::Pending;
         if (!Network().ReconnectAndRejoin()) rejoin_answer_ = RejoinAnswer::Refused;
     }
     reconnecting_ = false;
     ShowConnectionBanner(opponent_away_ != 0 ? kOpponentReconnecting : "");
-    if (rejoin_answer_ != RejoinAnswer::Rejoined) LoseConnection(cause);
+    if (rejoin_answer_ == RejoinAnswer::Rejoined) {
+        // A match decided meanwhile is left as a decided one is (a stage's at once, see
+        // ShowStageResult); so is one whose scene the player has left.
+        const bool stage = StartScriptController::gameType == GameMode::TournamentMode;
+        if (!MatchOpen() && (stage || engine().ActiveSceneName() != kGameScene)) Network().LeaveRoom(true);
+        co_return;
+    }
+    if (MatchOpen() || engine().ActiveSceneName() != kGameScene) {
+        LoseConnection(cause);
+        co_return;
+    }
+    // The match was decided: its result stays on screen, and the opening scene says the
+    // connection was lost once the player goes back there.
+    Debug::LogError("disconnected from the room service after the match was decided: " + cause);
+    RemovePlayerObjects(0);
+    connection_lost_ = true;
 }
 
 engine::Routine LoginManager::WaitForOpponent(int absence, int kept_ms) {

@@ -147,7 +147,7 @@ void RelayClient::connect(std::string nickname, std::string user_id, std::string
 
 void RelayClient::join_random_room() { send(protocol::request::join_random()); }
 
-void RelayClient::join_random_or_create(std::string name, RoomOptions options) {
+void RelayClient::join_random_or_create(const std::string& name, RoomOptions options) {
     send(protocol::request::join_random_or_create(name, options.visible, options.open, options.max_players));
 }
 

@@ -92,7 +92,7 @@ public:
     void join_room(std::string name);
     void create_room(std::string name, RoomOptions options = {});
     // The oldest free room, or else a new one named `name`, in one step of the relay.
-    void join_random_or_create(std::string name, RoomOptions options = {});
+    void join_random_or_create(const std::string& name, RoomOptions options = {});
     // After a lost connection: a new connection with the last hello, to the node of the room this
     // player was in, which asks for the player's place back. False when there is no such room (the
     // player left it, or was in none).
