@@ -123,11 +123,13 @@ bool Prints(ClientProcess& client, const std::string& text) {
     return false;
 }
 
-OnlineDevice::OnlineDevice(const std::string& relay_url, const std::string& name, const std::string& api_base_url)
+OnlineDevice::OnlineDevice(const std::string& relay_url, const std::string& name, const std::string& api_base_url,
+                           const std::filesystem::path& data_dir)
     : TestDevice(engine::EngineSettings{name, {}, {1280, 720}}) {
     Run([&] {
         ClientOptions options;
         options.name = name;
+        options.data_dir = data_dir;
         options.relay_url = relay_url;
         if (!api_base_url.empty()) options.api_base_url = api_base_url;
         session_ = std::make_unique<OnlineSession>(engine(), options);

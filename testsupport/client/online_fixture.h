@@ -33,9 +33,10 @@ public:
 
     [[nodiscard]] std::string url() const { return "ws://" + address_ + "/relay"; }
     [[nodiscard]] const std::string& address() const { return address_; } // HOST:PORT
-    void Stop();                                                          // SIGTERM, and wait
-    void Kill();                                                          // SIGKILL, and wait
-    void Restart();                                                       // on the same address
+    [[nodiscard]] std::string Log() const { return server_.Log(); }
+    void Stop();    // SIGTERM, and wait
+    void Kill();    // SIGKILL, and wait
+    void Restart(); // on the same address
 
 private:
     testsupport::ServerProcess server_;
@@ -108,10 +109,12 @@ private:
 bool Prints(ClientProcess& client, const std::string& text);
 
 // One device playing online: a test device with preferences in memory and the client's online
-// session (its relay connection); its backend is at `api_base_url` when given.
+// session (its relay connection); its backend is at `api_base_url` when given. Named, it plays as a
+// guest under that name; else it signs in with what it remembers in `data_dir` (no desktop keyring).
 class OnlineDevice : public testsupport::TestDevice {
 public:
-    OnlineDevice(const std::string& relay_url, const std::string& name, const std::string& api_base_url = {});
+    OnlineDevice(const std::string& relay_url, const std::string& name, const std::string& api_base_url = {},
+                 const std::filesystem::path& data_dir = {});
     ~OnlineDevice();
 
     void Tick(double frame);

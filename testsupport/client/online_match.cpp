@@ -81,24 +81,30 @@ std::unique_ptr<OnlineDevice> ConnectGuest(const std::string& relay_url, const s
     return device;
 }
 
-void ToLobby(OnlineDevice& device, const std::vector<OnlineDevice*>& everyone) {
+bool ReachLobby(OnlineDevice& device, const std::vector<OnlineDevice*>& everyone) {
     device.Press("RandomMatchButton");
-    ASSERT_TRUE(Settle(everyone, [&] { return device.Run([] { return game::Network().InRoom(); }); }));
-    ASSERT_TRUE(AdvanceUntil(
-        everyone, [&] { return device.Scene() == "MenuScene"; }, 5, 0ms));
+    if (!Settle(everyone, [&] { return device.Run([] { return game::Network().InRoom(); }); })) return false;
+    if (!AdvanceUntil(
+            everyone, [&] { return device.Scene() == "MenuScene"; }, 5, 0ms))
+        return false;
     // The player object is spawned a second after the lobby opens.
     AdvanceUntil(
         everyone, [] { return false; }, 1.1, 0ms);
-    ASSERT_TRUE(Settle(everyone, [&] { return device.Label("MyPlayerPanel") != ""; }));
+    return Settle(everyone, [&] { return device.Label("MyPlayerPanel") != ""; });
 }
 
-void StartMatch(OnlineDevice& first, OnlineDevice& second) {
+bool BeginMatch(OnlineDevice& first, OnlineDevice& second) {
     const std::vector<OnlineDevice*> both{&first, &second};
-    ASSERT_NO_FATAL_FAILURE(ToLobby(first, both));
-    ASSERT_NO_FATAL_FAILURE(ToLobby(second, both));
-    ASSERT_TRUE(Settle(both, [&] { return second.Shown("StartMatchButton"); }));
+    if (!ReachLobby(first, both) || !ReachLobby(second, both)) return false;
+    if (!Settle(both, [&] { return second.Shown("StartMatchButton"); })) return false;
     second.Press("StartMatchButton");
-    ASSERT_TRUE(Settle(both, [&] { return first.Scene() == "GameScene" && second.Scene() == "GameScene"; }));
+    return Settle(both, [&] { return first.Scene() == "GameScene" && second.Scene() == "GameScene"; });
 }
+
+void ToLobby(OnlineDevice& device, const std::vector<OnlineDevice*>& everyone) {
+    ASSERT_TRUE(ReachLobby(device, everyone)) << "the lobby never opened";
+}
+
+void StartMatch(OnlineDevice& first, OnlineDevice& second) { ASSERT_TRUE(BeginMatch(first, second)) << "the match never began"; }
 
 } // namespace wickspin::app::testing

@@ -41,9 +41,13 @@ bool PlayUntil(Clocked a, Clocked b, const std::function<bool()>& stop, double m
 // waits, so a slow relay never lets a lobby's thirty seconds run out.
 // A device of a guest named `name` at the game mode screen, on the relay at `relay_url`.
 std::unique_ptr<OnlineDevice> ConnectGuest(const std::string& relay_url, const std::string& name);
-// Chooses the random match and waits until the device stands in its lobby.
+// Chooses the random match and waits until the device stands in its lobby; false if it did not.
+bool ReachLobby(OnlineDevice& device, const std::vector<OnlineDevice*>& everyone);
+// Both to the lobby, `first` before `second`; `second` (not the master client) starts the match;
+// false if the two did not reach the match scene.
+bool BeginMatch(OnlineDevice& first, OnlineDevice& second);
+// The same, as a test's assertions.
 void ToLobby(OnlineDevice& device, const std::vector<OnlineDevice*>& everyone);
-// Both to the lobby, `first` before `second`; `second` (not the master client) starts the match.
 void StartMatch(OnlineDevice& first, OnlineDevice& second);
 
 } // namespace wickspin::app::testing

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "testsupport/client/online_fixture.h"
+#include "testsupport/net/tcp_proxy.h"
 #include "testsupport/process/nginx_process.h"
 #include "testsupport/server/api_test_support.h"
 #include "testsupport/server/relay_test_harness.h"
@@ -288,6 +289,34 @@ TEST_F(RelayCluster, players_on_every_node_who_join_or_create_at_the_same_moment
     EXPECT_EQ(made.size(), 20U);
     EXPECT_EQ(joined.size(), 20U);
     for (const auto& [room, count] : made) EXPECT_EQ(joined[room], 1) << room << " got its one joiner";
+}
+
+// A player whose line to the room's node drops takes its place back there, through the cluster's
+// directory as every join on a node of a cluster goes, and hears the ball it missed; the opponent
+// came from another node by a redirect.
+TEST_F(RelayCluster, a_dropped_player_takes_its_place_back_on_the_rooms_node) {
+    StartNodes();
+    testsupport::TcpProxy proxy("127.0.0.1:" + std::to_string(ports_[0]));
+    TestPlayer host("ws://" + proxy.address() + "/relay", "Host", "");
+    host.connect_and_wait();
+    host.create_and_wait("ClusterMatch");
+    TestPlayer guest(urls_[1], "Guest", "");
+    guest.connect_and_wait();
+    guest.client().join_room("ClusterMatch");
+    guest.expect(Kind::JoinedRoom);
+    guest.client().rpc(std::string(protocol::match_start_method), net::RpcTarget::AllBuffered);
+    host.expect(Kind::RpcReceived);
+    proxy.Reset();
+    host.expect(Kind::Disconnected);
+    EXPECT_TRUE(guest.expect(Kind::PlayerLeft).inactive);
+    guest.client().request_spin();
+    const auto missed = guest.expect(Kind::SpinResult);
+    ASSERT_TRUE(host.client().reconnect_and_rejoin());
+    EXPECT_TRUE(host.expect(Kind::JoinedRoom).rejoined);
+    EXPECT_EQ(host.expect(Kind::SpinResult).sector, missed.sector);
+    guest.expect(Kind::PlayerEntered);
+    EXPECT_EQ(probe_->texts({"HMGET", Room("ClusterMatch"), "players"}), (std::vector<std::string>{"2"}))
+        << "the place was kept, not counted again";
 }
 
 TEST_F(RelayCluster, a_node_killed_mid_match_tells_its_players_and_the_other_nodes_play_on) {

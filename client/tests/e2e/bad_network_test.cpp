@@ -22,18 +22,27 @@ struct BadNetwork : ::testing::Test {
 
     // A device whose connection goes through the proxy.
     [[nodiscard]] std::string ProxiedUrl() const { return "ws://" + proxy.address() + "/relay"; }
+
+    // A match between `behind` the proxy (the master client, the chaser) and the batter on the relay
+    // itself, started and waiting for the batter's first ball.
+    std::unique_ptr<OnlineDevice> behind;
+    std::unique_ptr<OnlineDevice> batter;
+    std::vector<OnlineDevice*> both;
+    void StartBehindProxy(const std::string& name) {
+        behind = ConnectGuest(ProxiedUrl(), name);
+        batter = ConnectGuest(relay.url(), "Batter");
+        both = {behind.get(), batter.get()};
+        ASSERT_NO_FATAL_FAILURE(StartMatch(*behind, *batter));
+        ASSERT_TRUE(AdvanceUntil(
+            both, [&] { return SpinOffered(*batter); }, 10, 0ms));
+    }
 };
 
 // The batter plays three balls while the other device's line is held; the held device then gets
 // the three results in one burst and scores each of them, in order, as the batter did.
 TEST_F(BadNetwork, a_stall_delivers_its_balls_in_a_burst_and_every_one_is_scored_in_order) {
-    auto held = ConnectGuest(ProxiedUrl(), "Held");
-    auto batter = ConnectGuest(relay.url(), "Batter");
-    const std::vector<OnlineDevice*> both{held.get(), batter.get()};
-    // The held device is the master client, the chaser; the batter bats first.
-    ASSERT_NO_FATAL_FAILURE(StartMatch(*held, *batter));
-    ASSERT_TRUE(AdvanceUntil(
-        both, [&] { return SpinOffered(*batter); }, 10, 0ms));
+    ASSERT_NO_FATAL_FAILURE(StartBehindProxy("Held"));
+    auto& held = behind;
 
     proxy.HoldUntilReleased();
     for (std::size_t ball = 1; ball <= 3; ++ball) {
@@ -69,12 +78,8 @@ bool ShowsBanner(OnlineDevice& device, const std::string& text) {
 // meanwhile, and the match ends with the same balls and opposite verdicts. The other device waits
 // with "Opponent reconnecting..." and its countdown, and wins nothing by the departure.
 TEST_F(BadNetwork, a_cut_line_reconnects_to_its_place_and_the_match_ends_with_the_same_balls) {
-    auto cut = ConnectGuest(ProxiedUrl(), "Cut");
-    auto batter = ConnectGuest(relay.url(), "Batter");
-    const std::vector<OnlineDevice*> both{cut.get(), batter.get()};
-    ASSERT_NO_FATAL_FAILURE(StartMatch(*cut, *batter));
-    ASSERT_TRUE(AdvanceUntil(
-        both, [&] { return SpinOffered(*batter); }, 10, 0ms));
+    ASSERT_NO_FATAL_FAILURE(StartBehindProxy("Cut"));
+    auto& cut = behind;
     batter->Press("SpinButton");
     ASSERT_TRUE(AdvanceUntil(
         both, [&] { return cut->scored.size() == 1 && batter->scored.size() == 1; }, 10, 0ms));
@@ -112,12 +117,8 @@ TEST_F(BadNetwork, a_cut_line_reconnects_to_its_place_and_the_match_ends_with_th
 // Every byte of the line held for five seconds, a network gone without a word: the device notices
 // within its heartbeat, says "Reconnecting...", and is back in the match once the line is.
 TEST_F(BadNetwork, a_line_that_goes_silent_for_five_seconds_is_noticed_and_mended) {
-    auto held = ConnectGuest(ProxiedUrl(), "Held");
-    auto batter = ConnectGuest(relay.url(), "Batter");
-    const std::vector<OnlineDevice*> both{held.get(), batter.get()};
-    ASSERT_NO_FATAL_FAILURE(StartMatch(*held, *batter));
-    ASSERT_TRUE(AdvanceUntil(
-        both, [&] { return SpinOffered(*batter); }, 10, 0ms));
+    ASSERT_NO_FATAL_FAILURE(StartBehindProxy("Held"));
+    auto& held = behind;
     proxy.Hold(5s);
     batter->Press("SpinButton");
     // The heartbeat is real time: the clocks go at real time until the device notices.
@@ -138,17 +139,17 @@ TEST_F(BadNetwork, a_line_that_goes_silent_for_five_seconds_is_noticed_and_mende
 TEST_F(BadNetwork, two_players_who_look_for_a_match_at_the_same_moment_meet) {
     auto ann = ConnectGuest(ProxiedUrl(), "Ann");
     auto ben = ConnectGuest(ProxiedUrl(), "Ben");
-    const std::vector<OnlineDevice*> both{ann.get(), ben.get()};
+    const std::vector<OnlineDevice*> pair{ann.get(), ben.get()};
     proxy.HoldUntilReleased();
     ann->Press("RandomMatchButton");
     ben->Press("RandomMatchButton");
     // Both requests go out to the held line (well within the heartbeat).
     for (int frame = 0; frame < 10; ++frame) {
-        for (auto* device : both) device->Tick(0);
+        for (auto* device : pair) device->Tick(0);
         std::this_thread::sleep_for(20ms);
     }
     proxy.Release();
-    ASSERT_TRUE(Settle(both, [&] { return Players(*ann) == 2 && Players(*ben) == 2; })) << RoomOf(*ann) << " / " << RoomOf(*ben);
+    ASSERT_TRUE(Settle(pair, [&] { return Players(*ann) == 2 && Players(*ben) == 2; })) << RoomOf(*ann) << " / " << RoomOf(*ben);
     EXPECT_EQ(RoomOf(*ann), RoomOf(*ben));
 }
 

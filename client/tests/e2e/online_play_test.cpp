@@ -633,6 +633,18 @@ struct TournamentPlay : OnlinePlay {
             game::LoginManager::_instance->RandomRoomjoined();
         });
     }
+    // The first league match of two entered players, `first` in the room before `second`, who starts it.
+    static void StartLeagueMatch(OnlineDevice& first, OnlineDevice& second) {
+        const std::vector<OnlineDevice*> both{&first, &second};
+        TapLeague(first, "FirstLeagueMatch");
+        ASSERT_TRUE(Settle(both, [&] { return InRoom(first); }));
+        TapLeague(second, "FirstLeagueMatch");
+        ASSERT_TRUE(Settle(both, [&] { return Players(first) == 2; }));
+        ASSERT_TRUE(AdvanceUntil(
+            both, [&] { return second.Shown("StartMatchButton"); }, 10, 0ms));
+        second.Press("StartMatchButton");
+        ASSERT_TRUE(Settle(both, [&] { return first.Scene() == "GameScene" && second.Scene() == "GameScene"; }));
+    }
     static bool InRoom(OnlineDevice& device) {
         return device.Run([] { return game::Network().InRoom(); });
     }
@@ -699,14 +711,7 @@ TEST_F(TournamentPlay, a_league_match_ends_with_opposite_verdicts_and_one_report
         auto ann = Player("Ann", "1");
         auto ben = Player("Ben", "1");
         const std::vector<OnlineDevice*> both{ann.get(), ben.get()};
-        TapLeague(*ann, "FirstLeagueMatch");
-        ASSERT_TRUE(Settle(both, [&] { return InRoom(*ann); }));
-        TapLeague(*ben, "FirstLeagueMatch");
-        ASSERT_TRUE(Settle(both, [&] { return Players(*ann) == 2; }));
-        ASSERT_TRUE(AdvanceUntil(
-            both, [&] { return ben->Shown("StartMatchButton"); }, 10, 0ms));
-        ben->Press("StartMatchButton");
-        ASSERT_TRUE(Settle(both, [&] { return ann->Scene() == "GameScene" && ben->Scene() == "GameScene"; }));
+        ASSERT_NO_FATAL_FAILURE(StartLeagueMatch(*ann, *ben));
         auto& fast = match % 2 == 0 ? ann : ben;
         auto& slow = match % 2 == 0 ? ben : ann;
         ASSERT_TRUE(PlayUntil({fast.get(), kFastFrame}, {slow.get(), kSlowFrame}, [&] { return !fast->verdict.empty(); }));
@@ -741,14 +746,7 @@ TEST_F(TournamentPlay, a_league_match_survives_a_cut_line_and_takes_each_stake_o
     auto ann = Player("Ann", "1", "ws://" + proxy.address() + "/relay");
     auto ben = Player("Ben", "1");
     const std::vector<OnlineDevice*> both{ann.get(), ben.get()};
-    TapLeague(*ann, "FirstLeagueMatch");
-    ASSERT_TRUE(Settle(both, [&] { return InRoom(*ann); }));
-    TapLeague(*ben, "FirstLeagueMatch");
-    ASSERT_TRUE(Settle(both, [&] { return Players(*ann) == 2; }));
-    ASSERT_TRUE(AdvanceUntil(
-        both, [&] { return ben->Shown("StartMatchButton"); }, 10, 0ms));
-    ben->Press("StartMatchButton");
-    ASSERT_TRUE(Settle(both, [&] { return ann->Scene() == "GameScene" && ben->Scene() == "GameScene"; }));
+    ASSERT_NO_FATAL_FAILURE(StartLeagueMatch(*ann, *ben));
     ASSERT_TRUE(AdvanceUntil(
         both, [&] { return SpinOffered(*ben); }, 10, 0ms));
 
