@@ -141,6 +141,8 @@ TEST_F(PlayerIdentity, a_dropped_accounts_place_comes_back_to_that_account_and_n
     EXPECT_EQ(back.actor, 1);
     EXPECT_EQ(alice.client().user_id(), alice_account_.user_id) << "checked with the backend again";
     EXPECT_EQ(bob.expect(RelayEventKind::PlayerEntered).player.user_id, alice_account_.user_id);
+    ASSERT_EQ(bob.client().players().size(), 2U);
+    EXPECT_EQ(bob.client().players()[0].actor, 1) << "back in its place in the join order";
 }
 
 } // namespace

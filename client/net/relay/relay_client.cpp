@@ -248,7 +248,13 @@ bool RelayClient::apply(RelayEvent& event) {
         }
         break;
     case RelayEventKind::PlayerEntered:
-        if (room_) room_->players.push_back(event.player);
+        // In join order, which is actor order: a player back after a drop takes its old place.
+        if (room_) {
+            auto& players = room_->players;
+            const auto at = std::find_if(players.begin(), players.end(),
+                                         [&](const protocol::PlayerInfo& p) { return p.actor > event.player.actor; });
+            players.insert(at, event.player);
+        }
         break;
     case RelayEventKind::PlayerLeft:
         if (room_) std::erase_if(room_->players, [&](const protocol::PlayerInfo& p) { return p.actor == event.actor; });
