@@ -39,12 +39,13 @@ protocol::RoomInfo Room::info() const {
 
 Room::Seat Room::add(std::weak_ptr<RoomPeer> peer, std::string nickname, std::string user_id, bool created) {
     assert(!full() && "the directory admits players only to rooms with a free place");
-    Member member{{next_actor_++, std::move(nickname), std::move(user_id)}, std::move(peer), random_hex_id(16)};
+    Member member{{next_actor_++, std::move(nickname), std::move(user_id)}, std::move(peer)};
+    randombytes_buf(member.rejoin_secret.data(), member.rejoin_secret.size());
     send_to_all(outgoing::player_entered(member.info));
     members_.push_back(std::move(member));
     const auto& added = members_.back();
     if (master_actor_ == 0) master_actor_ = added.info.actor;
-    send(added.peer, outgoing::joined(info(), added.info.actor, created, added.rejoin_secret));
+    send(added.peer, outgoing::joined(info(), added.info.actor, created, hex_of(added.rejoin_secret)));
     send_replays(added);
     return {added.info.actor, added.tenure};
 }
@@ -65,17 +66,22 @@ Room::Seat Room::reactivate(int actor, std::weak_ptr<RoomPeer> peer) {
     member->peer = std::move(peer);
     ++member->tenure;
     elect_master_if_needed();
-    send(member->peer, outgoing::joined(info(), actor, false, member->rejoin_secret, true));
+    send(member->peer, outgoing::joined(info(), actor, false, hex_of(member->rejoin_secret), true));
     send_replays(*member);
     return {actor, member->tenure};
 }
 
 std::optional<int> Room::place_of(const std::string& secret, const std::string& user_id) const {
-    if (secret.empty()) return std::nullopt;
+    decltype(Member::rejoin_secret) given{};
+    std::size_t length = 0;
+    if (secret.size() != 2 * given.size() ||
+        sodium_hex2bin(given.data(), given.size(), secret.data(), secret.size(), nullptr, &length, nullptr) != 0 ||
+        length != given.size()) {
+        return std::nullopt;
+    }
     for (const auto& member : members_) {
         // Compared in constant time: the answer must not tell how much of a guess was right.
-        const bool same_secret = member.rejoin_secret.size() == secret.size() &&
-                                 sodium_memcmp(member.rejoin_secret.data(), secret.data(), secret.size()) == 0;
+        const bool same_secret = sodium_memcmp(member.rejoin_secret.data(), given.data(), given.size()) == 0;
         if (same_secret && member.info.user_id == user_id) return member.info.actor;
     }
     return std::nullopt;
@@ -94,7 +100,7 @@ Room::Seat Room::take_back(int actor, std::weak_ptr<RoomPeer> peer, std::size_t 
     member->peer = std::move(peer);
     ++member->tenure;
     elect_master_if_needed();
-    send(member->peer, outgoing::joined(info(), actor, false, member->rejoin_secret, true));
+    send(member->peer, outgoing::joined(info(), actor, false, hex_of(member->rejoin_secret), true));
     for (std::size_t ball = balls_seen; ball < ball_log_.balls.size(); ++ball) {
         const auto& logged = ball_log_.balls[ball];
         send(member->peer, outgoing::spin_result(logged.sector, logged.asker, ball));

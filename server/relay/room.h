@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -117,8 +118,8 @@ private:
     struct Member {
         protocol::PlayerInfo info;
         std::weak_ptr<RoomPeer> peer;
-        std::string rejoin_secret;
-        std::uint64_t tenure = 0; // the connections that have held this place
+        std::array<unsigned char, 16> rejoin_secret{}; // sent in hex; kept raw, off the heap
+        std::uint64_t tenure = 0;                      // the connections that have held this place
         bool inactive = false;
         int times_inactive = 0;
         std::chrono::steady_clock::time_point kept_until{}; // while inactive
