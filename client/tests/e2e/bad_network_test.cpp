@@ -89,11 +89,15 @@ TEST_F(BadNetwork, a_cut_line_reconnects_to_its_place_and_the_match_ends_with_th
         both, [&] { return ShowsBanner(*cut, "Reconnecting...") && ShowsBanner(*batter, "Opponent reconnecting... "); }, 5,
         kFiveTimesRealTime));
     const std::string countdown = batter->Label("ConnectionBanner");
-    // The batter plays on; the balls wait in the relay's log.
+    // The batter plays on, one press a ball; the balls wait in the relay's log.
+    std::size_t asked_at = 0;
     ASSERT_TRUE(AdvanceUntil(
         both,
         [&] {
-            if (batter->scored.size() < 3 && !batter->Turning() && SpinOffered(*batter)) batter->Press("SpinButton");
+            if (batter->scored.size() < 3 && !batter->Turning() && SpinOffered(*batter) && batter->spins.size() != asked_at) {
+                asked_at = batter->spins.size();
+                batter->Press("SpinButton");
+            }
             return batter->scored.size() == 3;
         },
         20, kFiveTimesRealTime));
