@@ -1,6 +1,7 @@
 // Online play through the real relay binary on a bad network: a TCP proxy of the test's own between
 // a device and the relay delays, holds and resets the connection, the way a phone's network does in
 // a lift or a tunnel. The devices run on virtual clocks.
+#include <algorithm>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -33,8 +34,21 @@ struct BadNetwork : ::testing::Test {
         batter = ConnectGuest(relay.url(), "Batter");
         both = {behind.get(), batter.get()};
         ASSERT_NO_FATAL_FAILURE(StartMatch(*behind, *batter));
+        // Paced, so that the relay's part of the scene's start keeps up on a loaded machine.
         ASSERT_TRUE(AdvanceUntil(
-            both, [&] { return SpinOffered(*batter); }, 10, 0ms));
+            both, [&] { return SpinOffered(*batter); }, 10));
+    }
+    // The batter asks for its next ball and the clocks stand still until the relay's answer has
+    // reached `waiting` (each of them has the ball on its wheel): a slow relay never lets the wait
+    // for a ball run out in game time.
+    void SpinAndSettle(std::size_t ball, const std::vector<OnlineDevice*>& waiting) {
+        batter->Press("SpinButton");
+        ASSERT_TRUE(Settle(both,
+                           [&] {
+                               return std::all_of(waiting.begin(), waiting.end(),
+                                                  [&](OnlineDevice* device) { return device->spins.size() == ball; });
+                           }))
+            << "the relay never answered ball " << ball;
     }
 };
 
@@ -46,7 +60,7 @@ TEST_F(BadNetwork, a_stall_delivers_its_balls_in_a_burst_and_every_one_is_scored
 
     proxy.HoldUntilReleased();
     for (std::size_t ball = 1; ball <= 3; ++ball) {
-        batter->Press("SpinButton");
+        ASSERT_NO_FATAL_FAILURE(SpinAndSettle(ball, {batter.get()}));
         ASSERT_TRUE(AdvanceUntil(
             both, [&] { return batter->scored.size() == ball && SpinOffered(*batter); }, 10, 0ms));
     }
@@ -80,7 +94,7 @@ bool ShowsBanner(OnlineDevice& device, const std::string& text) {
 TEST_F(BadNetwork, a_cut_line_reconnects_to_its_place_and_the_match_ends_with_the_same_balls) {
     ASSERT_NO_FATAL_FAILURE(StartBehindProxy("Cut"));
     auto& cut = behind;
-    batter->Press("SpinButton");
+    ASSERT_NO_FATAL_FAILURE(SpinAndSettle(1, both));
     ASSERT_TRUE(AdvanceUntil(
         both, [&] { return cut->scored.size() == 1 && batter->scored.size() == 1; }, 10, 0ms));
 
