@@ -752,8 +752,10 @@ struct TournamentPlay : OnlinePlay {
         ASSERT_TRUE(Settle(both, [&] { return InRoom(first); }));
         TapLeague(second, "FirstLeagueMatch");
         ASSERT_TRUE(Settle(both, [&] { return Players(first) == 2; }));
+        // The start control shows once the players' objects are spawned, a second of game time in and
+        // then through the relay: paced, so that the relay keeps up on a loaded machine.
         ASSERT_TRUE(AdvanceUntil(
-            both, [&] { return second.Shown("StartMatchButton"); }, 10, 0ms));
+            both, [&] { return second.Shown("StartMatchButton"); }, 10));
         second.Press("StartMatchButton");
         ASSERT_TRUE(Settle(both, [&] { return first.Scene() == "GameScene" && second.Scene() == "GameScene"; }));
     }
@@ -860,7 +862,7 @@ TEST_F(TournamentPlay, a_league_match_survives_a_cut_line_and_takes_each_stake_o
     const std::vector<OnlineDevice*> both{ann.get(), ben.get()};
     ASSERT_NO_FATAL_FAILURE(StartLeagueMatch(*ann, *ben));
     ASSERT_TRUE(AdvanceUntil(
-        both, [&] { return SpinOffered(*ben); }, 10, 0ms));
+        both, [&] { return SpinOffered(*ben); }, 10));
 
     proxy.Cut(2s);
     ben->Press("SpinButton");
