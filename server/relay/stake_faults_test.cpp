@@ -3,6 +3,7 @@
 // under way: every party agrees on what was taken.
 #include <algorithm>
 #include <csignal>
+#include <exception>
 #include <functional>
 
 #include <boost/asio/ip/tcp.hpp>
@@ -229,6 +230,16 @@ TEST_F(StakeFaults, a_stopping_relay_waits_for_a_player_away_after_a_drop_to_com
     EXPECT_TRUE(pair.alice->expect(RelayEventKind::PlayerLeft).inactive);
 
     relay.Signal(SIGTERM);
+    // Bob comes back once the drain has begun, as the relay tells a load balancer (a connection
+    // still in its handshake as the drain begins is cut, a request or a rejoin alike).
+    const auto draining = [&] {
+        try {
+            return api_support::http_get(relay.relay_port(), "/healthz").status == 503U;
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+    ASSERT_TRUE(eventually(draining));
     ASSERT_TRUE(pair.bob->client().reconnect_and_rejoin());
     EXPECT_TRUE(pair.bob->expect(RelayEventKind::JoinedRoom).rejoined) << "a stopping relay still takes a player back";
     pair.alice->expect(RelayEventKind::PlayerEntered);
