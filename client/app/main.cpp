@@ -6,6 +6,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <string>
 #include <variant>
 
 #include <CLI/CLI.hpp>
@@ -98,20 +99,29 @@ void LookAtTheResult(engine::Engine& engine, frontend::HeadlessDriver& driver) {
     driver.RunUntil([&] { return engine.time() - decided_at >= kResultLookSeconds; });
 }
 
-// Why the last match start was called off, if it was: a headless player does not start again.
-std::string MatchNotStarted() {
+// Why no match comes, when none will: the game says the player lacks the coins for a random match,
+// or the relay called the start off (a headless player does not start again). One shape for both,
+// "CAUSE: DETAIL", as the verdict line gives it.
+std::optional<std::string> WhyNoMatch(engine::Engine& engine, const app::ClientOptions& options) {
+    auto* dialog = engine.Find("InsufficientCoins");
+    if (options.mode == "random" && dialog && dialog->activeInHierarchy()) {
+        return "not enough coins: a random match needs at least 50";
+    }
     auto* network = game::LoginManager::_instance.get();
-    return network ? network->matchNotStarted : std::string();
+    if (!network || network->matchNotStarted.empty()) return std::nullopt;
+    std::string why = network->matchNotStarted;
+    why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
+    return "start called off: " + why;
 }
 
 int PlayOneMatch(engine::Engine& engine, frontend::HeadlessDriver& driver, app::AutoPlayer& player,
                  const app::ClientOptions& options) {
     const bool finished = driver.RunUntil([&] {
         player.Act();
-        return player.Finished() || !MatchNotStarted().empty();
+        return player.Finished() || WhyNoMatch(engine, options).has_value();
     });
-    if (const auto why = MatchNotStarted(); !why.empty()) {
-        std::cout << "verdict: none (" << why << ")\n";
+    if (const auto why = WhyNoMatch(engine, options)) {
+        std::cout << "verdict: none (" << *why << ")\n";
         return 1;
     }
     if (!finished) {

@@ -14,7 +14,8 @@ namespace wickspin::relay {
 
 namespace cluster {
 class ClusterDirectory;
-}
+struct DirectoryAnswer;
+} // namespace cluster
 
 // What every connection of one relay shares; sessions hold it so it outlives the last of them.
 struct RelayContext {

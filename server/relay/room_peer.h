@@ -12,6 +12,8 @@ public:
     RoomPeer& operator=(const RoomPeer&) = delete;
     virtual ~RoomPeer() = default;
     virtual void deliver(Payload payload) = 0;
+    // A newer connection of the same player took its place back: this one no longer plays there.
+    virtual void replaced() {}
 };
 
 } // namespace wickspin::relay
