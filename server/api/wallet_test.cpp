@@ -16,7 +16,6 @@
 namespace wickspin::api::testing {
 namespace {
 
-constexpr std::int64_t start_ms = BackendOnEngine::start_ms;
 constexpr const char* relay_key = "relay-key-for-the-wallet-tests";
 constexpr const char* stake_path = "/api/internal/match_stake";
 constexpr const char* refund_path = "/api/internal/match_refund";
