@@ -133,9 +133,6 @@ public:
 
     void Quit() { quit_requested_ = true; }
     [[nodiscard]] bool quit_requested() const { return quit_requested_; }
-    // Asks the platform to keep the display on while the game runs.
-    void KeepScreenAwake() { keep_awake_ = true; }
-    [[nodiscard]] bool keep_screen_awake() const { return keep_awake_; }
 
 private:
     friend class GameObject;
@@ -209,7 +206,6 @@ private:
     double time_scale_ = 1;
     std::uint64_t frame_count_ = 0;
     bool quit_requested_ = false;
-    bool keep_awake_ = false;
 };
 
 } // namespace wickspin::engine

@@ -130,7 +130,6 @@ private:
 
     Member* find(int actor);
     const Member* find(int actor) const;
-    int active_count() const;
     void send_to_all(const Payload& payload, int except_actor = 0) const;
     void send_replays(const Member& member) const;
     // Keeps a call or spawn for later joiners when its owner's share has room for it.

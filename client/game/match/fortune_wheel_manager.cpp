@@ -86,7 +86,6 @@ void FortuneWheelManager::Awake() {
 // --- the spin ---
 
 void FortuneWheelManager::StartSpin(int value) {
-    engine().KeepScreenAwake();
     SetText(awaretext, "");
     if (auto* ui = UIManager::_instance.get()) SetShown(ui->Popuptext, false);
     if (CurrentCoinsAmount < TurnCost) return;

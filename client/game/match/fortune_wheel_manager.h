@@ -85,10 +85,6 @@ public:
     void EndMatch();
     // Adds the decided match to the profile's wins or losses.
     void CountResult(bool won);
-    // Whether this device chases in a match between two players: the room's master client when the
-    // match began. Fixed for the match, so the master-client switch that follows the opponent's
-    // departure does not change the side a ball still turning is scored for.
-    [[nodiscard]] bool IsChaser() const { return chaser_; }
     // Runs `action` once every ball already drawn has been scored and its result dispatched: at once
     // when no wheel is turning, else right after the turning ball's result. A departure waits here,
     // so a ball that decides the match decides it whatever else has happened meanwhile.
@@ -109,6 +105,9 @@ private:
     void RunAfterPendingBall();
 
     bool decided_ = false;
+    // This device chases: it was the room's master client when the match began. Fixed for the match,
+    // so the master-client switch after the opponent's departure does not change the side a ball
+    // still turning is scored for.
     bool chaser_ = false;
     std::vector<std::function<void()>> after_pending_ball_;
 };
