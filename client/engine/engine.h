@@ -126,7 +126,6 @@ public:
     [[nodiscard]] Preferences& prefs() { return *prefs_; }
     [[nodiscard]] AudioDevice& audio() { return *audio_; }
     void set_audio(AudioDevice* device) { audio_ = device ? device : &silent_audio_; }
-    [[nodiscard]] SilentAudio& silent_audio() { return silent_audio_; }
     void set_renderer(Renderer* renderer) { renderer_ = renderer; }
     [[nodiscard]] Vec2 canvas_size() const { return settings_.canvas_size; }
     [[nodiscard]] const std::vector<DrawItem>& draw_list() const { return draw_list_; }
