@@ -57,16 +57,24 @@ public:
 
     // Starts this device's spin to `value` (0 to 11) as the remote call asks.
     void StartSpin(int value);
+    // Scores the ball the wheel stopped on (no award: the sector's runs, wicket or extra).
     void GiveAwardByAngle();
+    // Shows the ball's outcome text `awardCoins` on the popup and plays its sound; no coins change.
     void RewardCoins(const std::string& awardCoins);
+    // The same as RewardCoins.
     void RewardAudio(const std::string& awards);
+    // Half a second on, takes the coins now held as the previous amount.
     engine::Routine UpdateCoinsAmount(float etime);
+    // Three seconds on, shows the popup text again: it hides nothing.
     engine::Routine HideCoinsDelta();
+    // Waits for the end of the frame; `time` is not read.
     engine::Routine Courutine(float time);
 
     engine::Routine CountdownToStart();
     void Btnplayclick();
+    // The computer's spin, `t` seconds on: no bid is made.
     engine::Routine AutoBid(float t);
+    // Removes the ball row's markers, not the popups.
     void DestroyPopups();
     void QuiteApp();
 
