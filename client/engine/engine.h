@@ -126,16 +126,12 @@ public:
     [[nodiscard]] Preferences& prefs() { return *prefs_; }
     [[nodiscard]] AudioDevice& audio() { return *audio_; }
     void set_audio(AudioDevice* device) { audio_ = device ? device : &silent_audio_; }
-    [[nodiscard]] SilentAudio& silent_audio() { return silent_audio_; }
     void set_renderer(Renderer* renderer) { renderer_ = renderer; }
     [[nodiscard]] Vec2 canvas_size() const { return settings_.canvas_size; }
     [[nodiscard]] const std::vector<DrawItem>& draw_list() const { return draw_list_; }
 
     void Quit() { quit_requested_ = true; }
     [[nodiscard]] bool quit_requested() const { return quit_requested_; }
-    // Asks the platform to keep the display on while the game runs.
-    void KeepScreenAwake() { keep_awake_ = true; }
-    [[nodiscard]] bool keep_screen_awake() const { return keep_awake_; }
 
 private:
     friend class GameObject;
@@ -209,7 +205,6 @@ private:
     double time_scale_ = 1;
     std::uint64_t frame_count_ = 0;
     bool quit_requested_ = false;
-    bool keep_awake_ = false;
 };
 
 } // namespace wickspin::engine

@@ -1,6 +1,10 @@
 #include "server/api/reset_pages.h"
 
+#include "server/common/html_escape.h"
+
 namespace wickspin::api {
+
+using server::html_escape;
 
 namespace {
 
@@ -28,32 +32,6 @@ ApiResponse page(unsigned status, const std::string& title, const std::string& c
 }
 
 } // namespace
-
-std::string html_escape(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        default:
-            out.push_back(c);
-        }
-    }
-    return out;
-}
 
 ApiResponse reset_form_page(unsigned status, const std::string& action, const std::string& secret, const std::string& notice) {
     std::string content =

@@ -15,7 +15,4 @@ ApiResponse reset_form_page(unsigned status, const std::string& action, const st
 // A page with a title and one paragraph: the outcome, or why the link no longer works.
 ApiResponse reset_message_page(unsigned status, const std::string& title, const std::string& text);
 
-// Text made safe to stand in HTML, as element text or a quoted attribute.
-std::string html_escape(const std::string& text);
-
 } // namespace wickspin::api

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "testsupport/server/api_test_support.h"
+#include "testsupport/server/manual_clock.h"
 
 namespace wickspin::api::testing {
 namespace {

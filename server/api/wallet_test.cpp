@@ -12,6 +12,7 @@
 #include "server/store/wallet_ledger.h"
 #include "testsupport/server/api_test_support.h"
 #include "testsupport/server/backend_fixture.h"
+#include "testsupport/server/manual_clock.h"
 
 namespace wickspin::api::testing {
 namespace {

@@ -44,7 +44,7 @@ bool is_ordinary_end(const boost::system::error_code& error) {
 Session::Session(Socket socket, std::shared_ptr<RelayContext> context)
     : ws_(std::move(socket)), context_(std::move(context)), http_(std::make_unique<HttpPhase>()),
       budget_(context_->settings.max_frames_per_second, context_->settings.max_frame_burst, context_->clock->now()),
-      heard_at_(std::chrono::steady_clock::now().time_since_epoch().count()) {}
+      heard_at_(context_->clock->now().time_since_epoch().count()) {}
 
 Session::~Session() {
     // A connection that ends in a room leaves it, so the others are told.
@@ -111,7 +111,7 @@ void Session::on_heartbeat() {
     // Before the upgrade the hello time-out bounds the connection; while closing, Beast's close
     // handshake time-out does.
     if (!upgraded_ || closing_ || failed_) return;
-    const auto silent = std::chrono::steady_clock::now() - heard_at();
+    const auto silent = context_->clock->now() - heard_at();
     const auto timeout = context_->settings.heartbeat_timeout;
     if (pinged_ && silent >= timeout) return fail(beast::error::timeout, "read");
     if (pinged_ || pinging_ || silent < timeout / 2) return;
@@ -124,7 +124,7 @@ void Session::on_heartbeat() {
 }
 
 void Session::heard() {
-    heard_at_.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+    heard_at_.store(context_->clock->now().time_since_epoch().count(), std::memory_order_relaxed);
     pinged_ = false;
 }
 

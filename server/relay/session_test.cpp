@@ -11,6 +11,7 @@
 
 #include "protocol/relay_messages.h"
 #include "server/relay/session.h"
+#include "testsupport/server/manual_relay_clock.h"
 #include "testsupport/server/relay_test_harness.h"
 
 namespace wickspin::relay {
@@ -278,6 +279,23 @@ TEST(RelayHeartbeat, a_client_that_stops_answering_is_gone_after_the_heartbeat_t
     EXPECT_EQ(left.player.nickname, "silent");
     // The relay pings after up to half the time-out of silence and gives up half a time-out later.
     EXPECT_GE(std::chrono::steady_clock::now() - start, settings.heartbeat_timeout / 4);
+}
+
+// The heartbeat reads the relay's one clock, as the rate limits do: while it stands still, a socket
+// that never answers outlives many real time-outs; once it runs, the socket is pinged and closed.
+TEST(RelayHeartbeat, a_silent_connection_times_out_on_the_relay_clock_not_on_real_time) {
+    auto settings = quick_settings();
+    settings.heartbeat_timeout = 200ms;
+    const auto clock = std::make_shared<ManualRelayClock>();
+    RunningRelay relay(settings, clock);
+    RawSocket silent(relay.port());
+    silent.say_hello("silent", "s");
+    ASSERT_EQ(relay.server().connection_count(), 1U);
+    EXPECT_FALSE(eventually([&] { return relay.server().connection_count() == 0; }, 1s));
+    EXPECT_TRUE(eventually([&] {
+        clock->advance(settings.heartbeat_timeout);
+        return relay.server().connection_count() == 0;
+    }));
 }
 
 // The client transport's own heartbeat time-out: 300 ms pings the relay often; 60 s would ping

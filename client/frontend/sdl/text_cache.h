@@ -12,7 +12,7 @@
 
 struct SDL_Renderer;
 struct SDL_Texture;
-typedef struct _TTF_Font TTF_Font; // NOLINT: matches SDL_ttf's own declaration
+typedef struct _TTF_Font TTF_Font; // as SDL_ttf declares it
 
 namespace wickspin::frontend {
 

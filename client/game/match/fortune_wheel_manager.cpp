@@ -93,7 +93,6 @@ void FortuneWheelManager::StartSpin(int value) {
         LandSpin();
         if (decided_) return;
     }
-    engine().KeepScreenAwake();
     SetText(awaretext, "");
     if (auto* ui = UIManager::_instance.get()) SetShown(ui->Popuptext, false);
     if (CurrentCoinsAmount < TurnCost) return;

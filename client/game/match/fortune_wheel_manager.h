@@ -59,16 +59,24 @@ public:
     void StartSpin(int value);
     // The sectors of the balls this match has scored, in order.
     [[nodiscard]] const std::vector<int>& ScoredSectors() const { return scored_sectors_; }
+    // Scores the ball the wheel stopped on (no award: the sector's runs, wicket or extra).
     void GiveAwardByAngle();
+    // Shows the ball's outcome text `awardCoins` on the popup and plays its sound; no coins change.
     void RewardCoins(const std::string& awardCoins);
+    // The same as RewardCoins.
     void RewardAudio(const std::string& awards);
+    // Half a second on, takes the coins now held as the previous amount.
     engine::Routine UpdateCoinsAmount(float etime);
+    // Three seconds on, shows the popup text again: it hides nothing.
     engine::Routine HideCoinsDelta();
+    // Waits for the end of the frame; `time` is not read.
     engine::Routine Courutine(float time);
 
     engine::Routine CountdownToStart();
     void Btnplayclick();
+    // The computer's spin, `t` seconds on: no bid is made.
     engine::Routine AutoBid(float t);
+    // Removes the ball row's markers, not the popups.
     void DestroyPopups();
     void QuiteApp();
 
@@ -87,10 +95,6 @@ public:
     void EndMatch();
     // Adds the decided match to the profile's wins or losses.
     void CountResult(bool won);
-    // Whether this device chases in a match between two players: the room's master client when the
-    // match began. Fixed for the match, so the master-client switch that follows the opponent's
-    // departure does not change the side a ball still turning is scored for.
-    [[nodiscard]] bool IsChaser() const { return chaser_; }
     // Runs `action` once every ball already drawn has been scored and its result dispatched: at once
     // when no wheel is turning, else right after the turning ball's result. A departure waits here,
     // so a ball that decides the match decides it whatever else has happened meanwhile.
@@ -115,6 +119,9 @@ private:
     int turning_sector_ = 0;
     std::vector<int> scored_sectors_;
     bool decided_ = false;
+    // This device chases: it was the room's master client when the match began. Fixed for the match,
+    // so the master-client switch after the opponent's departure does not change the side a ball
+    // still turning is scored for.
     bool chaser_ = false;
     std::vector<std::function<void()>> after_pending_ball_;
 };

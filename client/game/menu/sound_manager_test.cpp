@@ -3,29 +3,34 @@
 #include "client/game/match/ui_manager.h"
 #include "client/game/menu/sound_manager.h"
 #include "testsupport/client/match_fixture.h"
+#include "testsupport/client/recording_audio.h"
 
 namespace wickspin::game::testing {
 namespace {
 
 struct SoundFixture : ::testing::Test {
+    testsupport::RecordingAudio audio; // outlives the match's engines, which play through it
     std::unique_ptr<MatchFixture> match = MatchFixture::AgainstComputer(GameMode::TournamentMode);
     Device& device = match->master();
 
+    SoundFixture() {
+        device.Run([this] { engine::Engine::Current().set_audio(&audio); });
+    }
+
     // Starts the popup sound with `text` showing, changes the text to `later` during the wait, and
     // returns what was played.
-    std::vector<engine::SilentAudio::Played> PlayFor(const std::string& text, const std::string& later,
-                                                     bool music_first = false) {
+    std::vector<testsupport::RecordingAudio::Played> PlayFor(const std::string& text, const std::string& later,
+                                                             bool music_first = false) {
         device.Run([&] {
-            auto& engine = engine::Engine::Current();
-            engine.silent_audio().played.clear();
+            audio.played.clear();
             if (music_first) SoundManager::instance->playbackgroundMusic();
             UIManager::_instance->Popuptext->text = text;
             SoundManager::instance->StartCoroutine(SoundManager::instance->_PopuplaySound(0.5F));
-            engine.Tick(0.25);
+            engine::Engine::Current().Tick(0.25);
             UIManager::_instance->Popuptext->text = later;
         });
         device.Tick(0.3);
-        return device.Run([] { return engine::Engine::Current().silent_audio().played; });
+        return device.Run([this] { return audio.played; });
     }
 };
 
@@ -61,26 +66,25 @@ TEST_F(SoundFixture, after_the_music_a_popup_sound_plays_once_over_it_and_the_mu
     EXPECT_FALSE(played[1].loop) << "an outcome sound plays once";
     EXPECT_EQ(played[0].channel, engine::AudioChannel::Music);
     EXPECT_EQ(played[1].channel, engine::AudioChannel::Effects) << "the outcome sound does not take the music's place";
-    EXPECT_EQ(device.Run([] { return engine::Engine::Current().silent_audio().Looping(engine::AudioChannel::Music); }), "music");
+    EXPECT_EQ(device.Run([this] { return audio.Looping(engine::AudioChannel::Music); }), "music");
 }
 
 TEST_F(SoundFixture, a_scored_ball_plays_its_sound) {
-    device.Run([] { engine::Engine::Current().silent_audio().played.clear(); });
+    device.Run([this] { audio.played.clear(); });
     match->Bowl(device, 7);
-    const auto played = device.Run([] { return engine::Engine::Current().silent_audio().played; });
+    const auto played = device.Run([this] { return audio.played; });
     ASSERT_EQ(played.size(), 1U);
     EXPECT_EQ(played[0].clip, "runs4");
 }
 
 TEST_F(SoundFixture, with_the_music_on_every_scoring_ball_sounds_once_and_the_music_plays_on) {
-    device.Run([] {
-        engine::Engine::Current().silent_audio().played.clear();
+    device.Run([this] {
+        audio.played.clear();
         SoundManager::instance->playbackgroundMusic();
     });
     match->Bowl(device, sector::Four);
     match->Bowl(device, sector::One);
-    device.Run([] {
-        const auto& audio = engine::Engine::Current().silent_audio();
+    device.Run([this] {
         ASSERT_EQ(audio.played.size(), 3U);
         EXPECT_EQ(audio.played[1].clip, "runs4");
         EXPECT_EQ(audio.played[2].clip, "runs1");

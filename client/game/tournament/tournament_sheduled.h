@@ -26,10 +26,10 @@ public:
 
     static thread_local bool _isleaguematchStart;
     static thread_local bool _isleaguematchOver;
-    static thread_local bool _IsSemifinalmatchStart; // NOLINT(bugprone-reserved-identifier)
-    static thread_local bool _IsSemifinalmatchOver;  // NOLINT(bugprone-reserved-identifier)
+    static thread_local bool _IsSemifinalmatchStart;
+    static thread_local bool _IsSemifinalmatchOver;
     static thread_local bool IsFinalmatchStart;
-    static thread_local bool _IsFinalMatchOver; // NOLINT(bugprone-reserved-identifier)
+    static thread_local bool _IsFinalMatchOver;
     // Room name of the league match being played ("FirstLeagueMatch" ...).
     static thread_local std::string matchName;
 
