@@ -83,6 +83,9 @@ public:
     // Once a result is shown no further spin is taken.
     [[nodiscard]] bool matchDecided() const { return decided_; }
     void EndMatch();
+    // Takes no further spin, without a decision: the backend will not count this match, so the
+    // room's server is not told it was played to its end.
+    void StopUndecided();
     // Adds the decided match to the profile's wins or losses.
     void CountResult(bool won);
     // Whether this device chases in a match between two players: the room's master client when the
