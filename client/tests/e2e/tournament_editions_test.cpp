@@ -189,7 +189,7 @@ TEST_P(TournamentEditions, a_second_edition_in_the_same_run_has_a_working_play) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TournamentEditions, ::testing::Values(backend::Engine::sqlite, backend::Engine::postgres),
-                         [](const auto& info) { return backend::engine_name(info.param); });
+                         [](const auto& engine) { return backend::engine_name(engine.param); });
 
 } // namespace
 } // namespace wickspin::app::testing
