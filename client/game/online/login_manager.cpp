@@ -252,7 +252,7 @@ engine::Routine LoginManager::JoinStageRoom() {
         // The places as the backend has them now: the league screen's own list may be on its way again.
         co_await RequestLeaguePlayers(StaticString::tournament_ID, keys.places);
         keys.match_name = TournamentSheduled::matchName;
-        if (!TournamentSheduled::OwnMatchOpen(keys.places)) {
+        if (TournamentSheduled::OwnPlaceNotDrawn(keys.places)) {
             // The pairs are not drawn yet: a room named now would not be the partner's.
             Debug::LogError("the league of " + StaticString::tournament_ID + " is not drawn yet");
             ShowRoomStatus("The league starts when all eight places are taken.", true);

@@ -41,7 +41,8 @@ engine::Routine StageRequest(std::string url, WebForm form, StageAnswer* taken,
         std::move(url), std::move(form), false, true,
         [taken, use = std::move(use)](const BackendAnswer* answer) {
             if (!answer) return;
-            const bool refused = answer->code() == kNotAPlayerOfTheMatch || answer->Text({"status"}) != "1";
+            // Only what the backend says is a refusal is taken as one.
+            const bool refused = answer->code() == kNotAPlayerOfTheMatch || answer->Text({"status"}) == "0";
             if (taken) *taken = {refused, answer->Text({"message"}), answer->Text({"reason"})};
             if (use) use(*answer, refused);
         },

@@ -92,10 +92,22 @@ void TournamentSheduled::MatchJoinEvents() {
     }
 }
 
-bool TournamentSheduled::OwnMatchOpen(const std::vector<LeaguePlace>& places) {
+namespace {
+const LeaguePlace* OwnPlace(const std::vector<LeaguePlace>& places) {
     const auto own = std::find_if(places.begin(), places.end(),
                                   [](const LeaguePlace& place) { return place.user_id == StaticString::user_ID; });
-    return own != places.end() && own->match_open;
+    return own == places.end() ? nullptr : &*own;
+}
+} // namespace
+
+bool TournamentSheduled::OwnMatchOpen(const std::vector<LeaguePlace>& places) {
+    const auto* own = OwnPlace(places);
+    return own && own->match_open;
+}
+
+bool TournamentSheduled::OwnPlaceNotDrawn(const std::vector<LeaguePlace>& places) {
+    const auto* own = OwnPlace(places);
+    return own && !own->match_open;
 }
 
 void TournamentSheduled::EnterEdition(const std::string& tournament_id, const std::string& edition) {

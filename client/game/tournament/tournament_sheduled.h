@@ -68,6 +68,8 @@ public:
     static void ShowLeaguePlayers();
     // Whether the player's own place in `places` says its league match can be played.
     [[nodiscard]] static bool OwnMatchOpen(const std::vector<LeaguePlace>& places);
+    // Whether the player holds a place in `places` whose league is not drawn yet.
+    [[nodiscard]] static bool OwnPlaceNotDrawn(const std::vector<LeaguePlace>& places);
     // The player enters a tournament edition from the browser: the stage flags, match names and ids
     // of another edition (the last one played in this run) are set back, so this one starts afresh.
     static void EnterEdition(const std::string& tournament_id, const std::string& edition);
