@@ -37,7 +37,7 @@ protected:
                                                   player.token);
     }
     backend::SignedIn Joined(const std::string& name) {
-        const auto player = backend::sign_up_and_in(port(), name, name + "@example.org", "secret of " + name);
+        auto player = backend::sign_up_and_in(port(), name, name + "@example.org", "secret of " + name);
         const auto joined =
             backend::post_form(port(), "/api/joined_tournament_api.php",
                                {{"tournament_id", "1"}, {"user_id", player.user_id}, {"name", name}}, player.token);
