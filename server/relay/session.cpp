@@ -416,9 +416,17 @@ void Session::take_placement(std::variant<Placement, RequestError> result, bool 
                      : outgoing::join_failed(refused.code, refused.message));
 }
 
+namespace {
+// A well-formed frame refused for the room's state (a call racing the room's end, a leave sent
+// twice) is what a sound client sends now and then over a long session: only a frame that is
+// malformed, out of turn or over a limit counts towards closing the connection.
+bool CountsAsBadFrame(RelayError code) { return code != RelayError::not_in_room && code != RelayError::already_in_room; }
+} // namespace
+
 void Session::refuse(const RequestError& error) {
     spdlog::info("relay event=refused connection={} code={}", id_, protocol::error_name(error.code));
     enqueue(outgoing::error(error.code, error.message));
+    if (!CountsAsBadFrame(error.code)) return;
     if (++bad_frames_ >= context_->settings.max_bad_frames) {
         enqueue(outgoing::error(RelayError::too_many_errors, "too many refused frames"));
         close_after_flush({websocket::close_code::policy_error, "too many refused frames"});

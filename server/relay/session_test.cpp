@@ -209,6 +209,30 @@ TEST(RelayLimits, a_connection_that_keeps_sending_bad_frames_is_closed) {
     bystanders.still_spins();
 }
 
+// A long session sends a well-formed call now and then that comes after its room ended: such
+// refusals are answered but never close the connection, while garbage still does.
+TEST(RelayLimits, frames_refused_for_the_rooms_state_do_not_count_as_bad_frames) {
+    RunningRelay relay;
+    RawSocket raw(relay.port());
+    raw.say_hello();
+    const int many = 3 * quick_settings().max_bad_frames;
+    for (int i = 0; i < many; ++i) {
+        raw.send_text(i % 2 == 0 ? protocol::request::spin() : protocol::request::leave_room(false));
+        EXPECT_EQ(code_of(raw.read_text().value_or("")), "not_in_room") << "frame " << i;
+    }
+    raw.send_text(protocol::request::create_room("still-here", true, true, 2));
+    EXPECT_EQ(op_of(raw.read_text().value_or("")), "joined") << "the connection is still served";
+    for (int i = 0; i < many; ++i) {
+        raw.send_text(protocol::request::create_room("another", true, true, 2));
+        EXPECT_EQ(code_of(raw.read_text().value_or("")), "already_in_room") << "frame " << i;
+    }
+    std::vector<std::string> codes;
+    for (int i = 0; i < quick_settings().max_bad_frames; ++i) raw.send_text("garbage");
+    while (auto frame = raw.read_text()) codes.push_back(code_of(*frame));
+    ASSERT_FALSE(codes.empty());
+    EXPECT_EQ(codes.back(), "too_many_errors") << "malformed frames still close it";
+}
+
 TEST(RelayLimits, a_slow_reader_is_dropped_and_its_room_told) {
     auto settings = quick_settings();
     settings.heartbeat_timeout = 120s; // the drop must come from the output limit, not the heartbeat

@@ -347,6 +347,11 @@ void FortuneWheelManager::EndMatch() {
     ShowSpinButton(false);
 }
 
+void FortuneWheelManager::StopUndecided() {
+    decided_ = true;
+    ShowSpinButton(false);
+}
+
 // Only a match between two players counts: it is the kind counted as played.
 void FortuneWheelManager::CountResult(bool won) {
     if (AgainstComputer()) return;

@@ -93,6 +93,9 @@ public:
     // Once a result is shown no further spin is taken.
     [[nodiscard]] bool matchDecided() const { return decided_; }
     void EndMatch();
+    // Takes no further spin, without a decision: the backend will not count this match, so the
+    // room's server is not told it was played to its end.
+    void StopUndecided();
     // Adds the decided match to the profile's wins or losses.
     void CountResult(bool won);
     // Runs `action` once every ball already drawn has been scored and its result dispatched: at once

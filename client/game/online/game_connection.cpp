@@ -9,6 +9,7 @@
 #include "client/game/online/stage_room.h"
 #include "client/game/platform/debug.h"
 #include "client/game/platform/services.h"
+#include "client/game/tournament/match_refusal.h"
 #include "client/game/tournament/tournament_requests.h"
 #include "client/game/tournament/tournament_stage.h"
 
@@ -132,24 +133,32 @@ void GameConnection::ShowProfileInfo() {
 
 engine::Routine GameConnection::PlayMatchAPI(std::string name, std::string t_id, std::string myplayerid, std::string opponentid) {
     Debug::LogError("InPlay leaguematchAPI");
-    co_await RequestJoinLeague(std::move(name), std::move(t_id), std::move(myplayerid), std::move(opponentid));
+    StageAnswer taken;
+    co_await RequestJoinLeague(std::move(name), std::move(t_id), std::move(myplayerid), std::move(opponentid), &taken);
+    HeedJoinLeagueAnswer(taken);
 }
 
 engine::Routine GameConnection::UpdateleaguematchWinner(std::string tbl_leagueid, std::string WinnerID,
                                                         std::string TournamentID) {
     Debug::LogError("UPDATE WIINNER OF LEAGUE MATCH DECLARED");
-    co_await ReportLeagueWinner(std::move(tbl_leagueid), std::move(WinnerID), std::move(TournamentID));
+    StageAnswer taken;
+    co_await ReportLeagueWinner(std::move(tbl_leagueid), std::move(WinnerID), std::move(TournamentID), &taken);
+    HeedWinnerReportAnswer(taken);
 }
 
 engine::Routine GameConnection::UpdatedSemifinalWinner(std::string TournamentID, std::string SemifinalMatchID,
                                                        std::string UserId) {
     Debug::LogError("UPdated the Winner of Semifinal match");
-    co_await ReportSemifinalWinner(std::move(TournamentID), std::move(SemifinalMatchID), std::move(UserId));
+    StageAnswer taken;
+    co_await ReportSemifinalWinner(std::move(TournamentID), std::move(SemifinalMatchID), std::move(UserId), &taken);
+    HeedWinnerReportAnswer(taken);
 }
 
 engine::Routine GameConnection::UpdatedFinalMatchWiner(std::string finalMatchId, std::string winnerid, std::string TournamentID) {
     Debug::LogError("Final MatchWinner updated");
-    co_await ReportFinalWinner(std::move(finalMatchId), std::move(winnerid), std::move(TournamentID));
+    StageAnswer taken;
+    co_await ReportFinalWinner(std::move(finalMatchId), std::move(winnerid), std::move(TournamentID), &taken);
+    HeedWinnerReportAnswer(taken);
 }
 
 } // namespace wickspin::game

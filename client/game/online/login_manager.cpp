@@ -197,6 +197,7 @@ engine::Routine LoginManager::GetTournamentList(std::string Tournament_ID) {
         StartScriptController::userid.push_back(place.user_id);
     }
     lengthofdata = static_cast<int>(places.size());
+    TournamentSheduled::leagueDrawn = TournamentSheduled::OwnMatchOpen(places);
     // Whoever asked (a room report or the league screen's poll), the league screen shows the list.
     TournamentSheduled::ShowLeaguePlayers();
 }
@@ -276,6 +277,12 @@ engine::Routine LoginManager::JoinStageRoom() {
         // The places as the backend has them now: the league screen's own list may be on its way again.
         co_await RequestLeaguePlayers(StaticString::tournament_ID, keys.places);
         keys.match_name = TournamentSheduled::matchName;
+        if (TournamentSheduled::OwnPlaceNotDrawn(keys.places)) {
+            // The pairs are not drawn yet: a room named now would not be the partner's.
+            Debug::LogError("the league of " + StaticString::tournament_ID + " is not drawn yet");
+            ShowRoomStatus("The league starts when all eight places are taken.", true);
+            co_return;
+        }
     } else if (stage == TournamentStage::Semifinal) {
         keys.match_name = SheduledSemifinalMatches::matchName;
         keys.match_id = StaticString::semifinalMatchID;

@@ -271,7 +271,9 @@ void SheduledSemifinalMatches::SemifinalMatchjoinEvent() {
     } else {
         return;
     }
-    for (std::size_t j = 0; j < _ForSemifinalMatch_button.size(); ++j) SetShown(_ForSemifinalMatch_button[j], j == own);
+    // No start while the opponent is still to be decided: the match could not be played yet.
+    const bool ready = p < match_open_.size() && match_open_[p];
+    for (std::size_t j = 0; j < _ForSemifinalMatch_button.size(); ++j) SetShown(_ForSemifinalMatch_button[j], j == own && ready);
 }
 
 void SheduledSemifinalMatches::PlaySemiFialMatch(int index) {
@@ -324,7 +326,7 @@ void SheduledFinalMatch::finalMatchjoinEvent() {
     if (!place) return;
     SetNickName(finalistName[*place]);
     StaticString::finalMatchID = tblfinalmatchID[*place];
-    SetShown(FinalMatchStartButton, true);
+    SetShown(FinalMatchStartButton, *place < match_open_.size() && match_open_[*place]);
 }
 
 void SheduledFinalMatch::PlayFinalMatch() {

@@ -242,6 +242,7 @@ void TournamentMode::ClearallList() {
         if (auto* object = entry.get()) engine().Destroy(*object);
     }
     ListOfMycontest.clear();
+    contest_editions_.clear();
 }
 
 // --- my contests ---
@@ -292,6 +293,7 @@ engine::Routine TournamentMode::GetListMyContestAPI(std::string userid) {
             });
         }
         ListOfMycontest.emplace_back(&entry);
+        contest_editions_.push_back(tournament.edition);
     }
     if (!ListOfMycontest.empty()) {
         SetNotice(myContestNotice, "");
@@ -307,6 +309,10 @@ void TournamentMode::OnEnterToPlayTourNaments() {
     const std::string id = KnownTournamentId(entry->name());
     if (id.empty()) return;
     StaticString::tournament_ID = id;
+    const auto listed = std::find_if(ListOfMycontest.begin(), ListOfMycontest.end(),
+                                     [entry](const engine::Ref<engine::GameObject>& row) { return row.get() == entry; });
+    const auto row = static_cast<std::size_t>(listed - ListOfMycontest.begin());
+    TournamentSheduled::EnterEdition(id, row < contest_editions_.size() ? contest_editions_[row] : std::string());
     // The league screen names the tournament entered, not the one last tapped in the list.
     StaticString::tounamentname = entry->name();
     if (auto* menus = Menus(); menus && menus->SheduledmatchScreen) menus->SheduledmatchScreen->SetActive(true);

@@ -724,6 +724,9 @@ struct TournamentPlay : OnlinePlay {
             accounts[name] = account;
         }
     }
+    // The operator ends the entries: the league is drawn with the places taken, so its matches can
+    // be played (an empty place's opponent plays the computer).
+    void Draw(const std::string& tournament) { ASSERT_EQ(api.Admin({"tournaments", "close", tournament}), 0); }
     // A device of an entered player at the game mode screen, signed in under its account's id.
     // On the relay at `relay_url` when given (through a proxy, say).
     std::unique_ptr<OnlineDevice> Player(const std::string& name, const std::string& tournament,
@@ -772,6 +775,8 @@ struct TournamentPlay : OnlinePlay {
 TEST_F(TournamentPlay, only_the_scheduled_opponent_meets_a_league_player) {
     ASSERT_NO_FATAL_FAILURE(Enter("1", {"Ann", "Ben", "Cid"}));
     ASSERT_NO_FATAL_FAILURE(Enter("2", {"Eve"}));
+    ASSERT_NO_FATAL_FAILURE(Draw("1"));
+    ASSERT_NO_FATAL_FAILURE(Draw("2"));
     auto ann = Player("Ann", "1");
     auto ben = Player("Ben", "1");
     auto cid = Player("Cid", "1"); // the same tournament, the next league match
@@ -803,6 +808,7 @@ TEST_F(TournamentPlay, only_the_scheduled_opponent_meets_a_league_player) {
 
 TEST_F(TournamentPlay, two_scheduled_players_who_tap_at_once_meet) {
     ASSERT_NO_FATAL_FAILURE(Enter("1", {"Ann", "Ben"}));
+    ASSERT_NO_FATAL_FAILURE(Draw("1"));
     auto ann = Player("Ann", "1");
     auto ben = Player("Ben", "1");
     const std::vector<OnlineDevice*> both{ann.get(), ben.get()};
@@ -816,14 +822,19 @@ TEST_F(TournamentPlay, two_scheduled_players_who_tap_at_once_meet) {
 // Each device leaves the room as soon as it has decided, so the other hears of it while its own
 // deciding ball may still be turning: it keeps the verdict of that ball. The first batter's device
 // alone reports the winner, once; both leave the room. The chaser decides first in even matches.
+// Each match is the first league match of an edition of its own, as a decided match is not played
+// again.
 TEST_F(TournamentPlay, a_league_match_ends_with_opposite_verdicts_and_one_report_from_the_first_batter) {
-    ASSERT_NO_FATAL_FAILURE(Enter("1", {"Ann", "Ben"}));
     constexpr int kMatches = 6;
     int departures_during_the_deciding_ball = 0;
     for (int match = 0; match < kMatches; ++match) {
         SCOPED_TRACE("match " + std::to_string(match));
-        auto ann = Player("Ann", "1");
-        auto ben = Player("Ben", "1");
+        const auto first = "Ann" + std::to_string(match);
+        const auto second = "Ben" + std::to_string(match);
+        ASSERT_NO_FATAL_FAILURE(Enter("1", {first, second}));
+        ASSERT_NO_FATAL_FAILURE(Draw("1"));
+        auto ann = Player(first, "1");
+        auto ben = Player(second, "1");
         const std::vector<OnlineDevice*> both{ann.get(), ben.get()};
         ASSERT_NO_FATAL_FAILURE(StartLeagueMatch(*ann, *ben));
         auto& fast = match % 2 == 0 ? ann : ben;
@@ -847,6 +858,9 @@ TEST_F(TournamentPlay, a_league_match_ends_with_opposite_verdicts_and_one_report
         EXPECT_TRUE(Settle(both, [&] { return !InRoom(*ann) && !InRoom(*ben); })) << "both left the room";
         EXPECT_EQ(Logged(*ben, "UPDATE WIINNER OF LEAGUE MATCH DECLARED"), 1U);
         EXPECT_EQ(Logged(*ann, "UPDATE WIINNER OF LEAGUE MATCH DECLARED"), 0U) << "the chaser reports nothing";
+        for (auto* device : both) EXPECT_EQ(Logged(*device, "the backend refused"), 0U) << "the match and its result count";
+        // The edition is set aside, so the next pair's is the newest.
+        ASSERT_EQ(api.Admin({"tournaments", "void", "1", std::to_string(match + 1)}), 0);
     }
     EXPECT_EQ(departures_during_the_deciding_ball, kMatches) << "each departure came while the deciding ball was still turning";
 }
