@@ -33,11 +33,24 @@ bool DriverHasNoDisplay() {
     return name == "offscreen" || name == "dummy";
 }
 
+// Whether the player (or a test) asked for the driver SDL chose. Without a display SDL falls back
+// to its offscreen driver by itself, which would open a window nobody can see.
+bool DriverAskedFor() {
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return asked && driver && SDL_strcasecmp(asked, driver) == 0;
+}
+
 } // namespace
 
 SdlWindow::Opened SdlWindow::Open(const WindowSettings& settings) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return {nullptr, std::string("no display for a window (") + SDL_GetError() + ")"};
+    }
+    if (DriverHasNoDisplay() && !DriverAskedFor()) {
+        std::string error = std::string("no display: SDL has only its ") + SDL_GetCurrentVideoDriver() + " driver";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return {nullptr, error};
     }
     SDL_Window* window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, settings.width,
                                           settings.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);

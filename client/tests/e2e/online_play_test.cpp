@@ -643,6 +643,27 @@ TEST(SocialPlay, headless_social_login_says_who_signed_in_and_nobody_when_the_ba
     }
 }
 
+// The README's lines in its order on one device: the sign-up leaves a remembered account, and the
+// social login line after it still logs in with the social network, as it is asked to.
+TEST(SocialPlay, a_social_login_after_a_sign_up_on_the_same_device_logs_in_with_the_social_network) {
+    IdpProcess idp;
+    ApiProcess api(idp.base_url());
+    RelayProcess relay(api.address());
+    const auto data = std::filesystem::temp_directory_path() / ("wickspin-readme-order-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(data);
+    const std::vector<std::string> servers{"--relay", relay.url(), "--api", api.base_url(), "--speed", "0"};
+    auto with = [&](std::vector<std::string> own) {
+        own.insert(own.end(), servers.begin(), servers.end());
+        return own;
+    };
+    ClientProcess sign_up(with({"--sign-up", "Asha", "--email", "a@example.com", "--password", "secret words"}), data);
+    ASSERT_EQ(sign_up.Wait(std::chrono::seconds(180)), 0) << sign_up.Output();
+    ClientProcess social(with({"--social-login", "--social-provider", idp.base_url()}), data);
+    EXPECT_EQ(social.Wait(std::chrono::seconds(180)), 0) << social.Output();
+    EXPECT_NE(social.Output().find("signed in: Anna"), std::string::npos) << social.Output();
+    std::filesystem::remove_all(data);
+}
+
 // Tournament matches through the real relay, with the real backend keeping the tournaments.
 struct TournamentPlay : OnlinePlay {
     ApiProcess api;
