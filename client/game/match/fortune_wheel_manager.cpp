@@ -327,9 +327,8 @@ void FortuneWheelManager::EndMatch() {
     ShowSpinButton(false);
 }
 
-// Only a match between two players counts: it is the kind counted as played.
+// Every decided match counts, against the computer too, as every match started counts as played.
 void FortuneWheelManager::CountResult(bool won) {
-    if (AgainstComputer()) return;
     auto& prefs = engine().prefs();
     const char* key = won ? "Win" : "loss";
     prefs.SetInt(key, prefs.GetInt(key) + 1);

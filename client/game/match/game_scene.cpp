@@ -94,6 +94,36 @@ engine::GameObject& BuildResultPopup(engine::Engine& engine, engine::GameObject*
     popup.SetActive(false);
     return popup;
 }
+// The way out of a match still being played, under the result popup: Quit asks first.
+engine::Button& BuildQuitButton(engine::Engine& engine, engine::GameObject& root) {
+    auto& quit = engine::MakeButton(engine, &root, kQuitButton, {20, 650, 120, 50}, "Quit", palette::kGrey);
+    quit.hotkey = engine::Key::Escape;
+    return quit;
+}
+
+// The question Quit asks, over everything; Escape, which both answer to, closes it once it shows
+// (the later button in the tree takes the key).
+void BuildQuitDialog(engine::Engine& engine, engine::GameObject& root, engine::Button& quit, MatchExit& exit) {
+    auto& dialog = engine.CreateObject(kQuitDialogName, &root);
+    auto& shade = engine::MakePanel(engine, &dialog, "Shade", {0, 0, 1280, 720}, Color{0, 0, 0, 150});
+    shade.GetComponent<engine::Image>()->corner_radius = 0;
+    auto& card = engine::MakePanel(engine, &dialog, "Card", {390, 230, 500, 260}, palette::kCard, "panel");
+    engine::MakeLabel(engine, &card, "Title", {20, 20, 460, 50}, "Leave the match?", 34, palette::kInk).bold = true;
+    engine::MakeLabel(engine, &card, "Message", {30, 76, 440, 80}, "Your opponent wins it, and it counts as a loss.", 24,
+                      palette::kInk);
+    engine::MakeButton(engine, &card, "StayButton", {60, 180, 170, 56}, "Stay", palette::kBlue, [&dialog] {
+        dialog.SetActive(false);
+    }).hotkey = engine::Key::Escape;
+    engine::MakeButton(engine, &card, kConfirmQuitButton, {270, 180, 170, 56}, "Leave", palette::kRed, [&exit] {
+        exit.QuitMatch();
+    });
+    dialog.SetActive(false);
+    quit.AddListener([&dialog] {
+        const auto* wheel = FortuneWheelManager::_instance.get();
+        // A decided match is left from its result popup.
+        if (!wheel || !wheel->matchDecided()) dialog.SetActive(true);
+    });
+}
 } // namespace
 
 const char* SectorLabel(std::size_t sector) { return kSectorLabels.at(sector); }
@@ -151,6 +181,11 @@ void BuildGameScene(engine::Engine& engine) {
     wheel_controller.coundownDisplay =
         &engine::MakeLabel(engine, &countdown, "Countdown", {0, 0, 600, 200}, "", 44, palette::kWhite);
 
+    engine::MakeButton(engine, &root, "MusicButton", {1140, 650, 120, 50}, "Music", palette::kBlue, [] {
+        if (auto* sound = SoundManager::instance.get()) sound->playbackgroundMusic();
+    });
+    auto& quit = BuildQuitButton(engine, root);
+
     auto& popup = BuildResultPopup(engine, &root, exit);
     ui.winlosspop = &popup;
     ui._gotonextLevel = popup.GetChild(UIManager::kPanels).FindChild("NextLevel")->GetComponent<engine::Button>();
@@ -163,9 +198,7 @@ void BuildGameScene(engine::Engine& engine) {
         sound._audioSources = &sound_object.AddComponent<engine::AudioSource>();
         sound._audioClips = {"runs1", "runs2", "runs3", "runs4", "runs6", "noball", "wide", "legbye", "music"};
     }
-    engine::MakeButton(engine, &root, "MusicButton", {1140, 650, 120, 50}, "Music", palette::kBlue, [] {
-        if (auto* sound = SoundManager::instance.get()) sound->playbackgroundMusic();
-    });
+    BuildQuitDialog(engine, root, quit, exit);
     BuildStagePanels(engine, ui);
 }
 

@@ -177,7 +177,7 @@ TEST_F(OnlinePlay, two_players_meet_start_pay_the_stake_and_play_the_same_balls_
     const std::string frozen = first->Label("OpponentTimer");
     Advance(both, 40);
     EXPECT_EQ(first->Label("OpponentTimer"), frozen) << "the first player's wait stopped when the second came";
-    EXPECT_TRUE(first->Shown("OpponentTimer")) << "and its panel still shows the last count";
+    EXPECT_FALSE(first->Shown("OpponentTimer")) << "and its count no longer shows beside the start control";
     EXPECT_NE(first->Label("OpponentPanel"), "Guest User");
     EXPECT_NE(second->Label("OpponentPanel"), "Guest User") << "the second player's wait stopped too";
 
@@ -259,7 +259,21 @@ TEST_F(OnlinePlay, with_nobody_there_the_computer_takes_the_place_after_thirty_s
     solo->Run([] {
         EXPECT_EQ(game::GameConnection::computermode, game::computer::computer);
         EXPECT_FALSE(engine::Engine::Current().prefs().HasKey("Coins")) << "no stake against the computer";
-        EXPECT_EQ(engine::Engine::Current().prefs().GetInt("MatchPlayed"), 0);
+        EXPECT_EQ(engine::Engine::Current().prefs().GetInt("MatchPlayed"), 1) << "a match against the computer counts as played";
+    });
+    // Its result counts on the profile too.
+    auto player = solo->Run([] { return std::make_unique<AutoPlayer>(engine::Engine::Current(), std::vector<std::string>{"SpinButton"}); });
+    ASSERT_TRUE(AdvanceUntil(
+        {solo.get()},
+        [&] {
+            solo->Run([&] { player->Act(); });
+            return !solo->verdict.empty();
+        },
+        400));
+    solo->Run([&] {
+        auto& prefs = engine::Engine::Current().prefs();
+        EXPECT_EQ(prefs.GetInt(solo->verdict == "win" ? "Win" : "loss"), 1);
+        EXPECT_EQ(prefs.GetInt("Win") + prefs.GetInt("loss"), 1);
     });
 }
 
