@@ -79,6 +79,8 @@ engine::Routine SignedIn(std::string session_token, SignInKind kind, std::string
         // Every sign-in the backend accepted leaves its token for the next start.
         credentials->Set(kRememberedSession, session_token);
     }
+    // The automatic sign-in shows the sign-in form's loader too, over the screen it starts from.
+    if (menus && !from_form) Show(menus->_signincreen);
     if (menus) ShowLoader(menus->_signloadbar, "Please wait!...");
     co_await engine::WaitForSeconds(2);
     menus = StartScriptController::instance.get();

@@ -14,6 +14,8 @@ thread_local engine::Ref<SignInUser> SignInUser::instance;
 
 namespace {
 constexpr const char* kFillAllFields = "Please fill all the fields!...";
+// The backend's message for a sign-up whose e-mail has an account already.
+constexpr const char* kEmailTaken = "User already exists";
 
 StartScriptController* Menus() { return StartScriptController::instance.get(); }
 
@@ -77,7 +79,10 @@ engine::Routine SighUpUser::SignupAPI(engine::Ref<engine::TextInput> name, engin
     auto* menus = Menus();
     if (!menus) co_return;
     if (status != "1") {
-        ShowWarning(menus->_warningDiag, "User already exist!...");
+        // A taken e-mail is "User already exist!..."; any other refusal says what the backend found wrong.
+        const std::string reason = answer->Text({"message"});
+        const bool taken = answer->Text({"reason"}) == "email_taken" || reason.empty() || reason == kEmailTaken;
+        ShowWarning(menus->_warningDiag, taken ? "User already exist!..." : reason);
         co_return;
     }
     ShowLoader(menus->_loadbarDiag, "Please wait!...");

@@ -231,6 +231,14 @@ void LoginManager::ShowRoomStatus(const std::string& text, bool raise) {
     auto& status = menus->secondscreen->GetChild(1);
     status.SetActive(true);
     if (auto* label = status.GetComponentInChildren<engine::Text>()) label->text = text;
+    // The screen the search started from covers the status panel: the same text shows over it at
+    // once, as a loader, or with a way back for a message the player must see.
+    if (auto* overlay = menus->roomStatus.get(); overlay && overlay->childCount() > 0) {
+        overlay->SetActive(true);
+        auto& card = overlay->GetChild(0);
+        StartScriptController::SetChildLabel(card, 0, text);
+        if (card.childCount() > 1) card.GetChild(1).SetActive(raise);
+    }
 }
 
 void LoginManager::Matchmake() {

@@ -81,6 +81,10 @@ void TournamentSheduled::MatchJoinEvents() {
     for (int j = 0; j < static_cast<int>(_Forleagurmatch_button.size()); ++j) {
         if (own == 0) Debug::LogError(j == 0 ? "Position 0,1  if condition" : "Position 0,1  else condition");
         if (auto* button = _Forleagurmatch_button[static_cast<std::size_t>(j)].get()) button->gameObject().SetActive(j == own);
+        // The player's own match can be played now: no "Start in" beside its Play.
+        if (static_cast<std::size_t>(j) < _timerforleaguematch.size()) {
+            if (auto* clock = _timerforleaguematch[static_cast<std::size_t>(j)].get()) clock->gameObject().SetActive(j != own);
+        }
     }
 }
 

@@ -288,7 +288,7 @@ TEST_F(SocialLogin, on_a_machine_whose_browser_cannot_show_the_page_the_login_an
 
     device->Press("LoginChoices", game::kFacebookButton);
     ASSERT_TRUE(device->Until(
-        [&] { return device->Text("SecondScreen", "StatusPanel") == "Facebook login failed. Please try again."; }, 600));
+        [&] { return device->Text("SecondScreen", "StatusPanel") == "No browser could show the Facebook login page."; }, 600));
     device->Run([&] {
         EXPECT_TRUE(device->Shown("LoginChoices"));
         EXPECT_TRUE(device->engine().log().Contains("the browser could not show the page", engine::Log::Level::Info));
@@ -326,6 +326,7 @@ TEST_F(SocialLogin, an_application_the_provider_does_not_know_or_none_at_all_end
     device->Run([&] {
         EXPECT_TRUE(device->engine().log().Contains("Facebook login is not set up: no application id in the settings",
                                                     engine::Log::Level::Info));
+        EXPECT_EQ(device->Text("SecondScreen", "StatusPanel"), "Facebook login is not set up on this device.");
         EXPECT_TRUE(browser.opened().empty());
     });
     device.reset();

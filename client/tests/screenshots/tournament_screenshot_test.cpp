@@ -133,11 +133,14 @@ TEST_F(TournamentScreenshots, the_league_shows_the_eight_names_the_clocks_and_th
                                                         std::to_string(place))))
             << place;
     }
+    // The player's own match can be played now: its card says no "Start in" beside its Play.
     for (int match = 1; match <= 4; ++match) {
-        EXPECT_TRUE(camera.TextAt(device, device.Object("ScheduleScreen/LeagueMatch" + std::to_string(match) + "/Clock")))
+        EXPECT_EQ(camera.TextAt(device, device.Object("ScheduleScreen/LeagueMatch" + std::to_string(match) + "/Clock")),
+                  match != 2)
             << match;
     }
-    EXPECT_EQ(device.Label("ScheduleScreen/LeagueMatch2/Clock"), "Start in 02:44:30");
+    EXPECT_EQ(device.Label("ScheduleScreen/LeagueMatch1/Clock"), "Start in 02:44:30");
+    EXPECT_EQ(device.Label("ScheduleScreen/LeagueMatch2/Clock"), "Start in 02:44:30") << "the label is kept up to date";
     auto* own = device.Object("ScheduleScreen/LeagueMatch2/PlayLeague2");
     EXPECT_GT(camera.ColourAt(device, own, game::palette::kRed), 0.4) << "the player's own league button";
     EXPECT_LT(camera.ColourAt(device, device.Object("ScheduleScreen/LeagueMatch1/PlayLeague1"), game::palette::kRed), 0.05);
