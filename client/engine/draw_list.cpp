@@ -86,7 +86,49 @@ void Walk(const Engine& engine, const GameObject& object, const Placement& place
         Walk(engine, *child, ChildPlacement(placement, placed), out);
     }
 }
+// FNV-1a over the bytes of what a frame shows.
+class Digest {
+public:
+    explicit Digest(std::uint64_t seed) : value_(seed) {}
+    void Add(const void* data, std::size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i) value_ = (value_ ^ bytes[i]) * 1099511628211ULL;
+    }
+    template <class Plain> void Add(const Plain& value) { Add(&value, sizeof value); }
+    void Add(const std::string& text) {
+        Add(text.size());
+        Add(text.data(), text.size());
+    }
+    [[nodiscard]] std::uint64_t value() const { return value_; }
+
+private:
+    std::uint64_t value_;
+};
 } // namespace
+
+std::uint64_t DigestOf(const std::vector<DrawItem>& items, std::uint64_t seed) {
+    Digest digest(seed);
+    for (const auto& item : items) {
+        digest.Add(item.kind);
+        digest.Add(item.placement.center.x);
+        digest.Add(item.placement.center.y);
+        digest.Add(item.placement.size.x);
+        digest.Add(item.placement.size.y);
+        digest.Add(item.placement.rotation);
+        digest.Add(item.color.r);
+        digest.Add(item.color.g);
+        digest.Add(item.color.b);
+        digest.Add(item.color.a);
+        digest.Add(item.corner_radius);
+        digest.Add(item.sprite ? *item.sprite : std::string());
+        digest.Add(item.sectors);
+        digest.Add(item.text ? *item.text : item.owned_text);
+        digest.Add(item.font_size);
+        digest.Add(item.align);
+        digest.Add(item.bold);
+    }
+    return digest.value();
+}
 
 void BuildDrawList(const Engine& engine, std::vector<DrawItem>& out) {
     out.clear();

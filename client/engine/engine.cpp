@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <limits>
 
 #include "client/engine/button.h"
 #include "client/engine/image.h"
@@ -304,19 +305,43 @@ void Engine::UpdateComponents(double delta) {
 
 // --- a clock that runs as fast as it can ---
 
-std::optional<double> Engine::IdleUntil() {
-    if (renderer_ || !input_.empty() || pending_scene_ || !destroy_queue_.empty() || prefs_->dirty()) return std::nullopt;
+Engine::LookAhead Engine::LookForWork() {
+    LookAhead ahead;
+    if (!input_.empty() || pending_scene_ || !destroy_queue_.empty() || prefs_->dirty()) return {true, 0, false};
     for (const auto& inbox : inbox_pumps_) {
-        if (!inbox.has_work || inbox.has_work()) return std::nullopt;
+        if (!inbox.has_work) {
+            ahead.inbox_cannot_tell = true;
+        } else if (inbox.has_work()) {
+            return {true, 0, false};
+        }
     }
     RefreshUpdatable();
     for (const auto& [id, component] : updatable_) {
-        if (!component->started_ || component->NeedsUpdate()) return std::nullopt;
+        if (!component->started_ || component->NeedsUpdate()) return {true, 0, false};
     }
-    auto until = scheduler_.NextWake();
-    if (!until) return std::nullopt;
-    for (double at : frame_requests_) until = std::min(*until, at);
-    return until;
+    const auto until = scheduler_.NextWake();
+    if (!until) return {true, 0, false};
+    ahead.due = *until;
+    for (double at : frame_requests_) ahead.due = std::min(ahead.due, at);
+    return ahead;
+}
+
+std::optional<double> Engine::IdleUntil() {
+    if (renderer_) return std::nullopt;
+    const LookAhead ahead = LookForWork();
+    if (ahead.work_now || ahead.inbox_cannot_tell) return std::nullopt;
+    return ahead.due;
+}
+
+double Engine::SecondsUntilWork(double inbox_poll_seconds) {
+    const LookAhead ahead = LookForWork();
+    if (ahead.work_now) return 0;
+    double seconds = std::numeric_limits<double>::infinity();
+    // A stopped clock (the social login's pages over the game) brings no timed wait nearer.
+    if (time_scale_ > 0 && ahead.due < std::numeric_limits<double>::infinity())
+        seconds = std::max(0.0, (ahead.due - time_) / time_scale_);
+    if (ahead.inbox_cannot_tell) seconds = std::min(seconds, inbox_poll_seconds);
+    return seconds;
 }
 
 bool Engine::SkipIdleFrame(double delta_seconds, double until) {

@@ -107,6 +107,11 @@ public:
     // Something outside the engine (a bot, a run's stop condition) looks at the game again at this
     // game time, so no frame from then on is left out.
     void RequestFrameAt(double game_time);
+    // For a window: the real seconds the front-end may wait for input before the next frame has
+    // work. 0 when it has work now (as for IdleUntil, a renderer aside); else until the earliest
+    // timed wait or asked-for frame, at the time scale (infinity when nothing is due), and at most
+    // `inbox_poll_seconds` while an inbox cannot tell whether work came.
+    [[nodiscard]] double SecondsUntilWork(double inbox_poll_seconds);
 
     // --- input and selection ---
     void PostInput(InputEvent event) { input_.push_back(std::move(event)); }
@@ -164,6 +169,14 @@ private:
     [[nodiscard]] Button* HotkeyButton(Key key) const;
     void CollectUpdatable(GameObject& object);
     void RefreshUpdatable();
+    // What the next frame waits for, a renderer aside: work now, or the game time of the earliest
+    // timed wait or asked-for frame (infinity when none), and whether an inbox cannot tell.
+    struct LookAhead {
+        bool work_now = false;
+        double due = 0;
+        bool inbox_cannot_tell = false;
+    };
+    [[nodiscard]] LookAhead LookForWork();
     void TreeChanged() { ++tree_revision_; }
 
     EngineSettings settings_;

@@ -60,6 +60,19 @@ SdlRenderer::~SdlRenderer() {
 
 void SdlRenderer::Render(const engine::Engine& engine) {
     last_engine_ = &engine;
+    int width = 0;
+    int height = 0;
+    SDL_GetRendererOutputSize(window_.sdl_renderer(), &width, &height);
+    const auto digest = engine::DigestOf(engine.draw_list(), (std::uint64_t{static_cast<std::uint32_t>(width)} << 32) |
+                                                                 static_cast<std::uint32_t>(height));
+    presented_last_ = invalidated_ || digest != last_digest_;
+    if (!presented_last_) {
+        ++kept_;
+        return;
+    }
+    invalidated_ = false;
+    last_digest_ = digest;
+    ++drawn_;
     Draw(engine.draw_list(), engine.canvas_size());
     SDL_RenderPresent(window_.sdl_renderer());
 }
@@ -79,6 +92,8 @@ RgbaImage SdlRenderer::CaptureFrame() {
         return {};
     }
     SDL_RenderPresent(renderer);
+    // What shows now is the capture's list: the next frame is drawn afresh.
+    invalidated_ = true;
     return image;
 }
 

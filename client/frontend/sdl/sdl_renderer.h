@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <vector>
@@ -28,7 +29,8 @@ struct RendererSettings {
 };
 
 // Draws an engine's draw list into the window: the canvas scaled uniformly to fit, centred, laid
-// out afresh whenever the window's size changes.
+// out afresh whenever the window's size changes. A frame whose list and output size are those of
+// the frame before is neither drawn nor presented again, so a still screen costs next to nothing.
 class SdlRenderer final : public engine::Renderer {
 public:
     // A missing font is written to `log` once; text is then left out.
@@ -38,6 +40,13 @@ public:
     ~SdlRenderer() override;
 
     void Render(const engine::Engine& engine) override;
+    // The window lost what it showed (exposed, resized): the next frame is drawn whatever it shows.
+    void Invalidate() { invalidated_ = true; }
+    // Whether the last Render drew and presented (vsync paces only presented frames).
+    [[nodiscard]] bool presented_last_frame() const { return presented_last_; }
+    // Frames drawn and frames left as they were.
+    [[nodiscard]] std::uint64_t frames_drawn() const { return drawn_; }
+    [[nodiscard]] std::uint64_t frames_kept() const { return kept_; }
 
     // Draws the last rendered engine's tree again and reads the picture back, without showing it
     // twice. Valid while that engine lives; empty before the first Render.
@@ -62,6 +71,11 @@ private:
     std::map<std::vector<float>, SDL_Texture*> wheels_; // by their sectors, made on first use
     const engine::Engine* last_engine_ = nullptr;
     std::vector<engine::DrawItem> capture_items_;
+    std::uint64_t last_digest_ = 0;
+    bool invalidated_ = true;
+    bool presented_last_ = false;
+    std::uint64_t drawn_ = 0;
+    std::uint64_t kept_ = 0;
 };
 
 } // namespace wickspin::frontend

@@ -94,6 +94,33 @@ TEST_F(WheelPictureTest, the_button_is_one_patch_of_its_colour_with_its_four_let
     EXPECT_LT(FractionNear(picture, Around({kButtonCentre.x - 98, kButtonCentre.y - 38}, {3, 3}), kButtonColour, 20), 0.2);
 }
 
+// A still screen costs next to nothing: a frame that shows what the last one showed is neither drawn
+// nor presented; a change, a lost picture or a new window size is drawn at once.
+TEST_F(OffscreenWindowTest, a_frame_that_shows_nothing_new_is_neither_drawn_nor_presented) {
+    engine::Text* label = nullptr;
+    ShowScene([&](engine::Engine& e) {
+        auto& object = e.CreateObject("label");
+        object.transform() = {{100, 100}, {400, 60}, 0};
+        label = &object.AddComponent<engine::Text>("Waiting", 30);
+    });
+    for (int frame = 0; frame < 5; ++frame) engine->Tick(1.0 / 60);
+    EXPECT_EQ(renderer->frames_drawn(), 1U);
+    EXPECT_EQ(renderer->frames_kept(), 5U);
+    EXPECT_FALSE(renderer->presented_last_frame());
+    label->text = "Go!";
+    engine->Tick(1.0 / 60);
+    EXPECT_EQ(renderer->frames_drawn(), 2U);
+    EXPECT_TRUE(renderer->presented_last_frame());
+    renderer->Invalidate();
+    engine->Tick(1.0 / 60);
+    EXPECT_EQ(renderer->frames_drawn(), 3U) << "the window lost what it showed";
+    window->SetSize(800, 600);
+    engine->Tick(1.0 / 60);
+    EXPECT_EQ(renderer->frames_drawn(), 4U) << "a new size";
+    engine->Tick(1.0 / 60);
+    EXPECT_EQ(renderer->frames_drawn(), 4U);
+}
+
 TEST_F(OffscreenWindowTest, a_missing_font_is_logged_once_and_text_is_left_out) {
     RendererSettings settings;
     settings.font_folder = "/nonexistent/fonts";

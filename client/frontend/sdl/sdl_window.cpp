@@ -1,5 +1,7 @@
 #include "client/frontend/sdl/sdl_window.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string_view>
 
 #include <SDL.h>
@@ -101,11 +103,26 @@ std::vector<engine::InputEvent> SdlWindow::PollInput() {
     return input;
 }
 
+std::vector<engine::InputEvent> SdlWindow::WaitInput(double seconds) {
+    constexpr double kLongestWait = 0.25;
+    const int milliseconds = static_cast<int>(std::ceil(std::min(seconds, kLongestWait) * 1000));
+    std::vector<engine::InputEvent> input;
+    SDL_Event event;
+    if (milliseconds > 0 && SDL_WaitEventTimeout(&event, milliseconds) == 1) Translate(event, input);
+    while (SDL_PollEvent(&event)) Translate(event, input);
+    return input;
+}
+
 void SdlWindow::Translate(const SDL_Event& event, std::vector<engine::InputEvent>& out) {
     using Kind = engine::InputEvent::Kind;
     switch (event.type) {
     case SDL_QUIT:
         quit_requested_ = true;
+        break;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+            event.window.event == SDL_WINDOWEVENT_RESTORED || event.window.event == SDL_WINDOWEVENT_SHOWN)
+            exposed_ = true;
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:

@@ -30,54 +30,15 @@ int PicturePixels(SpriteShape shape) {
     return 0;
 }
 
-// FNV-1a over what a frame shows: two frames with the same digest look the same.
-class Digest {
-public:
-    void Add(const void* data, std::size_t size) {
-        const auto* bytes = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < size; ++i) value_ = (value_ ^ bytes[i]) * 1099511628211ULL;
-    }
-    template <class Plain> void Add(const Plain& value) { Add(&value, sizeof value); }
-    void Add(const std::string& text) {
-        Add(text.size());
-        Add(text.data(), text.size());
-    }
-    [[nodiscard]] std::uint64_t value() const { return value_; }
-
-private:
-    std::uint64_t value_ = 14695981039346656037ULL;
-};
-
-std::uint64_t DigestOf(const std::vector<engine::DrawItem>& items, int width, int height) {
-    Digest digest;
-    digest.Add(width);
-    digest.Add(height);
-    for (const auto& item : items) {
-        digest.Add(item.kind);
-        digest.Add(item.placement.center.x);
-        digest.Add(item.placement.center.y);
-        digest.Add(item.placement.size.x);
-        digest.Add(item.placement.size.y);
-        digest.Add(item.placement.rotation);
-        digest.Add(Packed(item.color));
-        digest.Add(item.corner_radius);
-        digest.Add(item.sprite ? *item.sprite : std::string());
-        digest.Add(item.sectors);
-        digest.Add(item.text ? *item.text : item.owned_text);
-        digest.Add(item.font_size);
-        digest.Add(item.align);
-        digest.Add(item.bold);
-    }
-    return digest.value();
-}
-
 } // namespace
 
 void WebRenderer::Render(const engine::Engine& engine) {
     const int width = wickspin_canvas_width();
     const int height = wickspin_canvas_height();
     box_ = Letterbox::Fit(engine.canvas_size(), width, height);
-    const auto digest = DigestOf(engine.draw_list(), width, height);
+    // The canvas's size goes in too: a resized canvas is cleared and must be drawn again.
+    const auto digest = engine::DigestOf(engine.draw_list(), (std::uint64_t{static_cast<std::uint32_t>(width)} << 32) |
+                                                                 static_cast<std::uint32_t>(height));
     if (digest == last_digest_ && drawn_ > 0) {
         ++kept_;
         return;
