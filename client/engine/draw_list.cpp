@@ -73,6 +73,7 @@ void Walk(const Engine& engine, const GameObject& object, const Placement& place
         item.color = input->text.empty() ? Color{150, 150, 150, 255} : Color{20, 20, 20, 255};
         item.font_size = static_cast<int>(placement.size.y * 0.5F);
         item.align = TextAlign::Left;
+        item.shows_end = true;
         out.push_back(std::move(item));
     }
     const auto* row = object.GetComponent<RowLayout>();
@@ -126,6 +127,7 @@ std::uint64_t DigestOf(const std::vector<DrawItem>& items, std::uint64_t seed) {
         digest.Add(item.font_size);
         digest.Add(item.align);
         digest.Add(item.bold);
+        digest.Add(item.shows_end);
     }
     return digest.value();
 }

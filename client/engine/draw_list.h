@@ -37,6 +37,8 @@ struct DrawItem {
     int font_size = 0;
     TextAlign align = TextAlign::Center;
     bool bold = false;
+    // A field's text: one line whose end shows when it is too long (a label shrinks, then wraps).
+    bool shows_end = false;
 };
 
 // Fills `out` with every visible image and text of the engine's tree, parents before children.

@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "client/engine/draw_list.h"
 #include "client/engine/engine.h"
 #include "client/engine/log.h"
+#include "client/engine/text_fit.h"
 #include "client/frontend/sdl/letterbox.h"
 #include "client/frontend/sdl/rgba_image.h"
 #include "client/frontend/sdl/sprite_art.h"
@@ -56,9 +58,17 @@ public:
 
     [[nodiscard]] bool has_font() const { return text_.has_font(); }
     [[nodiscard]] const TextCache& text_cache() const { return text_; }
+    // Output pixels, x and y from the top left.
+    struct OutputArea {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    // Draws `items` (of the last rendered engine's canvas) and reads the picture back, the whole
+    // output or only `area` (drawn there alone, quicker), without showing it: what a picture check
+    // compares frames by.
+    [[nodiscard]] RgbaImage CaptureItems(const std::vector<engine::DrawItem>& items, std::optional<OutputArea> area = {});
 
 private:
-    void Draw(const std::vector<engine::DrawItem>& items, engine::Vec2 canvas);
+    void Draw(const std::vector<engine::DrawItem>& items, engine::Vec2 canvas, std::optional<OutputArea> only = {});
     void DrawSprite(const engine::DrawItem& item, const Letterbox& box);
     void DrawText(const engine::DrawItem& item, const Letterbox& box);
     SDL_Texture* SpriteTexture(SpriteShape shape, const std::vector<float>* sectors);
@@ -67,6 +77,17 @@ private:
     engine::Log& log_;
     RendererSettings settings_;
     TextCache text_;
+    // Text measured as SDL_ttf draws it, for the fits of the labels.
+    struct Measure final : engine::TextMeasure {
+        explicit Measure(TextCache& cache) : text(cache) {}
+        float Width(std::string_view line, int pixel_size, bool bold) override {
+            return static_cast<float>(text.Width(line, pixel_size, bold));
+        }
+        float LineHeight(int pixel_size, bool bold) override { return static_cast<float>(text.LineSkip(pixel_size, bold)); }
+        TextCache& text;
+    };
+    Measure measure_{text_};
+    engine::TextFitter fitter_{measure_};
     std::array<SDL_Texture*, 5> sprites_{};             // by SpriteShape, made on first use
     std::map<std::vector<float>, SDL_Texture*> wheels_; // by their sectors, made on first use
     const engine::Engine* last_engine_ = nullptr;

@@ -1,5 +1,6 @@
 #include "client/game/menu/login_scene.h"
 
+#include "client/engine/focus_on_show.h"
 #include "client/engine/widgets.h"
 #include "client/game/account/facebook_script.h"
 #include "client/game/account/guest_sign_in.h"
@@ -104,6 +105,7 @@ void BuildLoginScene(engine::Engine& engine) {
     MakeLabel(engine, &guest, "Caption", {370, 290, 540, 30}, "The name the other players will see", 22, palette::kInk);
     menus._guestnameinput = &engine::MakeInput(engine, &guest, "Name", {420, 330, 440, 56}, "Your name");
     menus._guestnameinput->max_length = 16;
+    guest.AddComponent<engine::FocusOnShow>().field = &menus._guestnameinput->gameObject();
     menus._guestnameinput->on_value_changed = [&guest_sign_in] { guest_sign_in.OnvalueChangedNameField(); };
     menus._guestwarning = &warning(guest, 400);
     MakeButton(engine, &guest, "PlayAsGuest", {660, 490, 200, 60}, "Play", palette::kRed, [&guest_sign_in] {
@@ -177,6 +179,7 @@ void BuildLoginScene(engine::Engine& engine) {
         if (menus._forpasswordscreen) menus._forpasswordscreen->SetActive(true);
     });
     menus._signloadbar = &loader(sign_in);
+    sign_in.AddComponent<engine::FocusOnShow>().field = &menus._emailisignin->gameObject();
     menus._signincreen = &sign_in;
 
     auto& sign_up = Form(engine, root, "SignUpScreen", "Create an account");
@@ -192,6 +195,7 @@ void BuildLoginScene(engine::Engine& engine) {
         sigh_up_user.CreateButton();
     }).hotkey = engine::Key::Enter;
     menus._loadbarDiag = &loader(sign_up);
+    sign_up.AddComponent<engine::FocusOnShow>().field = &menus._nameInput->gameObject();
     menus._signupScreen = &sign_up;
 
     auto& reset = Form(engine, root, "ResetPasswordScreen", "Reset the password");
@@ -203,6 +207,7 @@ void BuildLoginScene(engine::Engine& engine) {
         forget.Forgotpassword();
     }).hotkey = engine::Key::Enter;
     menus._fgloadbarDiag = &loader(reset);
+    reset.AddComponent<engine::FocusOnShow>().field = &menus._nameInputfield->gameObject();
     menus._forpasswordscreen = &reset;
 
     // Dialogs.

@@ -1,6 +1,7 @@
 // The guest's name panel of the opening scene drawn in a real SDL window (offscreen video driver),
 // checked for what a player must see: the title, the name to play under, the message for a missing
 // name, and the two buttons, over the login choices.
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -237,6 +238,28 @@ TEST_F(LoginScreen, the_automatic_sign_in_shows_its_loader) {
     EXPECT_TRUE(engine.Find(game::kGameModeScreen)->activeInHierarchy());
     EXPECT_FALSE(engine.Find("SignInScreen")->activeInHierarchy());
     std::filesystem::remove_all(folder);
+}
+
+// A form opens with the keyboard in its first field, whose text stands clear of the field's edge.
+TEST_F(LoginScreen, a_form_opens_with_the_keyboard_in_its_first_field_and_its_text_clear_of_the_edge) {
+    Open(game::Services{});
+    Tick(0.5);
+    ASSERT_TRUE(engine.Find("LoginChoices")->activeInHierarchy());
+    engine.Find("SignInButton")->GetComponent<engine::Button>()->Press();
+    engine.PostInput({engine::InputEvent::Kind::Text, {}, engine::Key::None, "mira@example.com"});
+    const auto image = Picture("WICKSPIN_SIGN_IN_SCREENSHOT");
+    auto* email = engine.Find("SignInScreen")->FindChild("Email");
+    EXPECT_EQ(email->GetComponent<engine::TextInput>()->text, "mira@example.com") << "typed straight into the e-mail field";
+    // The leftmost ink in the field: dark strokes on its light ground.
+    const auto field = AreaOf("SignInScreen/Email");
+    int first_ink = field.x + field.width;
+    for (int y = field.y + 4; y < field.y + field.height - 4; ++y) {
+        for (int x = field.x + 2; x < field.x + field.width - 2; ++x) {
+            if (frontend::IsNear(image.At(x, y), {20, 20, 20, 255}, 90)) first_ink = std::min(first_ink, x);
+        }
+    }
+    EXPECT_LT(first_ink, field.x + field.width / 2) << "the text is there";
+    EXPECT_GE(first_ink - field.x, 8) << "and clear of the field's left edge";
 }
 
 } // namespace
