@@ -7,12 +7,15 @@
 #include "client/engine/engine.h"
 #include "client/engine/image.h"
 #include "client/engine/row_layout.h"
+#include "client/engine/scroll_view.h"
 #include "client/engine/text_input.h"
 
 namespace wickspin::engine {
 
 namespace {
 constexpr float kDegrees = std::numbers::pi_v<float> / 180.0F;
+constexpr Color kHeldShade{200, 200, 200, 255};
+constexpr int kHoverLift = 18; // per cent of the way to white
 
 // Rotates an offset counter-clockwise on a screen whose y axis points down.
 Vec2 Rotate(Vec2 offset, float degrees) {
@@ -36,6 +39,18 @@ Color Multiply(Color a, Color b) {
     return {mul(a.r, b.r), mul(a.g, b.g), mul(a.b, b.b), mul(a.a, b.a)};
 }
 
+// A button's colour as the pointer finds it: darker while held down, lighter under the pointer.
+Color ButtonLook(const Engine& engine, const GameObject& object, const Button& button, Color color) {
+    color = Multiply(color, button.tint);
+    if (!button.interactable) return color;
+    if (engine.held() == &object) return Multiply(color, kHeldShade);
+    if (engine.hovered() == &object) {
+        auto lift = [](std::uint8_t x) { return static_cast<std::uint8_t>(x + (255 - x) * kHoverLift / 100); };
+        return {lift(color.r), lift(color.g), lift(color.b), color.a};
+    }
+    return color;
+}
+
 void Walk(const Engine& engine, const GameObject& object, const Placement& placement, std::vector<DrawItem>& out) {
     if (!object.activeSelf()) return;
     const auto* image = object.GetComponent<Image>();
@@ -45,7 +60,7 @@ void Walk(const Engine& engine, const GameObject& object, const Placement& place
         item.object = object.id();
         item.placement = placement;
         item.color = image->color;
-        if (const auto* button = object.GetComponent<Button>()) item.color = Multiply(item.color, button->tint);
+        if (const auto* button = object.GetComponent<Button>()) item.color = ButtonLook(engine, object, *button, item.color);
         item.corner_radius = image->corner_radius;
         item.sprite = &image->sprite;
         if (!image->sectors.empty()) item.sectors = &image->sectors;
@@ -77,12 +92,18 @@ void Walk(const Engine& engine, const GameObject& object, const Placement& place
         out.push_back(std::move(item));
     }
     const auto* row = object.GetComponent<RowLayout>();
+    const auto* list = object.GetComponent<ScrollView>();
+    const float scrolled = list ? list->Offset() : 0;
     float next_x = 0;
     for (const auto& child : object.children()) {
         Transform placed = child->transform();
         if (row && child->activeSelf()) {
             placed.position.x = next_x;
             next_x += placed.size.x + row->spacing;
+        }
+        if (list) {
+            if (!list->Shows(placed)) continue;
+            placed.position.y -= scrolled;
         }
         Walk(engine, *child, ChildPlacement(placement, placed), out);
     }
@@ -152,6 +173,7 @@ Placement PlacementOf(const GameObject& object, Vec2 canvas_size) {
             if (sibling->activeSelf()) placed.position.x += sibling->transform().size.x + row->spacing;
         }
     }
+    if (const auto* list = parent.GetComponent<ScrollView>()) placed.position.y -= list->Offset();
     return ChildPlacement(PlacementOf(parent, canvas_size), placed);
 }
 

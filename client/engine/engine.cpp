@@ -6,6 +6,7 @@
 
 #include "client/engine/button.h"
 #include "client/engine/image.h"
+#include "client/engine/scroll_view.h"
 #include "client/engine/text_input.h"
 
 namespace wickspin::engine {
@@ -387,6 +388,19 @@ GameObject* Engine::HitTest(Vec2 point) const {
     return nullptr;
 }
 
+ScrollView* Engine::ScrollViewAt(Vec2 point) const {
+    BuildDrawList(*this, const_cast<Engine*>(this)->draw_list_);
+    // The list the topmost thing drawn there belongs to; a dialog over the list catches the wheel.
+    for (auto it = draw_list_.rbegin(); it != draw_list_.rend(); ++it) {
+        if (it->kind == DrawItem::Kind::Text || !Contains(it->placement, point)) continue;
+        for (GameObject* up = Get(it->object); up && up != scene_root_.get() && up != persistent_root_.get(); up = up->parent_) {
+            if (auto* list = up->GetComponent<ScrollView>()) return list;
+        }
+        return nullptr;
+    }
+    return nullptr;
+}
+
 Button* Engine::HotkeyButton(Key key) const {
     Button* found = nullptr;
     for (const GameObject* root : {scene_root_.get(), persistent_root_.get()}) {
@@ -413,6 +427,7 @@ void Engine::ProcessInput() {
             GameObject* hit = HitTest(event.position);
             pressed_ = hit ? hit->id() : ObjectId{};
             selected_ = pressed_;
+            hovered_ = pressed_; // a finger is over what it presses
             break;
         }
         case InputEvent::Kind::PointerUp: {
@@ -421,8 +436,17 @@ void Engine::ProcessInput() {
                 if (auto* button = hit->GetComponent<Button>()) button->Press();
             }
             pressed_ = {};
+            hovered_ = {}; // a finger lifted hovers nowhere; a mouse hovers again as soon as it moves
             break;
         }
+        case InputEvent::Kind::PointerMove: {
+            GameObject* hit = HitTest(event.position);
+            hovered_ = hit ? hit->id() : ObjectId{};
+            break;
+        }
+        case InputEvent::Kind::Scroll:
+            if (auto* list = ScrollViewAt(event.position)) list->ScrollBy(event.rows);
+            break;
         case InputEvent::Kind::Text:
             if (GameObject* object = selected(); object && object->activeInHierarchy()) {
                 if (auto* input = object->GetComponent<TextInput>()) input->Type(event.text);

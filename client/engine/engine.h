@@ -21,6 +21,7 @@ namespace wickspin::engine {
 
 class Engine;
 class Button;
+class ScrollView;
 
 // Fills the root of a freshly loaded scene.
 using SceneBuilder = std::function<void(Engine&)>;
@@ -116,6 +117,10 @@ public:
     // --- input and selection ---
     void PostInput(InputEvent event) { input_.push_back(std::move(event)); }
     [[nodiscard]] GameObject* selected() const { return Get(selected_); }
+    // The control under the pointer, and the one a pointer press holds down (while over it), for
+    // their looks.
+    [[nodiscard]] GameObject* hovered() const { return Get(hovered_); }
+    [[nodiscard]] GameObject* held() const { return pressed_ == hovered_ ? Get(pressed_) : nullptr; }
     void SetSelected(GameObject* object) { selected_ = object ? object->id() : ObjectId{}; }
     // The control (a button or a text field) a press at this canvas point goes to, or null.
     [[nodiscard]] GameObject* HitTest(Vec2 point) const;
@@ -167,6 +172,7 @@ private:
     void ChangeScene();
     void FlushDestroyed();
     [[nodiscard]] Button* HotkeyButton(Key key) const;
+    [[nodiscard]] ScrollView* ScrollViewAt(Vec2 point) const;
     void CollectUpdatable(GameObject& object);
     void RefreshUpdatable();
     // What the next frame waits for, a renderer aside: work now, or the game time of the earliest
@@ -205,6 +211,7 @@ private:
     std::vector<InboxPump> inbox_pumps_;
     ObjectId pressed_;
     ObjectId selected_;
+    ObjectId hovered_;
     // The components of active objects with an Update or a Start of their own, in tree order, as
     // found at tree revision `updatable_revision_`.
     std::vector<std::pair<ObjectId, Component*>> updatable_;

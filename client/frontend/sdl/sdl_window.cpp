@@ -132,6 +132,24 @@ void SdlWindow::Translate(const SDL_Event& event, std::vector<engine::InputEvent
                        engine::Key::None,
                        {}});
         break;
+    case SDL_MOUSEMOTION:
+        out.push_back({Kind::PointerMove,
+                       WindowToCanvas({static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)}),
+                       engine::Key::None,
+                       {}});
+        break;
+    case SDL_MOUSEWHEEL: {
+        const int away = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+        if (away == 0) break;
+        int x = 0;
+        int y = 0;
+        SDL_GetMouseState(&x, &y);
+        engine::InputEvent scroll{
+            Kind::Scroll, WindowToCanvas({static_cast<float>(x), static_cast<float>(y)}), engine::Key::None, {}};
+        scroll.rows = -away; // turned away from the player: back towards the list's start
+        out.push_back(std::move(scroll));
+        break;
+    }
     case SDL_KEYDOWN: {
         const engine::Key key = KeyOf(event.key.keysym.sym);
         // Holding a key repeats only Backspace; a held Space must not press a button again and again.

@@ -41,7 +41,8 @@ public:
     SdlWindow& operator=(const SdlWindow&) = delete;
     ~SdlWindow();
 
-    // Everything that happened since the last call, as engine input; remembers a request to quit.
+    // Everything that happened since the last call, as engine input (presses, moves and the wheel of
+    // the mouse's left button, keys, typed text); remembers a request to quit.
     [[nodiscard]] std::vector<engine::InputEvent> PollInput();
     // The same, after waiting up to `seconds` (at most a quarter of a second) for the first event:
     // the loop of a still screen sleeps here rather than turning.

@@ -272,6 +272,19 @@ mergeInto(LibraryManager.library, {
       event.preventDefault();
     };
     canvas.addEventListener('pointerup', release);
+    // A mouse over the canvas moves the hover; a finger only presses.
+    canvas.addEventListener('pointermove', function (event) {
+      if (event.pointerType !== 'mouse') return;
+      var p = at(event);
+      Module['_wickspin_input_pointer'](2, p.x, p.y);
+    });
+    // The wheel scrolls the list under it, a row a notch.
+    canvas.addEventListener('wheel', function (event) {
+      if (!event.deltaY) return;
+      var p = at(event);
+      Module['_wickspin_input_scroll'](p.x, p.y, event.deltaY > 0 ? 1 : -1);
+      event.preventDefault();
+    }, {passive: false});
     canvas.addEventListener('pointercancel', function (event) { if (event.pointerId === pointer) pointer = null; });
     canvas.addEventListener('contextmenu', function (event) { event.preventDefault(); });
     var keys = {' ': 1, 'Enter': 2, 'Escape': 3, 'Backspace': 4, 'Tab': 5};
