@@ -79,7 +79,8 @@ engine::GameObject& BuildResultPopup(engine::Engine& engine, engine::GameObject*
         return &button;
     };
     // The ways on belong to the wheel controller that decided the match: the first one, kept alive.
-    hidden_button("Exit", "Exit", 40, [&exit] { exit.LeaveMatchScene(); });
+    // Exit shows only where no way on does, under Continue: in the middle too.
+    hidden_button("Exit", "Exit", 215, [&exit] { exit.LeaveMatchScene(); });
     hidden_button("ToSemifinal", "Semifinal", 215, [] {
         if (auto* wheel = FortuneWheelManager::_instance.get()) wheel->GoToSemiFinalRoundSheduled();
     });
@@ -114,9 +115,8 @@ void BuildQuitDialog(engine::Engine& engine, engine::GameObject& root, engine::B
     engine::MakeButton(engine, &card, "StayButton", {60, 180, 170, 56}, "Stay", palette::kBlue, [&dialog] {
         dialog.SetActive(false);
     }).hotkey = engine::Key::Escape;
-    engine::MakeButton(engine, &card, kConfirmQuitButton, {270, 180, 170, 56}, "Leave", palette::kRed, [&exit] {
-        exit.QuitMatch();
-    });
+    engine::MakeButton(engine, &card, kConfirmQuitButton, {270, 180, 170, 56}, "Leave", palette::kRed,
+                       [&exit] { exit.QuitMatch(); });
     dialog.SetActive(false);
     quit.AddListener([&dialog] {
         const auto* wheel = FortuneWheelManager::_instance.get();
@@ -181,8 +181,8 @@ void BuildGameScene(engine::Engine& engine) {
     wheel_controller.coundownDisplay =
         &engine::MakeLabel(engine, &countdown, "Countdown", {0, 0, 600, 200}, "", 44, palette::kWhite);
 
-    engine::MakeButton(engine, &root, "MusicButton", {1140, 650, 120, 50}, "Music", palette::kBlue, [] {
-        if (auto* sound = SoundManager::instance.get()) sound->playbackgroundMusic();
+    auto& music = engine::MakeButton(engine, &root, "MusicButton", {1140, 650, 120, 50}, "Music", palette::kBlue, [] {
+        if (auto* sound = SoundManager::instance.get()) sound->ToggleMusic();
     });
     auto& quit = BuildQuitButton(engine, root);
 
@@ -192,12 +192,14 @@ void BuildGameScene(engine::Engine& engine) {
 
     ui._audioSource = &root.AddComponent<engine::AudioSource>();
 
-    if (!SoundManager::instance) {
+    SoundManager* sound = SoundManager::instance.get();
+    if (!sound) {
         auto& sound_object = engine.CreateObject("SoundManager");
-        auto& sound = sound_object.AddComponent<SoundManager>();
-        sound._audioSources = &sound_object.AddComponent<engine::AudioSource>();
-        sound._audioClips = {"runs1", "runs2", "runs3", "runs4", "runs6", "noball", "wide", "legbye", "music"};
+        sound = &sound_object.AddComponent<SoundManager>();
+        sound->_audioSources = &sound_object.AddComponent<engine::AudioSource>();
+        sound->_audioClips = {"runs1", "runs2", "runs3", "runs4", "runs6", "noball", "wide", "legbye", "music"};
     }
+    sound->BindMusicButton(music);
     BuildQuitDialog(engine, root, quit, exit);
     BuildStagePanels(engine, ui);
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "client/engine/draw_list.h"
+#include "client/engine/engine.h"
 #include "client/game/match/fortune_wheel_manager.h"
 #include "client/game/match/score_manager.h"
 #include "client/game/match/static_string.h"
@@ -358,6 +360,19 @@ TEST(StageResult, the_change_of_innings_sets_the_target_and_neither_shows_a_resu
         }
         EXPECT_TRUE(chaser_web.sent.empty() && batter_web.sent.empty());
     }
+}
+
+// Exit and the ways on each show alone under Continue: each stands in the middle of the popup.
+TEST(StageResult, the_popups_buttons_stand_in_its_middle) {
+    auto match = MatchFixture::AgainstComputer(GameMode::TournamentMode);
+    match->master().Run([] {
+        auto& engine = engine::Engine::Current();
+        auto& panels = UIManager::_instance->winlosspop->GetChild(UIManager::kPanels);
+        const float middle = engine::PlacementOf(panels, engine.canvas_size()).center.x;
+        for (const char* name : {"LeaveMatch", "Exit", "ToSemifinal", "ToFinal"}) {
+            EXPECT_FLOAT_EQ(engine::PlacementOf(*panels.FindChild(name), engine.canvas_size()).center.x, middle) << name;
+        }
+    });
 }
 
 // The popup's ways on lead where the stage panels bind them; unbound, they only say so.
