@@ -5,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "server/api/api_role.h"
 #include "server/api/secrets.h"
 #include "server/common/descriptor_plan.h"
+#include "server/common/graceful_stop.h"
 #include "server/common/listen_address.h"
 #include "server/common/server_config.h"
 #include "server/common/usable_cores.h"
@@ -147,16 +149,24 @@ int main(int argc, char** argv) {
 
     boost::asio::signal_set signals(io, SIGINT, SIGTERM);
     boost::asio::steady_timer grace(io);
-    signals.async_wait([&](const boost::system::error_code& error, int signal) {
-        if (error) return;
-        spdlog::info("stopping on signal {}", signal);
-        for (auto& role : roles) role->stop();
-        // Roles close their sockets; whatever is still queued after a grace period is dropped.
+    std::vector<server::Role*> in_order;
+    for (auto& role : roles) in_order.push_back(role.get());
+    // Roles end their work under way, then close their sockets; what is still queued a second
+    // after the last one stopped is dropped. A second signal stops them at once.
+    server::GracefulStop stopping(io, std::move(in_order), [&] {
         grace.expires_after(std::chrono::seconds(1));
         grace.async_wait([&io](const boost::system::error_code& wait_error) {
             if (!wait_error) io.stop();
         });
     });
+    std::function<void(const boost::system::error_code&, int)> on_signal = [&](const boost::system::error_code& error,
+                                                                               int signal) {
+        if (error) return;
+        spdlog::info("stopping on signal {}", signal);
+        stopping.stop();
+        signals.async_wait(on_signal);
+    };
+    signals.async_wait(on_signal);
 
     const unsigned threads = config.threads ? config.threads : server::usable_cores();
     std::vector<std::jthread> pool;

@@ -132,6 +132,13 @@ std::vector<Router::Route> Router::build_routes(AccountService& accounts, Tourna
          false,
          [&wallet](const Form& f, const CallContext& c) { return wallet.take_stake(f, c); },
          true},
+        {"/api/internal/match_refund",
+         "POST",
+         form,
+         {"match_key", "start", "user_id"},
+         false,
+         [&wallet](const Form& f, const CallContext& c) { return wallet.give_back_stake(f, c); },
+         true},
         {TournamentService::history_path, "POST", form, {"user_id"}, true, tournament(&TournamentService::history)},
         {"/healthz", "GET", Body::none, {}, false, [&health](const Form&, const CallContext&) { return health.answer(); }},
         {std::string(metrics_path), "GET", Body::none, {}, false, nullptr},
@@ -247,6 +254,11 @@ void Router::dispatch(ApiRequest request, Done done) {
                 CallContext context{std::nullopt, request.client_address, request.query};
                 if (route->needs_caller && request.bearer_token) context.caller = sessions_.account_of(*request.bearer_token);
                 response = route->run(form, context);
+            } catch (const store::StoreBusy& error) {
+                // Nothing is down: another writer held the database past the wait. Soon is fine.
+                spdlog::warn("http event=store_busy path={} reason={}", route->path, server::log_value(error.what()));
+                response = refuse(route, 503, "The database is busy; try again in a moment");
+                response.retry_after_s = 1;
             } catch (const store::StoreError& error) {
                 spdlog::error("http event=store_failed path={} reason={}", route->path, server::log_value(error.what()));
                 response = refuse(route, 503, "The database is unavailable; try again later");

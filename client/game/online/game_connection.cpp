@@ -21,6 +21,7 @@ thread_local computer GameConnection::computermode = computer::None;
 namespace {
 constexpr int kOpponentWaitSeconds = 30;
 constexpr const char* kComputerName = "Guest User";
+constexpr const char* kStartingMatch = "Starting the match...";
 
 void SetLabelOn(const engine::Ref<engine::GameObject>& holder, std::size_t child, const std::string& text) {
     if (auto* object = holder.get(); object && child < object->childCount()) {
@@ -90,12 +91,19 @@ void GameConnection::onbuttonConnect() {
     StopOpponentCountdown();
     if (OpponentName() != kComputerName) {
         if (Network().PlayerList().size() == 2) {
-            // The match starts: its room takes nobody else.
+            // The match starts: its room takes nobody else. Both devices load the match scene when
+            // the relay passes the start call on, once the stakes are taken; until then the lobby waits.
             Network().SetRoomOpen(false);
-            if (auto* manager = LoginManager::_instance.get()) manager->GotoGameScene();
-        } else {
-            Debug::Log("Room is not close");
+            if (Connectbutton) Connectbutton->SetActive(false);
+            if (loaderobject) loaderobject->SetActive(true);
+            SetLoaderText(kStartingMatch);
+            if (auto* manager = LoginManager::_instance.get()) {
+                manager->matchNotStarted.clear();
+                manager->GotoGameScene();
+            }
+            return;
         }
+        Debug::Log("Room is not close");
     } else {
         // Counted as played as a match between two players is when it loads (no stake is taken).
         auto& prefs = engine().prefs();
@@ -124,6 +132,13 @@ void GameConnection::LeaveLobby() {
     if (Network().InRoom()) Network().LeaveRoom(false);
     // The opening scene shows the game mode screen again once the room service has the player back.
     if (engine().HasScene(kLoginScene)) engine().LoadScene(kLoginScene);
+}
+
+void GameConnection::MatchNotStarted(const std::string& why) {
+    if (loaderobject) loaderobject->SetActive(true);
+    SetLoaderText(why);
+    // The one who starts (the player who is not the master client) may start again.
+    if (Connectbutton && Network().PlayerList().size() == 2 && !Network().IsMasterClient()) Connectbutton->SetActive(true);
 }
 
 void GameConnection::ShowProfileInfo() {

@@ -38,6 +38,10 @@ thread_local bool LoginManager::expecting_disconnect_ = false;
 
 namespace {
 constexpr const char* kWaitingForOpponent = "Waiting for opponent Player!...";
+constexpr const char* kConnectionLost = "Connection lost";
+constexpr const char* kServerRestarting = "The server is restarting";
+constexpr const char* kStakesUnavailable = "The match could not start: your coins could not be staked. Nothing was taken; "
+                                           "please try again.";
 
 const char* TrueOrFalse(bool value) { return value ? "True" : "False"; }
 
@@ -122,7 +126,8 @@ void LoginManager::ShowConnectionLost() {
         if (screen) screen->SetActive(false);
     }
     menus->firstscreen->SetActive(true);
-    StartScriptController::SetChildLabel(*menus->firstscreen, 0, "Connection lost");
+    StartScriptController::SetChildLabel(*menus->firstscreen, 0, lost_text_.empty() ? kConnectionLost : lost_text_);
+    lost_text_.clear();
     if (auto* retry = menus->firstscreen->FindChild("TryAgain")) retry->SetActive(true);
 }
 
@@ -399,7 +404,9 @@ void LoginManager::LoadGameScene() {
         lobby->StopOpponentCountdown();
     }
     prefs.SetString("PlayerPayed", "Played");
-    // The sender has already loaded the match scene from its start control.
+    matchNotStarted.clear();
+    // Both devices load the match from this one call, which the relay passes on once the stakes are
+    // taken: a slow backend holds both alike.
     if (engine().ActiveSceneName() != kGameScene) engine().LoadScene(kGameScene);
     prefs.SetInt("MatchPlayed", prefs.GetInt("MatchPlayed") + 1);
     // This call starts a match between two players. An account's stake is taken by the backend,
@@ -415,6 +422,23 @@ void LoginManager::LoadGameScene() {
 void LoginManager::OnStakeTaken(long long stake, long long wallet_coins) {
     Debug::Log("Stake of " + std::to_string(stake) + " taken; wallet " + std::to_string(wallet_coins));
     ShowWallet(static_cast<int>(wallet_coins));
+}
+
+void LoginManager::OnMatchCancelled(MatchCancelReason reason) {
+    matchNotStarted = reason == MatchCancelReason::ServerRestarting ? kServerRestarting : kStakesUnavailable;
+    Debug::LogError("the match could not start: " + matchNotStarted);
+    // Still in the lobby, with the opponent: the one who starts may try again.
+    if (auto* lobby = GameConnection::instance.get()) lobby->MatchNotStarted(matchNotStarted);
+}
+
+void LoginManager::OnStakeReturned(long long stake, long long wallet_coins) {
+    Debug::Log("Stake of " + std::to_string(stake) + " given back; wallet " + std::to_string(wallet_coins));
+    ShowWallet(static_cast<int>(wallet_coins));
+}
+
+void LoginManager::OnServerRestarting() {
+    Debug::LogError(kServerRestarting);
+    lost_text_ = kServerRestarting;
 }
 
 void LoginManager::LoadMenuScene() { engine().LoadScene(kMenuScene); }

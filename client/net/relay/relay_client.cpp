@@ -67,6 +67,10 @@ void RelayClient::instantiate(std::string template_name) { send(protocol::reques
 
 void RelayClient::set_room_open(bool open) { send(protocol::request::set_room_open(open)); }
 
+void RelayClient::report_match_decided() {
+    if (room_ && !leave_sent_) send(protocol::request::match_decided());
+}
+
 void RelayClient::send(std::string frame) { io_->send(std::move(frame), inbox_); }
 
 std::vector<RelayEvent> RelayClient::poll() {
