@@ -56,7 +56,7 @@ engine::GameObject& BuildMarkerTemplate(engine::Engine& engine, engine::GameObje
 }
 
 // Children at fixed positions: 0 backdrop, 1 panels (0 frame, 1 title, 2 win, 3 loss, 4 exit,
-// 5 way to the semifinal, 6 way to the final, 7 leave the match, 8 next level).
+// 5 way to the semifinal, 6 way to the final, 7 leave the match, 8 next level, 9 both innings).
 engine::GameObject& BuildResultPopup(engine::Engine& engine, engine::GameObject* parent, MatchExit& exit) {
     auto& popup = engine.CreateObject("winlosspop", parent);
     engine::MakePanel(engine, &popup, "Backdrop", {0, 0, 1280, 720}, Color{0, 0, 0, 150});
@@ -65,10 +65,10 @@ engine::GameObject& BuildResultPopup(engine::Engine& engine, engine::GameObject*
     engine::MakePanel(engine, &panels, "Frame", {0, 0, 600, 420}, Color{250, 246, 232, 255}, "panel");
     engine::MakeLabel(engine, &panels, "Title", {0, 20, 600, 50}, "Match over", 34, Color{40, 40, 40, 255});
     auto result_panel = [&](const char* name, const char* message, Color color) {
-        auto& panel = engine::MakePanel(engine, &panels, name, {40, 90, 520, 150}, color);
+        auto& panel = engine::MakePanel(engine, &panels, name, {40, 80, 520, 130}, color);
         auto& holder = engine.CreateObject("Message", &panel);
-        holder.transform() = {{10, 10}, {500, 130}, 0};
-        engine::MakeLabel(engine, &holder, "Text", {0, 0, 500, 130}, message, 30, palette::kWhite).bold = true;
+        holder.transform() = {{10, 10}, {500, 110}, 0};
+        engine::MakeLabel(engine, &holder, "Text", {0, 0, 500, 110}, message, 30, palette::kWhite).bold = true;
         panel.SetActive(false);
     };
     result_panel("WinPanel", "You won the match!", Color{40, 150, 80, 255});
@@ -92,6 +92,8 @@ engine::GameObject& BuildResultPopup(engine::Engine& engine, engine::GameObject*
         exit.LeaveMatchScene();
     }).hotkey = engine::Key::Enter;
     hidden_button("NextLevel", "Next", 390);
+    // Both innings, under the verdict.
+    engine::MakeLabel(engine, &panels, "Innings", {40, 214, 520, 40}, "", 26, palette::kInk).bold = true;
     popup.SetActive(false);
     return popup;
 }
@@ -189,6 +191,7 @@ void BuildGameScene(engine::Engine& engine) {
     auto& popup = BuildResultPopup(engine, &root, exit);
     ui.winlosspop = &popup;
     ui._gotonextLevel = popup.GetChild(UIManager::kPanels).FindChild("NextLevel")->GetComponent<engine::Button>();
+    ui.inningsText = popup.GetChild(UIManager::kPanels).FindChild("Innings")->GetComponent<engine::Text>();
 
     ui._audioSource = &root.AddComponent<engine::AudioSource>();
 

@@ -375,6 +375,35 @@ TEST(StageResult, the_popups_buttons_stand_in_its_middle) {
     });
 }
 
+// A league match the player wins against the computer (15 runs), chasing it down in three balls.
+void WinLeagueAgainstTheComputer(MatchFixture& match, ScriptedWebClient& web) {
+    auto& device = match.master();
+    device.Run([&] {
+        EnterStage(TournamentStage::League, "u-solo", "", web);
+        device.random().next.assign(kComputerInnings.begin(), kComputerInnings.end());
+    });
+    match.Advance(10 + 6 * 5 + 4.5);
+    for (const int ball : kComputerBeatenEarly) {
+        device.Run([&] {
+            device.random().next = {ball};
+            FortuneWheelManager::_instance->Btnplayclick();
+        });
+        match.Advance(4.25);
+    }
+}
+
+TEST(StageResult, the_popup_shows_both_innings_the_first_batter_first) {
+    auto match = MatchFixture::AgainstComputer(GameMode::TournamentMode);
+    ScriptedWebClient web;
+    WinLeagueAgainstTheComputer(*match, web);
+    match->master().Run([&] {
+        ASSERT_EQ(ShownVerdict(), Verdict::Won);
+        const auto& wheel = *FortuneWheelManager::_instance;
+        EXPECT_EQ(UIManager::_instance->inningsText->text,
+                  wheel.opponentName->text + " 15/0  \u00B7  " + wheel.myplayername->text + " 16/0");
+    });
+}
+
 // The popup's ways on lead where the stage panels bind them; unbound, they only say so.
 TEST(StageResult, the_ways_on_lead_where_they_are_bound) {
     auto match = MatchFixture::AgainstComputer(GameMode::TournamentMode);
@@ -382,18 +411,7 @@ TEST(StageResult, the_ways_on_lead_where_they_are_bound) {
     ScriptedWebClient web;
     int to_semifinal = 0;
     int to_final = 0;
-    device.Run([&] {
-        EnterStage(TournamentStage::League, "u-solo", "", web);
-        device.random().next.assign(kComputerInnings.begin(), kComputerInnings.end());
-    });
-    match->Advance(10 + 6 * 5 + 4.5);
-    for (const int ball : kComputerBeatenEarly) {
-        device.Run([&] {
-            device.random().next = {ball};
-            FortuneWheelManager::_instance->Btnplayclick();
-        });
-        match->Advance(4.25);
-    }
+    WinLeagueAgainstTheComputer(*match, web);
     device.Run([&] {
         ASSERT_EQ(ShownVerdict(), Verdict::Won);
         auto& panels = UIManager::_instance->winlosspop->GetChild(UIManager::kPanels);

@@ -178,8 +178,13 @@ TEST_F(EveryScreen, the_lobby_in_each_of_its_states_keeps_its_texts_in_their_box
 
 TEST_F(EveryScreen, the_match_its_markers_quit_question_and_results_keep_their_texts_in_their_boxes) {
     Menus().SelectMode(0);
-    Tick(34);
-    ASSERT_TRUE(Object(game::kPlayComputerButton).activeInHierarchy());
+    // The lobby offers the computer once its wait is over.
+    const auto offered = [this] {
+        const auto* button = engine.Find(game::kPlayComputerButton);
+        return button && button->activeInHierarchy();
+    };
+    for (double t = 0; t < 40 && !offered(); t += 0.05) engine.Tick(0.05);
+    ASSERT_TRUE(offered()) << engine.ActiveSceneName();
     Object(game::kPlayComputerButton).GetComponent<engine::Button>()->Press();
     Tick(0.2);
     ASSERT_EQ(engine.ActiveSceneName(), game::kGameScene);
@@ -223,6 +228,7 @@ TEST_F(EveryScreen, the_match_its_markers_quit_question_and_results_keep_their_t
         for (std::size_t element = game::UIManager::kWinPanel; element <= game::UIManager::kFinalWay; ++element)
             ui->PopupElement(element).SetActive(element == result.panel || element == result.way);
         ui->PanelText(result.panel)->text = result.message;
+        ui->inningsText->text = std::string(kLongName) + " 36/6  \u00B7  " + kLongName + " 37/5";
         Check(result.file);
     }
 }
