@@ -4,16 +4,16 @@
 // SDL's) as a share of one core, and the frames drawn and loop steps per second. Run it under a
 // display (xvfb-run -a) or on SDL's offscreen driver; each screen runs in a process of its own, as
 // the game's record is kept per thread.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "client/app/practice_session.h"
 #include "client/app/window_loop.h"

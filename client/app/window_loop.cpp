@@ -8,8 +8,7 @@
 namespace wickspin::app {
 
 WindowLoop::WindowLoop(engine::Engine& engine, frontend::SdlWindow& window, frontend::SdlRenderer& renderer)
-    : engine_(engine), window_(window), renderer_(renderer),
-      pacer_(frontend::FramePacer::Settings{60, window.vsync(), 0.25}) {}
+    : engine_(engine), window_(window), renderer_(renderer), pacer_(frontend::FramePacer::Settings{60, window.vsync(), 0.25}) {}
 
 void WindowLoop::Step() {
     const double wait = engine_.SecondsUntilWork(kInboxPollSeconds);

@@ -103,8 +103,8 @@ const FittedText& TextFitter::Fit(std::string_view text, float width, float heig
         order_.pop_front();
     }
     order_.push_back(key);
-    const FittedText fitted = keep_end ? FitTextEnd(measure_, text, width, pixel_size, bold)
-                                       : FitText(measure_, text, width, height, pixel_size, bold);
+    const FittedText fitted =
+        keep_end ? FitTextEnd(measure_, text, width, pixel_size, bold) : FitText(measure_, text, width, height, pixel_size, bold);
     return fits_.emplace(std::move(key), fitted).first->second;
 }
 

@@ -30,10 +30,18 @@ TEST(TextFit, a_text_that_fits_stays_as_it_is_one_a_little_too_wide_shrinks_one_
         // 11 characters at 20: 132 px in 120 less 2 x 5: shrunk to 16 px.
         {"a little too wide", "New account", 120, 40, 20, {16, "New account", 1}},
         // 63 characters of 14.4 px: far too wide for one line of 440 less 2 x 6, high enough for three.
-        {"wrapped", "Player Connected !..Wait for opponent player to start the match", 440, 100, 24,
+        {"wrapped",
+         "Player Connected !..Wait for opponent player to start the match",
+         440,
+         100,
+         24,
          {24, "Player Connected !..Wait for\nopponent player to start the\nmatch", 3}},
         // Too low for three lines at 24: wrapped at the largest size whose lines fit, two at 20.
-        {"wrapped and shrunk", "Player Connected !..Wait for opponent player to start the match", 440, 50, 24,
+        {"wrapped and shrunk",
+         "Player Connected !..Wait for opponent player to start the match",
+         440,
+         50,
+         24,
          {20, "Player Connected !..Wait for\nopponent player to start the match", 2}},
         {"its own breaks kept", "one\ntwo", 400, 100, 20, {20, "one\ntwo", 2}},
         // A word that fits no box is left whole at the smallest size.

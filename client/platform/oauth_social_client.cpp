@@ -38,8 +38,7 @@ void OAuthSocialClient::Pump() {
 }
 
 void OAuthSocialClient::StartBrowserFlow(const std::function<std::string(const std::string&)>& page,
-                                         std::function<void(std::optional<Query>)> back,
-                                         game::SocialCallback failed) {
+                                         std::function<void(std::optional<Query>)> back, game::SocialCallback failed) {
     // The listener's own address, known once it is open, tells the handler which flow ended.
     auto which = std::make_shared<const net::LoopbackRedirect*>(nullptr);
     std::shared_ptr<net::LoopbackRedirect> flow;

@@ -40,7 +40,8 @@ bool Inside(const Letterbox& box, const engine::Placement& placement, int x, int
 }
 } // namespace
 
-std::vector<TextSpill> TextOutsideItsBox(SdlRenderer& renderer, const engine::Engine& engine, const Letterbox& box, float margin) {
+std::vector<TextSpill> TextOutsideItsBox(SdlRenderer& renderer, const engine::Engine& engine, const Letterbox& box,
+                                         float margin) {
     renderer.Render(engine);
     std::vector<engine::DrawItem> items;
     engine::BuildDrawList(engine, items);

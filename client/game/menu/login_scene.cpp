@@ -157,9 +157,8 @@ void BuildLoginScene(engine::Engine& engine) {
     room_status.GetComponent<engine::Image>()->corner_radius = 0;
     auto& room_card = MakePanel(engine, &room_status, "Card", {390, 250, 500, 220}, palette::kCard, "panel");
     MakeLabel(engine, &room_card, "Text", {30, 30, 440, 90}, "", 30, palette::kInk).bold = true;
-    MakeButton(engine, &room_card, "Back", {175, 140, 150, 56}, "Back", palette::kGrey, [&room_status] {
-        room_status.SetActive(false);
-    });
+    MakeButton(engine, &room_card, "Back", {175, 140, 150, 56}, "Back", palette::kGrey,
+               [&room_status] { room_status.SetActive(false); });
     room_status.SetActive(false);
     menus.roomStatus = &room_status;
 

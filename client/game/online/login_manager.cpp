@@ -151,8 +151,8 @@ void LoginManager::RunConnectedSteps() {
     // A social login is remembered nowhere on the device: while it holds, back from a room, the
     // player is the one it signed in.
     const auto* social = CurrentServices().social;
-    const bool social_login_holds = logintypes == LoginTypes::Facebook && CurrentServices().account_session && social &&
-                                    social->IsLoggedIn();
+    const bool social_login_holds =
+        logintypes == LoginTypes::Facebook && CurrentServices().account_session && social && social->IsLoggedIn();
     if (CurrentServices().signed_in || social_login_holds) {
         ShowGameModeScreen();
         return;

@@ -21,8 +21,8 @@ struct Run {
 // `prefix` goes before the binary (an environment, a time limit).
 Run RunClient(const std::string& arguments, const std::string& prefix = {}, const char* mode = "--headless") {
     const auto data = std::filesystem::temp_directory_path() / ("wickspin-headless-" + std::to_string(::getpid()));
-    const std::string command = prefix + std::string(WICKSPIN_CLIENT_BINARY) + " " + mode + " --data " + data.string() + " " +
-                                arguments + " 2>&1";
+    const std::string command =
+        prefix + std::string(WICKSPIN_CLIENT_BINARY) + " " + mode + " --data " + data.string() + " " + arguments + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     Run run{-1, {}};
     if (!pipe) return run;

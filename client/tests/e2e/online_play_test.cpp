@@ -263,7 +263,8 @@ TEST_F(OnlinePlay, with_nobody_there_the_computer_takes_the_place_after_thirty_s
         EXPECT_EQ(engine::Engine::Current().prefs().GetInt("MatchPlayed"), 1) << "a match against the computer counts as played";
     });
     // Its result counts on the profile too.
-    auto player = solo->Run([] { return std::make_unique<AutoPlayer>(engine::Engine::Current(), std::vector<std::string>{"SpinButton"}); });
+    auto player =
+        solo->Run([] { return std::make_unique<AutoPlayer>(engine::Engine::Current(), std::vector<std::string>{"SpinButton"}); });
     ASSERT_TRUE(AdvanceUntil(
         {solo.get()},
         [&] {

@@ -223,8 +223,8 @@ TEST_F(LoginScreen, the_automatic_sign_in_shows_its_loader) {
     credentials.Set(game::kRememberedEmail, "mira@example.com");
     credentials.Set(game::kRememberedPassword, "pass words");
     web.answer = [](const game::ScriptedWebClient::Sent&) {
-        return game::WebAnswer{false, 200,
-                               R"({"status":"1","data":{"name":"Mira","tbl_users_id":"7","wallet_coins":900,"session_token":"t"}})"};
+        return game::WebAnswer{
+            false, 200, R"({"status":"1","data":{"name":"Mira","tbl_users_id":"7","wallet_coins":900,"session_token":"t"}})"};
     };
     Open(game::Services{.credentials = &credentials});
     Tick(0.5);
