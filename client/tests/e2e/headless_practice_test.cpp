@@ -92,4 +92,14 @@ TEST(HeadlessPractice, without_a_display_the_window_says_so_and_the_match_is_pla
     EXPECT_TRUE(last == "verdict: win" || last == "verdict: loss") << run.output;
 }
 
+// The window is a module the binary loads: one that needs a symbol the binary does not carry fails
+// to load, and the game would fall back to headless in front of the player. A window that opens
+// plays until it is stopped; SDL's offscreen driver needs no display.
+TEST(HeadlessPractice, the_binary_loads_its_window_module_and_opens_the_window) {
+    const auto run =
+        RunClient("--practice --seed 7", "env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout -s TERM 3 ", "");
+    EXPECT_EQ(run.output.find("cannot open a window"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("verdict:"), std::string::npos) << run.output;
+}
+
 } // namespace
