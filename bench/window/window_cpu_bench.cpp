@@ -119,7 +119,7 @@ int RunIn(const std::function<int()>& scenario) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 10;
+    const double seconds = argc > 1 ? std::strtod(argv[1], nullptr) : 10;
     if (seconds <= 0) {
         std::fprintf(stderr, "usage: %s [SECONDS per screen, 10]\n", argv[0]);
         return 2;

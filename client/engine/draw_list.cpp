@@ -117,6 +117,11 @@ public:
         for (std::size_t i = 0; i < size; ++i) value_ = (value_ ^ bytes[i]) * 1099511628211ULL;
     }
     template <class Plain> void Add(const Plain& value) { Add(&value, sizeof value); }
+    // A wheel's sectors by their angles: they may change while the vector stays where it is.
+    void Add(const std::vector<float>* sectors) {
+        Add(sectors ? sectors->size() : 0);
+        if (sectors && !sectors->empty()) Add(sectors->data(), sectors->size() * sizeof(float));
+    }
     void Add(const std::string& text) {
         Add(text.size());
         Add(text.data(), text.size());

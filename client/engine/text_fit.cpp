@@ -68,7 +68,7 @@ FittedText FitText(TextMeasure& measure, std::string_view text, float width, flo
         // Shrunk to fit the width: widths grow with the size, so the size that fits is near this.
         int size = static_cast<int>(std::floor(static_cast<float>(pixel_size) * room(pixel_size) / std::max(wide, 1.0F)));
         while (size >= kSmallestTextPixels && measure.Width(text, size, bold) > room(size) + kSlack) --size;
-        if (size >= std::ceil(kShrinkBeforeWrapping * static_cast<float>(pixel_size)) && line_fits(size, 1))
+        if (static_cast<float>(size) >= std::ceil(kShrinkBeforeWrapping * static_cast<float>(pixel_size)) && line_fits(size, 1))
             return {size, std::string(text), 1};
     }
     for (int size = pixel_size; size >= kSmallestTextPixels; --size) {
