@@ -8,7 +8,7 @@
 namespace wickspin::engine {
 
 namespace {
-constexpr float kSlack = 0.5F;
+constexpr float kRowSlack = 0.5F;
 } // namespace
 
 int ScrollView::Rows() const {
@@ -26,7 +26,7 @@ int ScrollView::VisibleRows() const {
     float row_height = row_step;
     for (const auto& child : gameObject().children()) row_height = std::min(row_height, child->transform().size.y);
     const float view = gameObject().transform().size.y;
-    return std::max(1, static_cast<int>(std::floor((view - row_height + kSlack) / row_step)) + 1);
+    return std::max(1, static_cast<int>(std::floor((view - row_height + kRowSlack) / row_step)) + 1);
 }
 
 void ScrollView::ScrollBy(int rows) {
@@ -36,7 +36,7 @@ void ScrollView::ScrollBy(int rows) {
 
 bool ScrollView::Shows(const Transform& placed) const {
     const float top = placed.position.y - Offset();
-    return top >= -kSlack && top + placed.size.y <= gameObject().transform().size.y + kSlack;
+    return top >= -kRowSlack && top + placed.size.y <= gameObject().transform().size.y + kRowSlack;
 }
 
 } // namespace wickspin::engine

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "client/engine/text_input.h"
+
 namespace wickspin::engine {
 
 namespace {
@@ -11,8 +13,6 @@ namespace {
 constexpr float kShrinkBeforeWrapping = 0.8F;
 // Widths that differ by less than this are the same (the sums of measured floats).
 constexpr float kSlack = 0.01F;
-
-bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0U) == 0x80U; }
 
 // The lines of `text` at `size`, broken at spaces so that each fits `width` where a break can make it.
 std::vector<std::string> Wrap(TextMeasure& measure, std::string_view text, float width, int size, bool bold) {
@@ -88,7 +88,7 @@ FittedText FitTextEnd(TextMeasure& measure, std::string_view text, float width, 
     std::size_t start = 0;
     while (start < text.size() && measure.Width(text.substr(start), pixel_size, bold) > room + kSlack) {
         ++start;
-        while (start < text.size() && IsContinuation(text[start])) ++start;
+        while (start < text.size() && IsUtf8Continuation(text[start])) ++start;
     }
     return {pixel_size, std::string(text.substr(start)), 1};
 }
