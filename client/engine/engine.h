@@ -21,6 +21,7 @@ namespace wickspin::engine {
 
 class Engine;
 class Button;
+class ScrollView;
 
 // Fills the root of a freshly loaded scene.
 using SceneBuilder = std::function<void(Engine&)>;
@@ -107,10 +108,19 @@ public:
     // Something outside the engine (a bot, a run's stop condition) looks at the game again at this
     // game time, so no frame from then on is left out.
     void RequestFrameAt(double game_time);
+    // For a window: the real seconds the front-end may wait for input before the next frame has
+    // work. 0 when it has work now (as for IdleUntil, a renderer aside); else until the earliest
+    // timed wait or asked-for frame, at the time scale (infinity when nothing is due), and at most
+    // `inbox_poll_seconds` while an inbox cannot tell whether work came.
+    [[nodiscard]] double SecondsUntilWork(double inbox_poll_seconds);
 
     // --- input and selection ---
     void PostInput(InputEvent event) { input_.push_back(std::move(event)); }
     [[nodiscard]] GameObject* selected() const { return Get(selected_); }
+    // The control under the pointer, and the one a pointer press holds down (while over it), for
+    // their looks.
+    [[nodiscard]] GameObject* hovered() const { return Get(hovered_); }
+    [[nodiscard]] GameObject* held() const { return pressed_ == hovered_ ? Get(pressed_) : nullptr; }
     void SetSelected(GameObject* object) { selected_ = object ? object->id() : ObjectId{}; }
     // The control (a button or a text field) a press at this canvas point goes to, or null.
     [[nodiscard]] GameObject* HitTest(Vec2 point) const;
@@ -158,8 +168,17 @@ private:
     void ChangeScene();
     void FlushDestroyed();
     [[nodiscard]] Button* HotkeyButton(Key key) const;
+    [[nodiscard]] ScrollView* ScrollViewAt(Vec2 point) const;
     void CollectUpdatable(GameObject& object);
     void RefreshUpdatable();
+    // What the next frame waits for, a renderer aside: work now, or the game time of the earliest
+    // timed wait or asked-for frame (infinity when none), and whether an inbox cannot tell.
+    struct LookAhead {
+        bool work_now = false;
+        double due = 0;
+        bool inbox_cannot_tell = false;
+    };
+    [[nodiscard]] LookAhead LookForWork();
     void TreeChanged() { ++tree_revision_; }
 
     EngineSettings settings_;
@@ -188,6 +207,7 @@ private:
     std::vector<InboxPump> inbox_pumps_;
     ObjectId pressed_;
     ObjectId selected_;
+    ObjectId hovered_;
     // The components of active objects with an Update or a Start of their own, in tree order, as
     // found at tree revision `updatable_revision_`.
     std::vector<std::pair<ObjectId, Component*>> updatable_;

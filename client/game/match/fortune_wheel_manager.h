@@ -12,6 +12,8 @@
 
 namespace wickspin::game {
 
+class UIManager;
+
 // The wheel controller of the match scene: the spin, the scoring of each ball, the countdown, the
 // innings and the decision of the match.
 class FortuneWheelManager : public engine::Component {
@@ -114,6 +116,8 @@ private:
     // ball ended it.
     std::optional<ChaseEnd> DecideChase();
     void ShowRandomResult(bool won);
+    // Both innings on the result popup, the first batter first ("Ben 34/2 · Asha 35/1").
+    void ShowInnings(UIManager& ui) const;
     void ShowStageResult(TournamentStage stage, const StageResult& result);
     engine::Routine DestroyPopupsLater(float seconds);
 
@@ -126,6 +130,7 @@ private:
     // so the master-client switch after the opponent's departure does not change the side a ball
     // still turning is scored for.
     bool chaser_ = false;
+    int first_innings_wickets_ = 0;
     std::vector<std::function<void()>> after_pending_ball_;
 };
 

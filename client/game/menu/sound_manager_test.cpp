@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "client/engine/button.h"
+#include "client/engine/image.h"
 #include "client/game/match/ui_manager.h"
 #include "client/game/menu/sound_manager.h"
+#include "client/game/platform/palette.h"
 #include "testsupport/client/match_fixture.h"
 #include "testsupport/client/recording_audio.h"
 
@@ -94,6 +97,37 @@ TEST_F(SoundFixture, with_the_music_on_every_scoring_ball_sounds_once_and_the_mu
         }
         EXPECT_EQ(audio.Looping(engine::AudioChannel::Music), "music");
         EXPECT_EQ(audio.Looping(engine::AudioChannel::Effects), "");
+    });
+}
+
+TEST_F(SoundFixture, the_music_button_turns_the_music_off_and_on_and_the_device_keeps_the_choice) {
+    const auto looping = [this] { return audio.Looping(engine::AudioChannel::Music); };
+    const auto press = [] {
+        auto& engine = engine::Engine::Current();
+        engine.Find("MusicButton")->GetComponent<engine::Button>()->Press();
+        return engine.Find("MusicButton")->GetComponent<engine::Image>()->color;
+    };
+    device.Run([&] {
+        SoundManager::instance->playbackgroundMusic();
+        ASSERT_EQ(looping(), "music");
+        EXPECT_EQ(press(), palette::kGrey) << "silent, the button is greyed";
+        EXPECT_EQ(looping(), "");
+        SoundManager::instance->playbackgroundMusic();
+        EXPECT_EQ(looping(), "") << "the player turned it off";
+        engine::Engine::Current().LoadScene("GameScene");
+    });
+    device.Tick(0.1);
+    device.Run([&] {
+        EXPECT_EQ(looping(), "") << "a new match keeps it off";
+        EXPECT_EQ(press(), palette::kBlue);
+        EXPECT_EQ(looping(), "music");
+        SoundManager::instance->_audioSources->Stop(); // as on a new start of the game
+        engine::Engine::Current().LoadScene("GameScene");
+    });
+    device.Tick(0.1);
+    device.Run([&] {
+        EXPECT_EQ(looping(), "music") << "a new match plays what the player turned on";
+        EXPECT_EQ(engine::Engine::Current().Find("MusicButton")->GetComponent<engine::Image>()->color, palette::kBlue);
     });
 }
 

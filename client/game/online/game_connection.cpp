@@ -6,6 +6,7 @@
 #include "client/game/match/static_string.h"
 #include "client/game/menu/start_script_controller.h"
 #include "client/game/online/login_manager.h"
+#include "client/game/online/scene_names.h"
 #include "client/game/online/stage_room.h"
 #include "client/game/platform/debug.h"
 #include "client/game/platform/services.h"
@@ -83,6 +84,8 @@ void GameConnection::StopOpponentCountdown() {
     if (!countdown_running_) return;
     countdown_running_ = false;
     StopAllCoroutines();
+    // The panel keeps the last count it showed, out of sight: nobody is waited for any more.
+    if (TimerstojoinPlayer) TimerstojoinPlayer->SetActive(false);
 }
 
 void GameConnection::onbuttonConnect() {
@@ -103,6 +106,9 @@ void GameConnection::onbuttonConnect() {
         }
         Debug::Log("Room is not close");
     } else {
+        // Counted as played as a match between two players is when it loads (no stake is taken).
+        auto& prefs = engine().prefs();
+        prefs.SetInt("MatchPlayed", prefs.GetInt("MatchPlayed") + 1);
         // The opponent never came: the match is played against the computer, and the backend is told
         // so (the computer's id for the opponent) in every stage, so that the computer's win can be
         // reported too.
@@ -118,6 +124,15 @@ void GameConnection::onbuttonConnect() {
         }
     }
     engine().LoadScene(kGameScene);
+}
+
+void GameConnection::LeaveLobby() {
+    StopOpponentCountdown();
+    computermode = computer::None;
+    if (auto* root = engine().Find(kLobbyRootName)) engine().Destroy(*root);
+    if (Network().InRoom()) Network().LeaveRoom(false);
+    // The opening scene shows the game mode screen again once the room service has the player back.
+    if (engine().HasScene(kLoginScene)) engine().LoadScene(kLoginScene);
 }
 
 void GameConnection::MatchNotStarted(const std::string& why) {

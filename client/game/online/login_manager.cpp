@@ -156,7 +156,12 @@ void LoginManager::RunConnectedSteps() {
     if (auto* menus = Menus(); menus && menus->firstscreen) {
         if (auto* retry = menus->firstscreen->FindChild("TryAgain")) retry->SetActive(false);
     }
-    if (CurrentServices().signed_in) {
+    // A social login is remembered nowhere on the device: while it holds, back from a room, the
+    // player is the one it signed in.
+    const auto* social = CurrentServices().social;
+    const bool social_login_holds =
+        logintypes == LoginTypes::Facebook && CurrentServices().account_session && social && social->IsLoggedIn();
+    if (CurrentServices().signed_in || social_login_holds) {
         ShowGameModeScreen();
         return;
     }
@@ -243,6 +248,14 @@ void LoginManager::ShowRoomStatus(const std::string& text, bool raise) {
     auto& status = menus->secondscreen->GetChild(1);
     status.SetActive(true);
     if (auto* label = status.GetComponentInChildren<engine::Text>()) label->text = text;
+    // The screen the search started from covers the status panel: the same text shows over it at
+    // once, as a loader, or with a way back for a message the player must see.
+    if (auto* overlay = menus->roomStatus.get(); overlay && overlay->childCount() > 0) {
+        overlay->SetActive(true);
+        auto& card = overlay->GetChild(0);
+        StartScriptController::SetChildLabel(card, 0, text);
+        if (card.childCount() > 1) card.GetChild(1).SetActive(raise);
+    }
 }
 
 void LoginManager::Matchmake() {

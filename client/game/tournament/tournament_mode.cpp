@@ -5,10 +5,12 @@
 #include <utility>
 
 #include "client/engine/engine.h"
+#include "client/engine/scroll_view.h"
 #include "client/game/match/static_string.h"
 #include "client/game/menu/start_script_controller.h"
 #include "client/game/platform/debug.h"
 #include "client/game/platform/services.h"
+#include "client/game/tournament/tournament_screens.h"
 #include "client/game/tournament/tournament_sheduled.h"
 
 namespace wickspin::game {
@@ -18,7 +20,7 @@ thread_local engine::Ref<TournamentMode> TournamentMode::instance;
 namespace {
 constexpr const char* kOpen = "Status :Open";
 constexpr const char* kEntryFull = "Status :Entry-full";
-constexpr float kRowStep = 110; // entries are listed top to bottom, this far apart
+
 // The tournaments the game knows, by name and id.
 constexpr std::array<std::pair<const char*, const char*>, 2> kKnownTournaments{{{"Asia Cup", "1"}, {"Champion League", "2"}}};
 
@@ -50,7 +52,7 @@ void SetNotice(const engine::Ref<engine::Text>& notice, const std::string& text)
 engine::GameObject& NewRow(engine::Engine& engine, const engine::GameObject& original, engine::GameObject& parent,
                            std::size_t index) {
     auto& row = engine.Instantiate(original, parent);
-    row.transform().position = {0, static_cast<float>(index) * kRowStep};
+    row.transform().position = {0, static_cast<float>(index) * kTournamentRowStep};
     row.SetActive(true);
     return row;
 }
@@ -343,6 +345,8 @@ engine::Routine TournamentMode::GetHistoryAPI(std::string userid) {
     ClearHistory();
     auto* original = myHistoryItems.get();
     auto* parent = myHistoryParent.get();
+    // A list loaded afresh starts at its top.
+    if (auto* rows = parent ? parent->GetComponent<engine::ScrollView>() : nullptr) rows->first = 0;
     for (const auto& tournament : finished) {
         if (!original || !parent) break;
         auto& row = NewRow(engine(), *original, *parent, history_rows_.size());

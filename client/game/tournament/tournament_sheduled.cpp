@@ -89,6 +89,10 @@ void TournamentSheduled::MatchJoinEvents() {
         // A league not yet drawn names no pair: a room named now would not be the partner's.
         if (auto* button = _Forleagurmatch_button[static_cast<std::size_t>(j)].get())
             button->gameObject().SetActive(j == own && leagueDrawn);
+        // The player's own match can be played now: no "Start in" beside its Play.
+        if (static_cast<std::size_t>(j) < _timerforleaguematch.size()) {
+            if (auto* clock = _timerforleaguematch[static_cast<std::size_t>(j)].get()) clock->gameObject().SetActive(j != own);
+        }
     }
 }
 

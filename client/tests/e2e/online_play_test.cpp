@@ -79,7 +79,7 @@ TEST_F(OnlinePlay, two_players_meet_start_pay_the_stake_and_play_the_same_balls_
     const std::string frozen = first->Label("OpponentTimer");
     Advance(both, 40);
     EXPECT_EQ(first->Label("OpponentTimer"), frozen) << "the first player's wait stopped when the second came";
-    EXPECT_TRUE(first->Shown("OpponentTimer")) << "and its panel still shows the last count";
+    EXPECT_FALSE(first->Shown("OpponentTimer")) << "and its count no longer shows beside the start control";
     EXPECT_NE(first->Label("OpponentPanel"), "Guest User");
     EXPECT_NE(second->Label("OpponentPanel"), "Guest User") << "the second player's wait stopped too";
 
@@ -161,7 +161,22 @@ TEST_F(OnlinePlay, with_nobody_there_the_computer_takes_the_place_after_thirty_s
     solo->Run([] {
         EXPECT_EQ(game::GameConnection::computermode, game::computer::computer);
         EXPECT_FALSE(engine::Engine::Current().prefs().HasKey("Coins")) << "no stake against the computer";
-        EXPECT_EQ(engine::Engine::Current().prefs().GetInt("MatchPlayed"), 0);
+        EXPECT_EQ(engine::Engine::Current().prefs().GetInt("MatchPlayed"), 1) << "a match against the computer counts as played";
+    });
+    // Its result counts on the profile too.
+    auto player =
+        solo->Run([] { return std::make_unique<AutoPlayer>(engine::Engine::Current(), std::vector<std::string>{"SpinButton"}); });
+    ASSERT_TRUE(AdvanceUntil(
+        {solo.get()},
+        [&] {
+            solo->Run([&] { player->Act(); });
+            return !solo->verdict.empty();
+        },
+        400));
+    solo->Run([&] {
+        auto& prefs = engine::Engine::Current().prefs();
+        EXPECT_EQ(prefs.GetInt(solo->verdict == "win" ? "Win" : "loss"), 1);
+        EXPECT_EQ(prefs.GetInt("Win") + prefs.GetInt("loss"), 1);
     });
 }
 
@@ -603,6 +618,27 @@ TEST(SocialPlay, headless_social_login_says_who_signed_in_and_nobody_when_the_ba
         EXPECT_EQ(client.Wait(std::chrono::seconds(180)), c.status) << c.what;
         EXPECT_NE(client.Output().find(c.line), std::string::npos) << c.what << "\n" << client.Output();
     }
+}
+
+// The README's lines in its order on one device: the sign-up leaves a remembered account, and the
+// social login line after it still logs in with the social network, as it is asked to.
+TEST(SocialPlay, a_social_login_after_a_sign_up_on_the_same_device_logs_in_with_the_social_network) {
+    IdpProcess idp;
+    ApiProcess api(idp.base_url());
+    RelayProcess relay(api.address());
+    const auto data = std::filesystem::temp_directory_path() / ("wickspin-readme-order-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(data);
+    const std::vector<std::string> servers{"--relay", relay.url(), "--api", api.base_url(), "--speed", "0"};
+    auto with = [&](std::vector<std::string> own) {
+        own.insert(own.end(), servers.begin(), servers.end());
+        return own;
+    };
+    ClientProcess sign_up(with({"--sign-up", "Asha", "--email", "a@example.com", "--password", "secret words"}), data);
+    ASSERT_EQ(sign_up.Wait(std::chrono::seconds(180)), 0) << sign_up.Output();
+    ClientProcess social(with({"--social-login", "--social-provider", idp.base_url()}), data);
+    EXPECT_EQ(social.Wait(std::chrono::seconds(180)), 0) << social.Output();
+    EXPECT_NE(social.Output().find("signed in: Anna"), std::string::npos) << social.Output();
+    std::filesystem::remove_all(data);
 }
 
 // Matches of signed-in devices through a relay whose backend is behind a network of the test's own.
