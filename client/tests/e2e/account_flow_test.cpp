@@ -181,7 +181,7 @@ TEST_F(AccountFlows, a_refused_sign_up_shows_the_backends_reason) {
         const char* email;
         const char* password;
         const char* shown;
-    } refusals[] = {{"Bo", "bo@example.com", "", "The password is not valid"},
+    } refusals[] = {{"Bo", "bo@example.com", "", "The password must have at least 8 characters"},
                     {"Bo", "not an address", "pw of bo", "The e-mail address is not valid"},
                     {"Bo", "ASHA@example.com", "pw of bo", "User already exist!..."}};
     for (const auto& refusal : refusals) {

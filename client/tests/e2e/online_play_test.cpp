@@ -906,6 +906,7 @@ TEST_F(TournamentPlay, a_league_match_ends_with_opposite_verdicts_and_one_report
 // no second stake.
 TEST_F(TournamentPlay, a_league_match_survives_a_cut_line_and_takes_each_stake_once) {
     ASSERT_NO_FATAL_FAILURE(Enter("1", {"Ann", "Ben"}));
+    ASSERT_NO_FATAL_FAILURE(Draw("1"));
     testsupport::TcpProxy proxy(relay.address());
     auto ann = Player("Ann", "1", "ws://" + proxy.address() + "/relay");
     auto ben = Player("Ben", "1");
