@@ -42,7 +42,8 @@ bool is_ordinary_end(const boost::system::error_code& error) {
 } // namespace
 
 Session::Session(Socket socket, std::shared_ptr<RelayContext> context)
-    : ws_(std::move(socket)), context_(std::move(context)), http_(std::make_unique<HttpPhase>()),
+    : strand_(socket.get_executor()), ws_(std::in_place, std::move(socket)), context_(std::move(context)),
+      http_(std::make_unique<HttpPhase>()),
       budget_(context_->settings.max_frames_per_second, context_->settings.max_frame_burst, context_->clock->now()),
       heard_at_(std::chrono::steady_clock::now().time_since_epoch().count()) {}
 
@@ -54,20 +55,19 @@ Session::~Session() {
 
 void Session::start() {
     id_ = context_->registry.add(shared_from_this());
-    net::dispatch(ws_.get_executor(), [self = shared_from_this()] {
-        self->hello_timer_ =
-            std::make_unique<net::steady_timer>(self->ws_.get_executor(), self->context_->settings.hello_timeout);
-        self->hello_timer_->async_wait([self](const boost::system::error_code& error) { self->on_hello_deadline(error); });
+    net::dispatch(strand_, [self = shared_from_this()] {
+        self->deadline_ = std::make_unique<net::steady_timer>(self->strand_, self->context_->settings.hello_timeout);
+        self->deadline_->async_wait([self](const boost::system::error_code& error) { self->on_hello_deadline(error); });
         self->read_request();
     });
 }
 
 void Session::deliver(Payload payload) {
-    net::post(ws_.get_executor(), [self = shared_from_this(), payload = std::move(payload)] { self->enqueue(payload); });
+    net::post(strand_, [self = shared_from_this(), payload = std::move(payload)] { self->enqueue(payload); });
 }
 
 void Session::close_going_away() {
-    net::post(ws_.get_executor(), [self = shared_from_this()] {
+    net::post(strand_, [self = shared_from_this()] {
         if (!self->upgraded_) {
             self->abort_connection();
             return;
@@ -79,7 +79,7 @@ void Session::close_going_away() {
 }
 
 void Session::check_heartbeat() {
-    net::post(ws_.get_executor(), [self = shared_from_this()] { self->on_heartbeat(); });
+    net::post(strand_, [self = shared_from_this()] { self->on_heartbeat(); });
 }
 
 void Session::on_heartbeat() {
@@ -92,7 +92,7 @@ void Session::on_heartbeat() {
     if (pinged_ || pinging_ || silent < timeout / 2) return;
     pinged_ = true;
     pinging_ = true;
-    ws_.async_ping({}, [self = shared_from_this()](const boost::system::error_code& error) {
+    ws_->async_ping({}, [self = shared_from_this()](const boost::system::error_code& error) {
         self->pinging_ = false;
         if (error) self->fail(error, "ping");
     });
@@ -116,7 +116,7 @@ void Session::on_hello_deadline(const boost::system::error_code& error) {
 void Session::read_request() {
     http_->parser.header_limit(max_request_header_bytes);
     http::async_read(
-        ws_.next_layer(), http_->buffer, http_->parser,
+        ws_->next_layer(), http_->buffer, http_->parser,
         [self = shared_from_this()](const boost::system::error_code& error, std::size_t) { self->on_request(error); });
 }
 
@@ -128,13 +128,14 @@ void Session::on_request(const boost::system::error_code& error) {
         const auto& settings = context_->settings;
         // Beast bounds the upgrade and close handshakes; the relay's Heartbeat keeps the idle time,
         // so an idle connection has no timer of its own waiting.
-        ws_.set_option(websocket::stream_base::timeout{settings.hello_timeout, websocket::stream_base::none(), false});
-        // The frame limit is the session's own (on_frame): on a frame too big Beast would send its
-        // close but then close the socket with the rest of the frame unread, which resets the
-        // connection before the peer can read why.
-        ws_.read_message_max(0);
-        ws_.auto_fragment(false);
-        ws_.async_accept(request, [self = shared_from_this()](const boost::system::error_code& accept_error) {
+        ws_->set_option(websocket::stream_base::timeout{settings.hello_timeout, websocket::stream_base::none(), false});
+        // A frame whose header announces more than the limit is refused as the header comes, with
+        // 1009, whether its payload ever comes or not; the teardown (relay_socket.h) then reads and
+        // drops what the peer still sends until it closes too, so a peer in the middle of megabytes
+        // can read why.
+        ws_->read_message_max(settings.max_frame_bytes);
+        ws_->auto_fragment(false);
+        ws_->async_accept(request, [self = shared_from_this()](const boost::system::error_code& accept_error) {
             self->on_accepted(accept_error);
         });
         return;
@@ -162,7 +163,7 @@ void Session::answer_http(unsigned status, std::string body, const char* content
     response.keep_alive(false);
     response.body() = std::move(body);
     response.prepare_payload();
-    http::async_write(ws_.next_layer(), response,
+    http::async_write(ws_->next_layer(), response,
                       [self = shared_from_this()](const boost::system::error_code&, std::size_t) { self->abort_connection(); });
 }
 
@@ -172,7 +173,7 @@ void Session::on_accepted(const boost::system::error_code& error) {
     http_.reset();
     heard();
     // Pings and pongs are answered and read inside Beast's read; this only notes that they came.
-    ws_.control_callback([this](websocket::frame_type, beast::string_view) { heard(); });
+    ws_->control_callback([this](websocket::frame_type, beast::string_view) { heard(); });
     read_frame();
 }
 
@@ -182,7 +183,7 @@ void Session::on_accepted(const boost::system::error_code& error) {
 void Session::read_frame() {
     // Not a null buffer: Beast's UTF-8 check walks back from the end of the bytes it is given.
     static char nothing;
-    ws_.async_read_some(
+    ws_->async_read_some(
         net::mutable_buffer(&nothing, 0),
         [self = shared_from_this()](const boost::system::error_code& error, std::size_t) { self->on_frame_begun(error); });
 }
@@ -191,12 +192,12 @@ void Session::on_frame_begun(const boost::system::error_code& error) {
     if (error) return fail(error, "read");
     heard();
     // An empty message is whole already.
-    if (ws_.is_message_done()) return on_frame(error, 0);
+    if (ws_->is_message_done()) return on_frame(error, 0);
     read_frame_rest();
 }
 
 void Session::read_frame_rest() {
-    ws_.async_read_some(
+    ws_->async_read_some(
         read_buffer_, read_step_bytes,
         [self = shared_from_this()](const boost::system::error_code& error, std::size_t bytes) { self->on_frame(error, bytes); });
 }
@@ -208,15 +209,9 @@ void Session::on_frame(const boost::system::error_code& error, std::size_t /*byt
         // What comes after our close is read and dropped until the peer's close frame, so that the
         // socket never closes with data unread (that would reset the connection, close frame and all).
         read_buffer_.consume(read_buffer_.size());
-        return ws_.is_message_done() ? read_frame() : read_frame_rest();
+        return ws_->is_message_done() ? read_frame() : read_frame_rest();
     }
-    if (read_buffer_.size() > context_->settings.max_frame_bytes) {
-        spdlog::info("relay event=refused connection={} code=frame_too_large", id_);
-        read_buffer_.consume(read_buffer_.size());
-        close_after_flush({websocket::close_code::too_big, "frame too big"});
-        return ws_.is_message_done() ? read_frame() : read_frame_rest();
-    }
-    if (!ws_.is_message_done()) return read_frame_rest();
+    if (!ws_->is_message_done()) return read_frame_rest();
     context_->frames_in.fetch_add(1, std::memory_order_relaxed);
     const auto text = beast::buffers_to_string(read_buffer_.data());
     read_buffer_.consume(read_buffer_.size());
@@ -224,7 +219,7 @@ void Session::on_frame(const boost::system::error_code& error, std::size_t /*byt
     if (!budget_.take(context_->clock->now())) {
         refuse({RelayError::rate_limited, "more than " + std::to_string(context_->settings.max_frames_per_second) +
                                               " frames a second: this frame was not acted on"});
-    } else if (!ws_.got_text()) {
+    } else if (!ws_->got_text()) {
         refuse({RelayError::bad_frame, "frames must be text"});
     } else {
         auto parsed = parse_request(text);
@@ -254,8 +249,8 @@ void Session::handle(const HelloRequest& hello) {
     verifying_ = true;
     context_->verifier->verify(hello, [self = shared_from_this(), nickname = hello.nickname,
                                        app_version = hello.app_version](std::optional<std::string> user_id) mutable {
-        net::post(self->ws_.get_executor(), [self, user_id = std::move(user_id), nickname = std::move(nickname),
-                                             app_version = std::move(app_version)]() mutable {
+        net::post(self->strand_, [self, user_id = std::move(user_id), nickname = std::move(nickname),
+                                  app_version = std::move(app_version)]() mutable {
             self->on_verified(std::move(user_id), std::move(nickname), std::move(app_version));
         });
     });
@@ -271,7 +266,7 @@ void Session::on_verified(std::optional<std::string> user_id, std::string nickna
         enqueue(outgoing::error(RelayError::user_refused, "the user could not be verified"));
         close_after_flush({websocket::close_code::policy_error, "user refused"});
     } else {
-        hello_timer_.reset();
+        deadline_.reset();
         identity_ = PlayerIdentity{std::move(nickname), std::move(*user_id), std::move(app_version)};
         spdlog::info("relay event=hello connection={} user={} app_version={}", id_, identity_->user_id,
                      server::log_value(identity_->app_version));
@@ -381,17 +376,17 @@ void Session::write_next() {
     if (queue_.empty()) {
         if (close_reason_) {
             writing_ = true; // the close frame is the last write
-            ws_.async_close(*close_reason_,
-                            [self = shared_from_this()](const boost::system::error_code& error) { self->on_closed(error); });
+            ws_->async_close(*close_reason_,
+                             [self = shared_from_this()](const boost::system::error_code& error) { self->on_closed(error); });
         }
         return;
     }
     writing_ = true;
-    ws_.text(true);
-    ws_.async_write(net::buffer(*queue_.front()),
-                    [self = shared_from_this()](const boost::system::error_code& error, std::size_t bytes) {
-                        self->on_written(error, bytes);
-                    });
+    ws_->text(true);
+    ws_->async_write(net::buffer(*queue_.front()),
+                     [self = shared_from_this()](const boost::system::error_code& error, std::size_t bytes) {
+                         self->on_written(error, bytes);
+                     });
 }
 
 void Session::on_written(const boost::system::error_code& error, std::size_t /*bytes*/) {
@@ -408,7 +403,23 @@ void Session::close_after_flush(websocket::close_reason reason) {
     if (closing_ || failed_) return;
     close_reason_ = std::make_unique<websocket::close_reason>(std::move(reason));
     closing_ = true;
+    bound_close();
     if (!writing_) write_next();
+}
+
+// Beast bounds the close handshake, yet a read in the middle of a frame and the close can wait on
+// each other for good inside the stream (the read, refusing what came, wants to write its close
+// while the close, written, wants to read), and then no handler of this session runs again. So the
+// close has a bound of its own: past it the connection is ended and the stream dropped, which lets
+// go of whatever waits in it, and so of this session and its connection slot.
+void Session::bound_close() {
+    deadline_ = std::make_unique<net::steady_timer>(strand_, context_->settings.hello_timeout);
+    deadline_->async_wait([weak = weak_from_this()](const boost::system::error_code& error) {
+        const auto self = weak.lock();
+        if (error || !self) return;
+        self->abort_connection();
+        self->ws_.reset();
+    });
 }
 
 void Session::on_closed(const boost::system::error_code& error) {
@@ -422,9 +433,9 @@ void Session::abort_connection() {
     failed_ = true;
     closing_ = true;
     leave_room(true);
-    hello_timer_.reset();
+    deadline_.reset();
     boost::system::error_code ignored;
-    auto& socket = ws_.next_layer();
+    auto& socket = ws_->next_layer();
     socket.shutdown(net::ip::tcp::socket::shutdown_both, ignored);
     socket.close(ignored);
 }
@@ -439,6 +450,8 @@ void Session::fail(const boost::system::error_code& error, const char* what) {
     if (failed_) return;
     if (error == beast::error::timeout) {
         spdlog::info("relay event=heartbeat_timeout connection={} during={}", id_, what);
+    } else if (error == websocket::error::message_too_big) {
+        spdlog::info("relay event=refused connection={} code=frame_too_large", id_);
     } else if (!is_ordinary_end(error)) {
         spdlog::info("relay event=connection_error connection={} during={} error=\"{}\"", id_, what, error.message());
     }

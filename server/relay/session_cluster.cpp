@@ -45,7 +45,7 @@ std::optional<RelayError> refusal_named(const std::string& status) {
 template <class Then> auto Session::after_directory(Then then) {
     awaiting_directory_ = true;
     return [self = shared_from_this(), then = std::move(then)](const DirectoryAnswer& answer) mutable {
-        net::post(self->ws_.get_executor(), [self, then = std::move(then), answer]() mutable {
+        net::post(self->strand_, [self, then = std::move(then), answer]() mutable {
             then(answer);
             self->resume_reading();
         });
