@@ -13,9 +13,36 @@ ConnectionPool::ConnectionPool(Factory factory, std::size_t size) : factory_(std
 }
 
 ConnectionPool::Lease ConnectionPool::acquire() {
+    bool reused = false;
+    return take(reused);
+}
+
+ConnectionPool::Lease ConnectionPool::begin(bool write) {
+    bool reused = false;
+    auto lease = take(reused);
+    try {
+        lease->begin(write);
+        return lease;
+    } catch (const StoreError&) {
+        lease.discard();
+        if (!reused) throw;
+    }
+    // Its place goes to a fresh connection; nothing was said on the old one but the failed begin.
+    lease.connection_ = factory_();
+    try {
+        lease->begin(write);
+    } catch (const StoreError&) {
+        lease.discard();
+        throw;
+    }
+    return lease;
+}
+
+ConnectionPool::Lease ConnectionPool::take(bool& reused) {
     std::unique_lock lock(mutex_);
     available_.wait(lock, [this] { return !idle_.empty() || lent_ + idle_.size() < size_; });
     ++lent_;
+    reused = !idle_.empty();
     if (!idle_.empty()) {
         auto connection = std::move(idle_.back());
         idle_.pop_back();
