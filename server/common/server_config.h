@@ -7,8 +7,6 @@
 
 #include <toml++/toml.h>
 
-#include "server/common/cluster_config.h"
-
 namespace wickspin::server {
 
 // Settings every role shares, read from the config file and overridden by the command line.
@@ -30,8 +28,9 @@ struct ServerConfig {
     // the application id; empty: the [api] table's settings.
     std::string social_provider;
     std::string social_app_id;
-    // The [cluster] table; none: a lone relay, no Redis.
-    std::optional<ClusterConfig> cluster;
+    // From the command line: a relay node's public URL, over its [cluster] table's (which the
+    // relay role reads, so that other roles and admin commands need no cluster secrets); empty: none.
+    std::string public_url;
     toml::table file;
 };
 

@@ -29,6 +29,8 @@ public:
     std::size_t room_count() const { return context_->directory->room_count(); }
     // Players sent to another node of the cluster since start (also in /healthz).
     std::uint64_t redirect_count() const { return context_->redirects.load(); }
+    // Times freed heap was given back to the system since start.
+    std::uint64_t memory_trims() const { return context_->directory->memory_trim().trims(); }
     // Stops accepting and closes every connection; the io_context runs out of work soon after.
     void stop() override;
 

@@ -51,6 +51,8 @@ Session::~Session() {
     // A connection that ends in a room leaves it, so the others are told.
     leave_room(true);
     context_->registry.remove(id_);
+    // Its stream and buffers go with it: after a flood of connections the heap shrinks back too.
+    context_->directory->memory_trim().soon();
 }
 
 void Session::start() {
@@ -146,7 +148,7 @@ void Session::on_request(const boost::system::error_code& error) {
                               {"connections", context_->registry.size()},
                               {"rooms", context_->directory->room_count()},
                               {"redirects", context_->redirects.load()}};
-        if (context_->cluster) health["redis"] = context_->cluster->redis_up() ? "up" : "down";
+        if (context_->cluster) health["redis"] = context_->cluster->health();
         return answer_http(200, health.dump());
     }
     if (request.method() == http::verb::get && target.substr(0, target.find('?')) == "/metrics") {
@@ -213,25 +215,43 @@ void Session::on_frame(const boost::system::error_code& error, std::size_t /*byt
     }
     if (!ws_->is_message_done()) return read_frame_rest();
     context_->frames_in.fetch_add(1, std::memory_order_relaxed);
-    const auto text = beast::buffers_to_string(read_buffer_.data());
+    auto frame = std::make_unique<HeldFrame>(HeldFrame{beast::buffers_to_string(read_buffer_.data()), ws_->got_text()});
     read_buffer_.consume(read_buffer_.size());
     read_buffer_.shrink_to_fit(); // empty: frees it
+    // A frame after a hello waits until the relay knows who sent it, and after a join until the
+    // cluster's directory answered: it is kept, and reading stops there (resume_reading).
+    if (verifying_ || awaiting_directory_) {
+        held_ = std::move(frame);
+        return;
+    }
+    act_on(*frame);
+    // Read on even when this frame began a wait: the pings and pongs of both heartbeats are read
+    // meanwhile, so a slow backend or directory answer does not look like a silent peer.
+    read_frame();
+}
+
+void Session::act_on(const HeldFrame& frame) {
     if (!budget_.take(context_->clock->now())) {
         refuse({RelayError::rate_limited, "more than " + std::to_string(context_->settings.max_frames_per_second) +
                                               " frames a second: this frame was not acted on"});
-    } else if (!ws_->got_text()) {
+    } else if (!frame.text_frame) {
         refuse({RelayError::bad_frame, "frames must be text"});
     } else {
-        auto parsed = parse_request(text);
+        auto parsed = parse_request(frame.text);
         if (auto* refused = std::get_if<RequestError>(&parsed)) {
             refuse(*refused);
         } else {
             std::visit([this](const auto& request) { handle(request); }, std::get<Request>(parsed));
         }
     }
-    // Frames after a hello wait unread until the relay knows who sent them, and after a join until
-    // the cluster's directory answered.
-    if (verifying_ || awaiting_directory_) return;
+}
+
+// A wait is over: the frame that was kept meanwhile is acted on (dropped when closing), and reading
+// goes on. Without one, the read that was ahead is still in flight.
+void Session::resume_reading() {
+    if (failed_ || verifying_ || awaiting_directory_ || !held_) return;
+    const auto frame = std::move(held_);
+    if (!closing_) act_on(*frame);
     read_frame();
 }
 
@@ -272,8 +292,8 @@ void Session::on_verified(std::optional<std::string> user_id, std::string nickna
                      server::log_value(identity_->app_version));
         enqueue(outgoing::welcome(identity_->nickname, identity_->user_id));
     }
-    // The frames that waited behind the hello are read now.
-    read_frame();
+    // The frame that waited behind the hello is acted on now.
+    resume_reading();
 }
 
 void Session::handle(const JoinRandomRequest&) {

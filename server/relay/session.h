@@ -50,6 +50,10 @@ public:
 
 private:
     struct HttpPhase;
+    struct HeldFrame {
+        std::string text;
+        bool text_frame = true; // else binary
+    };
 
     void on_hello_deadline(const boost::system::error_code& error);
     void on_heartbeat();
@@ -62,6 +66,7 @@ private:
     void on_frame_begun(const boost::system::error_code& error);
     void read_frame_rest();
     void on_frame(const boost::system::error_code& error, std::size_t bytes);
+    void act_on(const HeldFrame& frame);
 
     void handle(const HelloRequest& hello);
     void handle(const JoinRandomRequest& request);
@@ -80,7 +85,7 @@ private:
     void refuse(const RequestError& error);
 
     // In a cluster (session_cluster.cpp), joins and creations go through the room directory in
-    // Redis first; frames wait unread meanwhile, as behind a hello.
+    // Redis first; the next frame waits meanwhile, as behind a hello.
     void cluster_join_random();
     void cluster_join_room(const JoinRoomRequest& request);
     void cluster_create(const CreateRoomRequest& request);
@@ -112,6 +117,7 @@ private:
     boost::beast::flat_buffer read_buffer_; // holds memory only while a frame is being read
     FrameBudget budget_;                    // frames this connection may still send
     std::vector<Payload> queue_;            // front is the write in flight
+    std::unique_ptr<HeldFrame> held_;       // read while the backend or the directory was asked; acted on after
     std::size_t queued_bytes_ = 0;
     std::unique_ptr<boost::beast::websocket::close_reason> close_reason_; // set: close once flushed
     std::optional<PlayerIdentity> identity_;

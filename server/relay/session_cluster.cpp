@@ -40,21 +40,17 @@ std::optional<RelayError> refusal_named(const std::string& status) {
 
 } // namespace
 
-// The directory answers on its own strand; `then` runs on this session's, after which the frames
-// that waited are read.
+// The directory answers on its own strand; `then` runs on this session's, after which the frame
+// that waited is acted on.
 template <class Then> auto Session::after_directory(Then then) {
     awaiting_directory_ = true;
     return [self = shared_from_this(), then = std::move(then)](const DirectoryAnswer& answer) mutable {
         net::post(self->strand_, [self, then = std::move(then), answer]() mutable {
+            self->awaiting_directory_ = false;
             then(answer);
             self->resume_reading();
         });
     };
-}
-
-void Session::resume_reading() {
-    awaiting_directory_ = false;
-    if (!failed_ && !verifying_) read_frame();
 }
 
 void Session::cluster_join_random() {

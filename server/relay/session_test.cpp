@@ -393,6 +393,22 @@ std::pair<unsigned, std::string> http_get(unsigned short port, const std::string
     return {response.result_int(), response.body()};
 }
 
+// Connections that never made a room still leave freed heap behind them: the relay gives it back.
+TEST(RelayMemory, connections_that_end_hand_their_freed_heap_back_without_any_room) {
+    RunningRelay relay;
+    {
+        std::vector<std::unique_ptr<RawSocket>> idle;
+        for (int i = 0; i < 16; ++i) {
+            idle.push_back(std::make_unique<RawSocket>(relay.port()));
+            idle.back()->say_hello();
+        }
+        ASSERT_TRUE(eventually([&] { return relay.server().connection_count() == 16; }));
+    }
+    ASSERT_TRUE(eventually([&] { return relay.server().connection_count() == 0; }));
+    EXPECT_EQ(relay.server().room_count(), 0U);
+    EXPECT_TRUE(eventually([&] { return relay.server().memory_trims() > 0; }));
+}
+
 TEST(RelayHealth, healthz_answers_on_the_relay_port_with_its_counts) {
     RunningRelay relay;
     TestPlayer alice(relay.url(), "alice", "a");
