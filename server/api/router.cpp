@@ -16,6 +16,9 @@ namespace wickspin::api {
 
 namespace {
 
+// Seconds a caller is asked to wait after a 503 of a database away.
+constexpr unsigned database_retry_after_seconds = 5;
+
 constexpr std::string_view tournament_list_path = "/api/tournament_list_api.php";
 constexpr std::string_view metrics_path = "/metrics";
 
@@ -233,6 +236,8 @@ void Router::dispatch(ApiRequest request, Done done) {
             } catch (const store::StoreError& error) {
                 spdlog::error("http event=store_failed path={} reason={}", route->path, server::log_value(error.what()));
                 response = refuse(route, 503, "The database is unavailable; try again later");
+                // The nodes reconnect by themselves; a client told when to try again does not hammer them.
+                response.retry_after_s = database_retry_after_seconds;
             } catch (const std::exception& error) {
                 spdlog::error("http event=failed path={} reason={}", route->path, server::log_value(error.what()));
                 response = refuse(route, 500, "The request could not be completed");

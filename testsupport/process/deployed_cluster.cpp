@@ -237,7 +237,7 @@ void DeployedRelayNode::Start() {
     const auto password_variable = config["cluster"]["redis_password_env"].value_or(std::string{});
     if (!password_variable.empty()) environment.push_back(password_variable + "=" + start_.redis_password);
     const auto secret_variable = config["cluster"]["ticket_secret_env"].value_or(std::string("WICKSPIN_CLUSTER_SECRET"));
-    environment.push_back(secret_variable + "=" + kTicketSecret);
+    environment.push_back(secret_variable + "=" + (start_.ticket_secret.empty() ? kTicketSecret : start_.ticket_secret));
     std::vector<std::string> unset{"WICKSPIN_NODE_NAME", secret_variable};
     if (!password_variable.empty()) unset.push_back(password_variable);
     process_ = std::make_unique<ChildProcess>(ChildStart{command, dir_ / "server.log", environment, unset});

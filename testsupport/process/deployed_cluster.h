@@ -58,6 +58,7 @@ struct RelayUnitStart {
     std::string redis_password;       // what /etc/default/wickspin-server gives it
     int presence_ttl_ms = 0;          // 0: as deploy/cluster.toml has it
     int heartbeat_timeout_ms = 0;     // [relay] heartbeat_timeout_ms; 0: as deploy/cluster.toml has it
+    std::string ticket_secret;        // empty: the one every node of the test shares
     std::vector<std::string> options; // further command-line options (a --public-url, say)
 };
 

@@ -4,6 +4,7 @@
 #include <limits>
 #include <regex>
 
+#include "client/game/account/server_notice.h"
 #include "client/game/platform/debug.h"
 #include "client/game/platform/services.h"
 
@@ -78,9 +79,17 @@ engine::Routine SendBackendRequest(std::string url, WebForm form, std::optional<
     const WebAnswer& reply = request->answer();
     if (reply.isNetworkError) {
         Debug::LogError("Network Issue");
+        ServerNotice::Show(0);
         co_return;
     }
     Debug::LogError("JSON Data : " + LoggableBody(reply.text));
+    if (reply.responseCode >= 500) {
+        // A proxy's 502 with no node behind it, a node's 503 while its database is away: not the
+        // player's doing, and nothing in the body to read.
+        ServerNotice::Show(reply.retryAfterSeconds);
+        co_return;
+    }
+    ServerNotice::Hide();
     end = RequestEnd::Refused;
     auto json = nlohmann::json::parse(reply.text, nullptr, false);
     if (json.is_discarded()) {

@@ -34,6 +34,9 @@ public:
     void OnDestroy() override;
 
     void ConnectToPhoton();
+    // The opening screen's Try again: says it is connecting, with the control out of the way until
+    // this attempt is answered (a failed one offers it again), and connects.
+    void TryConnectingAgain();
     void Onguest();
     void OnGuestclick_buttonClick();
     // The guest form's play button: signed in as a guest under `name`, on to the game mode screen.

@@ -59,13 +59,15 @@ protected:
     // A node of the template unit on a port of its own, reaching Redis at `redis_address` (the
     // Redis itself when empty) with `password` (the right one when empty).
     DeployedRelayNode& StartNode(const std::string& redis_address = {}, const std::string& password = {},
-                                 std::vector<std::string> options = {}, std::chrono::milliseconds heartbeat = {}) {
+                                 std::vector<std::string> options = {}, std::chrono::milliseconds heartbeat = {},
+                                 const std::string& ticket_secret = {}) {
         nodes_.push_back(std::make_unique<DeployedRelayNode>(RelayUnitStart{
             .instance = testsupport::FreeUnitPort(),
             .redis_address = redis_address.empty() ? redis_->address() : redis_address,
             .redis_password = password.empty() ? redis_->password() : password,
             .presence_ttl_ms = 3000,
             .heartbeat_timeout_ms = static_cast<int>(heartbeat.count()),
+            .ticket_secret = ticket_secret,
             .options = std::move(options),
         }));
         return *nodes_.back();
@@ -170,6 +172,25 @@ TEST_F(DeployedCluster, random_pairs_meet_across_a_node_whose_directory_is_secon
         EXPECT_TRUE(Prints(guest, "OpponentName: Hosting")) << guest.Output();
         EXPECT_TRUE(Prints(host, "OpponentName: Joining")) << host.Output();
     }
+}
+
+// A node given another ticket secret than the others (an operator's slip) refuses the players
+// they send it: the player is told its match could not be joined, goes back and looks again (the
+// headless player as a person would) instead of waiting for ever; the node's log says why.
+TEST_F(DeployedCluster, a_player_whose_redirect_is_refused_is_told_and_looks_again) {
+    auto& odd = StartNode({}, {}, {}, {}, "another-secret-of-thirty-two-bytes-or-more");
+    ASSERT_TRUE(odd.WaitReady()) << odd.Log();
+    auto& usual = StartReadyNode();
+    TestPlayer host(odd.url(), "Host", "");
+    host.connect_and_wait();
+    host.create_and_wait("OddOne");
+    ClientProcess guest(RandomGuest("Sent", usual.url()));
+    EXPECT_TRUE(Prints(guest, "Could not join your match. Please try again.")) << guest.Output();
+    EXPECT_TRUE(Prints(guest, "Waiting for opponent")) << "it went back and looked again\n" << guest.Output();
+    EXPECT_NE(guest.Output().find("log: the room found for this player could not be joined: "), std::string::npos)
+        << guest.Output();
+    EXPECT_EQ(guest.Output().find("room  could"), std::string::npos) << "no empty room name";
+    EXPECT_NE(odd.Log().find("relay event=ticket_refused"), std::string::npos) << odd.Log();
 }
 
 } // namespace
