@@ -215,16 +215,16 @@ void Session::on_frame(const boost::system::error_code& error, std::size_t /*byt
     }
     if (!ws_->is_message_done()) return read_frame_rest();
     context_->frames_in.fetch_add(1, std::memory_order_relaxed);
-    auto frame = std::make_unique<HeldFrame>(HeldFrame{beast::buffers_to_string(read_buffer_.data()), ws_->got_text()});
+    HeldFrame frame{beast::buffers_to_string(read_buffer_.data()), ws_->got_text()};
     read_buffer_.consume(read_buffer_.size());
     read_buffer_.shrink_to_fit(); // empty: frees it
     // A frame after a hello waits until the relay knows who sent it, and after a join until the
     // cluster's directory answered: it is kept, and reading stops there (resume_reading).
     if (verifying_ || awaiting_directory_) {
-        held_ = std::move(frame);
+        held_ = std::make_unique<HeldFrame>(std::move(frame));
         return;
     }
-    act_on(*frame);
+    act_on(frame);
     // Read on even when this frame began a wait: the pings and pongs of both heartbeats are read
     // meanwhile, so a slow backend or directory answer does not look like a silent peer.
     read_frame();

@@ -83,13 +83,14 @@ engine::Routine SendBackendRequest(std::string url, WebForm form, std::optional<
         co_return;
     }
     Debug::LogError("JSON Data : " + LoggableBody(reply.text));
+    // A proxy's 502 with no node behind it, a node's 503 while its database is away: not the
+    // player's doing. The answer is read on as before (a caller that tests no status code reads
+    // its body too).
     if (reply.responseCode >= 500) {
-        // A proxy's 502 with no node behind it, a node's 503 while its database is away: not the
-        // player's doing, and nothing in the body to read.
         ServerNotice::Show(reply.retryAfterSeconds);
-        co_return;
+    } else {
+        ServerNotice::Hide();
     }
-    ServerNotice::Hide();
     end = RequestEnd::Refused;
     auto json = nlohmann::json::parse(reply.text, nullptr, false);
     if (json.is_discarded()) {

@@ -32,7 +32,7 @@ private:
 // How a request ended, for the screens that tell the player when it did not get through.
 enum class RequestEnd {
     Answered,     // a JSON answer, kept in `answer`
-    NetworkError, // the servers could not answer: no answer at all, or a 5xx status
+    NetworkError, // no answer at all
     Refused,      // an answer that is not JSON, or a status code other than 200 or 201 where that is tested
 };
 
