@@ -5,7 +5,6 @@
 #include <utility>
 
 #include <boost/asio/compose.hpp>
-#include <boost/asio/coroutine.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/strand.hpp>
@@ -23,29 +22,31 @@ public:
     explicit RelaySocket(Accepted&& accepted) : Accepted(std::move(accepted)) {}
 };
 
-// The steps of async_teardown, below.
-class TeardownDrain : boost::asio::coroutine {
+// The steps of async_teardown, below: stop sending, then read until the peer's end.
+class TeardownDrain {
 public:
     TeardownDrain(RelaySocket& socket, boost::beast::role_type role) : socket_(socket), role_(role) {}
 
     template <class Self> void operator()(Self& self, boost::system::error_code error = {}, std::size_t /*bytes*/ = 0) {
-        BOOST_ASIO_CORO_REENTER(*this) {
+        if (!started_) {
+            started_ = true;
             if (role_ == boost::beast::role_type::server) {
                 boost::system::error_code ignored; // a connection already gone shows in the read
                 socket_.shutdown(boost::asio::socket_base::shutdown_send, ignored);
             }
-            while (!error) {
-                BOOST_ASIO_CORO_YIELD socket_.async_read_some(boost::asio::buffer(*dropped_), std::move(self));
-            }
+        } else if (error) {
             boost::system::error_code ignored;
             socket_.close(ignored);
             self.complete(error == boost::asio::error::eof ? boost::system::error_code{} : error);
+            return;
         }
+        socket_.async_read_some(boost::asio::buffer(*dropped_), std::move(self));
     }
 
 private:
     RelaySocket& socket_;
     boost::beast::role_type role_;
+    bool started_ = false;
     // On the heap: the steps move from handler to handler while a read fills it.
     std::unique_ptr<std::array<char, 2048>> dropped_ = std::make_unique<std::array<char, 2048>>();
 };
