@@ -13,42 +13,17 @@ ConnectionPool::ConnectionPool(Factory factory, std::size_t size) : factory_(std
 }
 
 ConnectionPool::Lease ConnectionPool::acquire() {
-    bool reused = false;
-    return take(reused);
-}
-
-ConnectionPool::Lease ConnectionPool::begin(bool write) {
-    bool reused = false;
-    auto lease = take(reused);
-    try {
-        lease->begin(write);
-        return lease;
-    } catch (const StoreError&) {
-        lease.discard();
-        if (!reused) throw;
-    }
-    // Its place goes to a fresh connection; nothing was said on the old one but the failed begin.
-    lease.connection_ = factory_();
-    try {
-        lease->begin(write);
-    } catch (const StoreError&) {
-        lease.discard();
-        throw;
-    }
-    return lease;
-}
-
-ConnectionPool::Lease ConnectionPool::take(bool& reused) {
     std::unique_lock lock(mutex_);
     available_.wait(lock, [this] { return !idle_.empty() || lent_ + idle_.size() < size_; });
     ++lent_;
-    reused = !idle_.empty();
+    std::unique_ptr<SqlConnection> idle;
     if (!idle_.empty()) {
-        auto connection = std::move(idle_.back());
+        idle = std::move(idle_.back());
         idle_.pop_back();
-        return Lease(*this, std::move(connection));
     }
     lock.unlock();
+    if (idle && !idle->gone()) return Lease(*this, std::move(idle));
+    idle.reset();
     try {
         return Lease(*this, factory_());
     } catch (...) {

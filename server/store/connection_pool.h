@@ -14,8 +14,8 @@ namespace wickspin::store {
 
 // A fixed number of connections handed out one caller at a time; acquire() blocks when all are
 // lent. Connections are opened on first need, and one that failed is dropped and reopened later.
-// A connection that went bad while it waited in the pool (the database restarted or dropped it)
-// fails at its transaction's first word, before anything is written: begin() then replaces it.
+// One the server ended while it waited in the pool (the database restarted, or dropped it) is
+// replaced as it is taken, so no call meets it.
 class ConnectionPool {
 public:
     using Factory = std::function<std::unique_ptr<SqlConnection>()>;
@@ -35,20 +35,14 @@ public:
         void discard() { connection_.reset(); }
 
     private:
-        friend class ConnectionPool;
         ConnectionPool* pool_;
         std::unique_ptr<SqlConnection> connection_;
     };
 
     ConnectionPool(Factory factory, std::size_t size);
     Lease acquire();
-    // A connection with a transaction begun on it (SqlConnection::begin). When a pooled connection
-    // cannot begin, it is dropped and the transaction begun once more on a fresh one; a fresh one
-    // that cannot begin either fails the call with StoreError.
-    Lease begin(bool write);
 
 private:
-    Lease take(bool& reused);
     void give_back(std::unique_ptr<SqlConnection> connection);
 
     Factory factory_;

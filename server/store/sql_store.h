@@ -67,9 +67,10 @@ private:
 };
 
 // One call of the store: `work` runs in one transaction on a pooled connection; a connection that
-// failed is not lent again, and one that went bad in the pool is replaced before the work begins.
+// failed is not lent again.
 template <class Work> auto SqlStore::in_transaction(bool write, Work&& work) {
-    auto connection = pool_.begin(write);
+    auto connection = pool_.acquire();
+    connection->begin(write);
     try {
         auto result = work(*connection);
         connection->commit();
