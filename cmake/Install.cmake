@@ -3,6 +3,7 @@
 # systemd unit). `cmake --install build --prefix DIR` installs whatever the build made.
 if(WICKSPIN_BUILD_CLIENT)
   install(TARGETS wickspin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT client)
+  install(TARGETS wickspin-window LIBRARY DESTINATION ${WICKSPIN_INSTALL_MODULEDIR} COMPONENT client)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/assets/ DESTINATION ${WICKSPIN_INSTALL_ASSETDIR} COMPONENT client)
   # A template of the player's settings; the game reads ~/.config/wickspin/client.toml.
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/client.toml DESTINATION ${WICKSPIN_INSTALL_DATADIR} COMPONENT client)

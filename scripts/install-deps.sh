@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # toolchain and checks
   build-essential cmake ninja-build pkg-config clang-format clang-tidy git python3
+  # the linker of the test builds (cmake/BuildSpeed.cmake)
+  lld
   # fuzzing (scripts/fuzz.sh): clang and its runtime, which holds libFuzzer and the sanitizers
   clang libclang-rt-dev
   # client
@@ -16,9 +18,11 @@ packages=(
   # servers
   libboost1.81-dev libsqlite3-dev libpqxx-dev postgresql libhiredis-dev redis-server
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth wrk nginx-light procps
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth wrk nginx-light procps hyperfine
   # the relay benchmark's peer (bench/peer, npm ci there): Node.js 20 or later, with its npm
   nodejs
+  # the browser build (cmake --preset web) and its tests in a real headless browser
+  emscripten chromium
   # asset generation
   sox espeak-ng
 )

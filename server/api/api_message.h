@@ -2,6 +2,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -16,13 +18,18 @@ struct ApiRequest {
     std::string body;
     std::optional<std::string> bearer_token;
     std::string client_address;
+    std::string origin;        // the Origin header a browser sends, or empty
+    bool accepts_gzip = false; // Accept-Encoding names gzip
+    std::string if_none_match; // the entity tag a cache holds
 };
 
 struct ApiResponse {
     unsigned status = 200;
     std::string content_type = "application/json";
     std::string body;
-    std::optional<unsigned> retry_after_s; // set with 429, and with the 503 of a database away
+    std::optional<unsigned> retry_after_s;                      // set with 429, and with the 503 of a database away
+    std::vector<std::pair<std::string, std::string>> headers{}; // more headers, in order
+    std::string cache_control = "no-store";
 };
 
 using Json = nlohmann::ordered_json;

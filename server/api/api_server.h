@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <boost/asio/io_context.hpp>
@@ -47,6 +48,9 @@ public:
     HealthChecks& health_checks() { return health_; }
     Metrics& metrics() { return router_.metrics(); }
     void stop();
+    // Stops accepting and answers the requests it holds before closing their connections (30 s at
+    // most); `done` is called once then, on the io_context.
+    void drain(std::function<void()> done);
 
 private:
     ApiSettings settings_;
@@ -62,9 +66,12 @@ private:
     TournamentService tournaments_;
     WalletService wallet_;
     HealthChecks health_;
+    std::unique_ptr<WebFiles> web_;
     Router router_;
     IoPool connections_;
     std::shared_ptr<HttpListener> listener_;
+    // Last, so it stops first: its thread calls into tournaments_.
+    std::unique_ptr<store::ChangeNotices> tournament_changes_;
 };
 
 // The production verifier of social access tokens for `settings`: the provider's token inspection

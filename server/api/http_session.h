@@ -30,6 +30,11 @@ public:
     void start();
     // Closes the socket from any thread; pending handlers then end the session.
     void close();
+    // The server is stopping: a request under way is answered (with Connection: close) and the
+    // connection closed after it, and so is the first request of a connection accepted before the
+    // stop, or one whose bytes have begun to come (both keep the usual idle time-out); a kept-alive
+    // connection waiting for its next request waits `idle_grace` more, then closes. From any thread.
+    void close_when_idle(std::chrono::milliseconds idle_grace);
 
 private:
     void read_next();
@@ -47,6 +52,9 @@ private:
     std::shared_ptr<Metrics> metrics_;
     SessionLimits limits_;
     std::optional<boost::asio::ip::address> peer_;
+    bool busy_ = false;     // a request was read and its answer is not written yet
+    bool stopping_ = false; // the server is stopping: no connection is kept alive
+    bool answered_ = false; // an answer was written: the connection is one kept alive
 };
 
 } // namespace wickspin::api

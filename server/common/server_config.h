@@ -31,6 +31,8 @@ struct ServerConfig {
     // From the command line: a relay node's public URL, over its [cluster] table's (which the
     // relay role reads, so that other roles and admin commands need no cluster secrets); empty: none.
     std::string public_url;
+    // From the command line: the browser build's folder for /play/; empty: [api] web_root.
+    std::filesystem::path web_root;
     toml::table file;
 };
 

@@ -10,8 +10,13 @@ namespace wickspin::store {
 // The embedded default: the backend's rules on one SQLite file (WAL), `connections` at once.
 class SqliteStore final : public SqlStore {
 public:
-    SqliteStore(const std::filesystem::path& file, std::size_t connections)
-        : SqlStore([file] { return std::make_unique<SqliteConnection>(file); }, connections) {}
+    SqliteStore(const std::filesystem::path& file, std::size_t connections,
+                std::chrono::milliseconds busy_wait = SqliteConnection::default_busy_wait)
+        : SqlStore(
+              [file, busy_wait, writers = std::make_shared<SqliteWriterTurn>()] {
+                  return std::make_unique<SqliteConnection>(file, writers, busy_wait);
+              },
+              connections) {}
 };
 
 } // namespace wickspin::store

@@ -32,6 +32,7 @@ public:
     DeployedRedis& operator=(const DeployedRedis&) = delete;
 
     [[nodiscard]] std::string address() const { return "127.0.0.1:" + std::to_string(port_); } // HOST:PORT
+    [[nodiscard]] unsigned short port() const { return port_; }
     [[nodiscard]] const std::string& user() const { return user_; }
     [[nodiscard]] const std::string& password() const { return password_; }
 

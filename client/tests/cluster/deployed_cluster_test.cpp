@@ -16,7 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "testsupport/client/online_fixture.h"
-#include "testsupport/net/delay_proxy.h"
+#include "testsupport/net/tcp_proxy.h"
 #include "testsupport/process/deployed_cluster.h"
 #include "testsupport/server/relay_test_harness.h"
 
@@ -155,7 +155,8 @@ std::vector<std::string> RandomGuest(const std::string& name, const std::string&
 // in this test: players of random matchmaking who cross that node, either way, still meet (the
 // node goes on reading their pings and pongs while it waits on the directory), not the computer.
 TEST_F(DeployedCluster, random_pairs_meet_across_a_node_whose_directory_is_seconds_away) {
-    testsupport::DelayProxy slow_link(redis_->address(), 2s);
+    testsupport::TcpProxy slow_link({boost::asio::ip::address_v4::loopback(), redis_->port()});
+    slow_link.set_delay(2s);
     auto& slow = StartReadyNode(slow_link.address(), 3s);
     auto& quick = StartReadyNode({}, 3s);
     struct Crossing {
