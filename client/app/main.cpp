@@ -2,8 +2,10 @@
 // prints what the screens show.
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <variant>
 
 #include <CLI/CLI.hpp>
@@ -200,7 +202,11 @@ int main(int argc, char** argv) {
     cli.add_option("--name", options.name, "the player's display name and nickname (signed in from the start)");
     cli.add_option("--sign-up", options.sign_up_name, "headless: create an account with this name first");
     cli.add_option("--email", options.email, "headless: sign in with this e-mail");
-    cli.add_option("--password", options.password, "headless: and this password");
+    cli.add_option("--password", options.password,
+                   "headless: and this password (every user of this machine sees it in ps: prefer --password-stdin or "
+                   "WICKSPIN_PASSWORD)");
+    bool password_from_stdin = false;
+    cli.add_flag("--password-stdin", password_from_stdin, "headless: read the password from the first line of standard input");
     cli.add_option("--api", options.api_base_url, "the backend's script folder, http(s)://HOST:PORT/api/");
     cli.add_flag("--social-login", options.social_login, "headless: log in with the social network, consent given automatically");
     std::string social_provider;
@@ -242,6 +248,11 @@ int main(int argc, char** argv) {
     });
     CLI11_PARSE(cli, argc, argv);
     if (options.data_dir.empty()) options.data_dir = app::DefaultDataDir();
+    if (auto error = app::TakePassword(options, cli.count("--password") > 0, password_from_stdin, std::cin,
+                                       std::getenv("WICKSPIN_PASSWORD"))) {
+        std::cerr << "wickspin: " << *error << "\n";
+        return 2;
+    }
     if (options.social_login && (!options.email.empty() || !options.name.empty() || options.practice)) {
         std::cerr << "wickspin: --social-login is a login of its own: without --email, --name or --practice\n";
         return 2;

@@ -21,6 +21,8 @@ public:
     // from a window that has ended, nor from a later one.
     void remove_one(const std::string& key, std::int64_t now_ms);
     void erase(const std::string& key) { windows_.erase(key); }
+    // Leaves the key's window with at most `count` events (none: no window).
+    void keep_at_most(const std::string& key, int count);
 
 private:
     struct Window {

@@ -25,8 +25,8 @@ protected:
 
     api_support::ScratchDir scratch_;
     api_support::RunningBackend backend_{api_support::test_settings(scratch_.path())};
-    api_support::SignedIn alice_account_ = api_support::sign_up_and_in(backend_.port(), "Alice", "alice@x.io", "pw-a");
-    api_support::SignedIn bob_account_ = api_support::sign_up_and_in(backend_.port(), "Bob", "bob@x.io", "pw-b");
+    api_support::SignedIn alice_account_ = api_support::sign_up_and_in(backend_.port(), "Alice", "alice@x.io", "pw-a-secret");
+    api_support::SignedIn bob_account_ = api_support::sign_up_and_in(backend_.port(), "Bob", "bob@x.io", "pw-b-secret");
     RunningRelay relay_{settings_with_ttl(), 0, backend_endpoint()};
 };
 

@@ -83,12 +83,12 @@ protected:
             api_support::post_form(api_.api_port(), "/api/login_api.php", {{"email", email}, {"password", password}});
         return answer.json()["data"]["wallet_coins"].get<long long>();
     }
-    long long alice_wallet() { return wallet_of("alice@x.io", "pw-a"); }
-    long long bob_wallet() { return wallet_of("bob@x.io", "pw-b"); }
+    long long alice_wallet() { return wallet_of("alice@x.io", "pw-a-secret"); }
+    long long bob_wallet() { return wallet_of("bob@x.io", "pw-b-secret"); }
 
     testsupport::ServerProcess api_{api_start()};
-    api_support::SignedIn alice_ = api_support::sign_up_and_in(api_.api_port(), "Alice", "alice@x.io", "pw-a");
-    api_support::SignedIn bob_ = api_support::sign_up_and_in(api_.api_port(), "Bob", "bob@x.io", "pw-b");
+    api_support::SignedIn alice_ = api_support::sign_up_and_in(api_.api_port(), "Alice", "alice@x.io", "pw-a-secret");
+    api_support::SignedIn bob_ = api_support::sign_up_and_in(api_.api_port(), "Bob", "bob@x.io", "pw-b-secret");
 };
 
 // Thaws a frozen process whatever the test's end.

@@ -16,6 +16,9 @@ struct CountWindow {
     TimeMs ends_ms = 0;
     int events = 0;  // every event of the window, those still pending included
     int pending = 0; // events not yet settled
+
+    // Whether the window counts at `now_ms`: it has events and has begun and not yet ended.
+    [[nodiscard]] bool is_open(TimeMs now_ms) const { return events > 0 && start_ms <= now_ms && now_ms < ends_ms; }
 };
 
 class CountWindowStore {

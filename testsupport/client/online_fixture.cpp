@@ -77,8 +77,8 @@ unsigned short IdpProcess::port() const { return testsupport::ServerProcess::Por
 
 namespace {
 std::string ApiConfig(const std::string& social_provider, const std::string& api_settings) {
-    std::string config =
-        "[api]\nargon2_opslimit = 1\nargon2_memlimit_kib = 64\nservice_key = \"" + std::string(kTestServiceKey) + "\"\n";
+    std::string config = "[api]\nargon2_opslimit = 1\nargon2_memlimit_kib = 64\nsignups_per_address = 1000\nservice_key = \"" +
+                         std::string(kTestServiceKey) + "\"\n";
     // The stand-in's demo application, as scripts/run.sh sets it up.
     if (!social_provider.empty()) config += "social_app_secret = \"" + std::string(idp::kDemoAppSecret) + "\"\n";
     return config + api_settings;

@@ -161,9 +161,12 @@ void LoginManager::RunConnectedSteps() {
         return;
     }
     const std::string email = Remembered(kRememberedEmail);
-    const std::string password = Remembered(kRememberedPassword);
-    const std::string token = Remembered(kRememberedSession);
-    if (email.empty() && password.empty() && token.empty()) {
+    const std::string device_token = Remembered(kRememberedDeviceToken);
+    // Only a device remembered by an older game still holds a password or a session token: it signs
+    // in with them once, and keeps a device token from then on.
+    const std::string password = device_token.empty() ? Remembered(kRememberedPassword) : std::string();
+    const std::string session = device_token.empty() ? Remembered(kRememberedSession) : std::string();
+    if (email.empty() && password.empty() && device_token.empty() && session.empty()) {
         Debug::LogError("Not Signed In");
         if (auto* menus = Menus(); menus && menus->secondscreen) menus->secondscreen->SetActive(true);
         return;
@@ -171,15 +174,15 @@ void LoginManager::RunConnectedSteps() {
     Debug::LogError("Already Signed In");
     if (auto* field = emailtemp.get()) field->text = email;
     if (auto* field = passwordtemp.get()) field->text = password;
-    if (!token.empty()) {
-        StartCoroutine(ResumeSignIn(token, email, password));
+    if (!session.empty()) {
+        StartCoroutine(ResumeSignIn(session, email, password));
         return;
     }
-    StartCoroutine(SignInAPI(email, password));
+    StartCoroutine(SignInAPI(email, password, device_token));
 }
 
-engine::Routine LoginManager::SignInAPI(std::string EmailiD, std::string Password) {
-    co_await SignIn(std::move(EmailiD), std::move(Password), SignInKind::Automatic);
+engine::Routine LoginManager::SignInAPI(std::string EmailiD, std::string Password, std::string DeviceToken) {
+    co_await SignIn(std::move(EmailiD), std::move(Password), std::move(DeviceToken), SignInKind::Automatic);
 }
 
 engine::Routine LoginManager::GetTournamentList(std::string Tournament_ID) {
@@ -416,14 +419,14 @@ void LoginManager::LoadGameScene() {
     // the device wallet.
     const MatchStake stake = StakeOfMatch(Opponent::Player, CurrentServices().account_session, StaticString::bidvalue);
     if (stake.taker != StakeTaker::DeviceWallet) return;
-    StaticString::totalCoins = prefs.HasKey("Coins") ? prefs.GetInt("Coins") : StaticString::totalCoins;
+    StaticString::totalCoins = prefs.HasKey("Coins") ? prefs.GetInt64("Coins") : StaticString::totalCoins;
     StaticString::totalCoins = WalletAfterStake(StaticString::totalCoins, stake.coins);
-    prefs.SetInt("Coins", StaticString::totalCoins);
+    prefs.SetInt64("Coins", StaticString::totalCoins);
 }
 
 void LoginManager::OnStakeTaken(long long stake, long long wallet_coins) {
     Debug::Log("Stake of " + std::to_string(stake) + " taken; wallet " + std::to_string(wallet_coins));
-    ShowWallet(static_cast<int>(wallet_coins));
+    ShowWallet(wallet_coins);
 }
 
 void LoginManager::OnMatchCancelled(MatchCancelReason reason) {

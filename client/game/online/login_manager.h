@@ -50,7 +50,8 @@ public:
     void LoadGameScene();
     void LoadMenuScene();
     void OnLoadGameSeen();
-    engine::Routine SignInAPI(std::string EmailiD, std::string Password);
+    // The automatic sign-in: by the remembered device token, or once by a password an older game kept.
+    engine::Routine SignInAPI(std::string EmailiD, std::string Password, std::string DeviceToken);
     engine::Routine GetTournamentList(std::string Tournament_ID);
 
     // The next disconnection is the player's own (a logout) and shows no lost connection.

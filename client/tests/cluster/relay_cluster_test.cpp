@@ -138,7 +138,7 @@ protected:
     // from the shared database.
     long long Wallet(int node, const std::string& name) const {
         const auto answer = api::testing::post_form(apis_[node]->port(), "/api/login_api.php",
-                                                    {{"email", name + "@x.io"}, {"password", "pw-of-" + name}});
+                                                    {{"email", name + "@x.io"}, {"password", "pw-of-x-" + name}});
         const auto body = answer.json();
         if (body["status"] != "1") throw std::runtime_error(name + " cannot sign in: " + answer.body);
         return body["data"]["wallet_coins"].get<long long>();
@@ -161,8 +161,8 @@ std::vector<std::string> Headless(const std::string& name, const std::string& re
 
 // A player who signs up with the backend first: every node it meets checks its session there.
 std::vector<std::string> SignedUp(const std::string& name, const std::string& relay_url, const std::string& api_url) {
-    return {"--sign-up", name,     "--email", name + "@x.io", "--password", "pw-of-" + name, "--api",
-            api_url,     "--mode", "random",  "--relay",      relay_url,    "--speed",       "3"};
+    return {"--sign-up", name,     "--email", name + "@x.io", "--password", "pw-of-x-" + name, "--api",
+            api_url,     "--mode", "random",  "--relay",      relay_url,    "--speed",         "3"};
 }
 
 // Each of a finished pair saw the other by name, and they saw opposite verdicts.

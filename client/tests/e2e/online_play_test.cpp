@@ -791,7 +791,7 @@ struct TournamentPlay : OnlinePlay {
     // Accounts that join `tournament` in this order, so they hold its league places 0, 1, ...
     void Enter(const std::string& tournament, const std::vector<std::string>& names) {
         for (const auto& name : names) {
-            const auto account = SignUpAccount(api, name, name + "@x.io", "pw-of-" + name);
+            const auto account = SignUpAccount(api, name, name + "@x.io", "pw-of-x-" + name);
             ASSERT_FALSE(account.id.empty()) << name;
             const auto joined = PostForm(api, "joined_tournament_api.php",
                                          {{"tournament_id", tournament}, {"user_id", account.id}, {"name", name}}, account.token);
