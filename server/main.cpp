@@ -66,6 +66,10 @@ int main(int argc, char** argv) {
     std::string social_app_id;
     app.add_option("--social-provider", social_provider, "api: base URL of the social network's Graph API (the stand-in)");
     app.add_option("--social-app-id", social_app_id, "api: the social network's application id");
+    std::optional<std::string> public_url;
+    app.add_option("--public-url", public_url,
+                   "relay node of a cluster: the ws:// URL players reach it at, its name in the directory "
+                   "(overrides [cluster] public_url)");
     std::optional<std::string> ready_file;
     std::string web_root;
     app.add_option("--web-root", web_root, "api: the browser build's folder to serve at /play/ (build-web/web)");
@@ -88,6 +92,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (relay_listen) config.relay_listen = *relay_listen;
+    if (public_url) {
+        if (!public_url->starts_with("ws://") && !public_url->starts_with("wss://")) {
+            std::cerr << "--public-url must be the ws://HOST:PORT/PATH players reach this node at\n";
+            return 2;
+        }
+        config.public_url = *public_url;
+    }
     if (api_listen) config.api_listen = *api_listen;
     if (data_dir) config.data_dir = *data_dir;
     if (!social_provider.empty()) config.social_provider = social_provider;

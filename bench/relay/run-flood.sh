@@ -2,7 +2,7 @@
 # The descriptor flood against a fresh server (relay and api in one process, default limits): N idle
 # players that answer pings, first from one address, then from many; meanwhile a real pair of
 # players and the api are tried. Prints what was held and refused, whether the others were served,
-# the server's log lines and its CPU while flooded.
+# the server's log lines, its CPU while flooded and its resident memory before, during and after.
 # Usage: run-flood.sh BUILD_DIR [N [ADDRESSES]]   (defaults: 19900 players, the most a 20,000-descriptor
 # load tool holds; 200 addresses in the second round)
 set -euo pipefail
@@ -19,6 +19,7 @@ bench_on_exit stop_flood
 bench_server_config both log_level=info threads=2 api.io_threads=2 api.workers=2
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+rss_mib() { awk '/VmRSS/ {printf "%.1f MiB", $2 / 1024}' "/proc/$1/status"; }
 
 bench_server_start
 grep -E 'connection_budget|max_connections_lowered' "$scratch/server.log" | sed 's/^.*\] //'
@@ -26,6 +27,7 @@ grep -E 'connection_budget|max_connections_lowered' "$scratch/server.log" | sed 
 for sources in 1 "$addresses"; do
   lines_before=$(wc -l <"$scratch/server.log")
   echo "== $n idle players from $sources address(es)"
+  echo "server memory before: $(rss_mib "$server_pid")"
   "$load" --port "$relay_port" -n "$n" --sources "$sources" --first-source 127.0.1.1 --threads 4 \
     --spin-seconds 1 --idle-seconds 12 --setup-limit 60 >"$scratch/flood.txt" 2>"$scratch/flood.err" &
   flood=$!
@@ -41,8 +43,11 @@ for sources in 1 "$addresses"; do
   fi
   sleep 3
   echo "server CPU while flooded: $(( ($(cpu_ticks "$server_pid") - ticks) * 100 / $(getconf CLK_TCK) / 3 ))% of one core (3 s)"
+  echo "server memory while flooded: $(rss_mib "$server_pid")"
   wait "$flood" || true
   flood=
+  sleep 5 # the flood's connections are closed; freed heap goes back a second after
+  echo "server memory 5 s after the flood: $(rss_mib "$server_pid")"
   grep -E 'connections held|players asked' "$scratch/flood.txt" | sed 's/ \+/ /g' || cat "$scratch/flood.err"
   new_lines=$(tail -n +"$((lines_before + 1))" "$scratch/server.log")
   echo "server log: $(printf '%s\n' "$new_lines" | grep -c .) lines in the round; warnings:"

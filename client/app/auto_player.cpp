@@ -62,6 +62,9 @@ void AutoPlayer::Act() {
         if (control.pressed) continue;
         if (engine_.time() - control.since >= reaction_seconds_) {
             control.pressed = button->Press();
+            // A control that its own press took away (Try again, say) is offered anew when it comes
+            // back, though that may be before this player looks again.
+            if (control.pressed && !button->gameObject().activeInHierarchy()) control.offered = false;
         } else {
             engine_.RequestFrameAt(control.since + reaction_seconds_);
         }
@@ -71,7 +74,14 @@ void AutoPlayer::Act() {
 engine::Button* AutoPlayer::Find(Control& control) const {
     // Looked up again only when the tree has changed since.
     if (control.found_at != engine_.treeRevision()) {
-        auto* object = engine_.Find(control.name);
+        // A name, or a path of names ("Screen/Button") where one name alone is not unique.
+        const auto slash = control.name.find('/');
+        auto* object = engine_.Find(control.name.substr(0, slash));
+        for (auto from = slash; object && from != std::string::npos;) {
+            const auto next = control.name.find('/', from + 1);
+            object = object->FindChild(control.name.substr(from + 1, next == std::string::npos ? next : next - from - 1));
+            from = next;
+        }
         control.button = object ? object->GetComponent<engine::Button>() : nullptr;
         control.found_at = engine_.treeRevision();
     }

@@ -25,6 +25,7 @@ public:
         std::string waits_for_hidden;                            // a form over the screen that must close first
     };
 
+    // Each control is a button's name, or the path of names to it ("FirstScreen/TryAgain").
     AutoPlayer(engine::Engine& engine, const std::vector<std::string>& controls, double reaction_seconds = 1.0);
     // Forms to fill first, in order, before the controls are pressed. They lead to the screen named
     // `leads_to`: once it shows (the device got there by itself, say with a remembered sign-in), the

@@ -42,7 +42,9 @@ constexpr double kLongestRunSeconds = 4 * 3600;
 // The controls a headless player presses, in order, whenever they are offered.
 std::vector<std::string> ControlsFor(const app::ClientOptions& options) {
     if (options.practice) return {game::kSpinButtonName};
-    std::vector<std::string> controls;
+    // What a failure offers comes first: Try again after a lost connection, Back after a match that
+    // could not be joined (which leads to the game mode screen and its choices again).
+    std::vector<std::string> controls{std::string("FirstScreen/") + game::kTryAgainButton, game::kStatusBackButton};
     if (options.mode == "random") controls.emplace_back(game::kRandomMatchButton);
     // A tournament's own player takes the way from the game mode screen to each match's lobby.
     for (const char* name : {game::kStartMatchButton, game::kPlayComputerButton, game::kSpinButtonName})

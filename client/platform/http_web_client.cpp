@@ -5,7 +5,7 @@ namespace wickspin::app {
 namespace {
 net::HttpCompletion CompleteInto(const std::shared_ptr<game::WebRequest>& request) {
     return [request](const net::HttpResult& result) {
-        request->Complete({result.network_error, result.status_code, result.body});
+        request->Complete({result.network_error, result.status_code, result.body, result.retry_after_seconds});
     };
 }
 } // namespace

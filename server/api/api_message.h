@@ -27,7 +27,7 @@ struct ApiResponse {
     unsigned status = 200;
     std::string content_type = "application/json";
     std::string body;
-    std::optional<unsigned> retry_after_s;                      // set with 429
+    std::optional<unsigned> retry_after_s;                      // set with 429, and with the 503 of a database away
     std::vector<std::pair<std::string, std::string>> headers{}; // more headers, in order
     std::string cache_control = "no-store";
 };

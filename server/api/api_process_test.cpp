@@ -411,6 +411,7 @@ TEST_P(ServerBinary, answers_503_while_postgresql_is_unreachable_and_is_normal_w
         const auto refused = sign_up_as(port, "during" + std::to_string(i) + "@x.io");
         EXPECT_EQ(refused.status, 503u);
         EXPECT_EQ(refused.body, unavailable);
+        EXPECT_EQ(refused.retry_after, "5") << "the caller is told when to try again";
     }
     EXPECT_EQ(http_get(port, "/healthz").status, 503u);
     EXPECT_EQ(post_form(port, "/api/login_api.php", {{"email", "before@x.io"}, {"password", "pw-secret"}}).status, 503u);

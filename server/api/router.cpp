@@ -17,6 +17,9 @@ namespace wickspin::api {
 
 namespace {
 
+// Seconds a caller is asked to wait after a 503 of a database away.
+constexpr unsigned database_retry_after_seconds = 5;
+
 constexpr std::string_view tournament_list_path = "/api/tournament_list_api.php";
 constexpr std::string_view metrics_path = "/metrics";
 
@@ -267,7 +270,10 @@ ApiResponse Router::guarded(const Route* route, const std::function<Outcome()>& 
         return busy;
     } catch (const store::StoreError& error) {
         spdlog::error("http event=store_failed path={} reason={}", route->path, server::log_value(error.what()));
-        return refuse(route, 503, "The database is unavailable; try again later");
+        auto away = refuse(route, 503, "The database is unavailable; try again later");
+        // The nodes reconnect by themselves; a client told when to try again does not hammer them.
+        away.retry_after_s = database_retry_after_seconds;
+        return away;
     } catch (const std::exception& error) {
         spdlog::error("http event=failed path={} reason={}", route->path, server::log_value(error.what()));
         return refuse(route, 500, "The request could not be completed");

@@ -1,5 +1,6 @@
 #include "server/common/cluster_config.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -26,6 +27,24 @@ std::string text(const toml::table& table, std::string_view key, const std::stri
     return *value;
 }
 
+// `text` with its %XX escapes decoded; nullopt for a broken escape.
+std::optional<std::string> percent_decoded(std::string_view text) {
+    std::string decoded;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            decoded.push_back(text[i]);
+            continue;
+        }
+        if (i + 2 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i + 1])) ||
+            !std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            return std::nullopt;
+        }
+        decoded.push_back(static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16)));
+        i += 2;
+    }
+    return decoded;
+}
+
 } // namespace
 
 std::optional<RedisAddress> parse_redis_url(const std::string& url) {
@@ -40,6 +59,16 @@ std::optional<RedisAddress> parse_redis_url(const std::string& url) {
     if (!url.starts_with(tcp_scheme)) return std::nullopt;
     auto rest = url.substr(tcp_scheme.size());
     if (const auto slash = rest.find('/'); slash != std::string::npos) rest.resize(slash);
+    if (const auto at = rest.rfind('@'); at != std::string::npos) {
+        const auto userinfo = std::string_view(rest).substr(0, at);
+        const auto colon = userinfo.find(':');
+        const auto user = percent_decoded(userinfo.substr(0, colon));
+        const auto password = percent_decoded(colon == std::string_view::npos ? "" : userinfo.substr(colon + 1));
+        if (!user || !password) return std::nullopt;
+        address.user = *user;
+        address.password = *password;
+        rest.erase(0, at + 1);
+    }
     const auto colon = rest.rfind(':');
     address.host = rest.substr(0, colon);
     if (colon != std::string::npos) {
@@ -64,8 +93,26 @@ std::optional<ClusterConfig> cluster_config_of(const toml::table& file) {
     const auto redis = parse_redis_url(config.redis_url);
     if (!redis) throw std::runtime_error("[cluster] redis_url must be redis://HOST:PORT or unix:///PATH");
     config.redis = *redis;
+    if (!redis->password.empty()) {
+        // Shown in the log without its password.
+        const auto at = config.redis_url.rfind('@');
+        config.redis_url = "redis://" + (redis->user.empty() ? "" : redis->user + "@") + config.redis_url.substr(at + 1);
+    }
+    config.redis_password_env = text(*table, "redis_password_env", "");
+    if (!config.redis_password_env.empty()) {
+        if (!config.redis.password.empty()) {
+            throw std::runtime_error("[cluster] redis_password_env and a password in redis_url: give the password once");
+        }
+        const char* password = std::getenv(config.redis_password_env.c_str());
+        if (password == nullptr || *password == '\0') {
+            throw std::runtime_error("[cluster] redis_password_env names " + config.redis_password_env +
+                                     ", which holds no password in the environment");
+        }
+        config.redis.password = password;
+    }
+    config.redis.user = text(*table, "redis_user", config.redis.user);
     config.public_url = text(*table, "public_url", "");
-    if (!config.public_url.starts_with("ws://") && !config.public_url.starts_with("wss://")) {
+    if (!config.public_url.empty() && !config.public_url.starts_with("ws://") && !config.public_url.starts_with("wss://")) {
         throw std::runtime_error("[cluster] public_url must be the ws://HOST:PORT/PATH clients reach this node at");
     }
     config.presence_ttl = positive_milliseconds(*table, "presence_ttl_ms", config.presence_ttl);

@@ -46,6 +46,10 @@ TEST(RedisUrl, tcp_and_unix_addresses_are_read_and_anything_else_refused) {
         {"redis://cache.internal", true, "cache.internal", 6379, ""},
         {"redis://cache.internal:7000/0", true, "cache.internal", 7000, ""},
         {"unix:///run/redis/redis.sock", true, "", 6379, "/run/redis/redis.sock"},
+        {"redis://wickspin:pa%2Fss%40w@cache.internal:7000", true, "cache.internal", 7000, ""},
+        {"redis://:only-a-password@cache.internal", true, "cache.internal", 6379, ""},
+        {"redis://user:bad%zzescape@cache.internal", false, "", 0, ""},
+        {"redis://user:pw@", false, "", 0, ""},
         {"unix://relative.sock", false, "", 0, ""},
         {"redis://:6379", false, "", 0, ""},
         {"redis://host:0", false, "", 0, ""},
@@ -63,6 +67,26 @@ TEST(RedisUrl, tcp_and_unix_addresses_are_read_and_anything_else_refused) {
     }
 }
 
+// The password of the nodes' Redis user, from the URL or from the variable a setting names, never
+// shows in what is logged of the URL.
+TEST_F(ClusterConfigTest, redis_credentials_come_from_the_url_or_a_named_variable_and_are_not_shown) {
+    const auto from_url = read("redis_url = \"redis://wickspin:s3cr%2Ft@10.0.0.5:6380\"\n");
+    ASSERT_TRUE(from_url.has_value());
+    EXPECT_EQ(from_url->redis.user, "wickspin");
+    EXPECT_EQ(from_url->redis.password, "s3cr/t");
+    EXPECT_EQ(from_url->redis_url, "redis://wickspin@10.0.0.5:6380");
+    EXPECT_TRUE(from_url->public_url.empty()) << "no public_url: the relay names the node by its listen address";
+
+    ::setenv("WICKSPIN_CLUSTER_CONFIG_TEST_REDIS", "from-the-environment", 1);
+    const auto from_environment = read("redis_url = \"unix:///run/redis.sock\"\nredis_user = \"wickspin\"\n"
+                                       "redis_password_env = \"WICKSPIN_CLUSTER_CONFIG_TEST_REDIS\"\n");
+    ::unsetenv("WICKSPIN_CLUSTER_CONFIG_TEST_REDIS");
+    ASSERT_TRUE(from_environment.has_value());
+    EXPECT_EQ(from_environment->redis.user, "wickspin");
+    EXPECT_EQ(from_environment->redis.password, "from-the-environment");
+    EXPECT_EQ(from_environment->redis_url, "unix:///run/redis.sock");
+}
+
 TEST_F(ClusterConfigTest, a_bad_table_stops_the_node_with_the_key_named) {
     const std::string good_redis = "redis_url = \"unix:///run/redis.sock\"\n";
     const std::string good_url = "public_url = \"ws://127.0.0.1:7350/relay\"\n";
@@ -73,7 +97,9 @@ TEST_F(ClusterConfigTest, a_bad_table_stops_the_node_with_the_key_named) {
     const std::vector<Case> cases{
         {good_url, "redis_url"},
         {"redis_url = \"memcached://x\"\n" + good_url, "redis_url"},
-        {good_redis, "public_url"},
+        {good_redis + "redis_password_env = \"WICKSPIN_CLUSTER_CONFIG_TEST_UNSET\"\n" + good_url, "redis_password_env"},
+        {"redis_url = \"redis://u:pw@10.0.0.5\"\nredis_password_env = \"" + std::string(kSecretVariable) + "\"\n" + good_url,
+         "redis_password_env"},
         {good_redis + "public_url = \"http://127.0.0.1:7350/\"\n", "public_url"},
         {good_redis + good_url + "presence_ttl_ms = 0\n", "presence_ttl_ms"},
         {good_redis + good_url + "ticket_ttl_ms = -5\n", "ticket_ttl_ms"},

@@ -55,7 +55,6 @@ ServerConfig server_config_from(toml::table file) {
         config.descriptor_reserve = static_cast<std::size_t>(*value);
     }
     config.service_key = configured_service_key(config.file);
-    config.cluster = cluster_config_of(config.file);
     return config;
 }
 

@@ -7,8 +7,6 @@
 
 #include <toml++/toml.h>
 
-#include "server/common/cluster_config.h"
-
 namespace wickspin::server {
 
 // Settings every role shares, read from the config file and overridden by the command line.
@@ -30,10 +28,11 @@ struct ServerConfig {
     // the application id; empty: the [api] table's settings.
     std::string social_provider;
     std::string social_app_id;
+    // From the command line: a relay node's public URL, over its [cluster] table's (which the
+    // relay role reads, so that other roles and admin commands need no cluster secrets); empty: none.
+    std::string public_url;
     // From the command line: the browser build's folder for /play/; empty: [api] web_root.
     std::filesystem::path web_root;
-    // The [cluster] table; none: a lone relay, no Redis.
-    std::optional<ClusterConfig> cluster;
     toml::table file;
 };
 

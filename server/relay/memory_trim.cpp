@@ -19,6 +19,7 @@ void MemoryTrim::soon() {
             self->pending_ = false;
         }
         malloc_trim(0);
+        self->trims_.fetch_add(1, std::memory_order_relaxed);
     });
 }
 

@@ -1,12 +1,17 @@
 #include "server/relay/relay_role.h"
 
+#include <stdexcept>
+
 #include <spdlog/spdlog.h>
 
+#include "server/common/cluster_config.h"
 #include "server/common/listen_address.h"
 #include "server/common/node_name.h"
+#include "server/common/terminal_text.h"
 #include "server/relay/backend_match_staker.h"
 #include "server/relay/backend_session_verifier.h"
 #include "server/relay/cluster/cluster_directory.h"
+#include "server/relay/cluster/node_identity.h"
 #include "server/relay/relay_settings.h"
 
 namespace wickspin::relay {
@@ -37,10 +42,19 @@ std::unique_ptr<RelayServer> start_relay(asio::io_context& io, const server::Ser
         staker = std::make_shared<BackendMatchStaker>(io, backend, settings.service_key, settings.stake_timeout);
     }
     std::shared_ptr<cluster::ClusterDirectory> cluster;
-    if (config.cluster) {
-        spdlog::info("relay event=cluster node={} redis={} key_prefix={} presence_ttl_ms={}", config.cluster->public_url,
-                     config.cluster->redis_url, config.cluster->key_prefix, config.cluster->presence_ttl.count());
-        cluster = std::make_shared<cluster::ClusterDirectory>(io, *config.cluster);
+    if (auto cluster_config = server::cluster_config_of(config.file)) {
+        auto& node = *cluster_config;
+        if (!config.public_url.empty()) node.public_url = config.public_url;
+        node.public_url = cluster::node_public_url(node.public_url, config.relay_listen);
+        node.holder = cluster::presence_holder(settings.node_name, config.relay_listen);
+        spdlog::info("relay event=cluster node={} holder={} redis={} key_prefix={} presence_ttl_ms={}",
+                     server::log_value(node.public_url), server::log_value(node.holder), server::log_value(node.redis_url),
+                     server::log_value(node.key_prefix), node.presence_ttl.count());
+        // Before anything is served: a second process under a live node's URL would drop that node's rooms.
+        cluster::claim_node_identity(node);
+        cluster = std::make_shared<cluster::ClusterDirectory>(io, node);
+    } else if (!config.public_url.empty()) {
+        throw std::runtime_error("--public-url names a node of a cluster, and the config has no [cluster] table");
     }
     return std::make_unique<RelayServer>(io, server::parse_listen_address(config.relay_listen), std::move(settings),
                                          std::move(verifier), std::move(staker), nullptr, std::move(cluster));

@@ -31,6 +31,8 @@ public:
     boost::asio::ip::tcp::endpoint local_endpoint() const override;
     std::size_t connection_count() const { return context_->registry.size(); }
     std::size_t room_count() const { return context_->directory->room_count(); }
+    // Times freed heap was given back to the system since start.
+    std::uint64_t memory_trims() const { return context_->directory->memory_trim().trims(); }
     // Stops accepting and closes every connection; the io_context runs out of work soon after.
     void stop() override;
     // Stops gracefully: no new room or match from now on, and every player not in a match under way

@@ -114,6 +114,8 @@ public:
     std::vector<WatchedRoom> snapshot() const;
     // Cancels the time-to-live timers of inactive players and the memory trim.
     void stop();
+    // The relay's one memory trim, asked for as rooms go here and as connections end.
+    MemoryTrim& memory_trim() const { return *memory_trim_; }
 
 private:
     using JoinableKey = std::pair<std::string, std::uint64_t>; // app version, creation order
@@ -168,7 +170,7 @@ private:
     std::unordered_map<std::string, std::shared_ptr<Room>> rooms_;
     std::map<JoinableKey, std::shared_ptr<Room>> joinable_;
     std::list<std::shared_ptr<boost::asio::steady_timer>> ttl_timers_;
-    std::shared_ptr<MemoryTrim> memory_trim_; // after rooms go
+    std::shared_ptr<MemoryTrim> memory_trim_; // after rooms go, and connections
     std::shared_ptr<MatchStaker> staker_;
     std::shared_ptr<RoomWatcher> watcher_;
     std::chrono::milliseconds stake_hold_;

@@ -42,7 +42,8 @@ bool is_ordinary_end(const boost::system::error_code& error) {
 } // namespace
 
 Session::Session(Socket socket, std::shared_ptr<RelayContext> context)
-    : ws_(std::move(socket)), context_(std::move(context)), http_(std::make_unique<HttpPhase>()),
+    : strand_(socket.get_executor()), ws_(std::in_place, std::move(socket)), context_(std::move(context)),
+      http_(std::make_unique<HttpPhase>()),
       budget_(context_->settings.max_frames_per_second, context_->settings.max_frame_burst, context_->clock->now()),
       heard_at_(context_->clock->now().time_since_epoch().count()) {}
 
@@ -50,24 +51,25 @@ Session::~Session() {
     // A connection that ends in a room leaves it, so the others are told.
     leave_room(true);
     context_->registry.remove(id_);
+    // Its stream and buffers go with it: after a flood of connections the heap shrinks back too.
+    context_->directory->memory_trim().soon();
 }
 
 void Session::start() {
     id_ = context_->registry.add(shared_from_this());
-    net::dispatch(ws_.get_executor(), [self = shared_from_this()] {
-        self->hello_timer_ =
-            std::make_unique<net::steady_timer>(self->ws_.get_executor(), self->context_->settings.hello_timeout);
-        self->hello_timer_->async_wait([self](const boost::system::error_code& error) { self->on_hello_deadline(error); });
+    net::dispatch(strand_, [self = shared_from_this()] {
+        self->deadline_ = std::make_unique<net::steady_timer>(self->strand_, self->context_->settings.hello_timeout);
+        self->deadline_->async_wait([self](const boost::system::error_code& error) { self->on_hello_deadline(error); });
         self->read_request();
     });
 }
 
 void Session::deliver(Payload payload) {
-    net::post(ws_.get_executor(), [self = shared_from_this(), payload = std::move(payload)] { self->enqueue(payload); });
+    net::post(strand_, [self = shared_from_this(), payload = std::move(payload)] { self->enqueue(payload); });
 }
 
 void Session::replaced() {
-    net::post(ws_.get_executor(), [self = shared_from_this()] {
+    net::post(strand_, [self = shared_from_this()] {
         if (!self->placement_.room || self->context_->directory->holds(self->placement_)) return;
         // The place is the newer connection's now: this one leaves nothing behind.
         self->placement_ = {};
@@ -77,7 +79,7 @@ void Session::replaced() {
 }
 
 void Session::close_going_away() {
-    net::post(ws_.get_executor(), [self = shared_from_this()] {
+    net::post(strand_, [self = shared_from_this()] {
         if (!self->upgraded_) {
             self->abort_connection();
             return;
@@ -91,7 +93,7 @@ void Session::close_going_away() {
 }
 
 void Session::close_restarting(bool unless_playing) {
-    net::post(ws_.get_executor(), [self = shared_from_this(), unless_playing] {
+    net::post(strand_, [self = shared_from_this(), unless_playing] {
         if (!self->upgraded_) return self->abort_connection();
         if (unless_playing && self->context_->directory->match_running(self->placement_)) return;
         self->say_closing();
@@ -104,7 +106,7 @@ void Session::say_closing() {
 }
 
 void Session::check_heartbeat() {
-    net::post(ws_.get_executor(), [self = shared_from_this()] { self->on_heartbeat(); });
+    net::post(strand_, [self = shared_from_this()] { self->on_heartbeat(); });
 }
 
 void Session::on_heartbeat() {
@@ -117,7 +119,7 @@ void Session::on_heartbeat() {
     if (pinged_ || pinging_ || silent < timeout / 2) return;
     pinged_ = true;
     pinging_ = true;
-    ws_.async_ping({}, [self = shared_from_this()](const boost::system::error_code& error) {
+    ws_->async_ping({}, [self = shared_from_this()](const boost::system::error_code& error) {
         self->pinging_ = false;
         if (error) self->fail(error, "ping");
     });
@@ -141,7 +143,7 @@ void Session::on_hello_deadline(const boost::system::error_code& error) {
 void Session::read_request() {
     http_->parser.header_limit(max_request_header_bytes);
     http::async_read(
-        ws_.next_layer(), http_->buffer, http_->parser,
+        ws_->next_layer(), http_->buffer, http_->parser,
         [self = shared_from_this()](const boost::system::error_code& error, std::size_t) { self->on_request(error); });
 }
 
@@ -153,13 +155,14 @@ void Session::on_request(const boost::system::error_code& error) {
         const auto& settings = context_->settings;
         // Beast bounds the upgrade and close handshakes; the relay's Heartbeat keeps the idle time,
         // so an idle connection has no timer of its own waiting.
-        ws_.set_option(websocket::stream_base::timeout{settings.hello_timeout, websocket::stream_base::none(), false});
-        // The frame limit is the session's own (on_frame): on a frame too big Beast would send its
-        // close but then close the socket with the rest of the frame unread, which resets the
-        // connection before the peer can read why.
-        ws_.read_message_max(0);
-        ws_.auto_fragment(false);
-        ws_.async_accept(request, [self = shared_from_this()](const boost::system::error_code& accept_error) {
+        ws_->set_option(websocket::stream_base::timeout{settings.hello_timeout, websocket::stream_base::none(), false});
+        // A frame whose header announces more than the limit is refused as the header comes, with
+        // 1009, whether its payload ever comes or not; the teardown (relay_socket.h) then reads and
+        // drops what the peer still sends until it closes too, so a peer in the middle of megabytes
+        // can read why.
+        ws_->read_message_max(settings.max_frame_bytes);
+        ws_->auto_fragment(false);
+        ws_->async_accept(request, [self = shared_from_this()](const boost::system::error_code& accept_error) {
             self->on_accepted(accept_error);
         });
         return;
@@ -172,7 +175,7 @@ void Session::on_request(const boost::system::error_code& error) {
                               {"connections", context_->registry.size()},
                               {"rooms", context_->directory->room_count()},
                               {"redirects", context_->redirects.load()}};
-        if (context_->cluster) health["redis"] = context_->cluster->redis_up() ? "up" : "down";
+        if (context_->cluster) health["redis"] = context_->cluster->health();
         return answer_http(stopping ? 503 : 200, health.dump());
     }
     if (request.method() == http::verb::get && target.substr(0, target.find('?')) == "/metrics") {
@@ -189,7 +192,7 @@ void Session::answer_http(unsigned status, std::string body, const char* content
     response.keep_alive(false);
     response.body() = std::move(body);
     response.prepare_payload();
-    http::async_write(ws_.next_layer(), response,
+    http::async_write(ws_->next_layer(), response,
                       [self = shared_from_this()](const boost::system::error_code&, std::size_t) { self->abort_connection(); });
 }
 
@@ -199,7 +202,7 @@ void Session::on_accepted(const boost::system::error_code& error) {
     http_.reset();
     heard();
     // Pings and pongs are answered and read inside Beast's read; this only notes that they came.
-    ws_.control_callback([this](websocket::frame_type, beast::string_view) { heard(); });
+    ws_->control_callback([this](websocket::frame_type, beast::string_view) { heard(); });
     read_frame();
 }
 
@@ -209,7 +212,7 @@ void Session::on_accepted(const boost::system::error_code& error) {
 void Session::read_frame() {
     // Not a null buffer: Beast's UTF-8 check walks back from the end of the bytes it is given.
     static char nothing;
-    ws_.async_read_some(
+    ws_->async_read_some(
         net::mutable_buffer(&nothing, 0),
         [self = shared_from_this()](const boost::system::error_code& error, std::size_t) { self->on_frame_begun(error); });
 }
@@ -218,12 +221,12 @@ void Session::on_frame_begun(const boost::system::error_code& error) {
     if (error) return fail(error, "read");
     heard();
     // An empty message is whole already.
-    if (ws_.is_message_done()) return on_frame(error, 0);
+    if (ws_->is_message_done()) return on_frame(error, 0);
     read_frame_rest();
 }
 
 void Session::read_frame_rest() {
-    ws_.async_read_some(
+    ws_->async_read_some(
         read_buffer_, read_step_bytes,
         [self = shared_from_this()](const boost::system::error_code& error, std::size_t bytes) { self->on_frame(error, bytes); });
 }
@@ -235,35 +238,47 @@ void Session::on_frame(const boost::system::error_code& error, std::size_t /*byt
         // What comes after our close is read and dropped until the peer's close frame, so that the
         // socket never closes with data unread (that would reset the connection, close frame and all).
         read_buffer_.consume(read_buffer_.size());
-        return ws_.is_message_done() ? read_frame() : read_frame_rest();
+        return ws_->is_message_done() ? read_frame() : read_frame_rest();
     }
-    if (read_buffer_.size() > context_->settings.max_frame_bytes) {
-        spdlog::info("relay event=refused connection={} code=frame_too_large", id_);
-        read_buffer_.consume(read_buffer_.size());
-        close_after_flush({websocket::close_code::too_big, "frame too big"});
-        return ws_.is_message_done() ? read_frame() : read_frame_rest();
-    }
-    if (!ws_.is_message_done()) return read_frame_rest();
+    if (!ws_->is_message_done()) return read_frame_rest();
     context_->frames_in.fetch_add(1, std::memory_order_relaxed);
-    const auto text = beast::buffers_to_string(read_buffer_.data());
+    HeldFrame frame{beast::buffers_to_string(read_buffer_.data()), ws_->got_text()};
     read_buffer_.consume(read_buffer_.size());
     read_buffer_.shrink_to_fit(); // empty: frees it
+    // A frame after a hello waits until the relay knows who sent it, and after a join until the
+    // cluster's directory answered: it is kept, and reading stops there (resume_reading).
+    if (verifying_ || awaiting_directory_) {
+        held_ = std::make_unique<HeldFrame>(std::move(frame));
+        return;
+    }
+    act_on(frame);
+    // Read on even when this frame began a wait: the pings and pongs of both heartbeats are read
+    // meanwhile, so a slow backend or directory answer does not look like a silent peer.
+    read_frame();
+}
+
+void Session::act_on(const HeldFrame& frame) {
     if (!budget_.take(context_->clock->now())) {
         refuse({RelayError::rate_limited, "more than " + std::to_string(context_->settings.max_frames_per_second) +
                                               " frames a second: this frame was not acted on"});
-    } else if (!ws_.got_text()) {
+    } else if (!frame.text_frame) {
         refuse({RelayError::bad_frame, "frames must be text"});
     } else {
-        auto parsed = parse_request(text);
+        auto parsed = parse_request(frame.text);
         if (auto* refused = std::get_if<RequestError>(&parsed)) {
             refuse(*refused);
         } else {
             std::visit([this](const auto& request) { handle(request); }, std::get<Request>(parsed));
         }
     }
-    // Frames after a hello wait unread until the relay knows who sent them, and after a join until
-    // the cluster's directory answered.
-    if (verifying_ || awaiting_directory_) return;
+}
+
+// A wait is over: the frame that was kept meanwhile is acted on (dropped when closing), and reading
+// goes on. Without one, the read that was ahead is still in flight.
+void Session::resume_reading() {
+    if (failed_ || verifying_ || awaiting_directory_ || !held_) return;
+    const auto frame = std::move(held_);
+    if (!closing_) act_on(*frame);
     read_frame();
 }
 
@@ -281,8 +296,8 @@ void Session::handle(const HelloRequest& hello) {
     verifying_ = true;
     context_->verifier->verify(hello, [self = shared_from_this(), nickname = hello.nickname,
                                        app_version = hello.app_version](std::optional<std::string> user_id) mutable {
-        net::post(self->ws_.get_executor(), [self, user_id = std::move(user_id), nickname = std::move(nickname),
-                                             app_version = std::move(app_version)]() mutable {
+        net::post(self->strand_, [self, user_id = std::move(user_id), nickname = std::move(nickname),
+                                  app_version = std::move(app_version)]() mutable {
             self->on_verified(std::move(user_id), std::move(nickname), std::move(app_version));
         });
     });
@@ -298,14 +313,14 @@ void Session::on_verified(std::optional<std::string> user_id, std::string nickna
         enqueue(outgoing::error(RelayError::user_refused, "the user could not be verified"));
         close_after_flush({websocket::close_code::policy_error, "user refused"});
     } else {
-        hello_timer_.reset();
+        deadline_.reset();
         identity_ = PlayerIdentity{std::move(nickname), std::move(*user_id), std::move(app_version)};
         spdlog::info("relay event=hello connection={} user={} app_version={}", id_, identity_->user_id,
                      server::log_value(identity_->app_version));
         enqueue(outgoing::welcome(identity_->nickname, identity_->user_id));
     }
-    // The frames that waited behind the hello are read now.
-    read_frame();
+    // The frame that waited behind the hello is acted on now.
+    resume_reading();
 }
 
 bool Session::refused_while_stopping(bool creating) {
@@ -450,17 +465,17 @@ void Session::write_next() {
     if (queue_.empty()) {
         if (close_reason_) {
             writing_ = true; // the close frame is the last write
-            ws_.async_close(*close_reason_,
-                            [self = shared_from_this()](const boost::system::error_code& error) { self->on_closed(error); });
+            ws_->async_close(*close_reason_,
+                             [self = shared_from_this()](const boost::system::error_code& error) { self->on_closed(error); });
         }
         return;
     }
     writing_ = true;
-    ws_.text(true);
-    ws_.async_write(net::buffer(*queue_.front()),
-                    [self = shared_from_this()](const boost::system::error_code& error, std::size_t bytes) {
-                        self->on_written(error, bytes);
-                    });
+    ws_->text(true);
+    ws_->async_write(net::buffer(*queue_.front()),
+                     [self = shared_from_this()](const boost::system::error_code& error, std::size_t bytes) {
+                         self->on_written(error, bytes);
+                     });
 }
 
 void Session::on_written(const boost::system::error_code& error, std::size_t /*bytes*/) {
@@ -477,7 +492,23 @@ void Session::close_after_flush(websocket::close_reason reason) {
     if (closing_ || failed_) return;
     close_reason_ = std::make_unique<websocket::close_reason>(std::move(reason));
     closing_ = true;
+    bound_close();
     if (!writing_) write_next();
+}
+
+// Beast bounds the close handshake, yet a read in the middle of a frame and the close can wait on
+// each other for good inside the stream (the read, refusing what came, wants to write its close
+// while the close, written, wants to read), and then no handler of this session runs again. So the
+// close has a bound of its own: past it the connection is ended and the stream dropped, which lets
+// go of whatever waits in it, and so of this session and its connection slot.
+void Session::bound_close() {
+    deadline_ = std::make_unique<net::steady_timer>(strand_, context_->settings.hello_timeout);
+    deadline_->async_wait([weak = weak_from_this()](const boost::system::error_code& error) {
+        const auto self = weak.lock();
+        if (error || !self) return;
+        self->abort_connection();
+        self->ws_.reset();
+    });
 }
 
 void Session::on_closed(const boost::system::error_code& error) {
@@ -491,9 +522,9 @@ void Session::abort_connection() {
     failed_ = true;
     closing_ = true;
     leave_room(true);
-    hello_timer_.reset();
+    deadline_.reset();
     boost::system::error_code ignored;
-    auto& socket = ws_.next_layer();
+    auto& socket = ws_->next_layer();
     socket.shutdown(net::ip::tcp::socket::shutdown_both, ignored);
     socket.close(ignored);
 }
@@ -514,6 +545,8 @@ void Session::fail(const boost::system::error_code& error, const char* what) {
     if (failed_) return;
     if (error == beast::error::timeout) {
         spdlog::info("relay event=heartbeat_timeout connection={} during={}", id_, what);
+    } else if (error == websocket::error::message_too_big) {
+        spdlog::info("relay event=refused connection={} code=frame_too_large", id_);
     } else if (!is_ordinary_end(error)) {
         spdlog::info("relay event=connection_error connection={} during={} error=\"{}\"", id_, what, error.message());
     }

@@ -17,6 +17,7 @@
 
 #include "server/relay/frame_budget.h"
 #include "server/relay/relay_context.h"
+#include "server/relay/relay_socket.h"
 #include "server/relay/request.h"
 #include "server/relay/room_directory.h"
 #include "server/relay/room_peer.h"
@@ -28,8 +29,7 @@ namespace wickspin::relay {
 // called from any thread. One write is in flight at a time; the queue behind it is bounded.
 class Session final : public RoomPeer, public std::enable_shared_from_this<Session> {
 public:
-    using Socket =
-        boost::asio::basic_stream_socket<boost::asio::ip::tcp, boost::asio::strand<boost::asio::io_context::executor_type>>;
+    using Socket = RelaySocket::Accepted;
 
     Session(Socket socket, std::shared_ptr<RelayContext> context);
     ~Session() override;
@@ -54,6 +54,10 @@ public:
 
 private:
     struct HttpPhase;
+    struct HeldFrame {
+        std::string text;
+        bool text_frame = true; // else binary
+    };
 
     void on_hello_deadline(const boost::system::error_code& error);
     void on_heartbeat();
@@ -66,6 +70,7 @@ private:
     void on_frame_begun(const boost::system::error_code& error);
     void read_frame_rest();
     void on_frame(const boost::system::error_code& error, std::size_t bytes);
+    void act_on(const HeldFrame& frame);
 
     void handle(const HelloRequest& hello);
     void handle(const JoinRandomRequest& request);
@@ -89,7 +94,7 @@ private:
     void refuse(const RequestError& error);
 
     // In a cluster (session_cluster.cpp), joins and creations go through the room directory in
-    // Redis first; frames wait unread meanwhile, as behind a hello.
+    // Redis first; the next frame waits meanwhile, as behind a hello.
     void cluster_join_random();
     void cluster_join_room(const JoinRoomRequest& request);
     void cluster_create(const CreateRoomRequest& request);
@@ -104,6 +109,7 @@ private:
     void write_next();
     void on_written(const boost::system::error_code& error, std::size_t bytes);
     void close_after_flush(boost::beast::websocket::close_reason reason);
+    void bound_close();
     void on_closed(const boost::system::error_code& error);
     void abort_connection();
     void leave_room(bool become_inactive);
@@ -111,15 +117,20 @@ private:
     void drop_from_room();
     void fail(const boost::system::error_code& error, const char* what);
 
+    // The socket's strand, which every handler of the session runs on; kept apart from the stream,
+    // which a close that never ends drops (bound_close).
+    Socket::executor_type strand_;
     // Without permessage-deflate (the relay never offers it), which keeps its state out of every
     // connection.
-    boost::beast::websocket::stream<Socket, false> ws_;
+    std::optional<boost::beast::websocket::stream<RelaySocket, false>> ws_;
     std::shared_ptr<RelayContext> context_;
-    std::unique_ptr<HttpPhase> http_;                        // freed once upgraded
-    std::unique_ptr<boost::asio::steady_timer> hello_timer_; // freed once hello is accepted
-    boost::beast::flat_buffer read_buffer_;                  // holds memory only while a frame is being read
-    FrameBudget budget_;                                     // frames this connection may still send
-    std::vector<Payload> queue_;                             // front is the write in flight
+    std::unique_ptr<HttpPhase> http_; // freed once upgraded
+    // Until the hello is accepted, the hello time-out; while closing, the close's own bound.
+    std::unique_ptr<boost::asio::steady_timer> deadline_;
+    boost::beast::flat_buffer read_buffer_; // holds memory only while a frame is being read
+    FrameBudget budget_;                    // frames this connection may still send
+    std::vector<Payload> queue_;            // front is the write in flight
+    std::unique_ptr<HeldFrame> held_;       // read while the backend or the directory was asked; acted on after
     std::size_t queued_bytes_ = 0;
     std::unique_ptr<boost::beast::websocket::close_reason> close_reason_; // set: close once flushed
     std::optional<PlayerIdentity> identity_;

@@ -39,21 +39,17 @@ std::optional<RelayError> refusal_named(const std::string& status) {
 
 } // namespace
 
-// The directory answers on its own strand; `then` runs on this session's, after which the frames
-// that waited are read.
+// The directory answers on its own strand; `then` runs on this session's, after which the frame
+// that waited is acted on.
 template <class Then> auto Session::after_directory(Then then) {
     awaiting_directory_ = true;
     return [self = shared_from_this(), then = std::move(then)](const DirectoryAnswer& answer) mutable {
-        net::post(self->ws_.get_executor(), [self, then = std::move(then), answer]() mutable {
+        net::post(self->strand_, [self, then = std::move(then), answer]() mutable {
+            self->awaiting_directory_ = false;
             then(answer);
             self->resume_reading();
         });
     };
-}
-
-void Session::resume_reading() {
-    awaiting_directory_ = false;
-    if (!failed_ && !verifying_) read_frame();
 }
 
 void Session::cluster_join_random() {
@@ -80,7 +76,7 @@ void Session::cluster_join_random_or_create(const CreateRoomRequest& request) {
             std::optional<std::variant<Placement, RequestError>> created;
             if (answer.status == "created")
                 created = self->context_->directory->create(self->weak_from_this(), *self->identity_, request);
-            net::post(self->ws_.get_executor(), [self, seat, request, answer, created = std::move(created)]() mutable {
+            net::post(self->strand_, [self, seat, request, answer, created = std::move(created)]() mutable {
                 if (created) {
                     if (self->failed_) {
                         if (auto* placed = std::get_if<Placement>(&*created)) self->context_->directory->leave(*placed, false);

@@ -195,6 +195,62 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RelayOversizedFrames,
                          ::testing::Values(quick_settings().max_frame_bytes + 1, std::size_t{64} * 1024, std::size_t{1024} * 1024,
                                            std::size_t{8} * 1024 * 1024));
 
+// A header that announces more than the limit is refused as it comes: the relay does not wait for
+// its payload (which may never come) nor read what follows as part of it (a pong is no text).
+struct AnnouncedFrame {
+    const char* what;
+    bool after_hello;
+    std::string after_header;
+};
+void PrintTo(const AnnouncedFrame& frame, std::ostream* out) { *out << frame.what; }
+
+class RelayAnnouncedFrames : public ::testing::TestWithParam<AnnouncedFrame> {};
+
+TEST_P(RelayAnnouncedFrames, beyond_the_limit_are_closed_with_too_big_at_once) {
+    RunningRelay relay;
+    RawSocket raw(relay.port());
+    if (GetParam().after_hello) raw.say_hello();
+    raw.send_bytes(text_frame_header(std::uint64_t{1} << 62) + GetParam().after_header);
+    EXPECT_EQ(raw.read_until_closed(), close_too_big) << GetParam().what;
+    EXPECT_TRUE(eventually([&] { return relay.server().connection_count() == 0; }));
+}
+
+const std::string masked_empty_pong{'\x8A', '\x80', '\0', '\0', '\0', '\0'};
+
+INSTANTIATE_TEST_SUITE_P(Headers, RelayAnnouncedFrames,
+                         ::testing::Values(AnnouncedFrame{"before the hello, alone", false, ""},
+                                           AnnouncedFrame{"before the hello, then a pong", false, masked_empty_pong},
+                                           AnnouncedFrame{"after the hello, then a pong", true, masked_empty_pong}));
+
+// The relay's close frame goes out while a frame is half read; what comes next refuses that frame
+// (no UTF-8). The read and the close then wait on each other inside the WebSocket stream, and the
+// connection must still end and give its place back.
+TEST(RelayLimits, a_frame_refused_while_the_relay_closes_still_frees_the_connection) {
+    auto settings = quick_settings();
+    settings.hello_timeout = 300ms;
+    settings.max_connections_per_address = 8;
+    RunningRelay relay(settings);
+    std::vector<std::unique_ptr<RawSocket>> stuck;
+    for (int i = 0; i < 8; ++i) {
+        stuck.push_back(std::make_unique<RawSocket>(relay.port()));
+        stuck.back()->send_bytes(text_frame_header(100) + "a");
+    }
+    for (auto& raw : stuck) {
+        // The relay's close for no hello in time: 0x88, its length, then the code.
+        ASSERT_EQ(raw->read_bytes(2).substr(0, 1), "\x88");
+        raw->send_bytes("\xFF\xFF");
+    }
+    stuck.clear();
+    ASSERT_TRUE(eventually([&] { return relay.server().connection_count() == 0; }))
+        << relay.server().connection_count() << " connections held without a socket";
+    // The address has its every place back.
+    std::vector<std::unique_ptr<TestPlayer>> players;
+    for (int i = 0; i < 8; ++i) {
+        players.push_back(std::make_unique<TestPlayer>(relay.url(), "back" + std::to_string(i), ""));
+        players.back()->connect_and_wait();
+    }
+}
+
 TEST(RelayLimits, a_connection_that_keeps_sending_bad_frames_is_closed) {
     RunningRelay relay;
     BystanderRoom bystanders(relay.url());
@@ -380,6 +436,22 @@ std::pair<unsigned, std::string> http_get(unsigned short port, const std::string
     http::response<http::string_body> response;
     http::read(socket, buffer, response);
     return {response.result_int(), response.body()};
+}
+
+// Connections that never made a room still leave freed heap behind them: the relay gives it back.
+TEST(RelayMemory, connections_that_end_hand_their_freed_heap_back_without_any_room) {
+    RunningRelay relay;
+    {
+        std::vector<std::unique_ptr<RawSocket>> idle;
+        for (int i = 0; i < 16; ++i) {
+            idle.push_back(std::make_unique<RawSocket>(relay.port()));
+            idle.back()->say_hello();
+        }
+        ASSERT_TRUE(eventually([&] { return relay.server().connection_count() == 16; }));
+    }
+    ASSERT_TRUE(eventually([&] { return relay.server().connection_count() == 0; }));
+    EXPECT_EQ(relay.server().room_count(), 0U);
+    EXPECT_TRUE(eventually([&] { return relay.server().memory_trims() > 0; }));
 }
 
 TEST(RelayHealth, healthz_answers_on_the_relay_port_with_its_counts) {

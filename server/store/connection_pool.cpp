@@ -16,12 +16,14 @@ ConnectionPool::Lease ConnectionPool::acquire() {
     std::unique_lock lock(mutex_);
     available_.wait(lock, [this] { return !idle_.empty() || lent_ + idle_.size() < size_; });
     ++lent_;
+    std::unique_ptr<SqlConnection> idle;
     if (!idle_.empty()) {
-        auto connection = std::move(idle_.back());
+        idle = std::move(idle_.back());
         idle_.pop_back();
-        return Lease(*this, std::move(connection));
     }
     lock.unlock();
+    if (idle && !idle->gone()) return Lease(*this, std::move(idle));
+    idle.reset();
     try {
         return Lease(*this, factory_());
     } catch (...) {

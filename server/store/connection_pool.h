@@ -14,6 +14,8 @@ namespace wickspin::store {
 
 // A fixed number of connections handed out one caller at a time; acquire() blocks when all are
 // lent. Connections are opened on first need, and one that failed is dropped and reopened later.
+// One the server ended while it waited in the pool (the database restarted, or dropped it) is
+// replaced as it is taken, so no call meets it.
 class ConnectionPool {
 public:
     using Factory = std::function<std::unique_ptr<SqlConnection>()>;

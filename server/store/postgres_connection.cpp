@@ -1,5 +1,6 @@
 #include "server/store/postgres_connection.h"
 
+#include <poll.h>
 #include <pqxx/pqxx>
 
 #include "server/store/storable_text.h"
@@ -106,6 +107,14 @@ std::vector<SqlRow> PostgresConnection::run(const SqlStatement& statement, const
     } catch (const std::exception& error) {
         throw StoreError(describe(error));
     }
+}
+
+bool PostgresConnection::gone() const {
+    if (!handles_->connection->is_open()) return true;
+    // An idle connection of the pool is sent nothing unasked (it listens on no channel): anything to
+    // read, or a hang-up, is the server's goodbye (a restart, pg_terminate_backend) or its end.
+    pollfd look{handles_->connection->sock(), POLLIN | POLLRDHUP, 0};
+    return look.fd < 0 || ::poll(&look, 1, 0) != 0;
 }
 
 void PostgresConnection::run_script(const std::string& script) {

@@ -26,6 +26,7 @@ public:
     void rollback() noexcept override;
     std::vector<SqlRow> run(const SqlStatement& statement, const std::vector<SqlValue>& params) override;
     void run_script(const std::string& script) override;
+    bool gone() const override;
 
 private:
     struct Handles; // libpqxx's connection and open transaction, kept out of this header

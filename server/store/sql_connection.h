@@ -56,6 +56,9 @@ public:
     virtual std::vector<SqlRow> run(const SqlStatement& statement, const std::vector<SqlValue>& params) = 0;
     // Runs schema text with no parameters (migrations only; never built from outside input).
     virtual void run_script(const std::string& script) = 0;
+    // Whether the server is known to have ended this idle connection: a look at what it sent,
+    // without a round trip. A pool asks before it lends a connection again.
+    virtual bool gone() const { return false; }
 };
 
 } // namespace wickspin::store

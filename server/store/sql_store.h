@@ -98,8 +98,8 @@ template <class Work> auto SqlStore::in_statements(bool write, Work&& work) {
 // A busy database (a lock held too long) leaves the connection sound; any other failure of the
 // database may have broken it, so it is not lent again.
 template <class Work> auto SqlStore::run_on(ConnectionPool::Lease& connection, bool transaction, bool write, Work&& work) {
-    if (transaction) connection->begin(write);
     try {
+        if (transaction) connection->begin(write);
         auto result = work(*connection);
         if (transaction) connection->commit();
         return result;

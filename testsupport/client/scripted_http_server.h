@@ -19,7 +19,8 @@ namespace http = boost::beast::http;
 using tcp = boost::asio::ip::tcp;
 
 // One-request-per-connection server on a background thread; `answer` scripts each reply, and an
-// empty status holds the connection open without answering.
+// empty status holds the connection open without answering. With `retry_after`, every 5xx answer
+// carries it as its Retry-After header.
 class ScriptedServer {
 public:
     struct Seen {
@@ -27,8 +28,9 @@ public:
     };
     using Answer = std::function<std::pair<unsigned, std::string>(const Seen&)>;
 
-    explicit ScriptedServer(Answer answer)
-        : acceptor_(io_, tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0)), answer_(std::move(answer)) {
+    explicit ScriptedServer(Answer answer, std::string retry_after = {})
+        : acceptor_(io_, tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0)), answer_(std::move(answer)),
+          retry_after_(std::move(retry_after)) {
         thread_ = std::thread([this] { serve(); });
     }
     ~ScriptedServer() {
@@ -73,6 +75,7 @@ private:
             }
             http::response<http::string_body> response(static_cast<http::status>(status), 11);
             response.body() = body;
+            if (status >= 500 && !retry_after_.empty()) response.set(http::field::retry_after, retry_after_);
             response.keep_alive(false);
             response.prepare_payload();
             http::write(socket, response, error);
@@ -82,6 +85,7 @@ private:
     boost::asio::io_context io_;
     tcp::acceptor acceptor_;
     Answer answer_;
+    std::string retry_after_;
     std::atomic<bool> stopping_{false};
     std::mutex mutex_;
     Seen last_;

@@ -1,6 +1,8 @@
 #include "testsupport/server/relay_test_harness.h"
 
 #include <boost/asio/connect.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <gtest/gtest.h>
@@ -220,6 +222,37 @@ void RawSocket::say_hello(const std::string& nickname, const std::string& user_i
     const auto welcome = read_text();
     ASSERT_TRUE(welcome.has_value());
     ASSERT_EQ(op_of(*welcome), "welcome");
+}
+
+void RawSocket::send_bytes(const std::string& bytes) { asio::write(ws_.next_layer(), asio::buffer(bytes)); }
+
+std::string RawSocket::read_bytes(std::size_t count, std::chrono::milliseconds within) {
+    set_read_deadline(within);
+    std::string bytes(count, '\0');
+    boost::system::error_code error;
+    const auto read = asio::read(ws_.next_layer(), asio::buffer(bytes), error);
+    bytes.resize(read);
+    return bytes;
+}
+
+std::string text_frame_header(std::uint64_t length) {
+    // A whole text frame, masked, its length in the shortest of the three forms (as the protocol demands).
+    std::string header{'\x81'};
+    constexpr unsigned masked = 0x80;
+    const auto length_bytes = [&](int bytes) {
+        for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) header.push_back(static_cast<char>((length >> shift) & 0xFF));
+    };
+    if (length < 126) {
+        header.push_back(static_cast<char>(masked | length));
+    } else if (length <= 0xFFFF) {
+        header.push_back(static_cast<char>(masked | 126));
+        length_bytes(2);
+    } else {
+        header.push_back(static_cast<char>(masked | 127));
+        length_bytes(8);
+    }
+    header.append(4, '\0');
+    return header;
 }
 
 std::string op_of(const std::string& frame) {

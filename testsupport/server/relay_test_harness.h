@@ -3,6 +3,7 @@
 // bare WebSocket for frames no well-behaved client would send.
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -115,6 +116,11 @@ public:
     // Reads until the relay closes the connection; returns the close code (0 when it just vanished).
     std::optional<int> read_until_closed(std::chrono::milliseconds within = patience);
     void say_hello(const std::string& nickname = "raw", const std::string& user_id = "raw-id");
+    // Bytes as they are, past the WebSocket: half a frame, say, or one no library would send.
+    void send_bytes(const std::string& bytes);
+    // The next `count` bytes as they come off the socket, or what came of them when the connection
+    // ended or nothing more came in time.
+    std::string read_bytes(std::size_t count, std::chrono::milliseconds within = patience);
     boost::asio::ip::tcp::socket& tcp() { return ws_.next_layer(); }
 
 private:
@@ -122,6 +128,10 @@ private:
     boost::asio::io_context io_;
     boost::beast::websocket::stream<boost::asio::ip::tcp::socket> ws_;
 };
+
+// The header of a client's text frame announcing `length` bytes, masked with a key of zeros (so
+// the payload goes as it is).
+std::string text_frame_header(std::uint64_t length);
 
 // Op and code of a frame the relay sent.
 std::string op_of(const std::string& frame);

@@ -5,6 +5,7 @@
 #include <limits>
 #include <regex>
 
+#include "client/game/account/server_notice.h"
 #include "client/game/platform/debug.h"
 #include "client/game/platform/services.h"
 
@@ -97,9 +98,18 @@ engine::Routine SendBackendRequest(std::string url, WebForm form, std::optional<
     const WebAnswer& reply = request->answer();
     if (reply.isNetworkError) {
         Debug::LogError("Network Issue");
+        ServerNotice::Show(0);
         co_return;
     }
     Debug::LogError("JSON Data : " + LoggableBody(reply.text));
+    // A proxy's 502 with no node behind it, a node's 503 while its database is away: not the
+    // player's doing. The answer is read on as before (a caller that tests no status code reads
+    // its body too).
+    if (reply.responseCode >= 500) {
+        ServerNotice::Show(reply.retryAfterSeconds);
+    } else {
+        ServerNotice::Hide();
+    }
     end = RequestEnd::Refused;
     auto json = nlohmann::json::parse(reply.text, nullptr, false);
     if (json.is_discarded()) {

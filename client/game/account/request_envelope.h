@@ -41,7 +41,10 @@ enum class RequestEnd {
 // The request envelope every backend request shares: send the form (or a GET), wait for the answer,
 // log "Network Issue" or the body, parse it, and keep it only for status code 200 or 201 (or
 // `also_read_code`, a refusal the caller reads too). `answer` is left empty when the request ends
-// early; `ended`, when given, says how it ended. Session and device tokens in a logged body are hidden.
+// early; `ended`, when given, says how it ended. Session and device tokens in a logged body are
+// hidden. When the servers could not answer (no answer, or 5xx), the player is told so over any
+// screen, with the Retry-After the backend sent (ServerNotice); an answer of theirs takes that
+// notice away.
 engine::Routine SendBackendRequest(std::string url, WebForm form, std::optional<BackendAnswer>& answer, bool is_get = false,
                                    bool test_status_code = true, long also_read_code = 0, RequestEnd* ended = nullptr);
 

@@ -71,7 +71,7 @@ void BuildLoginScene(engine::Engine& engine) {
     MakeLabel(engine, &first, "Logo", {0, 200, 1280, 120}, "WICKSPIN", 96, palette::kGold).bold = true;
     MakeButton(engine, &first, kTryAgainButton, {540, 520, 200, 64}, "Try again", palette::kRed,
                [] {
-                   if (auto* manager = LoginManager::_instance.get()) manager->ConnectToPhoton();
+                   if (auto* manager = LoginManager::_instance.get()) manager->TryConnectingAgain();
                })
         .gameObject()
         .SetActive(false);
@@ -113,7 +113,7 @@ void BuildLoginScene(engine::Engine& engine) {
     }).hotkey = engine::Key::Enter;
     guest.SetActive(false);
     menus._guestscreen = &guest;
-    MakeButton(engine, &status, "StatusBack", {420, 490, 200, 60}, "Back", palette::kGrey, [&status, &guest, &menus] {
+    MakeButton(engine, &status, kStatusBackButton, {420, 490, 200, 60}, "Back", palette::kGrey, [&status, &guest, &menus] {
         status.SetActive(false);
         guest.SetActive(false);
         // Back to the game only for a player still signed in: one who logged out leaves the name behind.

@@ -12,6 +12,8 @@ void BuildLoginScene(engine::Engine& engine);
 inline constexpr const char* kGameModeScreen = "GameModeScreen";
 inline constexpr const char* kRandomMatchButton = "RandomMatchButton";
 inline constexpr const char* kTryAgainButton = "TryAgain";
+// Closes the status panel over the login choices (a match that could not be joined, say).
+inline constexpr const char* kStatusBackButton = "StatusBack";
 inline constexpr const char* kFacebookButton = "FacebookButton";
 inline constexpr const char* kShareButton = "ShareButton";
 inline constexpr const char* kGameRequestButton = "GameRequestButton";

@@ -119,6 +119,14 @@ void LoginManager::ConnectToPhoton() {
     Network().ConnectUsingSettings(nickname, StaticString::user_ID);
 }
 
+void LoginManager::TryConnectingAgain() {
+    if (auto* menus = Menus(); menus && menus->firstscreen) {
+        if (auto* retry = menus->firstscreen->FindChild("TryAgain")) retry->SetActive(false);
+    }
+    ShowConnectionStatus("Connecting to server");
+    ConnectToPhoton();
+}
+
 void LoginManager::ShowGameModeScreen() {
     auto* menus = Menus();
     if (!menus) return;
@@ -244,7 +252,11 @@ void LoginManager::ShowRoomStatus(const std::string& text, bool raise) {
     if (ShowOnStagePanel(text)) return;
     auto* menus = Menus();
     if (!menus || !menus->secondscreen || menus->secondscreen->childCount() <= 1) return;
-    if (raise) menus->secondscreen->SetActive(true);
+    if (raise) {
+        // The game mode screen would cover it: the player reads it, goes Back and tries again.
+        if (menus->gameModeScreen) menus->gameModeScreen->SetActive(false);
+        menus->secondscreen->SetActive(true);
+    }
     auto& status = menus->secondscreen->GetChild(1);
     status.SetActive(true);
     if (auto* label = status.GetComponentInChildren<engine::Text>()) label->text = text;
@@ -333,7 +345,9 @@ void LoginManager::OnJoinRoomFailed(int code, const std::string& message) {
         CreateAndJoinRoom();
         return;
     }
-    Debug::LogError("room " + randomRoonname + " could not be joined: " + message);
+    // In random matchmaking the room is one the relay sent this player to, named by the relay only.
+    Debug::LogError((randomRoonname.empty() ? std::string("the room found for this player") : "room " + randomRoonname) +
+                    " could not be joined: " + message);
     const bool begun = code == room_code::kRoomClosed || code == room_code::kRoomFull;
     ShowRoomStatus(begun ? "Your opponent has already started this match." : "Could not join your match. Please try again.",
                    true);

@@ -35,6 +35,9 @@ public:
 
     // Connects to the room service (the relay) under the player's name.
     void ConnectToPhoton();
+    // The opening screen's Try again: says it is connecting, with the control out of the way until
+    // this attempt is answered (a failed one offers it again), and connects.
+    void TryConnectingAgain();
     // The guest choice: opens the guest form, the name to play under.
     void Onguest();
     // Opens the sign-in form (e-mail and password), not the guest form.

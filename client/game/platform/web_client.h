@@ -14,6 +14,7 @@ struct WebAnswer {
     bool isNetworkError = false;
     long responseCode = 0;
     std::string text;
+    long retryAfterSeconds = 0; // the answer's Retry-After; 0: none
 };
 
 // One request in flight: a timed routine awaits it with `co_await request->Wait()`.

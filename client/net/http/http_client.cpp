@@ -119,6 +119,8 @@ struct HttpClient::Worker {
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, HttpClient::connect_timeout_seconds);
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT, HttpClient::request_timeout_seconds);
         if (transfer->request.post_body) {
             curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(transfer->request.post_body->size()));
             curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer->request.post_body->c_str());
@@ -157,6 +159,10 @@ struct HttpClient::Worker {
                 result.error_message = transfer->error[0] ? transfer->error : curl_easy_strerror(code);
             } else {
                 curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &result.status_code);
+                curl_off_t retry_after = 0;
+                if (curl_easy_getinfo(easy, CURLINFO_RETRY_AFTER, &retry_after) == CURLE_OK && retry_after > 0) {
+                    result.retry_after_seconds = static_cast<long>(retry_after);
+                }
                 result.body = std::move(transfer->body);
             }
             std::lock_guard lock(mutex);

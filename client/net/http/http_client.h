@@ -12,10 +12,11 @@ namespace wickspin::net {
 
 // The outcome of one request, as the game reads it.
 struct HttpResult {
-    bool network_error = false; // no HTTP answer: refused, unreachable, reset, TLS or certificate failure
-    std::string error_message;  // libcurl's description when network_error, else empty
-    long status_code = 0;       // the HTTP status; 0 when network_error
-    std::string body;           // the whole body as text (also for 4xx and 5xx answers)
+    bool network_error = false;   // no HTTP answer: refused, unreachable, reset, TLS or certificate failure
+    std::string error_message;    // libcurl's description when network_error, else empty
+    long status_code = 0;         // the HTTP status; 0 when network_error
+    std::string body;             // the whole body as text (also for 4xx and 5xx answers)
+    long retry_after_seconds = 0; // the answer's Retry-After (seconds, or a date made seconds); 0: none
 };
 
 // Form fields in the order they are sent; names and values are URL-encoded on the wire.
@@ -34,7 +35,9 @@ using HttpCompletion = std::function<void(const HttpResult&)>;
 // - post_form sends application/x-www-form-urlencoded name=value pairs in the given order;
 //   get sends no body. No header of the caller's own is added except the optional bearer token.
 // - Transfers run on one background thread; their completions are queued and run, in the order
-//   they finished, by poll(), which never blocks. Nothing is retried and no time-out is set.
+//   they finished, by poll(), which never blocks. Nothing is retried. A server that takes more than
+//   connect_timeout_seconds to take the connection, or request_timeout_seconds to answer it all, gets
+//   a network error: a request never waits without end.
 // - https uses libcurl's own certificate chain and host name checks: a bad certificate is a network
 //   error. Redirects are not followed (a 3xx is a result like any other).
 // - All member functions are to be called from one thread (the game's main thread).
@@ -42,6 +45,9 @@ using HttpCompletion = std::function<void(const HttpResult&)>;
 //   returns without waiting for any server.
 class HttpClient {
 public:
+    static constexpr long connect_timeout_seconds = 10;
+    static constexpr long request_timeout_seconds = 30;
+
     HttpClient();
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;

@@ -432,6 +432,33 @@ TEST_F(OnlinePlay, a_stopping_relay_says_it_restarts_a_dead_one_is_a_lost_connec
     EXPECT_TRUE(device->Shown("GameModeScreen"));
 }
 
+// Waits, on the client's own printed lines, until `text` shows `times` times (a minute at most).
+bool PrintsTimes(ClientProcess& client, const std::string& text, std::size_t times) {
+    for (int i = 0; i < 6000; ++i) {
+        const auto output = client.Output();
+        std::size_t seen = 0;
+        for (auto at = output.find(text); at != std::string::npos; at = output.find(text, at + text.size())) ++seen;
+        if (seen >= times) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// The headless player, too, presses Try again after a lost connection (again after each attempt
+// that fails while the relay is away) and plays on once the relay is back.
+TEST_F(OnlinePlay, a_headless_player_tries_again_after_a_lost_connection_and_plays_on) {
+    ClientProcess lost({"--name", "Lost", "--mode", "random", "--relay", relay.url(), "--speed", "3"});
+    ASSERT_TRUE(Prints(lost, "Waiting for opponent")) << lost.Output();
+    relay.Stop();
+    ASSERT_TRUE(Prints(lost, "Status: Connection lost")) << lost.Output();
+    // It tries again while the relay is away (each attempt refused at once) and once it is back.
+    relay.Restart();
+    ASSERT_TRUE(PrintsTimes(lost, "Waiting for opponent", 2)) << lost.Output();
+    ClientProcess found({"--name", "Found", "--mode", "random", "--relay", relay.url(), "--speed", "3"});
+    EXPECT_TRUE(Prints(found, "OpponentName: Lost")) << found.Output();
+    EXPECT_TRUE(Prints(lost, "OpponentName: Found")) << lost.Output();
+}
+
 // One form post to the backend over HTTP, with the session token when given; the answer's JSON.
 nlohmann::json PostForm(const ApiProcess& api, const std::string& script, net::FormFields form,
                         std::optional<std::string> token = std::nullopt) {

@@ -15,13 +15,13 @@ std::string flag(bool value) { return value ? "1" : "0"; }
 } // namespace
 
 ClusterDirectory::ClusterDirectory(boost::asio::io_context& io, const server::ClusterConfig& config)
-    : redis_(std::make_shared<RedisConnection>(io, config.redis)), node_(config.public_url), prefix_(config.key_prefix),
-      presence_ttl_(config.presence_ttl), ticket_ttl_(config.ticket_ttl), signer_(config.ticket_secret),
-      announce_timer_(redis_->strand()), sweep_timer_(redis_->strand()) {
-    const std::array<std::string_view, ScriptCount> specific{
-        scripts::announce,     scripts::reset_node,  scripts::sweep,       scripts::create,
-        scripts::claim_random, scripts::take_seat,   scripts::claim_named, scripts::release_seat,
-        scripts::set_open,     scripts::remove_room, scripts::republish,   scripts::claim_random_or_create};
+    : redis_(std::make_shared<RedisConnection>(io, config.redis)), node_(config.public_url), holder_(config.holder),
+      prefix_(config.key_prefix), presence_ttl_(config.presence_ttl), ticket_ttl_(config.ticket_ttl),
+      signer_(config.ticket_secret), announce_timer_(redis_->strand()), sweep_timer_(redis_->strand()) {
+    const std::array<std::string_view, ScriptCount> specific{scripts::announce,    scripts::reset_node,   scripts::sweep,
+                                                             scripts::create,      scripts::claim_random, scripts::take_seat,
+                                                             scripts::claim_named, scripts::release_seat, scripts::set_open,
+                                                             scripts::remove_room, scripts::republish,    scripts::claim_random_or_create};
     for (std::size_t i = 0; i < ScriptCount; ++i) bodies_[i] = std::string(scripts::common) + std::string(specific[i]);
 }
 
@@ -42,14 +42,18 @@ void ClusterDirectory::stop() {
         self->stopped_ = true;
         self->announce_timer_.cancel();
         self->sweep_timer_.cancel();
-        self->run(ResetNode, {self->node_}, {});
-        self->redis_->command({"DEL", self->prefix_ + "node:" + self->node_}, {});
-        self->redis_->command({"SREM", self->prefix_ + "nodes", self->node_}, {});
+        self->run(ResetNode, {self->node_, self->holder_}, {});
+        // Another process's presence under this URL stays (this one never took it).
+        if (self->standing_ != Standing::identity_in_use) {
+            self->redis_->command({"DEL", self->prefix_ + "node:" + self->node_}, {});
+            self->redis_->command({"SREM", self->prefix_ + "nodes", self->node_}, {});
+        }
         self->redis_->stop();
     });
 }
 
 void ClusterDirectory::on_connecting() {
+    standing_ = Standing::unknown;
     // First on every new connection, so that nothing sent after it runs before: a node starts by
     // dropping what an earlier run of it left, then says it is there.
     for (std::size_t i = 0; i < ScriptCount; ++i) {
@@ -58,8 +62,8 @@ void ClusterDirectory::on_connecting() {
         });
     }
     if (!started_clean_) {
-        run(ResetNode, {node_}, [self = shared_from_this()](const RedisReply& reply) {
-            if (reply.is_error()) return;
+        run(ResetNode, {node_, holder_}, [self = shared_from_this()](const RedisReply& reply) {
+            if (reply.is_error() || reply.integer < 0) return; // the announce tells why
             self->started_clean_ = true;
             spdlog::info("relay event=cluster_start_clean node={} stale_rooms={}", server::log_value(self->node_), reply.integer);
         });
@@ -68,11 +72,24 @@ void ClusterDirectory::on_connecting() {
 }
 
 void ClusterDirectory::announce() {
-    run(Announce, {node_, node_, std::to_string(presence_ttl_.count())}, [self = shared_from_this()](const RedisReply& reply) {
+    run(Announce, {node_, holder_, std::to_string(presence_ttl_.count())}, [self = shared_from_this()](const RedisReply& reply) {
         if (reply.is_error()) {
-            spdlog::warn("relay event=presence_failed error=\"{}\"", server::log_value(reply.text));
+            // Redis answering with errors refuses this node (its credentials or its ACL); no answer at all is its being down.
+            if (self->redis_->up()) self->standing_ = Standing::refused;
+            if (const auto unlogged = self->presence_failures_.note()) {
+                spdlog::warn("relay event=presence_failed error={} unlogged={}", server::log_value(reply.text), *unlogged);
+            }
             return;
         }
+        if (reply.integer < 0) {
+            if (self->standing_.exchange(Standing::identity_in_use) != Standing::identity_in_use) {
+                spdlog::error("relay event=identity_in_use node={}: another live process announces itself under this "
+                              "public_url; this one stays out of the directory",
+                              server::log_value(self->node_));
+            }
+            return;
+        }
+        self->standing_ = Standing::announced;
         if (self->stopped_) return; // its rooms are being dropped
         if (std::exchange(self->announced_, true) && reply.integer == 1) {
             // Redis forgot this node (it was unreachable past the time-to-live, or restarted): its
@@ -163,9 +180,24 @@ void ClusterDirectory::run(Script script, std::vector<std::string> arguments, st
     });
 }
 
+std::string ClusterDirectory::health() const {
+    if (!redis_->up()) return "down";
+    switch (standing_.load()) {
+    case Standing::announced:
+        return "up";
+    case Standing::refused:
+        return "refused";
+    case Standing::identity_in_use:
+        return "identity_in_use";
+    case Standing::unknown:
+        break;
+    }
+    return "down";
+}
+
 DirectoryAnswer ClusterDirectory::answer_of(const RedisReply& reply) {
     if (reply.is_error() || reply.kind != RedisReply::Kind::Array || reply.elements.empty()) {
-        if (reply.is_error()) spdlog::warn("relay event=directory_failed error=\"{}\"", server::log_value(reply.text));
+        if (reply.is_error()) spdlog::warn("relay event=directory_failed error={}", server::log_value(reply.text));
         return {"unavailable", {}, {}};
     }
     DirectoryAnswer answer{reply.elements[0].text, {}, {}};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include "server/common/burst_log.h"
 #include "server/common/cluster_config.h"
 #include "server/relay/cluster/redis_connection.h"
 #include "server/relay/cluster/room_ticket.h"
@@ -62,7 +64,11 @@ public:
     const std::string& node() const { return node_; }
     const TicketSigner& signer() const { return signer_; }
     std::chrono::milliseconds ticket_ttl() const { return ticket_ttl_; }
-    bool redis_up() const { return redis_->up(); }
+    // The directory as this node finds it, for /healthz: "up" once its presence was renewed on the
+    // current connection, "down" while Redis cannot be reached, "refused" while Redis answers with
+    // errors (credentials or ACL refused), "identity_in_use" while another live process holds this
+    // node's name. Safe from any thread.
+    std::string health() const;
 
 private:
     enum Script : std::size_t {
@@ -94,6 +100,7 @@ private:
 
     std::shared_ptr<RedisConnection> redis_;
     std::string node_;
+    std::string holder_;
     std::string prefix_;
     std::chrono::milliseconds presence_ttl_;
     std::chrono::milliseconds ticket_ttl_;
@@ -111,6 +118,9 @@ private:
     std::set<std::string> removals_owed_;
     std::size_t republishes_in_flight_ = 0;
     bool stopped_ = false;
+    enum class Standing { unknown, announced, refused, identity_in_use };
+    std::atomic<Standing> standing_{Standing::unknown}; // the last announce's outcome on this connection
+    server::BurstLog presence_failures_;                // on the strand
 };
 
 } // namespace wickspin::relay::cluster

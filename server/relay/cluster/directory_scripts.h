@@ -3,7 +3,8 @@
 // last seat of a room, or a room name, at the same moment cannot both get it.
 //
 // Keys, under the prefix P (ARGV[1] of every script):
-//   P node:URL        the node's presence: its public URL, expiring after the presence time-to-live
+//   P node:URL        the node's presence: its holder (NAME@HOST:PORT of the process), expiring after
+//                     the presence time-to-live
 //   P nodes           set of the nodes that announced themselves (the sweep's list)
 //   P node_rooms:URL  set of the room names a node holds
 //   P room:NAME       hash: node, app, lobby ("random" or "stage"), visible, open (0/1), players
@@ -107,19 +108,25 @@ local function create_room(name, node, app, visible, open, max)
 end
 )lua";
 
-// ARGV: P, node, url, ttl ms. Renews the node's presence; answers 1 when it had lapsed.
+// ARGV: P, node, holder, ttl ms. Renews the node's presence; answers 1 when it had lapsed, -1 (and
+// changes nothing) while another holder's presence is there: a second process under the same URL.
 inline constexpr std::string_view announce = R"lua(
 local key = P .. 'node:' .. ARGV[2]
-local lapsed = redis.call('EXISTS', key) == 0
+local holder = redis.call('GET', key)
+if holder and holder ~= ARGV[3] then return -1 end
+local lapsed = not holder
 redis.call('SET', key, ARGV[3], 'PX', tonumber(ARGV[4]))
 redis.call('SADD', P .. 'nodes', ARGV[2])
 if lapsed then return 1 end
 return 0
 )lua";
 
-// ARGV: P, node. Drops every room the node holds (a node starting clean, or stopping).
+// ARGV: P, node, holder. Drops every room the node holds (a node starting clean, or stopping);
+// answers -1 and drops nothing while another holder's presence is there.
 inline constexpr std::string_view reset_node = R"lua(
 local node = ARGV[2]
+local holder = redis.call('GET', P .. 'node:' .. node)
+if holder and holder ~= ARGV[3] then return -1 end
 local names = redis.call('SMEMBERS', P .. 'node_rooms:' .. node)
 for _, name in ipairs(names) do
   if redis.call('HGET', room_key(name), 'node') == node then drop_room(name) end

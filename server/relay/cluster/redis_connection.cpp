@@ -7,6 +7,8 @@
 #include <hiredis/hiredis.h>
 #include <spdlog/spdlog.h>
 
+#include "server/common/terminal_text.h"
+
 namespace wickspin::relay::cluster {
 
 namespace asio = boost::asio;
@@ -117,7 +119,7 @@ void RedisConnection::connect() {
                                                  : redisAsyncConnectUnix(address_.socket_path.c_str());
     if (context == nullptr || context->err != 0) {
         if (!logged_down_) {
-            spdlog::warn("relay event=redis_down error=\"{}\"", context ? context->errstr : "out of memory");
+            spdlog::warn("relay event=redis_down error={}", server::log_value(context ? context->errstr : "out of memory"));
             logged_down_ = true;
         }
         if (context != nullptr) redisAsyncFree(context);
@@ -137,7 +139,19 @@ void RedisConnection::connect() {
     };
     redisAsyncSetConnectCallback(context, &RedisConnection::on_connect);
     redisAsyncSetDisconnectCallback(context, &RedisConnection::on_disconnect);
+    if (!address_.password.empty()) authenticate();
     if (connecting_hook_) connecting_hook_();
+}
+
+// Said first on every connection, so that Redis knows the node before any other command.
+void RedisConnection::authenticate() {
+    std::vector<std::string> auth{"AUTH"};
+    if (!address_.user.empty()) auth.push_back(address_.user);
+    auth.push_back(address_.password);
+    send(std::move(auth), [](const RedisReply& reply) {
+        // Redis's answer names no password; the commands after it are refused and /healthz says so.
+        if (reply.is_error()) spdlog::error("relay event=redis_refused during=auth error={}", server::log_value(reply.text));
+    });
 }
 
 void RedisConnection::on_connect(const redisAsyncContext* context, int status) {
@@ -147,7 +161,7 @@ void RedisConnection::on_connect(const redisAsyncContext* context, int status) {
         // hiredis frees the context after this callback.
         self->context_ = nullptr;
         if (!self->logged_down_) {
-            spdlog::warn("relay event=redis_down error=\"{}\"", context->errstr);
+            spdlog::warn("relay event=redis_down error={}", server::log_value(context->errstr));
             self->logged_down_ = true;
         }
         return self->retry_later();
@@ -164,7 +178,7 @@ void RedisConnection::on_disconnect(const redisAsyncContext* context, int status
     self->context_ = nullptr;
     self->up_ = false;
     if (self->stopping_) return;
-    spdlog::warn("relay event=redis_down error=\"{}\"", status == REDIS_OK ? "closed" : context->errstr);
+    spdlog::warn("relay event=redis_down error={}", server::log_value(status == REDIS_OK ? "closed" : context->errstr));
     self->logged_down_ = true;
     self->retry_later();
 }

@@ -34,6 +34,7 @@ struct RedisReply {
 // socket waits on asio (through a strand, so hiredis is only ever entered by one thread) and nothing
 // blocks. It connects again on its own after a loss, 100 ms doubling to 2 s apart; a command sent
 // while it is down is answered at once with an error. Every command's callback runs on the strand.
+// With a password in the address, each connection says AUTH first.
 class RedisConnection : public std::enable_shared_from_this<RedisConnection> {
 public:
     using Callback = std::function<void(const RedisReply&)>;
@@ -60,6 +61,7 @@ public:
 
 private:
     void connect();
+    void authenticate();
     void retry_later();
     void send(std::vector<std::string> arguments, Callback callback);
     static void on_connect(const redisAsyncContext* context, int status);
