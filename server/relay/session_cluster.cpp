@@ -77,6 +77,7 @@ void Session::cluster_join_random_or_create(const CreateRoomRequest& request) {
             if (answer.status == "created")
                 created = self->context_->directory->create(self->weak_from_this(), *self->identity_, request);
             net::post(self->strand_, [self, seat, request, answer, created = std::move(created)]() mutable {
+                self->awaiting_directory_ = false;
                 if (created) {
                     if (self->failed_) {
                         if (auto* placed = std::get_if<Placement>(&*created)) self->context_->directory->leave(*placed, false);

@@ -345,8 +345,10 @@ void LoginManager::OnJoinRoomFailed(int code, const std::string& message) {
         CreateAndJoinRoom();
         return;
     }
-    // In random matchmaking the room is one the relay sent this player to, named by the relay only.
-    Debug::LogError((randomRoonname.empty() ? std::string("the room found for this player") : "room " + randomRoonname) +
+    // In random matchmaking the room is one the relay sent this player to, named by the relay only
+    // (the name this player proposed is for a room of its own, which was not made).
+    const bool found_by_relay = StartScriptController::gameType != GameMode::TournamentMode || randomRoonname.empty();
+    Debug::LogError((found_by_relay ? std::string("the room found for this player") : "room " + randomRoonname) +
                     " could not be joined: " + message);
     const bool begun = code == room_code::kRoomClosed || code == room_code::kRoomFull;
     ShowRoomStatus(begun ? "Your opponent has already started this match." : "Could not join your match. Please try again.",
@@ -387,10 +389,17 @@ void LoginManager::OnCreateRoomFailed(int code, const std::string& message) {
 
 void LoginManager::OnJoinedRoom() {
     roomIsopen = true;
-    StartCoroutine(GetTournamentList(StaticString::tournament_ID));
+    RefreshLeaguePlayers();
     Debug::Log("this player " + Network().NickName() + " join  this room  name is  " + Network().RoomName());
     Debug::Log("Totol Payer Count is " + std::to_string(Network().PlayerList().size()));
     StartCoroutine(Changetextloader(2));
+}
+
+void LoginManager::RefreshLeaguePlayers() {
+    // Only a tournament's room has a league to show: a random match asks the backend nothing here, so
+    // a guest with no backend at hand is not told the servers cannot answer.
+    if (StartScriptController::gameType == GameMode::TournamentMode)
+        StartCoroutine(GetTournamentList(StaticString::tournament_ID));
 }
 
 engine::Routine LoginManager::Changetextloader(float t) {
@@ -432,7 +441,7 @@ void LoginManager::OnPlayerEnteredRoom(const RoomPlayer& player) {
         OpponentBack();
         return;
     }
-    StartCoroutine(GetTournamentList(StaticString::tournament_ID));
+    RefreshLeaguePlayers();
     if (Network().PlayerList().size() == 2) {
         roomIsopen = false;
         if (auto* lobby = GameConnection::instance.get()) lobby->StopOpponentCountdown();

@@ -61,6 +61,8 @@ public:
     engine::Routine SignInAPI(std::string EmailiD, std::string Password, std::string DeviceToken);
     // Asks for the league's player list (not the tournament list) and shows it on the league screen.
     engine::Routine GetTournamentList(std::string Tournament_ID);
+    // The league list again, when the room is a tournament's (as a player joins or enters it).
+    void RefreshLeaguePlayers();
 
     // The next disconnection is the player's own (a logout) and shows no lost connection.
     static void ExpectDisconnect() { expecting_disconnect_ = true; }
