@@ -15,6 +15,8 @@ packages=(
   nlohmann-json3-dev libspdlog-dev libcli11-dev libtomlplusplus-dev libsodium-dev libssl-dev
   # servers
   libboost1.81-dev libsqlite3-dev libpqxx-dev postgresql libhiredis-dev redis-server
+  # readiness and reloads told to systemd (sd_notify)
+  libsystemd-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth wrk nginx-light procps
   # the relay benchmark's peer (bench/peer, npm ci there): Node.js 20 or later, with its npm

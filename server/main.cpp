@@ -23,8 +23,12 @@
 #include "server/common/descriptor_plan.h"
 #include "server/common/listen_address.h"
 #include "server/common/server_config.h"
+#include "server/common/service_log.h"
+#include "server/common/service_manager.h"
 #include "server/common/usable_cores.h"
+#include "server/config_reload.h"
 #include "server/relay/relay_role.h"
+#include "server/role_settings.h"
 
 int main(int argc, char** argv) {
     using namespace wickspin;
@@ -49,6 +53,7 @@ int main(int argc, char** argv) {
     app.fallthrough();
     auto* relay_only = app.add_subcommand("relay", "run the relay only");
     auto* api_only = app.add_subcommand("api", "run the api only");
+    auto* check_config = app.add_subcommand("check-config", "read and check the config, then exit (0: good, 2: refused)");
     auto* admin = app.add_subcommand("admin", "operator commands (admin help lists them)");
     std::vector<std::string> admin_args;
     admin->add_option("args", admin_args, "command and its arguments");
@@ -56,19 +61,29 @@ int main(int argc, char** argv) {
     app.require_subcommand(0, 1);
     CLI11_PARSE(app, argc, argv);
 
+    // The command line's settings win over the file's, at start and at every reload.
+    const auto read_config = [&] {
+        auto read = server::load_server_config(config_path);
+        if (relay_listen) read.relay_listen = *relay_listen;
+        if (api_listen) read.api_listen = *api_listen;
+        if (data_dir) read.data_dir = *data_dir;
+        if (!social_provider.empty()) read.social_provider = social_provider;
+        if (!social_app_id.empty()) read.social_app_id = social_app_id;
+        return read;
+    };
     server::ServerConfig config;
     try {
-        config = server::load_server_config(config_path);
+        config = read_config();
+        if (check_config->parsed()) {
+            (void)server::read_role_settings(config, true, true);
+            std::cout << "config " << config_path.value_or("(none: the defaults)") << " is good\n";
+            return 0;
+        }
+        server::start_logging(config);
     } catch (const std::exception& error) {
         std::cerr << error.what() << "\n";
         return 2;
     }
-    if (relay_listen) config.relay_listen = *relay_listen;
-    if (api_listen) config.api_listen = *api_listen;
-    if (data_dir) config.data_dir = *data_dir;
-    if (!social_provider.empty()) config.social_provider = social_provider;
-    if (!social_app_id.empty()) config.social_app_id = social_app_id;
-    spdlog::set_level(spdlog::level::from_str(config.log_level));
 
     if (admin->parsed()) {
         for (const auto& extra : admin->remaining()) admin_args.push_back(extra);
@@ -84,19 +99,14 @@ int main(int argc, char** argv) {
     const bool run_api = !relay_only->parsed();
     const bool run_relay = !api_only->parsed();
     boost::asio::io_context io;
+    // Caught from here on: a SIGHUP (a log rotation) must never end the server.
+    boost::asio::signal_set hangups(io, SIGHUP);
     std::vector<std::unique_ptr<server::Role>> roles;
     try {
-        std::optional<api::ApiSettings> api_settings;
-        std::optional<relay::RelaySettings> relay_settings;
+        auto [api_settings, relay_settings] = server::read_role_settings(config, run_api, run_relay);
         std::vector<server::ConnectionWish> wishes;
-        if (run_api) {
-            api_settings = api::read_api_settings(config);
-            wishes.push_back({"api", api_settings->max_connections, 1});
-        }
-        if (run_relay) {
-            relay_settings = relay::relay_settings_of(config);
-            wishes.push_back({"relay", relay_settings->max_connections, 3});
-        }
+        if (run_api) wishes.push_back({"api", api_settings->max_connections, 1});
+        if (run_relay) wishes.push_back({"relay", relay_settings->max_connections, 3});
         // Each role gets its own connection budget, and together they leave the reserve free: a
         // flood of one role meets its budget, never the other role's descriptors.
         const auto descriptors = server::raise_descriptor_limit();
@@ -133,15 +143,25 @@ int main(int argc, char** argv) {
             roles.push_back(std::move(relay_role));
         }
     } catch (const std::exception& error) {
+        // Seen whatever the log level: a start that fails says why.
+        if (!spdlog::should_log(spdlog::level::err)) std::cerr << "cannot start: " << error.what() << "\n";
         spdlog::error("cannot start: {}", error.what());
         return 1;
     }
+
+    std::vector<server::Role*> running;
+    for (auto& role : roles) running.push_back(role.get());
+    server::ConfigReload reload(read_config, config, running, run_api, run_relay);
+    reload.on(hangups);
+    server::tell_ready();
 
     boost::asio::signal_set signals(io, SIGINT, SIGTERM);
     boost::asio::steady_timer grace(io);
     signals.async_wait([&](const boost::system::error_code& error, int signal) {
         if (error) return;
         spdlog::info("stopping on signal {}", signal);
+        server::tell_stopping();
+        hangups.cancel();
         for (auto& role : roles) role->stop();
         // Roles close their sockets; whatever is still queued after a grace period is dropped.
         grace.expires_after(std::chrono::seconds(1));

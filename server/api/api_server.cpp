@@ -20,9 +20,12 @@ namespace wickspin::api {
 
 namespace {
 std::unique_ptr<store::Store> open_configured_store(const ApiSettings& settings) {
-    server::make_private_folder(settings.data_dir); // the outbox lives there with either engine
+    // The outbox lives there with either engine; the SQLite store makes its own file's folder.
+    const bool sqlite_folder = settings.database_url.empty() && settings.sqlite_path().parent_path() == settings.data_dir;
+    if (!sqlite_folder) server::make_private_folder(settings.data_dir);
     store::StoreLocation location{settings.database_url, settings.sqlite_path(), settings.db_connections};
-    return store::open_store(location);
+    return store::open_store(location,
+                             {settings.migrate_at_start ? store::SchemaUse::migrate : store::SchemaUse::require_current, true});
 }
 
 // Trusted proxies carry many callers, and the exempt addresses (the relay beside the api) many
@@ -86,8 +89,9 @@ ApiServer::ApiServer(boost::asio::io_context& io, ApiSettings settings, ApiDepen
     router_.metrics().describe_node(settings_.node_name);
     SessionLimits limits{settings_.max_body_bytes, std::chrono::milliseconds(settings_.idle_timeout_ms),
                          std::make_shared<TrustedProxies>(settings_.trusted_proxies)};
+    connection_budget_ = make_connection_budget(settings_);
     listener_ = std::make_shared<HttpListener>(io, connections_, server::parse_listen_address(settings_.listen), router_, limits,
-                                               make_connection_budget(settings_));
+                                               connection_budget_);
     listener_->start();
     spdlog::info("api event=listening address={} port={} storage={} node={}", settings_.listen, listener_->port(),
                  settings_.database_url.empty() ? "sqlite" : "postgresql", server::log_value(settings_.node_name));
@@ -112,5 +116,10 @@ ApiServer::~ApiServer() {
 }
 
 void ApiServer::stop() { listener_->stop(); }
+
+void ApiServer::reload(const ApiSettings& settings) {
+    sign_in_limits_->set_limits(settings.sign_in_limits());
+    connection_budget_->set_max_per_address(settings.max_connections_per_address);
+}
 
 } // namespace wickspin::api

@@ -47,6 +47,9 @@ public:
     HealthChecks& health_checks() { return health_; }
     Metrics& metrics() { return router_.metrics(); }
     void stop();
+    // The limits `settings` (read again on SIGHUP) may change while it runs: the sign-in limits and
+    // the per-address connection limit.
+    void reload(const ApiSettings& settings);
 
 private:
     ApiSettings settings_;
@@ -64,6 +67,7 @@ private:
     HealthChecks health_;
     Router router_;
     IoPool connections_;
+    std::shared_ptr<server::ConnectionBudget> connection_budget_;
     std::shared_ptr<HttpListener> listener_;
 };
 

@@ -25,21 +25,35 @@ KeyCount count_of(const store::CountWindow& window, std::int64_t now_ms) {
 
 } // namespace
 
+SignInLimitSettings DatabaseSignInLimits::limits() const {
+    std::lock_guard lock(mutex_);
+    return limits_;
+}
+
+void DatabaseSignInLimits::set_limits(const SignInLimitSettings& limits) {
+    std::lock_guard lock(mutex_);
+    const auto window_ms = limits_.window_ms;
+    limits_ = limits;
+    limits_.window_ms = window_ms;
+}
+
 AttemptDecision DatabaseSignInLimits::take_attempt(const std::string& account, const std::string& address, std::int64_t now_ms) {
     AttemptDecision decision;
+    const auto limits_now = limits();
     store_.change_count_windows(keys_of(account, address), now_ms, [&](std::vector<store::CountWindow>& windows) {
         // While this attempt waited for the rows, an attempt read later (on another node, say) may
         // have opened a window that starts after this one's time: it is the window in force, so the
         // attempt is judged and counted at its start rather than opening another over it.
         auto at = now_ms;
         for (const auto& window : windows) {
-            if (window.events > 0 && window.start_ms > at && window.start_ms <= now_ms + limits_.window_ms) at = window.start_ms;
+            if (window.events > 0 && window.start_ms > at && window.start_ms <= now_ms + limits_now.window_ms)
+                at = window.start_ms;
         }
-        decision = judge_attempt(limits_, count_of(windows[0], at), count_of(windows[1], at), count_of(windows[2], at));
+        decision = judge_attempt(limits_now, count_of(windows[0], at), count_of(windows[1], at), count_of(windows[2], at));
         decision.taken_ms = at;
         if (!decision.allowed) return;
         for (auto& window : windows) {
-            if (!is_open(window, at)) window = {window.key, at, at + limits_.window_ms, 0, 0};
+            if (!is_open(window, at)) window = {window.key, at, at + limits_now.window_ms, 0, 0};
             ++window.events;
             ++window.pending;
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <mutex>
+
 #include "server/api/sign_in_limits.h"
 #include "server/store/count_window_store.h"
 
@@ -20,13 +22,17 @@ public:
     void failed(const std::string& account, const std::string& address, std::int64_t now_ms) override;
     void signed_in(const std::string& account, const std::string& address, std::int64_t now_ms) override;
     void give_back(const std::string& account, const std::string& address, std::int64_t now_ms) override;
+    void set_limits(const SignInLimitSettings& limits) override;
 
 private:
     enum class Settle { keep_failure, take_back, forgive };
     // Settles the attempt taken at `taken_ms` on each key, the pair first, by `pair` and then `others`.
     void settle(const std::string& account, const std::string& address, std::int64_t taken_ms, Settle pair, Settle others);
 
+    SignInLimitSettings limits() const;
+
     store::CountWindowStore& store_;
+    mutable std::mutex mutex_;
     SignInLimitSettings limits_;
 };
 

@@ -95,6 +95,13 @@ void InMemorySignInLimits::give_back(const std::string& account, const std::stri
     by_account_.take_back(account, now_ms);
 }
 
+void InMemorySignInLimits::set_limits(const SignInLimitSettings& limits) {
+    std::lock_guard lock(mutex_);
+    const auto window_ms = limits_.window_ms;
+    limits_ = limits;
+    limits_.window_ms = window_ms;
+}
+
 std::string address_group(std::string_view address) {
     boost::system::error_code error;
     const auto parsed = boost::asio::ip::make_address(std::string(address), error);

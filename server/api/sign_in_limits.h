@@ -60,6 +60,8 @@ public:
     virtual void signed_in(const std::string& account, const std::string& address, std::int64_t now_ms) = 0;
     // The attempt could not be judged (the database failed): its slots are given back.
     virtual void give_back(const std::string& account, const std::string& address, std::int64_t now_ms) = 0;
+    // New limits (a reload) for the attempts from now on; the window's length stays as it started.
+    virtual void set_limits(const SignInLimitSettings& limits) = 0;
 };
 
 // The limits in this process's memory: one node on its own (the SQLite default).
@@ -70,6 +72,7 @@ public:
     void failed(const std::string& account, const std::string& address, std::int64_t now_ms) override;
     void signed_in(const std::string& account, const std::string& address, std::int64_t now_ms) override;
     void give_back(const std::string& account, const std::string& address, std::int64_t now_ms) override;
+    void set_limits(const SignInLimitSettings& limits) override;
 
     static constexpr std::int64_t busy_retry_ms = api::busy_retry_ms;
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "server/common/config_error.h"
 #include "server/common/config_number.h"
 
 namespace wickspin::server {
@@ -14,7 +15,7 @@ std::chrono::milliseconds positive_milliseconds(const toml::table& table, std::s
     const auto* node = table.get(key);
     if (node == nullptr) return fallback;
     const auto value = whole_number(node);
-    if (!value || *value <= 0) throw std::runtime_error("[cluster] " + std::string(key) + " must be a positive integer");
+    if (!value || *value <= 0) refuse_setting("cluster", key, "a positive whole number of milliseconds");
     return std::chrono::milliseconds(*value);
 }
 
@@ -22,7 +23,7 @@ std::string text(const toml::table& table, std::string_view key, const std::stri
     const auto* node = table.get(key);
     if (node == nullptr) return fallback;
     const auto value = node->value<std::string>();
-    if (!value || value->empty()) throw std::runtime_error("[cluster] " + std::string(key) + " must be a non-empty text");
+    if (!value || value->empty()) refuse_setting("cluster", key, "text, not empty");
     return *value;
 }
 
@@ -55,18 +56,18 @@ std::optional<RedisAddress> parse_redis_url(const std::string& url) {
 std::optional<ClusterConfig> cluster_config_of(const toml::table& file) {
     const auto* table = file["cluster"].as_table();
     if (table == nullptr) {
-        if (file.contains("cluster")) throw std::runtime_error("[cluster] must be a table");
+        if (file.contains("cluster")) refuse_setting("cluster", "", "a table");
         return std::nullopt;
     }
     ClusterConfig config;
     config.redis_url = text(*table, "redis_url", "");
-    if (config.redis_url.empty()) throw std::runtime_error("[cluster] redis_url is missing (redis://HOST:PORT or unix:///PATH)");
+    if (config.redis_url.empty()) refuse_setting("cluster", "redis_url", "redis://HOST:PORT or unix:///PATH (it is missing)");
     const auto redis = parse_redis_url(config.redis_url);
-    if (!redis) throw std::runtime_error("[cluster] redis_url must be redis://HOST:PORT or unix:///PATH");
+    if (!redis) refuse_setting("cluster", "redis_url", "redis://HOST:PORT or unix:///PATH");
     config.redis = *redis;
     config.public_url = text(*table, "public_url", "");
     if (!config.public_url.starts_with("ws://") && !config.public_url.starts_with("wss://")) {
-        throw std::runtime_error("[cluster] public_url must be the ws://HOST:PORT/PATH clients reach this node at");
+        refuse_setting("cluster", "public_url", "the ws://HOST:PORT/PATH clients reach this node at");
     }
     config.presence_ttl = positive_milliseconds(*table, "presence_ttl_ms", config.presence_ttl);
     config.ticket_ttl = positive_milliseconds(*table, "ticket_ttl_ms", config.ticket_ttl);

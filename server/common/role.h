@@ -2,6 +2,8 @@
 
 #include <boost/asio/ip/tcp.hpp>
 
+#include "server/common/server_config.h"
+
 namespace wickspin::server {
 
 // A running service of the server binary (the relay or the api). Its sockets live on the shared
@@ -15,6 +17,9 @@ public:
     virtual void stop() = 0;
     // Where it listens (the real port when port 0 was asked).
     virtual boost::asio::ip::tcp::endpoint local_endpoint() const = 0;
+    // Takes the settings of `config` (read again on SIGHUP, already checked) that apply while it
+    // runs (config_keys.cpp marks them reloadable); the rest waits for a restart.
+    virtual void reload(const ServerConfig& config) = 0;
 };
 
 } // namespace wickspin::server

@@ -31,6 +31,9 @@ public:
     std::uint64_t redirect_count() const { return context_->redirects.load(); }
     // Stops accepting and closes every connection; the io_context runs out of work soon after.
     void stop() override;
+    // The frame budget and refused frames of connections made from now on, and the per-address
+    // connection limit, from the [relay] table of `config`.
+    void reload(const server::ServerConfig& config) override;
 
 private:
     std::shared_ptr<RelayContext> context_;

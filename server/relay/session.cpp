@@ -43,7 +43,8 @@ bool is_ordinary_end(const boost::system::error_code& error) {
 
 Session::Session(Socket socket, std::shared_ptr<RelayContext> context)
     : ws_(std::move(socket)), context_(std::move(context)), http_(std::make_unique<HttpPhase>()),
-      budget_(context_->settings.max_frames_per_second, context_->settings.max_frame_burst, context_->clock->now()),
+      budget_(context_->limits.max_frames_per_second.load(std::memory_order_relaxed),
+              context_->limits.max_frame_burst.load(std::memory_order_relaxed), context_->clock->now()),
       heard_at_(std::chrono::steady_clock::now().time_since_epoch().count()) {}
 
 Session::~Session() {
@@ -222,7 +223,7 @@ void Session::on_frame(const boost::system::error_code& error, std::size_t /*byt
     read_buffer_.consume(read_buffer_.size());
     read_buffer_.shrink_to_fit(); // empty: frees it
     if (!budget_.take(context_->clock->now())) {
-        refuse({RelayError::rate_limited, "more than " + std::to_string(context_->settings.max_frames_per_second) +
+        refuse({RelayError::rate_limited, "more than " + std::to_string(static_cast<long long>(budget_.per_second())) +
                                               " frames a second: this frame was not acted on"});
     } else if (!ws_.got_text()) {
         refuse({RelayError::bad_frame, "frames must be text"});
@@ -359,7 +360,7 @@ void Session::take_placement(std::variant<Placement, RequestError> result, bool 
 void Session::refuse(const RequestError& error) {
     spdlog::info("relay event=refused connection={} code={}", id_, protocol::error_name(error.code));
     enqueue(outgoing::error(error.code, error.message));
-    if (++bad_frames_ >= context_->settings.max_bad_frames) {
+    if (++bad_frames_ >= context_->limits.max_bad_frames.load(std::memory_order_relaxed)) {
         enqueue(outgoing::error(RelayError::too_many_errors, "too many refused frames"));
         close_after_flush({websocket::close_code::policy_error, "too many refused frames"});
     }

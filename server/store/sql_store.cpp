@@ -67,9 +67,14 @@ std::optional<Account> first_account(const std::vector<SqlRow>& rows) {
 
 } // namespace
 
-SqlStore::SqlStore(ConnectionPool::Factory factory, std::size_t connections) : pool_(std::move(factory), connections) {
+SqlStore::SqlStore(ConnectionPool::Factory factory, std::size_t connections, SchemaUse schema)
+    : pool_(std::move(factory), connections) {
     auto connection = pool_.acquire();
-    apply_migrations(*connection);
+    if (schema == SchemaUse::migrate) {
+        apply_migrations(*connection);
+    } else {
+        require_current_schema(*connection);
+    }
 }
 
 bool SqlStore::healthy() {

@@ -9,10 +9,11 @@
 namespace wickspin::store {
 
 // The backend's rules over SQL, written once for both engines (SqliteStore, PostgresStore): they
-// differ only in the connections the pool opens. Migrations run when the store is constructed.
+// differ only in the connections the pool opens. Migrations run when the store is constructed, or
+// the schema must be this build's (SchemaUse).
 class SqlStore : public Store {
 public:
-    SqlStore(ConnectionPool::Factory factory, std::size_t connections);
+    SqlStore(ConnectionPool::Factory factory, std::size_t connections, SchemaUse schema = SchemaUse::migrate);
 
     bool healthy() override;
 

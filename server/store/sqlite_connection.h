@@ -16,7 +16,8 @@ namespace wickspin::store {
 // survives the process being killed.
 class SqliteConnection final : public SqlConnection {
 public:
-    explicit SqliteConnection(const std::filesystem::path& file);
+    // Without `create`, a file that is not there is an error rather than a new, empty database.
+    explicit SqliteConnection(const std::filesystem::path& file, bool create = true);
     ~SqliteConnection() override;
 
     SqlDialect dialect() const override { return SqlDialect::sqlite; }

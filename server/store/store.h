@@ -34,6 +34,11 @@ struct NewAccount {
     TimeMs created_at_ms = 0;
 };
 
+// What opening a store does with the database's schema: brings it up to this build's version (the
+// server's start), or requires it to be that already (the admin commands; `admin db migrate` first).
+// Either way a schema newer than this build's is refused.
+enum class SchemaUse { migrate, require_current };
+
 enum class ResetOutcome { changed, unknown_or_used, expired };
 
 // Why a wallet changed: the reason of its ledger row, and what the row's reference holds.

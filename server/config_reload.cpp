@@ -1,0 +1,69 @@
+#include "server/config_reload.h"
+
+#include <spdlog/spdlog.h>
+
+#include "server/common/config_changes.h"
+#include "server/common/config_keys.h"
+#include "server/common/log_level.h"
+#include "server/common/service_log.h"
+#include "server/common/service_manager.h"
+#include "server/common/terminal_text.h"
+#include "server/role_settings.h"
+
+namespace wickspin::server {
+
+ConfigReload::ConfigReload(std::function<ServerConfig()> read_config, ServerConfig running, std::vector<Role*> roles,
+                           bool runs_api, bool runs_relay)
+    : read_config_(std::move(read_config)), running_(std::move(running)), roles_(std::move(roles)), runs_api_(runs_api),
+      runs_relay_(runs_relay) {}
+
+void ConfigReload::on(boost::asio::signal_set& hangups) {
+    hangups.async_wait([this, &hangups](const boost::system::error_code& error, int) {
+        if (error) return;
+        (*this)();
+        on(hangups);
+    });
+}
+
+void ConfigReload::operator()() {
+    tell_reloading();
+    // Ready again whatever the outcome: the server goes on serving.
+    struct Ready {
+        Ready() = default;
+        Ready(const Ready&) = delete;
+        Ready& operator=(const Ready&) = delete;
+        ~Ready() { tell_ready(); }
+    } ready;
+    ServerConfig next;
+    try {
+        next = read_config_();
+        (void)read_role_settings(next, runs_api_, runs_relay_);
+    } catch (const std::exception& error) {
+        spdlog::error("reload event=refused reason={} (the running settings stay)", log_value(error.what()));
+        return;
+    }
+    int taken = 0;
+    int waiting = 0;
+    for (const auto& change : changed_settings(running_.file, next.file)) {
+        const auto setting = log_value("[" + std::string(change.table) + "] " + std::string(change.key->name));
+        if (change.key->reloadable) {
+            ++taken;
+            spdlog::info("reload event=changed setting={} was={} now={}", setting, log_value(change.was), log_value(change.now));
+        } else {
+            ++waiting;
+            spdlog::warn("reload event=needs_restart setting={} was={} now={}", setting, log_value(change.was),
+                         log_value(change.now));
+        }
+    }
+    try {
+        reopen_log(running_.log_file);
+    } catch (const std::exception& error) {
+        spdlog::error("reload event=log_file_not_reopened reason={}", log_value(error.what()));
+    }
+    spdlog::set_level(next.log_level);
+    for (auto* role : roles_) role->reload(next);
+    spdlog::info("reload event=done changed={} needs_restart={} log_level={}", taken, waiting, log_level_name(next.log_level));
+    running_ = std::move(next);
+}
+
+} // namespace wickspin::server
