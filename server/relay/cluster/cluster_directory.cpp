@@ -70,7 +70,7 @@ void ClusterDirectory::on_connecting() {
 void ClusterDirectory::announce() {
     run(Announce, {node_, node_, std::to_string(presence_ttl_.count())}, [self = shared_from_this()](const RedisReply& reply) {
         if (reply.is_error()) {
-            spdlog::warn("relay event=presence_failed error=\"{}\"", server::log_value(reply.text));
+            spdlog::warn("relay event=presence_failed error={}", server::log_value(reply.text));
             return;
         }
         if (self->stopped_) return; // its rooms are being dropped
@@ -165,7 +165,7 @@ void ClusterDirectory::run(Script script, std::vector<std::string> arguments, st
 
 DirectoryAnswer ClusterDirectory::answer_of(const RedisReply& reply) {
     if (reply.is_error() || reply.kind != RedisReply::Kind::Array || reply.elements.empty()) {
-        if (reply.is_error()) spdlog::warn("relay event=directory_failed error=\"{}\"", server::log_value(reply.text));
+        if (reply.is_error()) spdlog::warn("relay event=directory_failed error={}", server::log_value(reply.text));
         return {"unavailable", {}, {}};
     }
     DirectoryAnswer answer{reply.elements[0].text, {}, {}};
