@@ -83,12 +83,14 @@ enum class RelayError {
     buffer_full,         // the room keeps no more buffered calls or spawns of this player; not acted on
     bad_ticket,          // join_room with a ticket that is forged, expired, or for another room or player
     cluster_unavailable, // the relay cannot reach the cluster's room directory just now; try again
+    removed_by_operator, // an operator took the player out of its room; the message says why; the connection is closed
 };
 
-inline constexpr std::array<std::string_view, 19> relay_error_names{
-    "bad_frame",       "unknown_op",      "bad_field",   "out_of_order", "version_mismatch",    "wrong_app", "user_refused",
-    "not_in_room",     "already_in_room", "no_room",     "name_in_use",  "room_not_found",      "room_full", "room_closed",
-    "too_many_errors", "rate_limited",    "buffer_full", "bad_ticket",   "cluster_unavailable",
+inline constexpr std::array<std::string_view, 20> relay_error_names{
+    "bad_frame",       "unknown_op",      "bad_field",   "out_of_order", "version_mismatch",    "wrong_app",
+    "user_refused",    "not_in_room",     "already_in_room", "no_room",  "name_in_use",         "room_not_found",
+    "room_full",       "room_closed",     "too_many_errors", "rate_limited", "buffer_full",     "bad_ticket",
+    "cluster_unavailable", "removed_by_operator",
 };
 
 constexpr std::string_view error_name(RelayError error) { return relay_error_names[static_cast<std::size_t>(error)]; }

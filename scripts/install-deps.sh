@@ -19,6 +19,8 @@ packages=(
   libsystemd-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth wrk nginx-light procps
+  # the operator console's browser test (server/console/tests: playwright-core drives it)
+  chromium
   # the relay benchmark's peer (bench/peer, npm ci there): Node.js 20 or later, with its npm
   nodejs
   # asset generation

@@ -27,6 +27,7 @@
 #include "server/common/service_manager.h"
 #include "server/common/usable_cores.h"
 #include "server/config_reload.h"
+#include "server/console/console_role.h"
 #include "server/relay/relay_role.h"
 #include "server/role_settings.h"
 
@@ -115,6 +116,7 @@ int main(int argc, char** argv) {
         std::size_t next_budget = 0;
         // The api starts first, so that a relay beside it checks session tokens at its real port.
         std::optional<boost::asio::ip::tcp::endpoint> own_api;
+        api::ApiRole* api_role = nullptr;
         if (run_api) {
             api_settings->max_connections = plan.budgets[next_budget++];
             if (run_relay) {
@@ -124,7 +126,9 @@ int main(int argc, char** argv) {
             }
             spdlog::info("api event=connection_budget max_connections={} max_connections_per_address={}",
                          api_settings->max_connections, api_settings->max_connections_per_address);
-            roles.push_back(api::start_api(io, std::move(*api_settings)));
+            auto started = api::start_api(io, std::move(*api_settings));
+            api_role = started.get();
+            roles.push_back(std::move(started));
             own_api = roles.back()->local_endpoint();
         }
         if (run_relay) {
@@ -141,6 +145,11 @@ int main(int argc, char** argv) {
                 std::filesystem::rename(partial, *ready_file);
             }
             roles.push_back(std::move(relay_role));
+        }
+        // The operator console, on its own address, once the relay beside it listens.
+        if (api_role && api_role->server().settings().console.enabled) {
+            roles.push_back(console::start_console(io, api_role->server(), run_relay ? std::optional(roles.back()->local_endpoint())
+                                                                                     : std::nullopt));
         }
     } catch (const std::exception& error) {
         // Seen whatever the log level: a start that fails says why.

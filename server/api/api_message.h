@@ -2,6 +2,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -16,6 +18,11 @@ struct ApiRequest {
     std::string body;
     std::optional<std::string> bearer_token;
     std::string client_address;
+    // For the operator console, which signs in with a cookie and refuses cross-site forms.
+    std::string cookie; // the Cookie header
+    std::string origin; // the Origin header; empty when none was sent
+    std::string host;   // the Host header
+    std::string fetch_site; // Sec-Fetch-Site ("same-origin", "cross-site", ...); empty when none
 };
 
 struct ApiResponse {
@@ -23,6 +30,7 @@ struct ApiResponse {
     std::string content_type = "application/json";
     std::string body;
     std::optional<unsigned> retry_after_s; // set with 429
+    std::vector<std::pair<std::string, std::string>> headers{}; // more headers (Set-Cookie, Location, ...)
 };
 
 using Json = nlohmann::ordered_json;

@@ -43,6 +43,14 @@ ApiRequest read_api_request(http::request<http::string_body>&& message, const st
         request.content_type = std::string(type->value());
     }
     request.bearer_token = bearer_token(message);
+    const auto header = [&message](auto field) {
+        const auto found = message.find(field);
+        return found == message.end() ? std::string() : std::string(found->value());
+    };
+    request.cookie = header(http::field::cookie);
+    request.origin = header(http::field::origin);
+    request.host = header(http::field::host);
+    request.fetch_site = header("Sec-Fetch-Site");
     request.client_address = client_address(message, peer, proxies);
     request.body = std::move(message.body());
     return request;

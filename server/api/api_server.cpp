@@ -12,6 +12,7 @@
 #include "server/api/provider_token_verifier.h"
 #include "server/common/listen_address.h"
 #include "server/common/private_files.h"
+#include "server/common/ready_file.h"
 #include "server/common/terminal_text.h"
 #include "server/common/usable_cores.h"
 #include "server/store/open_store.h"
@@ -99,12 +100,7 @@ ApiServer::ApiServer(boost::asio::io_context& io, ApiSettings settings, ApiDepen
         spdlog::warn("api event=relay_stake_disabled reason=\"no service key: set WICKSPIN_SERVICE_KEY or [api] "
                      "service_key, the same for the relay\"");
     }
-    if (!settings_.port_file.empty()) {
-        const auto partial = settings_.port_file.string() + ".partial";
-        // HOST:PORT, the format of the relay's --ready-file.
-        std::ofstream(partial) << listener_->local_endpoint().address().to_string() << ":" << listener_->port() << "\n";
-        std::filesystem::rename(partial, settings_.port_file); // readers never see a half-written file
-    }
+    if (!settings_.port_file.empty()) server::write_ready_file(settings_.port_file, listener_->local_endpoint());
 }
 
 ApiServer::~ApiServer() {

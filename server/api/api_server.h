@@ -43,6 +43,12 @@ public:
     unsigned short port() const { return listener_->port(); }
     const boost::asio::ip::tcp::endpoint& local_endpoint() const { return listener_->local_endpoint(); }
     store::Store& store() { return *store_; }
+    // What the operator console beside the backend works with.
+    const ApiSettings& settings() const { return settings_; }
+    const Clock& clock() const { return *clock_; }
+    SignInLimits& sign_in_limits() { return *sign_in_limits_; }
+    boost::asio::thread_pool& workers() { return workers_; }
+    IoPool& connections() { return connections_; }
     // Where other parts of the node add what /healthz checks and what /metrics shows.
     HealthChecks& health_checks() { return health_; }
     Metrics& metrics() { return router_.metrics(); }

@@ -75,6 +75,7 @@ void read_console(const toml::node_view<const toml::node>& table, ConsoleSetting
         if (!relay.starts_with("http://")) server::refuse_setting("console", "relays", "a list of http://HOST:PORT addresses");
     }
     read(table, "session_ttl_ms", console.session_ttl_ms, "console");
+    read(table, "port_file", console.port_file, "console");
     if (console.session_ttl_ms < 1) server::refuse_setting("console", "session_ttl_ms", "milliseconds, at least 1");
 }
 

@@ -20,6 +20,7 @@ struct ConsoleSettings {
     // of this process, when it runs one, is added at start.
     std::vector<std::string> relays;
     std::int64_t session_ttl_ms = 8LL * 3600 * 1000;
+    std::filesystem::path port_file; // when set, HOST:PORT is written there once listening (as [api] port_file)
 };
 
 // Settings of the [api] table of the server config; every duration is a setting so tests can shorten it.

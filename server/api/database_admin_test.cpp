@@ -59,29 +59,36 @@ TEST_P(DatabaseAdmin, commands_open_only_a_database_that_is_there) {
 }
 
 TEST_P(DatabaseAdmin, status_and_migrate_bring_an_older_schema_to_this_builds) {
-    make_database();
-    const auto latest = std::to_string(store::latest_schema_version());
+    // A database with no schema yet (an empty SQLite file, an empty PostgreSQL schema): the oldest there is.
+    if (!schema_) {
+        std::filesystem::create_directories(config_.data_dir);
+        store::SqliteConnection(config_.data_dir / "wickspin.db");
+    }
+    const int latest = store::latest_schema_version();
+    const auto latest_text = std::to_string(latest);
     auto status = run_admin_command(config_, {"db", "status"});
-    EXPECT_EQ(status.code, 0);
-    EXPECT_NE(status.out.find("schema\t" + latest + "\nthis build\t" + latest + "\nstate\tcurrent\n"), std::string::npos)
+    EXPECT_EQ(status.code, 0) << status.err;
+    EXPECT_NE(status.out.find("schema\t0\nthis build\t" + latest_text + "\nstate\tbehind: " + latest_text +
+                              " migration(s) to apply (admin db migrate)"),
+              std::string::npos)
         << status.out;
-
-    // The database as the build before the shared count windows left it.
-    run_sql("DROP TABLE count_windows; DELETE FROM schema_version WHERE version = 4;");
-    status = run_admin_command(config_, {"db", "status"});
-    EXPECT_EQ(status.code, 0);
-    EXPECT_NE(status.out.find("state\tbehind: 1 migration(s) to apply (admin db migrate)"), std::string::npos) << status.out;
     // Other commands do not work on a schema they were not written for.
     const auto refused = run_admin_command(config_, {"accounts", "list"});
     EXPECT_EQ(refused.code, 1);
-    EXPECT_NE(refused.err.find("schema is version 3, this build needs " + latest + ": run `wickspin-server admin db migrate`"),
+    EXPECT_NE(refused.err.find("schema is version 0, this build needs " + latest_text + ": run `wickspin-server admin db migrate`"),
               std::string::npos)
         << refused.err;
 
     const auto migrated = run_admin_command(config_, {"db", "migrate"});
     EXPECT_EQ(migrated.code, 0) << migrated.err;
-    EXPECT_EQ(migrated.out, "applied\t4\nschema\t" + latest + "\n");
-    EXPECT_EQ(run_admin_command(config_, {"db", "migrate"}).out, "schema\t" + latest + " (nothing to apply)\n");
+    std::string applied;
+    for (int version = 1; version <= latest; ++version) applied += "applied\t" + std::to_string(version) + "\n";
+    EXPECT_EQ(migrated.out, applied + "schema\t" + latest_text + "\n");
+    EXPECT_EQ(run_admin_command(config_, {"db", "migrate"}).out, "schema\t" + latest_text + " (nothing to apply)\n");
+    status = run_admin_command(config_, {"db", "status"});
+    EXPECT_NE(status.out.find("schema\t" + latest_text + "\nthis build\t" + latest_text + "\nstate\tcurrent\n"),
+              std::string::npos)
+        << status.out;
     EXPECT_EQ(run_admin_command(config_, {"accounts", "list"}).code, 0);
 }
 

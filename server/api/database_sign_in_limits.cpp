@@ -37,6 +37,17 @@ void DatabaseSignInLimits::set_limits(const SignInLimitSettings& limits) {
     limits_.window_ms = window_ms;
 }
 
+int DatabaseSignInLimits::lift_lockout(const std::string& account, std::int64_t now_ms) {
+    int lifted = 0;
+    store_.change_count_windows({"signin account " + account}, now_ms, [&lifted](std::vector<store::CountWindow>& windows) {
+        if (windows[0].events > 0) ++lifted;
+        windows[0].events = 0;
+        windows[0].pending = 0;
+    });
+    // Pair keys are "signin pair ADDRESS ACCOUNT", and address groups hold no space.
+    return lifted + store_.forget_count_windows("signin pair ", " " + account);
+}
+
 AttemptDecision DatabaseSignInLimits::take_attempt(const std::string& account, const std::string& address, std::int64_t now_ms) {
     AttemptDecision decision;
     const auto limits_now = limits();

@@ -23,6 +23,7 @@ public:
     void signed_in(const std::string& account, const std::string& address, std::int64_t now_ms) override;
     void give_back(const std::string& account, const std::string& address, std::int64_t now_ms) override;
     void set_limits(const SignInLimitSettings& limits) override;
+    int lift_lockout(const std::string& account, std::int64_t now_ms) override;
 
 private:
     enum class Settle { keep_failure, take_back, forgive };

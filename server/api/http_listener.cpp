@@ -26,8 +26,8 @@ const std::string& refusal_answer(server::ConnectionRefusal why) {
 } // namespace
 
 HttpListener::HttpListener(boost::asio::io_context& io, IoPool& connections, const boost::asio::ip::tcp::endpoint& endpoint,
-                           Router& router, SessionLimits limits, std::shared_ptr<server::ConnectionBudget> budget)
-    : connections_(connections), acceptor_(boost::asio::make_strand(io)), retry_timer_(acceptor_.get_executor()), router_(router),
+                           RequestHandler& handler, SessionLimits limits, std::shared_ptr<server::ConnectionBudget> budget)
+    : connections_(connections), acceptor_(boost::asio::make_strand(io)), retry_timer_(acceptor_.get_executor()), handler_(handler),
       limits_(std::move(limits)), budget_(std::move(budget)) {
     boost::system::error_code error;
     acceptor_.open(endpoint.protocol(), error);
@@ -76,7 +76,7 @@ void HttpListener::serve(boost::asio::ip::tcp::socket accepted) {
     const auto protocol = accepted.local_endpoint(ignored).protocol();
     boost::asio::ip::tcp::socket socket(connections_.next(), protocol, accepted.release(ignored));
     auto session = server::make_shared_holding<HttpSession>(std::move(std::get<server::ConnectionTicket>(admitted)),
-                                                            std::move(socket), router_, limits_);
+                                                            std::move(socket), handler_, limits_);
     {
         std::lock_guard lock(sessions_mutex_);
         std::erase_if(sessions_, [](const auto& weak) { return weak.expired(); });

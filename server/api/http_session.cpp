@@ -11,8 +11,8 @@ namespace wickspin::api {
 namespace beast = boost::beast;
 namespace http = boost::beast::http;
 
-HttpSession::HttpSession(boost::asio::ip::tcp::socket socket, Router& router, SessionLimits limits)
-    : stream_(std::move(socket)), router_(router), metrics_(router.shared_metrics()), limits_(limits) {
+HttpSession::HttpSession(boost::asio::ip::tcp::socket socket, RequestHandler& handler, SessionLimits limits)
+    : stream_(std::move(socket)), handler_(handler), metrics_(handler.shared_metrics()), limits_(limits) {
     boost::system::error_code error;
     const auto peer = stream_.socket().remote_endpoint(error);
     if (!error) peer_ = peer.address();
@@ -61,7 +61,7 @@ void HttpSession::on_read(beast::error_code error, std::size_t /*bytes*/) {
     const bool keep_alive = message.keep_alive();
     auto request = read_api_request(std::move(message), peer_, *limits_.trusted_proxies);
     stream_.expires_never();
-    router_.dispatch(std::move(request), [self = shared_from_this(), keep_alive](ApiResponse response) {
+    handler_.dispatch(std::move(request), [self = shared_from_this(), keep_alive](ApiResponse response) {
         boost::asio::post(self->stream_.get_executor(), [self, keep_alive, response = std::move(response)]() mutable {
             self->answer(std::move(response), keep_alive);
         });
@@ -74,6 +74,7 @@ void HttpSession::answer(ApiResponse response, bool keep_alive) {
     response_->set(http::field::content_type, response.content_type);
     response_->set(http::field::cache_control, "no-store");
     if (response.retry_after_s) response_->set(http::field::retry_after, std::to_string(*response.retry_after_s));
+    for (const auto& [name, value] : response.headers) response_->insert(name, value);
     response_->keep_alive(keep_alive);
     response_->body() = std::move(response.body);
     response_->prepare_payload();

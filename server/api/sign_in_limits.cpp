@@ -102,6 +102,15 @@ void InMemorySignInLimits::set_limits(const SignInLimitSettings& limits) {
     limits_.window_ms = window_ms;
 }
 
+int InMemorySignInLimits::lift_lockout(const std::string& account, std::int64_t /*now_ms*/) {
+    const auto suffix = " " + account;
+    std::lock_guard lock(mutex_);
+    // A pair key is "ADDRESS ACCOUNT", and address groups hold no space.
+    return by_account_.forget_if([&account](const std::string& key) { return key == account; }) +
+           by_pair_.forget_if(
+               [&suffix](const std::string& key) { return key.ends_with(suffix) && key.find(' ') == key.size() - suffix.size(); });
+}
+
 std::string address_group(std::string_view address) {
     boost::system::error_code error;
     const auto parsed = boost::asio::ip::make_address(std::string(address), error);

@@ -62,6 +62,9 @@ public:
     virtual void give_back(const std::string& account, const std::string& address, std::int64_t now_ms) = 0;
     // New limits (a reload) for the attempts from now on; the window's length stays as it started.
     virtual void set_limits(const SignInLimitSettings& limits) = 0;
+    // An operator lifts the lock-out of `account`: its failures from every address are forgotten, so
+    // its owner may try again at once. Answers how many keys held failures.
+    virtual int lift_lockout(const std::string& account, std::int64_t now_ms) = 0;
 };
 
 // The limits in this process's memory: one node on its own (the SQLite default).
@@ -73,6 +76,7 @@ public:
     void signed_in(const std::string& account, const std::string& address, std::int64_t now_ms) override;
     void give_back(const std::string& account, const std::string& address, std::int64_t now_ms) override;
     void set_limits(const SignInLimitSettings& limits) override;
+    int lift_lockout(const std::string& account, std::int64_t now_ms) override;
 
     static constexpr std::int64_t busy_retry_ms = api::busy_retry_ms;
 
@@ -94,6 +98,8 @@ private:
         void settle(const std::string& key);                         // checked: a failure stays counted
         void take_back(const std::string& key, std::int64_t now_ms); // checked: counts for nothing
         void forgive(const std::string& key) { attempts_.erase(key); }
+        // Forgets the keys `pick` names (attempts still being checked settle into nothing); answers how many.
+        template <class Pick> int forget_if(Pick&& pick) { return attempts_.erase_if(pick); }
 
     private:
         WindowCounts attempts_;

@@ -125,6 +125,28 @@ TEST_P(SignInLimitsKept, windows_end_and_late_settlements_touch_only_their_own) 
     EXPECT_TRUE(resets.try_take("reset:a@x.io", 60'000));
 }
 
+// An operator lifts an account's lock-out: its failures from every address are forgotten, those of an
+// account whose e-mail merely ends the same way stay.
+TEST_P(SignInLimitsKept, lifting_a_lockout_forgets_the_accounts_failures_from_every_address_and_no_others) {
+    auto limits = this->limits({60'000, 2, 100, 100});
+    const auto fail_twice = [&](const std::string& account, const std::string& address) {
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(limits->take_attempt(account, address, 1000).allowed);
+            limits->failed(account, address, 1000);
+        }
+    };
+    fail_twice("l@x.io", "10.0.0.1");
+    fail_twice("l@x.io", "10.0.0.2");
+    fail_twice("evil@x.io", "10.0.0.1");
+    EXPECT_FALSE(limits->take_attempt("l@x.io", "10.0.0.1", 1000).allowed);
+    EXPECT_EQ(limits->lift_lockout("l@x.io", 1000), 3); // the account's count and its two pairs
+    for (const char* address : {"10.0.0.1", "10.0.0.2"}) {
+        EXPECT_TRUE(limits->take_attempt("l@x.io", address, 1000).allowed) << address;
+        limits->give_back("l@x.io", address, 1000);
+    }
+    EXPECT_FALSE(limits->take_attempt("evil@x.io", "10.0.0.1", 1000).allowed);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kept, SignInLimitsKept, ::testing::Values(Kept::in_memory, Kept::sqlite, Kept::postgres), kept_name);
 
 } // namespace

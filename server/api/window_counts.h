@@ -21,6 +21,10 @@ public:
     // from a window that has ended, nor from a later one.
     void remove_one(const std::string& key, std::int64_t now_ms);
     void erase(const std::string& key) { windows_.erase(key); }
+    // Erases the keys `pick` holds for; answers how many.
+    template <class Pick> int erase_if(Pick&& pick) {
+        return static_cast<int>(std::erase_if(windows_, [&pick](const auto& entry) { return pick(entry.first); }));
+    }
 
 private:
     struct Window {

@@ -97,6 +97,7 @@ constexpr std::array console_keys{
     SettingKey{"listen", text, "HOST:PORT"},
     SettingKey{"relays", texts, "a list of http://HOST:PORT addresses of relay nodes"},
     SettingKey{"session_ttl_ms", whole_number, "milliseconds"},
+    SettingKey{"port_file", text, "a file"},
 };
 
 constexpr std::array tables{

@@ -31,6 +31,13 @@ protocol::RoomInfo Room::info() const {
     return room;
 }
 
+std::vector<Room::Seat> Room::seats() const {
+    std::vector<Seat> seats;
+    seats.reserve(members_.size());
+    for (const auto& member : members_) seats.push_back({member.info, member.inactive, member.peer});
+    return seats;
+}
+
 int Room::add(std::weak_ptr<RoomPeer> peer, std::string nickname, std::string user_id, bool created) {
     assert(!full() && "the directory admits players only to rooms with a free place");
     Member member{{next_actor_++, std::move(nickname), std::move(user_id)}, std::move(peer), false, 0};

@@ -49,6 +49,13 @@ public:
     // No player left, active or inactive: the room goes.
     bool empty() const { return members_.empty(); }
     protocol::RoomInfo info() const;
+    // Every seat for an operator: its player, whether inactive, and its connection (none when inactive).
+    struct Seat {
+        protocol::PlayerInfo player;
+        bool inactive = false;
+        std::weak_ptr<RoomPeer> peer;
+    };
+    std::vector<Seat> seats() const;
 
     // Adds a player (the next actor number), tells the others, and sends the newcomer the room
     // followed by what the room replays. Returns the actor number.

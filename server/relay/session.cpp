@@ -10,6 +10,7 @@
 
 #include "server/common/terminal_text.h"
 #include "server/relay/cluster/cluster_directory.h"
+#include "server/relay/operator_endpoint.h"
 #include "server/relay/relay_metrics.h"
 
 namespace wickspin::relay {
@@ -23,14 +24,16 @@ using protocol::RelayError;
 // The HTTP request before the upgrade, and the answer of a plain request.
 struct Session::HttpPhase {
     beast::flat_buffer buffer{4096};
-    http::request_parser<http::empty_body> parser;
-    http::request<http::empty_body> request; // kept until the upgrade is answered
+    // A body only for the operator's calls (operator_endpoint.h), bounded by max_request_body_bytes.
+    http::request_parser<http::string_body> parser;
+    http::request<http::string_body> request; // kept until the upgrade is answered
     http::response<http::string_body> response;
 };
 
 namespace {
 
 constexpr std::size_t max_request_header_bytes = 4096;
+constexpr std::size_t max_request_body_bytes = 4096;
 // Reads of a frame ask for this much at a time: most frames fit in one.
 constexpr std::size_t read_step_bytes = 256;
 
@@ -116,6 +119,7 @@ void Session::on_hello_deadline(const boost::system::error_code& error) {
 
 void Session::read_request() {
     http_->parser.header_limit(max_request_header_bytes);
+    http_->parser.body_limit(max_request_body_bytes);
     http::async_read(
         ws_.next_layer(), http_->buffer, http_->parser,
         [self = shared_from_this()](const boost::system::error_code& error, std::size_t) { self->on_request(error); });
@@ -151,6 +155,9 @@ void Session::on_request(const boost::system::error_code& error) {
     }
     if (request.method() == http::verb::get && target.substr(0, target.find('?')) == "/metrics") {
         return answer_http(200, render_relay_metrics(*context_), "text/plain; version=0.0.4");
+    }
+    if (auto operator_answer = answer_operator(request, *context_)) {
+        return answer_http(operator_answer->status, std::move(operator_answer->body));
     }
     answer_http(404, R"({"status":"not found"})");
 }
@@ -355,6 +362,14 @@ void Session::take_placement(std::variant<Placement, RequestError> result, bool 
     const auto& refused = std::get<RequestError>(result);
     enqueue(creating ? outgoing::create_failed(refused.code, refused.message)
                      : outgoing::join_failed(refused.code, refused.message));
+}
+
+void Session::remove_by_operator(std::string message) {
+    net::post(ws_.get_executor(), [self = shared_from_this(), message = std::move(message)] {
+        self->leave_room(false);
+        self->enqueue(outgoing::error(RelayError::removed_by_operator, message));
+        self->close_after_flush({websocket::close_code::policy_error, "removed by the operator"});
+    });
 }
 
 void Session::refuse(const RequestError& error) {

@@ -37,6 +37,7 @@ public:
     void start();
     // Queues a message; always goes through the strand, so callers may hold the directory's lock.
     void deliver(Payload payload) override;
+    void remove_by_operator(std::string message) override;
     void close_going_away();
     // When the peer last sent anything (a frame, a ping, a pong): read by the relay's heartbeat
     // from its own strand.

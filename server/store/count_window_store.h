@@ -33,6 +33,9 @@ public:
     // e-mails do not pile up.
     virtual void change_count_windows(const std::vector<std::string>& keys, TimeMs now,
                                       const std::function<void(std::vector<CountWindow>&)>& change) = 0;
+    // Deletes every window whose key is `prefix`, then text without a space, then `suffix` (an
+    // operator lifting the limits on one account, from any address); answers how many there were.
+    virtual int forget_count_windows(const std::string& prefix, const std::string& suffix) = 0;
 };
 
 } // namespace wickspin::store

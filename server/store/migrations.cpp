@@ -153,6 +153,32 @@ CREATE TABLE count_windows (
 CREATE INDEX count_windows_by_end ON count_windows(ends_ms);
 )sql",
               nullptr},
+    // The operator console: its operators (never players), their sessions, and the audit log of
+    // every action they take.
+    Migration{5, R"sql(
+CREATE TABLE operators (
+  id {id},
+  name TEXT NOT NULL UNIQUE,
+  password_hash TEXT NOT NULL,
+  created_at_ms BIGINT NOT NULL
+);
+CREATE TABLE operator_sessions (
+  token_hash TEXT PRIMARY KEY,
+  operator_id BIGINT NOT NULL REFERENCES operators(id),
+  created_at_ms BIGINT NOT NULL,
+  expires_at_ms BIGINT NOT NULL
+);
+CREATE TABLE audit_log (
+  id {id},
+  at_ms BIGINT NOT NULL,
+  operator_name TEXT NOT NULL,
+  action TEXT NOT NULL,
+  target TEXT NOT NULL,
+  detail TEXT NOT NULL DEFAULT ''
+);
+CREATE INDEX audit_log_by_time ON audit_log(at_ms, id);
+)sql",
+              nullptr},
 };
 
 constexpr SqlStatement create_version_table{"create_version_table",

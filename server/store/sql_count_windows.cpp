@@ -25,6 +25,12 @@ constexpr SqlStatement delete_ended_unlocked_count_windows{
     "delete_ended_unlocked_count_windows", "DELETE FROM count_windows WHERE window_key IN "
                                            "(SELECT window_key FROM count_windows WHERE ends_ms <= $1 FOR UPDATE SKIP LOCKED)"};
 constexpr TimeMs count_sweep_every_ms = 60'000;
+constexpr SqlStatement delete_count_windows_around{
+    "delete_count_windows_around",
+    "DELETE FROM count_windows WHERE length(window_key) >= length($1) + length($2) AND substr(window_key, 1, length($1)) = $1 "
+    "AND substr(window_key, length(window_key) - length($2) + 1) = $2 "
+    "AND replace(substr(window_key, length($1) + 1, length(window_key) - length($1) - length($2)), ' ', '') = "
+    "substr(window_key, length($1) + 1, length(window_key) - length($1) - length($2)) RETURNING window_key"};
 
 } // namespace
 
@@ -59,6 +65,12 @@ void SqlStore::change_count_windows(const std::vector<std::string>& keys, TimeMs
             }
         }
         return true;
+    });
+}
+
+int SqlStore::forget_count_windows(const std::string& prefix, const std::string& suffix) {
+    return in_transaction(true, [&](SqlConnection& db) {
+        return static_cast<int>(db.run(delete_count_windows_around, {prefix, suffix}).size());
     });
 }
 

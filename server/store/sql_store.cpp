@@ -46,7 +46,9 @@ constexpr SqlStatement reset_by_secret{
 constexpr SqlStatement use_reset{"use_reset", "UPDATE password_resets SET used = 1 WHERE id = $1 AND used = 0 RETURNING id"};
 constexpr SqlStatement void_resets{"void_resets", "UPDATE password_resets SET used = 1 WHERE account_id = $1 AND used = 0"};
 
-Account account_from(const SqlRow& row) {
+} // namespace
+
+Account account_from_row(const SqlRow& row) {
     Account account;
     account.id = as_int(row[0]);
     account.name = as_text(row[1]);
@@ -60,9 +62,11 @@ Account account_from(const SqlRow& row) {
     return account;
 }
 
+namespace {
+
 std::optional<Account> first_account(const std::vector<SqlRow>& rows) {
     if (rows.empty()) return std::nullopt;
-    return account_from(rows.front());
+    return account_from_row(rows.front());
 }
 
 } // namespace
@@ -113,7 +117,7 @@ std::vector<Account> SqlStore::list_accounts(int limit, int offset) {
     return in_transaction(false, [&](SqlConnection& db) {
         std::vector<Account> accounts;
         for (const auto& row : db.run(accounts_page, {sql_int(limit), sql_int(offset)})) {
-            accounts.push_back(account_from(row));
+            accounts.push_back(account_from_row(row));
         }
         return accounts;
     });

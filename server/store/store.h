@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "server/store/count_window_store.h"
+#include "server/store/operator_store.h"
 #include "server/store/store_ids.h"
 #include "server/store/tournament_store.h"
 
@@ -81,7 +82,7 @@ struct WalletState {
 
 // Everything the backend keeps. Each call is one transaction; implementations are safe to call
 // from several threads at once and block the calling thread while the database works.
-class Store : public TournamentStore, public CountWindowStore {
+class Store : public TournamentStore, public CountWindowStore, public OperatorStore {
 public:
     Store() = default;
     Store(const Store&) = delete;
@@ -96,6 +97,8 @@ public:
     virtual std::optional<Account> find_account_by_email_key(const std::string& email_key) = 0;
     virtual std::optional<Account> find_account_by_social_id(const std::string& social_id) = 0;
     virtual std::vector<Account> list_accounts(int limit, int offset) = 0;
+    // Accounts whose id is `text`, or whose name or e-mail holds it (in any case), lowest id first.
+    virtual std::vector<Account> search_accounts(const std::string& text, int limit) = 0;
     virtual bool set_disabled(AccountId id, bool disabled) = 0;
 
     // Wallets. accounts.wallet_coins is the balance; every change writes a ledger row in the same
@@ -118,6 +121,8 @@ public:
     // Sessions, keyed by a hash of the token; only enabled accounts have valid sessions.
     virtual void add_session(const std::string& token_hash, AccountId account, TimeMs now, TimeMs expires) = 0;
     virtual std::optional<AccountId> session_account(const std::string& token_hash, TimeMs now) = 0;
+    // Ends every session of the account (its devices must sign in again); answers how many there were.
+    virtual int end_sessions(AccountId account) = 0;
 
     // Password resets: recorded first, applied only when the link's secret comes back in time.
     virtual void add_password_reset(AccountId account, const std::string& secret_hash, const std::string& new_password_hash,
