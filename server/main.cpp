@@ -136,6 +136,8 @@ int main(int argc, char** argv) {
             spdlog::info("relay event=connection_budget max_connections={} max_connections_per_address={} descriptors={}",
                          relay_settings->max_connections, relay_settings->max_connections_per_address, descriptors);
             auto relay_role = relay::start_relay(io, config, std::move(*relay_settings), own_api);
+            // Beside the api, the relay's series show on the api's /metrics too: one scrape sees the node.
+            if (api_role) api_role->server().metrics().add_section(relay_role->metrics_section());
             const auto bound = relay_role->local_endpoint();
             std::cout << "relay listening on " << bound.address().to_string() << ":" << bound.port() << std::endl;
             if (ready_file) {
@@ -148,8 +150,8 @@ int main(int argc, char** argv) {
         }
         // The operator console, on its own address, once the relay beside it listens.
         if (api_role && api_role->server().settings().console.enabled) {
-            roles.push_back(console::start_console(io, api_role->server(), run_relay ? std::optional(roles.back()->local_endpoint())
-                                                                                     : std::nullopt));
+            roles.push_back(console::start_console(io, api_role->server(),
+                                                   run_relay ? std::optional(roles.back()->local_endpoint()) : std::nullopt));
         }
     } catch (const std::exception& error) {
         // Seen whatever the log level: a start that fails says why.

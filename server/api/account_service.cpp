@@ -6,6 +6,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "server/common/event_counters.h"
 #include "server/common/outside_text.h"
 #include "server/common/terminal_text.h"
 #include "server/common/utf8.h"
@@ -137,6 +138,7 @@ ApiResponse AccountService::login(const Form& form, const CallContext& context) 
     const auto decision = sign_in_limits_.take_attempt(key, address, now);
     if (!decision.allowed) {
         spdlog::warn("signin event=rate_limited limit={} address={}", decision.limit, context.client_address);
+        server::count_sign_in(server::SignInOutcome::limited);
         return sign_in_limited(decision.retry_after_ms);
     }
     AttemptSlot slot(sign_in_limits_, key, address, decision.taken_ms);
@@ -150,11 +152,13 @@ ApiResponse AccountService::login(const Form& form, const CallContext& context) 
     if (!matches) {
         slot.failed();
         spdlog::info("signin event=refused address={}", context.client_address);
+        server::count_sign_in(server::SignInOutcome::failed);
         return json_response(Json{{"status", "0"}, {"message", "Invalid email or password"}});
     }
     const auto token = sessions_.issue(account->id);
     slot.signed_in();
     spdlog::info("signin event=ok account={}", account->id);
+    server::count_sign_in(server::SignInOutcome::ok);
     return json_response(Json{{"status", "1"},
                               {"message", "Login successful"},
                               {"data",

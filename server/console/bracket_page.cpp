@@ -30,8 +30,8 @@ public:
 
 private:
     std::string round(const char* title, Stage stage) const {
-        std::string out = std::string("<div class=\"round\" data-stage=\"") + std::string(store::to_text(stage)) + "\"><h3>" + title +
-                          "</h3><div class=\"slots\">";
+        std::string out = std::string("<div class=\"round\" data-stage=\"") + std::string(store::to_text(stage)) + "\"><h3>" +
+                          title + "</h3><div class=\"slots\">";
         for (const auto& match : view_.matches) {
             if (match.slot.stage == stage) out += box(match);
         }
@@ -81,16 +81,18 @@ std::string bracket_page(const PageFrame& frame, const store::EditionView& view,
     }
     body += "</nav>\n" + BracketDrawing(view).draw();
     body += "<section><h2>Places</h2><ol class=\"places\">";
-    for (const auto& entry : view.entries) body += "<li value=\"" + std::to_string(entry.place + 1) + "\">" + html(entry.name) + "</li>";
+    for (const auto& entry : view.entries)
+        body += "<li value=\"" + std::to_string(entry.place + 1) + "\">" + html(entry.name) + "</li>";
     body += "</ol></section>\n<section><h2>Refused reports</h2>";
     if (view.refused_reports.empty()) body += "<p>None.</p>";
     if (!view.refused_reports.empty()) {
         body += "<table class=\"refused\"><thead><tr><th>Time (UTC)</th><th>Stage</th><th>Match</th><th>Reporter</th>"
                 "<th>Winner sent</th><th>Reason</th></tr></thead><tbody>";
         for (const auto& report : view.refused_reports) {
-            body += "<tr><td>" + api::rfc3339_utc(report.received_at_ms) + "</td><td>" + std::string(store::to_text(report.stage)) +
-                    "</td><td>" + html(report.match_ref) + "</td><td>" + std::to_string(report.reporter) + "</td><td>" +
-                    html(report.winner_ref) + "</td><td>" + html(report.reason) + "</td></tr>";
+            body += "<tr><td>" + api::rfc3339_utc(report.received_at_ms) + "</td><td>" +
+                    std::string(store::to_text(report.stage)) + "</td><td>" + html(report.match_ref) + "</td><td>" +
+                    std::to_string(report.reporter) + "</td><td>" + html(report.winner_ref) + "</td><td>" + html(report.reason) +
+                    "</td></tr>";
         }
         body += "</tbody></table>";
     }

@@ -56,7 +56,8 @@ std::string page(const PageFrame& frame, const std::string& title, const std::st
                ">" + section.label + "</a>";
     }
     out += "</nav><form method=\"post\" action=\"/logout\" class=\"sign-out\">" + form_token_field(frame.form_token) +
-           "<span class=\"who\">" + html(frame.operator_name) + "</span><button type=\"submit\">Sign out</button></form></header>\n";
+           "<span class=\"who\">" + html(frame.operator_name) +
+           "</span><button type=\"submit\">Sign out</button></form></header>\n";
     out += "<main><h1>" + html(title) + "</h1>\n" + notice_html(notice) + body + "</main></body></html>\n";
     return out;
 }
@@ -77,8 +78,8 @@ std::string accounts_page(const PageFrame& frame, const std::string& query, cons
     std::string body = "<form method=\"get\" action=\"/accounts\" class=\"search\"><label>Name, e-mail or id "
                        "<input type=\"search\" name=\"q\" value=\"" +
                        html(query) + "\" autofocus></label><button type=\"submit\">Search</button></form>\n";
-    body += std::string("<p class=\"count\">") + std::to_string(accounts.size()) + " account" + (accounts.size() == 1 ? "" : "s") +
-            (query.empty() ? ", newest first" : " found") + "</p>\n";
+    body += std::string("<p class=\"count\">") + std::to_string(accounts.size()) + " account" +
+            (accounts.size() == 1 ? "" : "s") + (query.empty() ? ", newest first" : " found") + "</p>\n";
     body += "<table class=\"accounts\"><thead><tr><th>Id</th><th>Name</th><th>E-mail</th><th>Sign-in</th><th>Wallet</th>"
             "<th>State</th></tr></thead><tbody>\n";
     for (const auto& account : accounts) {
@@ -146,9 +147,9 @@ std::string relays_page(const PageFrame& frame, const std::vector<RelayNodeRooms
         }
         const auto& answer = *node.rooms;
         body += html(answer.value("node", std::string())) + " <small>" + html(node.url) +
-                "</small></h2><p class=\"counts\"><span class=\"connections\">" +
-                std::to_string(answer.value("connections", 0)) + "</span> connections, <span class=\"rooms\">" +
-                std::to_string(answer.value("room_count", 0)) + "</span> rooms</p>\n";
+                "</small></h2><p class=\"counts\"><span class=\"connections\">" + std::to_string(answer.value("connections", 0)) +
+                "</span> connections, <span class=\"rooms\">" + std::to_string(answer.value("room_count", 0)) +
+                "</span> rooms</p>\n";
         body += "<table class=\"rooms\"><thead><tr><th>Room</th><th>State</th><th>Players</th><th></th></tr></thead><tbody>\n";
         for (const auto& room : answer.value("rooms", nlohmann::json::array())) {
             const auto name = room.value("name", std::string());
@@ -158,17 +159,21 @@ std::string relays_page(const PageFrame& frame, const std::vector<RelayNodeRooms
             std::string players = "<ul class=\"players\">";
             for (const auto& player : room.value("players", nlohmann::json::array())) {
                 const auto actor = std::to_string(player.value("actor", 0));
-                players += "<li><span class=\"player\">" + html(player.value("nickname", std::string())) + "</span> <small>actor " +
-                           actor + (player.value("user_id", std::string()).empty() ? ", guest" : ", user " + html(player.value("user_id", std::string()))) +
-                           (player.value("inactive", false) ? ", inactive" : "") + "</small>" +
-                           post_form(frame.form_token, "/relays/remove_player",
-                                     hidden("node", id) + hidden("room", name) + hidden("actor", actor) +
-                                         "<input name=\"message\" placeholder=\"Message to the player\" required maxlength=\"300\">",
-                                     "Remove") +
-                           "</li>";
+                players +=
+                    "<li><span class=\"player\">" + html(player.value("nickname", std::string())) + "</span> <small>actor " +
+                    actor +
+                    (player.value("user_id", std::string()).empty() ? ", guest"
+                                                                    : ", user " + html(player.value("user_id", std::string()))) +
+                    (player.value("inactive", false) ? ", inactive" : "") + "</small>" +
+                    post_form(frame.form_token, "/relays/remove_player",
+                              hidden("node", id) + hidden("room", name) + hidden("actor", actor) +
+                                  "<input name=\"message\" placeholder=\"Message to the player\" required maxlength=\"300\">",
+                              "Remove") +
+                    "</li>";
             }
             players += "</ul>";
-            body += "<tr><td class=\"room-name\">" + html(name) + "</td><td>" + html(state) + "</td><td>" + players + "</td><td>" +
+            body += "<tr><td class=\"room-name\">" + html(name) + "</td><td>" + html(state) + "</td><td>" + players +
+                    "</td><td>" +
                     post_form(frame.form_token, "/relays/close_room",
                               hidden("node", id) + hidden("room", name) +
                                   "<input name=\"message\" placeholder=\"Message to its players\" required maxlength=\"300\">",

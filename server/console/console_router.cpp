@@ -48,7 +48,8 @@ ApiResponse see_other(const std::string& location) {
 }
 
 std::string cookie(const char* name, const std::string& value, const char* path, std::int64_t max_age_s) {
-    return std::string(name) + "=" + value + "; Path=" + path + "; HttpOnly; SameSite=Strict; Max-Age=" + std::to_string(max_age_s);
+    return std::string(name) + "=" + value + "; Path=" + path +
+           "; HttpOnly; SameSite=Strict; Max-Age=" + std::to_string(max_age_s);
 }
 
 // A form posted from a page of another site: its Origin names another host, or the browser says so.
@@ -83,7 +84,8 @@ Notice notice_for(const std::string& query) {
         if (code != done) continue;
         const auto n = whole_number(count).value_or(0);
         if (code == "sessions_ended") return {std::to_string(n) + " session" + (n == 1 ? "" : "s") + " ended.", false};
-        if (code == "lockout_lifted") return {"The sign-in lock-out is lifted (" + std::to_string(n) + " counts cleared).", false};
+        if (code == "lockout_lifted")
+            return {"The sign-in lock-out is lifted (" + std::to_string(n) + " counts cleared).", false};
         return notice;
     }
     return {};
@@ -126,10 +128,11 @@ void ConsoleRouter::dispatch(ApiRequest request, Done done) {
         } catch (const store::StoreError& error) {
             spdlog::error("console event=store_failed path={} reason={}", server::log_value(request.path),
                           server::log_value(error.what()));
-            response = html_response("<!doctype html><title>Unavailable</title><p>The database is unavailable; try again later.",
-                                     503);
+            response =
+                html_response("<!doctype html><title>Unavailable</title><p>The database is unavailable; try again later.", 503);
         } catch (const std::exception& error) {
-            spdlog::error("console event=failed path={} reason={}", server::log_value(request.path), server::log_value(error.what()));
+            spdlog::error("console event=failed path={} reason={}", server::log_value(request.path),
+                          server::log_value(error.what()));
             response = html_response("<!doctype html><title>Failed</title><p>The request could not be completed.", 500);
         }
         done(with_guards(std::move(response)));
@@ -187,7 +190,8 @@ ApiResponse ConsoleRouter::handle(const ApiRequest& request) {
 
     const auto form = api::Form::parse(request.body);
     if (!form || !api::same_secret(form->get("csrf").value_or(""), OperatorSessions::form_token(token))) {
-        spdlog::warn("console event=form_refused operator={} path={}", server::log_value(who->name), server::log_value(request.path));
+        spdlog::warn("console event=form_refused operator={} path={}", server::log_value(who->name),
+                     server::log_value(request.path));
         return html_response("<!doctype html><title>Refused</title><p>This form is out of date or came from elsewhere: "
                              "<a href=\"/accounts\">start again</a>.",
                              403);
@@ -206,8 +210,8 @@ ApiResponse ConsoleRouter::get(const Signed& operator_, const ApiRequest& reques
         const auto id = api::parse_id(path.substr(std::string("/accounts/").size()));
         const auto account = id ? store_.find_account(*id) : std::nullopt;
         if (!account || account->id == store::computer_account_id) {
-            return html_response(page(operator_.frame("accounts"), "No such account", "<p><a href=\"/accounts\">Accounts</a></p>"),
-                                 404);
+            return html_response(
+                page(operator_.frame("accounts"), "No such account", "<p><a href=\"/accounts\">Accounts</a></p>"), 404);
         }
         return html_response(account_page(operator_.frame("accounts"), *account, store_.wallet_history(account->id, 50),
                                           notice_for(request.query)));
@@ -224,7 +228,8 @@ ApiResponse ConsoleRouter::get(const Signed& operator_, const ApiRequest& reques
         }
         return html_response(bracket_page(operator_.frame("tournaments"), *view, newest->edition.edition));
     }
-    if (path == "/relays") return html_response(relays_page(operator_.frame("relays"), relays_->rooms(), notice_for(request.query)));
+    if (path == "/relays")
+        return html_response(relays_page(operator_.frame("relays"), relays_->rooms(), notice_for(request.query)));
     if (path == "/relays.json") {
         // The live counts the rooms page shows, refreshed by its script.
         api::Json nodes = api::Json::array();
@@ -287,7 +292,8 @@ ApiResponse ConsoleRouter::account_action(const Signed& operator_, store::Accoun
         const auto coins = whole_number(form.get("coins").value_or(""));
         const auto reason = form.get("reason").value_or("");
         const auto problem = server::text_problem("The reason", reason, server::TextRule::any);
-        if (!coins || *coins == 0 || *coins > max_grant || *coins < -max_grant || reason.empty() || reason.size() > 200 || problem) {
+        if (!coins || *coins == 0 || *coins > max_grant || *coins < -max_grant || reason.empty() || reason.size() > 200 ||
+            problem) {
             return html_response(account_page(operator_.frame("accounts"), *account, store_.wallet_history(id, 50),
                                               {problem.value_or("Give a whole number of coins (not 0) and a reason."), true}),
                                  400);
@@ -306,8 +312,8 @@ ApiResponse ConsoleRouter::relay_action(const Signed& operator_, const std::stri
     const auto room = form.get("room").value_or("");
     const auto message = form.get("message").value_or("");
     const auto urls = relays_->urls();
-    if (!node_index || *node_index < 0 || static_cast<std::size_t>(*node_index) >= urls.size() || room.empty() || message.empty() ||
-        message.size() > 300 || server::text_problem("The message", message, server::TextRule::any)) {
+    if (!node_index || *node_index < 0 || static_cast<std::size_t>(*node_index) >= urls.size() || room.empty() ||
+        message.empty() || message.size() > 300 || server::text_problem("The message", message, server::TextRule::any)) {
         return html_response(relays_page(operator_.frame("relays"), relays_->rooms(),
                                          {"Give the players a message (at most 300 characters).", true}),
                              400);
@@ -327,9 +333,10 @@ ApiResponse ConsoleRouter::relay_action(const Signed& operator_, const std::stri
     return see_other(action == "close_room" ? "/relays?done=room_closed" : "/relays?done=player_removed");
 }
 
-void ConsoleRouter::audit(const Signed& operator_, const std::string& action, const std::string& target, const std::string& detail) {
-    spdlog::info("console event=action operator={} action={} target={} detail={}", server::log_value(operator_.who.name),
-                 action, server::log_value(target), server::log_value(detail));
+void ConsoleRouter::audit(const Signed& operator_, const std::string& action, const std::string& target,
+                          const std::string& detail) {
+    spdlog::info("console event=action operator={} action={} target={} detail={}", server::log_value(operator_.who.name), action,
+                 server::log_value(target), server::log_value(detail));
     store_.audit({backend_.clock().now_ms(), operator_.who.name, action, target, detail});
 }
 

@@ -22,7 +22,8 @@ public:
         std::string token; // when signed in
     };
 
-    OperatorSessions(store::OperatorStore& store, const api::Clock& clock, const api::PasswordHasher& hasher, std::int64_t ttl_ms);
+    OperatorSessions(store::OperatorStore& store, const api::Clock& clock, const api::PasswordHasher& hasher,
+                     std::int64_t ttl_ms);
 
     // Blocks on argon2id and the store.
     SignIn sign_in(const std::string& name, const std::string& password, const std::string& address);

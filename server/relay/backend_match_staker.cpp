@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
+#include "server/common/event_counters.h"
 #include "server/relay/backend_exchange.h"
 
 namespace wickspin::relay {
@@ -76,6 +77,7 @@ private:
         const bool worth_retrying = error || answer.result_int() >= 500;
         if (!worth_retrying) {
             auto taken = stake_of(answer);
+            server::count_stake(taken ? server::StakeOutcome::taken : server::StakeOutcome::refused);
             if (!taken) {
                 spdlog::error("relay event=stake_refused match={} user={} status={}", request_.match_key, request_.user_id,
                               answer.result_int());
@@ -83,6 +85,7 @@ private:
             return done_(taken);
         }
         if (attempts_ >= kAttempts) {
+            server::count_stake(server::StakeOutcome::failed);
             spdlog::error("relay event=stake_failed match={} user={} attempts={} error=\"{}\"", request_.match_key,
                           request_.user_id, attempts_, error ? error.message() : std::to_string(answer.result_int()));
             return done_(std::nullopt);

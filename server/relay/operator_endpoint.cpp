@@ -37,7 +37,9 @@ OperatorAnswer answer(unsigned status, const json& body) {
     return {status, body.dump(-1, ' ', false, json::error_handler_t::replace)};
 }
 
-OperatorAnswer refused(unsigned status, const std::string& message) { return answer(status, {{"status", "0"}, {"message", message}}); }
+OperatorAnswer refused(unsigned status, const std::string& message) {
+    return answer(status, {{"status", "0"}, {"message", message}});
+}
 
 json rooms_of(const RelayContext& context) {
     json rooms = json::array();

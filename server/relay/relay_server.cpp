@@ -6,6 +6,7 @@
 #include "server/relay/cluster/cluster_directory.h"
 #include "server/relay/heartbeat.h"
 #include "server/relay/listener.h"
+#include "server/relay/relay_metrics.h"
 #include "server/relay/relay_settings.h"
 
 namespace wickspin::relay {
@@ -40,6 +41,13 @@ RelayServer::RelayServer(boost::asio::io_context& io, const boost::asio::ip::tcp
 }
 
 RelayServer::~RelayServer() { stop(); }
+
+std::function<std::string()> RelayServer::metrics_section() const {
+    return [context = std::weak_ptr<const RelayContext>(context_)] {
+        const auto alive = context.lock();
+        return alive ? render_relay_series(*alive) : std::string();
+    };
+}
 
 void RelayServer::reload(const server::ServerConfig& config) {
     const auto* table = config.file["relay"].as_table();

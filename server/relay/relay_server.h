@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <boost/asio/io_context.hpp>
@@ -29,6 +30,8 @@ public:
     std::size_t room_count() const { return context_->directory->room_count(); }
     // Players sent to another node of the cluster since start (also in /healthz).
     std::uint64_t redirect_count() const { return context_->redirects.load(); }
+    // The relay's series for another role's /metrics (the api beside it); it may outlive the relay.
+    std::function<std::string()> metrics_section() const;
     // Stops accepting and closes every connection; the io_context runs out of work soon after.
     void stop() override;
     // The frame budget and refused frames of connections made from now on, and the per-address

@@ -7,6 +7,7 @@
 #include <sodium.h>
 #include <spdlog/spdlog.h>
 
+#include "server/common/event_counters.h"
 #include "server/common/terminal_text.h"
 
 namespace wickspin::relay {
@@ -143,6 +144,7 @@ std::optional<RequestError> RoomDirectory::call(const Placement& placement, cons
     refresh_index(*room);
     // Only the first start of a two-player match takes stakes; a match against the computer is free.
     const bool two_players = start.players.size() >= 2;
+    if (start.first && two_players) server::count_match_started();
     std::erase_if(start.players, [](const protocol::PlayerInfo& player) { return player.user_id.empty(); });
     if (!start.first || !staker_ || start.players.empty() || !two_players) return operation();
     spdlog::info("relay event=match_start room={} stakes={}", server::log_value(room->name()), start.players.size());
@@ -231,9 +233,8 @@ std::vector<OperatorRoomView> RoomDirectory::operator_view() const {
     for (const auto& [name, room] : rooms_) {
         rooms.push_back({room->name(), room->app_version(), room->open(), room->visible(), room->match_started(), room->seats()});
     }
-    std::sort(rooms.begin(), rooms.end(), [this](const auto& a, const auto& b) {
-        return rooms_.at(a.name)->sequence() < rooms_.at(b.name)->sequence();
-    });
+    std::sort(rooms.begin(), rooms.end(),
+              [this](const auto& a, const auto& b) { return rooms_.at(a.name)->sequence() < rooms_.at(b.name)->sequence(); });
     return rooms;
 }
 
@@ -263,7 +264,8 @@ bool RoomDirectory::remove_player(const std::string& room_name, int actor, const
         if (found == rooms_.end()) return false;
         const auto room = found->second;
         const auto seats = room->seats();
-        const auto seat = std::find_if(seats.begin(), seats.end(), [actor](const Room::Seat& s) { return s.player.actor == actor; });
+        const auto seat =
+            std::find_if(seats.begin(), seats.end(), [actor](const Room::Seat& s) { return s.player.actor == actor; });
         if (seat == seats.end()) return false;
         spdlog::info("relay event=removed_by_operator room={} actor={} user={} inactive={}", server::log_value(room_name), actor,
                      server::log_value(seat->player.user_id), seat->inactive);

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
+#include "server/common/event_counters.h"
 #include "server/common/terminal_text.h"
 #include "server/relay/cluster/cluster_directory.h"
 #include "server/relay/operator_endpoint.h"
@@ -251,11 +252,13 @@ void Session::on_frame(const boost::system::error_code& error, std::size_t /*byt
 void Session::handle(const HelloRequest& hello) {
     if (identity_ || verifying_) return refuse({RelayError::out_of_order, "hello was already said"});
     if (hello.protocol != protocol::relay_protocol_version) {
+        server::count_hello_refused(server::HelloRefusal::version_mismatch);
         enqueue(outgoing::error(RelayError::version_mismatch,
                                 "this relay speaks protocol " + std::to_string(protocol::relay_protocol_version)));
         return close_after_flush({websocket::close_code::policy_error, "protocol version"});
     }
     if (hello.app_id != context_->settings.app_id) {
+        server::count_hello_refused(server::HelloRefusal::wrong_app);
         enqueue(outgoing::error(RelayError::wrong_app, "this relay does not serve app '" + hello.app_id + "'"));
         return close_after_flush({websocket::close_code::policy_error, "app id"});
     }
@@ -276,6 +279,7 @@ void Session::on_verified(std::optional<std::string> user_id, std::string nickna
         // Nothing more to say; reading goes on until the peer's close frame.
     } else if (!user_id) {
         spdlog::info("relay event=hello_refused connection={}", id_);
+        server::count_hello_refused(server::HelloRefusal::user_refused);
         enqueue(outgoing::error(RelayError::user_refused, "the user could not be verified"));
         close_after_flush({websocket::close_code::policy_error, "user refused"});
     } else {
@@ -455,6 +459,7 @@ void Session::fail(const boost::system::error_code& error, const char* what) {
     if (failed_) return;
     if (error == beast::error::timeout) {
         spdlog::info("relay event=heartbeat_timeout connection={} during={}", id_, what);
+        server::count_heartbeat_timeout();
     } else if (!is_ordinary_end(error)) {
         spdlog::info("relay event=connection_error connection={} during={} error=\"{}\"", id_, what, error.message());
     }
