@@ -87,10 +87,10 @@ enum class RelayError {
 };
 
 inline constexpr std::array<std::string_view, 20> relay_error_names{
-    "bad_frame",       "unknown_op",      "bad_field",   "out_of_order", "version_mismatch",    "wrong_app",
-    "user_refused",    "not_in_room",     "already_in_room", "no_room",  "name_in_use",         "room_not_found",
-    "room_full",       "room_closed",     "too_many_errors", "rate_limited", "buffer_full",     "bad_ticket",
-    "cluster_unavailable", "removed_by_operator",
+    "bad_frame",    "unknown_op",     "bad_field",   "out_of_order",        "version_mismatch",
+    "wrong_app",    "user_refused",   "not_in_room", "already_in_room",     "no_room",
+    "name_in_use",  "room_not_found", "room_full",   "room_closed",         "too_many_errors",
+    "rate_limited", "buffer_full",    "bad_ticket",  "cluster_unavailable", "removed_by_operator",
 };
 
 constexpr std::string_view error_name(RelayError error) { return relay_error_names[static_cast<std::size_t>(error)]; }

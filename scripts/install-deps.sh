@@ -23,6 +23,8 @@ packages=(
   chromium
   # the relay benchmark's peer (bench/peer, npm ci there): Node.js 20 or later, with its npm
   nodejs
+  # Debian's checks of the packages scripts/package.sh builds
+  lintian
   # asset generation
   sox espeak-ng
 )

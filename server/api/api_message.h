@@ -19,9 +19,9 @@ struct ApiRequest {
     std::optional<std::string> bearer_token;
     std::string client_address;
     // For the operator console, which signs in with a cookie and refuses cross-site forms.
-    std::string cookie; // the Cookie header
-    std::string origin; // the Origin header; empty when none was sent
-    std::string host;   // the Host header
+    std::string cookie;     // the Cookie header
+    std::string origin;     // the Origin header; empty when none was sent
+    std::string host;       // the Host header
     std::string fetch_site; // Sec-Fetch-Site ("same-origin", "cross-site", ...); empty when none
 };
 
@@ -29,7 +29,7 @@ struct ApiResponse {
     unsigned status = 200;
     std::string content_type = "application/json";
     std::string body;
-    std::optional<unsigned> retry_after_s; // set with 429
+    std::optional<unsigned> retry_after_s;                      // set with 429
     std::vector<std::pair<std::string, std::string>> headers{}; // more headers (Set-Cookie, Location, ...)
 };
 

@@ -75,8 +75,9 @@ TEST_P(DatabaseAdmin, status_and_migrate_bring_an_older_schema_to_this_builds) {
     // Other commands do not work on a schema they were not written for.
     const auto refused = run_admin_command(config_, {"accounts", "list"});
     EXPECT_EQ(refused.code, 1);
-    EXPECT_NE(refused.err.find("schema is version 0, this build needs " + latest_text + ": run `wickspin-server admin db migrate`"),
-              std::string::npos)
+    EXPECT_NE(
+        refused.err.find("schema is version 0, this build needs " + latest_text + ": run `wickspin-server admin db migrate`"),
+        std::string::npos)
         << refused.err;
 
     const auto migrated = run_admin_command(config_, {"db", "migrate"});

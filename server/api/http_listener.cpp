@@ -27,8 +27,8 @@ const std::string& refusal_answer(server::ConnectionRefusal why) {
 
 HttpListener::HttpListener(boost::asio::io_context& io, IoPool& connections, const boost::asio::ip::tcp::endpoint& endpoint,
                            RequestHandler& handler, SessionLimits limits, std::shared_ptr<server::ConnectionBudget> budget)
-    : connections_(connections), acceptor_(boost::asio::make_strand(io)), retry_timer_(acceptor_.get_executor()), handler_(handler),
-      limits_(std::move(limits)), budget_(std::move(budget)) {
+    : connections_(connections), acceptor_(boost::asio::make_strand(io)), retry_timer_(acceptor_.get_executor()),
+      handler_(handler), limits_(std::move(limits)), budget_(std::move(budget)) {
     boost::system::error_code error;
     acceptor_.open(endpoint.protocol(), error);
     if (!error) acceptor_.set_option(boost::asio::socket_base::reuse_address(true), error);

@@ -23,8 +23,8 @@ namespace wickspin::api {
 class HttpListener : public std::enable_shared_from_this<HttpListener> {
 public:
     // Accepts on `io`; each connection then lives on one io_context of `connections`.
-    HttpListener(boost::asio::io_context& io, IoPool& connections, const boost::asio::ip::tcp::endpoint& endpoint, RequestHandler& handler,
-                 SessionLimits limits, std::shared_ptr<server::ConnectionBudget> budget);
+    HttpListener(boost::asio::io_context& io, IoPool& connections, const boost::asio::ip::tcp::endpoint& endpoint,
+                 RequestHandler& handler, SessionLimits limits, std::shared_ptr<server::ConnectionBudget> budget);
     void start();
     void stop();
     unsigned short port() const { return endpoint_.port(); }

@@ -107,8 +107,9 @@ int InMemorySignInLimits::lift_lockout(const std::string& account, std::int64_t 
     std::lock_guard lock(mutex_);
     // A pair key is "ADDRESS ACCOUNT", and address groups hold no space.
     return by_account_.forget_if([&account](const std::string& key) { return key == account; }) +
-           by_pair_.forget_if(
-               [&suffix](const std::string& key) { return key.ends_with(suffix) && key.find(' ') == key.size() - suffix.size(); });
+           by_pair_.forget_if([&suffix](const std::string& key) {
+               return key.ends_with(suffix) && key.find(' ') == key.size() - suffix.size();
+           });
 }
 
 std::string address_group(std::string_view address) {

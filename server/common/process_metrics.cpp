@@ -1,5 +1,6 @@
 #include "server/common/process_metrics.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -23,13 +24,8 @@ std::vector<std::string> own_stat_fields() {
     return fields;
 }
 
-double boot_time_seconds() {
-    std::ifstream in("/proc/stat");
-    for (std::string line; std::getline(in, line);) {
-        if (line.starts_with("btime ")) return std::stod(line.substr(6));
-    }
-    return 0;
-}
+// Taken as the program starts (a sandboxed service sees no /proc/stat to find it from the boot time).
+const double started_at_seconds = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 
 std::size_t open_descriptors() {
     std::error_code error;
@@ -50,14 +46,14 @@ std::string render_process_metrics() {
     const auto fields = own_stat_fields();
     const double ticks = static_cast<double>(::sysconf(_SC_CLK_TCK));
     const double pages = static_cast<double>(::sysconf(_SC_PAGESIZE));
-    // stat(5): utime and stime are fields 14 and 15, starttime 22, rss 24; fields[0] is field 3.
+    // stat(5): utime and stime are fields 14 and 15, rss 24; fields[0] is field 3.
     if (fields.size() > 21) {
         add(out, "process_cpu_seconds_total", "counter", "User and system CPU time spent, in seconds.",
             (std::stod(fields[11]) + std::stod(fields[12])) / ticks);
-        add(out, "process_start_time_seconds", "gauge", "Start time of the process since the Unix epoch, in seconds.",
-            boot_time_seconds() + std::stod(fields[19]) / ticks);
         add(out, "process_resident_memory_bytes", "gauge", "Resident memory size, in bytes.", std::stod(fields[21]) * pages);
     }
+    add(out, "process_start_time_seconds", "gauge", "Start time of the process since the Unix epoch, in seconds.",
+        started_at_seconds);
     add(out, "process_open_fds", "gauge", "Open file descriptors.", static_cast<double>(open_descriptors()));
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {

@@ -33,7 +33,8 @@ public:
     virtual ~OperatorStore() = default;
 
     // nullopt when the name is taken.
-    virtual std::optional<std::int64_t> create_operator(const std::string& name, const std::string& password_hash, TimeMs now) = 0;
+    virtual std::optional<std::int64_t> create_operator(const std::string& name, const std::string& password_hash,
+                                                        TimeMs now) = 0;
     virtual std::optional<Operator> find_operator(const std::string& name) = 0;
     virtual std::vector<std::string> operator_names() = 0;
 

@@ -82,8 +82,9 @@ void SqlStore::add_operator_session(const std::string& token_hash, std::int64_t 
 }
 
 std::optional<Operator> SqlStore::session_operator(const std::string& token_hash, TimeMs now) {
-    return in_transaction(false,
-                          [&](SqlConnection& db) { return first_operator(db.run(operator_of_session, {token_hash, sql_int(now)})); });
+    return in_transaction(false, [&](SqlConnection& db) {
+        return first_operator(db.run(operator_of_session, {token_hash, sql_int(now)}));
+    });
 }
 
 void SqlStore::end_operator_session(const std::string& token_hash) {
