@@ -12,7 +12,7 @@ namespace beast = boost::beast;
 namespace http = boost::beast::http;
 
 HttpSession::HttpSession(boost::asio::ip::tcp::socket socket, RequestHandler& handler, SessionLimits limits)
-    : stream_(std::move(socket)), handler_(handler), metrics_(handler.shared_metrics()), limits_(limits) {
+    : stream_(std::move(socket)), handler_(handler), metrics_(handler.shared_metrics()), limits_(std::move(limits)) {
     boost::system::error_code error;
     const auto peer = stream_.socket().remote_endpoint(error);
     if (!error) peer_ = peer.address();

@@ -86,7 +86,10 @@ void check_table(const SettingTable& known, const toml::table& table) {
 void check_config_shape(const toml::table& file) {
     std::vector<std::string_view> table_names;
     for (const auto& table : config_tables()) table_names.push_back(table.name);
-    for (const auto& [name, value] : file) {
+    for (const auto& entry : file) {
+        // Not a structured binding: clang 14 cannot capture one in a lambda.
+        const auto& name = entry.first;
+        const auto& value = entry.second;
         const auto known = std::find_if(config_tables().begin(), config_tables().end(),
                                         [&name](const SettingTable& table) { return table.name == name.str(); });
         if (known == config_tables().end()) {
