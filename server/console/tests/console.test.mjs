@@ -82,11 +82,14 @@ class Server {
       encoding: "utf8",
     });
   }
+  // The exit status of a stop by SIGTERM (a sanitizer's report would make it other than 0).
   async stop() {
-    if (this.process && this.process.exitCode === null) {
+    if (this.process && this.process.exitCode === null && this.process.signalCode === null) {
+      const ended = once(this.process, "exit");
       this.process.kill("SIGTERM");
-      await once(this.process, "exit");
+      await ended;
     }
+    return this.process ? this.process.exitCode : null;
   }
   log() {
     return fs.readFileSync(path.join(this.folder, "server.log"), "utf8");
@@ -361,5 +364,11 @@ describe("the operator console", () => {
     await page.waitForSelector("h1:text('Wickspin console')");
     await page.goto(server.console + "/audit");
     assert.equal(new URL(page.url()).pathname, "/login");
+  });
+
+  it("stops cleanly on SIGTERM", async () => {
+    await browser.close();
+    browser = undefined;
+    assert.equal(await server.stop(), 0, server.log());
   });
 });
