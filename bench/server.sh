@@ -12,6 +12,10 @@
 #   bench_server_start [COMMAND...]    starts the server (under COMMAND, e.g. taskset, when given) and
 #                                      waits until it listens; sets $server_pid, $relay_port, $api_port
 #   bench_server_stop                  SIGTERM, then its exit status
+#   bench_postgres                     a fresh schema on PostgreSQL for the server: on the server of
+#                                      WICKSPIN_TEST_PG_URL when set, else on a private one started by
+#                                      scripts/test-services.sh; sets $bench_pg_url (the schema's URL)
+#                                      and $bench_pg_server_url; both go at exit
 # Before sourcing, set $build (the build folder).
 
 server_bin="$build/server/wickspin-server"
@@ -104,4 +108,29 @@ bench_server_stop() {
   wait "$server_pid" || status=$?
   server_pid=
   return $status
+}
+
+bench_pg_schema=
+bench_pg_started=0
+bench_postgres_cleanup() {
+  [ -n "$bench_pg_schema" ] && psql -q "$bench_pg_server_url" -c "DROP SCHEMA $bench_pg_schema CASCADE" >/dev/null 2>&1
+  [ "$bench_pg_started" = 1 ] && stop_test_services
+  return 0
+}
+
+bench_postgres() {
+  [ -n "$bench_pg_schema" ] && return 0
+  if [ -z "${WICKSPIN_TEST_PG_URL:-}" ]; then
+    # shellcheck source=scripts/test-services.sh
+    source "$(dirname "${BASH_SOURCE[0]}")/../scripts/test-services.sh"
+    start_test_services >/dev/null
+    bench_pg_started=1
+  fi
+  bench_pg_server_url=$WICKSPIN_TEST_PG_URL
+  bench_pg_schema="bench_$$_$RANDOM"
+  psql -q "$bench_pg_server_url" -c "CREATE SCHEMA $bench_pg_schema" >/dev/null
+  local separator='?'
+  [[ $bench_pg_server_url == *\?* ]] && separator='&'
+  bench_pg_url="$bench_pg_server_url${separator}options=-csearch_path%3D$bench_pg_schema"
+  bench_on_exit bench_postgres_cleanup
 }

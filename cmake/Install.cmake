@@ -4,6 +4,7 @@
 include(${PROJECT_SOURCE_DIR}/cmake/PackageDocs.cmake)
 if(WICKSPIN_BUILD_CLIENT)
   install(TARGETS wickspin RUNTIME DESTINATION ${WICKSPIN_INSTALL_GAMESDIR} COMPONENT client)
+  install(TARGETS wickspin-window LIBRARY DESTINATION ${WICKSPIN_INSTALL_MODULEDIR} COMPONENT client)
   wickspin_package_docs(client wickspin ${PROJECT_SOURCE_DIR}/packaging/man/wickspin.6 6)
   # The game in the desktop's menus, with its wheel as the icon.
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/desktop/wickspin.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications

@@ -50,20 +50,29 @@ function(wickspin_runs target)
   endforeach()
 endfunction()
 
+# The test programs that carry the label `threads` and the binaries they start: what the
+# ThreadSanitizer build of scripts/test.sh builds (and `ctest -L '^threads$'` runs).
+add_custom_target(wickspin_threads_tests)
+
 # wickspin_test(NAME SOURCES... LIBS ... [LABELS ...] [TIMEOUT SECONDS] [RUNS EXECUTABLES...]
 #               [DEFINITIONS ...]): one GoogleTest executable registered with CTest; nothing when
 # BUILD_TESTING is off. TIMEOUT for tests that play whole tournaments, longer than the run's default.
 # RUNS names the project's executables the test starts (wickspin, wickspin-server, wickspin-idp):
 # each is built first and its path given as WICKSPIN_CLIENT_BINARY, WICKSPIN_SERVER_BINARY or
-# WICKSPIN_IDP_BINARY.
+# WICKSPIN_IDP_BINARY. The label `threads` marks a test whose code under test runs threads: CI
+# builds and runs it under ThreadSanitizer too.
 function(wickspin_test name)
   if(NOT BUILD_TESTING)
     return()
   endif()
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;RUNS;DEFINITIONS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
   target_link_libraries(${name} PRIVATE wickspin_defaults GTest::gtest GTest::gmock GTest::gtest_main ${ARG_LIBS})
   wickspin_runs(${name} ${ARG_RUNS})
+  if(threads IN_LIST ARG_LABELS)
+    add_dependencies(wickspin_threads_tests ${name})
+  endif()
   if(ARG_DEFINITIONS)
     target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})
   endif()
@@ -78,6 +87,14 @@ function(wickspin_test name)
   endif()
   if(ARG_TIMEOUT)
     list(APPEND properties TIMEOUT ${ARG_TIMEOUT})
+  endif()
+  # A parallel ctest starts the costliest tests first (until its own timings of a run replace
+  # these): the ones that play through the shipped programs take tens of seconds, a whole
+  # tournament minutes, so they run beside the quick ones instead of after them.
+  if(ARG_TIMEOUT)
+    list(APPEND properties COST 100)
+  elseif(ARG_RUNS)
+    list(APPEND properties COST 10)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_LIST ${name}_tests PROPERTIES ${properties})
   list(LENGTH ARG_LABELS label_count)

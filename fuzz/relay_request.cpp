@@ -38,6 +38,8 @@ std::string written(const Request& request) {
                 return out::spin();
             } else if constexpr (std::is_same_v<R, InstantiateRequest>) {
                 return out::instantiate(r.template_name);
+            } else if constexpr (std::is_same_v<R, MatchDecidedRequest>) {
+                return out::match_decided();
             } else {
                 return out::ping(r.id);
             }

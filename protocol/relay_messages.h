@@ -117,6 +117,8 @@ inline std::string instantiate(std::string_view template_name) {
     return nlohmann::json{{"op", client_op::instantiate}, {"template", template_name}}.dump();
 }
 
+inline std::string match_decided() { return nlohmann::json{{"op", client_op::match_decided}}.dump(); }
+
 inline std::string ping(long long id) { return nlohmann::json{{"op", client_op::ping}, {"id", id}}.dump(); }
 
 } // namespace request

@@ -12,7 +12,10 @@ namespace wickspin::protocol {
 // Bumped whenever a message changes shape; the relay refuses a hello with another version.
 // Version 3: a spin is answered with spin_result, no longer with a remote call; a room on another
 // node of a cluster is answered with redirect, and joined there with a ticket.
-inline constexpr int relay_protocol_version = 3;
+// Version 4: a match starts only once every stake is taken (match_cancelled when not, stake_returned
+// when a stake is given back), a device tells the relay its match is decided (match_decided), and a
+// stopping relay says so before it closes (closing).
+inline constexpr int relay_protocol_version = 4;
 
 // A spin result names one of this many sectors (0 to 11), drawn by the relay.
 inline constexpr int wheel_sector_count = 12;
@@ -32,6 +35,9 @@ inline constexpr std::string_view rpc = "rpc";
 inline constexpr std::string_view spin = "spin";
 inline constexpr std::string_view instantiate = "instantiate";
 inline constexpr std::string_view ping = "ping";
+// This device has decided the room's match (it shows the result): the server no longer gives its
+// stakes back when it stops.
+inline constexpr std::string_view match_decided = "match_decided";
 } // namespace client_op
 
 // Messages the relay sends.
@@ -52,6 +58,13 @@ inline constexpr std::string_view despawned = "despawned";
 inline constexpr std::string_view pong = "pong";
 inline constexpr std::string_view error = "error";
 inline constexpr std::string_view stake_taken = "stake_taken";
+// The match start in this room was not carried out (its stakes could not all be taken, or the
+// server is stopping): its call reached nobody, and the players are back in their lobby.
+inline constexpr std::string_view match_cancelled = "match_cancelled";
+// The backend gave this player's stake back (a start called off, a match ended by the server).
+inline constexpr std::string_view stake_returned = "stake_returned";
+// The relay closes this connection next (it is stopping).
+inline constexpr std::string_view closing = "closing";
 // The room lives on another relay node: join it there, with the ticket.
 inline constexpr std::string_view redirect = "redirect";
 } // namespace server_op
@@ -83,14 +96,17 @@ enum class RelayError {
     buffer_full,         // the room keeps no more buffered calls or spawns of this player; not acted on
     bad_ticket,          // join_room with a ticket that is forged, expired, or for another room or player
     cluster_unavailable, // the relay cannot reach the cluster's room directory just now; try again
+    stakes_unavailable,  // a match could not start: the stakes of its signed-in players could not all be taken
+    server_stopping,     // the relay is stopping: it starts no new room or match
     removed_by_operator, // an operator took the player out of its room; the message says why; the connection is closed
 };
 
-inline constexpr std::array<std::string_view, 20> relay_error_names{
-    "bad_frame",    "unknown_op",     "bad_field",   "out_of_order",        "version_mismatch",
-    "wrong_app",    "user_refused",   "not_in_room", "already_in_room",     "no_room",
-    "name_in_use",  "room_not_found", "room_full",   "room_closed",         "too_many_errors",
-    "rate_limited", "buffer_full",    "bad_ticket",  "cluster_unavailable", "removed_by_operator",
+inline constexpr std::array<std::string_view, 22> relay_error_names{
+    "bad_frame",       "unknown_op",          "bad_field",   "out_of_order",        "version_mismatch",
+    "wrong_app",       "user_refused",        "not_in_room", "already_in_room",     "no_room",
+    "name_in_use",     "room_not_found",      "room_full",   "room_closed",         "too_many_errors",
+    "rate_limited",    "buffer_full",         "bad_ticket",  "cluster_unavailable", "stakes_unavailable",
+    "server_stopping", "removed_by_operator",
 };
 
 constexpr std::string_view error_name(RelayError error) { return relay_error_names[static_cast<std::size_t>(error)]; }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails on an include that crosses a layer the wrong way: the engine knows no game, and neither the
-# engine nor the game talks to SDL, Boost, curl or sockets (the front-ends, client/platform and
-# client/app do); the servers share nothing with the client but protocol/; no shipped code uses the
+# engine nor the game talks to SDL, Boost, curl, sockets or the browser (the front-ends,
+# client/platform and client/app do); the servers share nothing with the client but protocol/; no shipped code uses the
 # test support of testsupport/. Test code (the *_test.cpp files, client/tests and testsupport/) may
 # use both sides: the servers' tests drive them with the client's relay client.
 set -euo pipefail
@@ -21,7 +21,7 @@ forbid() {
     fi
 }
 
-platform='[<"](SDL[^">]*|boost/[^">]*|curl/[^">]*|sys/socket\.h|netinet/[^">]*|arpa/[^">]*|netdb\.h)[">]'
+platform='[<"](SDL[^">]*|boost/[^">]*|curl/[^">]*|emscripten[^">]*|sys/socket\.h|netinet/[^">]*|arpa/[^">]*|netdb\.h)[">]'
 forbid "the engine and the game use no platform library or socket" "client/engine client/game" "$platform"
 forbid "the engine knows no game, network or front-end" "client/engine" '"client/(game|app|platform|net|frontend)/'
 forbid "the game reaches the platform only through its seams" "client/game" '"client/(app|platform|net|frontend)/'

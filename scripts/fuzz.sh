@@ -5,7 +5,8 @@
 #   scripts/fuzz.sh                      short run (CI): --seconds 10 for each target
 #   scripts/fuzz.sh --runs 10000000      long run: that many inputs for each target
 #   scripts/fuzz.sh --seconds 600 api_http relay_request    chosen targets only
-#   options: --jobs N (processes per target; default: the cores, at most 6), --build-dir DIR
+#   options: --jobs N (processes per target; default: the cores, at most 6), --build-dir DIR,
+#            --build-only (configure and build, run nothing)
 #
 # New inputs collect in DIR/fuzz-work/<target>/corpus (kept between runs, never in the repo); a
 # crash leaves its input in DIR/fuzz-work/<target>/ and makes the script exit 1 after the other
@@ -18,6 +19,7 @@ runs=
 jobs=$(nproc)
 ((jobs > 6)) && jobs=6
 build_dir=build-fuzz
+build_only=0
 targets=()
 while (($#)); do
   case "$1" in
@@ -25,6 +27,7 @@ while (($#)); do
     --runs) runs=$2; shift 2 ;;
     --jobs) jobs=$2; shift 2 ;;
     --build-dir) build_dir=$2; shift 2 ;;
+    --build-only) build_only=1; shift ;;
     -h | --help) sed -n '2,13p' "$0"; exit 0 ;;
     -*) echo "unknown option $1" >&2; exit 2 ;;
     *) targets+=("$1"); shift ;;
@@ -39,6 +42,7 @@ CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelW
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
   -DWICKSPIN_FUZZ=ON -DWICKSPIN_BENCHMARKS=OFF -DWICKSPIN_WERROR="${WICKSPIN_WERROR:-OFF}" >/dev/null
 cmake --build "$build_dir" -j "$jobs" --target wickspin_fuzzers
+((build_only)) && exit 0
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # toolchain and checks
   build-essential cmake ninja-build pkg-config clang-format clang-tidy git python3
+  # the linker of the test builds (cmake/BuildSpeed.cmake)
+  lld
   # fuzzing (scripts/fuzz.sh): clang and its runtime, which holds libFuzzer and the sanitizers
   clang libclang-rt-dev
   # client
@@ -18,11 +20,12 @@ packages=(
   # readiness and reloads told to systemd (sd_notify)
   libsystemd-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth wrk nginx-light procps
-  # the operator console's browser test (server/console/tests: playwright-core drives it)
-  chromium
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth wrk nginx-light procps hyperfine
   # the relay benchmark's peer (bench/peer, npm ci there): Node.js 20 or later, with its npm
   nodejs
+  # the browser build (cmake --preset web) and its tests in a real headless browser (the operator
+  # console's browser test, server/console/tests, drives the same chromium)
+  emscripten chromium
   # Debian's checks of the packages scripts/package.sh builds
   lintian
   # asset generation

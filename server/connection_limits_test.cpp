@@ -16,6 +16,15 @@
 #include "testsupport/process/server_process.h"
 #include "testsupport/server/relay_test_harness.h"
 
+// An AddressSanitizer build: GCC says so with __SANITIZE_ADDRESS__, clang with __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define WICKSPIN_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define WICKSPIN_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace wickspin::server {
 namespace {
 
@@ -178,7 +187,7 @@ TEST(RoleBudgets, the_api_answers_while_the_relay_is_full_and_the_relay_serves_w
 }
 
 TEST(DescriptorLimit, both_accept_loops_back_off_at_emfile_log_a_few_lines_and_serve_again_once_descriptors_free) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(WICKSPIN_ADDRESS_SANITIZER)
     // The sanitizer runtime needs descriptors of its own for its checks (it probes memory through a
     // pipe): out of them, it reports a sound vtable as invalid and stops the server.
     GTEST_SKIP() << "not meaningful with the sanitizer runtime in the server";

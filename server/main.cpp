@@ -5,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "server/api/api_role.h"
 #include "server/api/secrets.h"
 #include "server/common/descriptor_plan.h"
+#include "server/common/graceful_stop.h"
 #include "server/common/listen_address.h"
 #include "server/common/server_config.h"
 #include "server/common/service_log.h"
@@ -49,6 +51,8 @@ int main(int argc, char** argv) {
     app.add_option("--social-provider", social_provider, "api: base URL of the social network's Graph API (the stand-in)");
     app.add_option("--social-app-id", social_app_id, "api: the social network's application id");
     std::optional<std::string> ready_file;
+    std::string web_root;
+    app.add_option("--web-root", web_root, "api: the browser build's folder to serve at /play/ (build-web/web)");
     app.add_option("--ready-file", ready_file, "once listening, write the relay's bound HOST:PORT to this file");
     // Options of the server may stand before or after the role.
     app.fallthrough();
@@ -70,6 +74,7 @@ int main(int argc, char** argv) {
         if (data_dir) read.data_dir = *data_dir;
         if (!social_provider.empty()) read.social_provider = social_provider;
         if (!social_app_id.empty()) read.social_app_id = social_app_id;
+        if (!web_root.empty()) read.web_root = web_root;
         return read;
     };
     server::ServerConfig config;
@@ -117,7 +122,9 @@ int main(int argc, char** argv) {
         // The api starts first, so that a relay beside it checks session tokens at its real port.
         std::optional<boost::asio::ip::tcp::endpoint> own_api;
         api::ApiRole* api_role = nullptr;
+        std::shared_ptr<api::RelayBeside> relay_for_page;
         if (run_api) {
+            relay_for_page = api_settings->relay_beside;
             api_settings->max_connections = plan.budgets[next_budget++];
             if (run_relay) {
                 // The relay beside the api calls it from the address it listens on, for many players.
@@ -140,6 +147,9 @@ int main(int argc, char** argv) {
             if (api_role) api_role->server().metrics().add_section(relay_role->metrics_section());
             const auto bound = relay_role->local_endpoint();
             std::cout << "relay listening on " << bound.address().to_string() << ":" << bound.port() << std::endl;
+            // The page served beside it reaches this relay at the port it listens on, on the host the
+            // page was loaded from (the page puts that host in).
+            if (relay_for_page) relay_for_page->set("ws://{page_host}:" + std::to_string(bound.port()) + "/relay");
             if (ready_file) {
                 // Written to a side name and renamed, so a reader never sees half a line.
                 const std::string partial = *ready_file + ".partial";
@@ -168,18 +178,26 @@ int main(int argc, char** argv) {
 
     boost::asio::signal_set signals(io, SIGINT, SIGTERM);
     boost::asio::steady_timer grace(io);
-    signals.async_wait([&](const boost::system::error_code& error, int signal) {
-        if (error) return;
-        spdlog::info("stopping on signal {}", signal);
-        server::tell_stopping();
-        hangups.cancel();
-        for (auto& role : roles) role->stop();
-        // Roles close their sockets; whatever is still queued after a grace period is dropped.
+    std::vector<server::Role*> in_order;
+    for (auto& role : roles) in_order.push_back(role.get());
+    // Roles end their work under way, then close their sockets; what is still queued a second
+    // after the last one stopped is dropped. A second signal stops them at once.
+    server::GracefulStop stopping(io, std::move(in_order), [&] {
         grace.expires_after(std::chrono::seconds(1));
         grace.async_wait([&io](const boost::system::error_code& wait_error) {
             if (!wait_error) io.stop();
         });
     });
+    std::function<void(const boost::system::error_code&, int)> on_signal = [&](const boost::system::error_code& error,
+                                                                               int signal) {
+        if (error) return;
+        spdlog::info("stopping on signal {}", signal);
+        server::tell_stopping();
+        hangups.cancel();
+        stopping.stop();
+        signals.async_wait(on_signal);
+    };
+    signals.async_wait(on_signal);
 
     const unsigned threads = config.threads ? config.threads : server::usable_cores();
     std::vector<std::jthread> pool;

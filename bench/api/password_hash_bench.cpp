@@ -44,7 +44,10 @@ void argon2id_verify(benchmark::State& state) {
 
 BENCHMARK(argon2id_hash)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(argon2id_verify)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-// One verify per core at once: the ceiling of sign-ins per second on this machine.
+// One verify per core at once: the ceiling of sign-ins per second on this machine; and on as many
+// threads as the backend's workers (run_api_bench.sh sets the two side by side on the same cores).
 BENCHMARK(argon2id_verify)->Unit(benchmark::kMillisecond)->MinTime(2.0)->ThreadPerCpu()->UseRealTime();
+// No time of their own: run_api_bench.sh runs them as long as its sign-in runs (--benchmark_min_time).
+BENCHMARK(argon2id_verify)->Unit(benchmark::kMillisecond)->Threads(4)->Threads(8)->UseRealTime();
 
 BENCHMARK_MAIN();

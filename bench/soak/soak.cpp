@@ -96,10 +96,27 @@ int main(int argc, char** argv) {
                     samples.back().usage.resident_kib, low_fd->usage.descriptors, high_fd->usage.descriptors,
                     warm->usage.descriptors, samples.back().usage.descriptors);
     }
+    // The match rate of the first and of the last minute (whole samples), to show whether the server
+    // slows as its tables grow.
+    if (samples.size() >= 2 && samples.back().at_seconds >= 120) {
+        const auto rate_between = [&](double from, double to) {
+            const auto first =
+                std::find_if(samples.begin(), samples.end(), [&](const Sample& s) { return s.at_seconds >= from - 1; });
+            const auto last = std::find_if(first, samples.end(), [&](const Sample& s) { return s.at_seconds >= to - 1; });
+            if (first == samples.end() || last == samples.end() || last->at_seconds <= first->at_seconds) return 0.0;
+            return static_cast<double>(last->matches - first->matches) / (last->at_seconds - first->at_seconds);
+        };
+        const double end_at = samples.back().at_seconds;
+        const double first_minute = rate_between(0, 60);
+        const double last_minute = rate_between(end_at - 60, end_at);
+        std::printf("matches per second: first minute %.1f, last minute (%.0f to %.0f s) %.1f: %.2f of the first\n", first_minute,
+                    end_at - 60, end_at, last_minute, first_minute > 0 ? last_minute / first_minute : 0.0);
+    }
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     std::printf("bots %d, %.0f s: %lld matches played by a bot (%.1f per second), %lld spins, %lld stakes taken, %lld api calls, "
-                "%lld rounds without a partner, %lld errors\n",
+                "%lld rounds without a partner, %lld starts called off, %lld errors\n",
                 bots, elapsed, totals.matches.load(), static_cast<double>(totals.matches) / elapsed, totals.spins.load(),
-                totals.stakes.load(), totals.api_calls.load(), totals.unmatched.load(), totals.errors.load());
+                totals.stakes.load(), totals.api_calls.load(), totals.unmatched.load(), totals.called_off.load(),
+                totals.errors.load());
     return totals.errors == 0 ? 0 : 3;
 }

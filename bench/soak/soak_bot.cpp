@@ -205,6 +205,14 @@ void SoakBot::play_round(int round) {
         if (!message) throw std::runtime_error("no start call");
         const auto op = message->value("op", "");
         started = op == protocol::server_op::rpc && message->value("method", "") == protocol::match_start_method;
+        if (op == protocol::server_op::match_cancelled) {
+            // The backend did not take both stakes within the relay's hold: no match, nothing taken.
+            ++totals_.called_off;
+            send(protocol::request::leave_room(false));
+            expect(protocol::server_op::left_room);
+            ws_->close(websocket::close_code::normal);
+            return;
+        }
         if (!started && op == protocol::server_op::player_left) {
             // The creator gave up waiting just as this player came: no match this round.
             ++totals_.unmatched;

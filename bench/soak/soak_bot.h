@@ -15,8 +15,9 @@ namespace wickspin::bench {
 
 // What every bot of a soak adds to, read by the sampler.
 struct SoakTotals {
-    std::atomic<long long> matches{0};   // matches played to the end by a bot (each match counts twice)
-    std::atomic<long long> unmatched{0}; // rounds in which no partner came in time (expected now and then)
+    std::atomic<long long> matches{0};    // matches played to the end by a bot (each match counts twice)
+    std::atomic<long long> unmatched{0};  // rounds in which no partner came in time (expected now and then)
+    std::atomic<long long> called_off{0}; // match starts the relay called off: stakes not taken in time
     std::atomic<long long> api_calls{0};
     std::atomic<long long> spins{0};  // spin results received
     std::atomic<long long> stakes{0}; // stake_taken received

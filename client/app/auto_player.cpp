@@ -78,14 +78,6 @@ engine::Button* AutoPlayer::Find(Control& control) const {
     return control.button.get();
 }
 
-std::optional<std::string> ShownVerdict() {
-    auto* ui = game::UIManager::_instance.get();
-    if (!ui || !ui->winlosspop || !ui->winlosspop->activeSelf()) return std::nullopt;
-    if (ui->PopupElement(game::UIManager::kWinPanel).activeSelf()) return "win";
-    if (ui->PopupElement(game::UIManager::kLossPanel).activeSelf()) return "loss";
-    return std::nullopt;
-}
-
 bool AutoPlayer::Finished() const {
     if (verdict_since_ < 0) return false;
     const auto* network = game::CurrentServices().multiplayer;

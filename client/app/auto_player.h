@@ -5,14 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "client/app/shown_verdict.h"
 #include "client/engine/button.h"
 #include "client/engine/engine.h"
 #include "client/engine/ref.h"
 
 namespace wickspin::app {
-
-// "win" or "loss" once the result popup of the match scene shows one.
-std::optional<std::string> ShownVerdict();
 
 // A player that presses every control it is offered, in the order given, once each time it is
 // offered and after a moment's look (so a spin is not asked for before the last one has settled on

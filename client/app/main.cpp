@@ -13,7 +13,7 @@
 #include "client/app/online_session.h"
 #include "client/app/practice_session.h"
 #include "client/app/tournament_player.h"
-#include "client/app/window_loop.h"
+#include "client/app/window_module_loader.h"
 #include "client/engine/engine.h"
 #include "client/frontend/headless/headless_driver.h"
 #include "client/game/account/facebook_script.h"
@@ -21,6 +21,7 @@
 #include "client/game/match/static_string.h"
 #include "client/game/menu/login_scene.h"
 #include "client/game/menu/sound_manager.h"
+#include "client/game/online/login_manager.h"
 #include "client/game/online/menu_scene.h"
 #include "client/game/platform/services.h"
 #include "client/game/tournament/tournament_mode.h"
@@ -95,12 +96,22 @@ void LookAtTheResult(engine::Engine& engine, frontend::HeadlessDriver& driver) {
     driver.RunUntil([&] { return engine.time() - decided_at >= kResultLookSeconds; });
 }
 
+// Why the last match start was called off, if it was: a headless player does not start again.
+std::string MatchNotStarted() {
+    auto* network = game::LoginManager::_instance.get();
+    return network ? network->matchNotStarted : std::string();
+}
+
 int PlayOneMatch(engine::Engine& engine, frontend::HeadlessDriver& driver, app::AutoPlayer& player,
                  const app::ClientOptions& options) {
     const bool finished = driver.RunUntil([&] {
         player.Act();
-        return player.Finished();
+        return player.Finished() || !MatchNotStarted().empty();
     });
+    if (const auto why = MatchNotStarted(); !why.empty()) {
+        std::cout << "verdict: none (" << why << ")\n";
+        return 1;
+    }
     if (!finished) {
         std::cout << "verdict: none (the match did not end)\n";
         return 1;
@@ -260,7 +271,7 @@ int main(int argc, char** argv) {
     int status = 0;
     if (!options.headless) {
         std::string error;
-        if (app::RunWindow(engine, options, error)) {
+        if (app::RunWindowFromModule(engine, options, error)) {
             session = std::monostate{};
             return 0;
         }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "client/engine/component.h"
@@ -14,6 +15,10 @@ namespace wickspin::engine {
 // before it.
 enum class AudioChannel { Music, Effects };
 inline constexpr std::size_t kAudioChannels = 2;
+
+// Clip names become file names and addresses, so a front-end plays only plain ones: letters,
+// digits, '_' and '-', 64 at most.
+[[nodiscard]] bool IsPlainClipName(std::string_view name);
 
 // The sound output the engine plays through. A front-end supplies the real one; SilentAudio is used
 // when there is no audio device, and remembers what it was asked to play.

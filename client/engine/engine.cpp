@@ -18,7 +18,8 @@ constexpr double kIdleMargin = 1e-6;
 
 Engine::Engine(EngineSettings settings)
     : settings_(std::move(settings)), log_(settings_.device_name), scheduler_(log_),
-      prefs_(std::make_unique<Preferences>(settings_.preferences_file, log_)) {
+      prefs_(settings_.preferences_storage ? std::make_unique<Preferences>(*settings_.preferences_storage, log_)
+                                           : std::make_unique<Preferences>(settings_.preferences_file, log_)) {
     persistent_root_ = MakeObject("kept alive");
     scene_root_ = MakeObject("scene");
     if (!current_engine) current_engine = this;

@@ -36,6 +36,8 @@ struct EngineSettings {
     std::string device_name = "wickspin";
     std::filesystem::path preferences_file; // empty: preferences kept in memory only
     Vec2 canvas_size{1280, 720};
+    // Set: the preferences are kept there (it outlives the engine) in place of a file.
+    PreferencesStorage* preferences_storage = nullptr;
 };
 
 // One device's world: the object tree, the scenes, the frame loop, the routines, the preferences and
@@ -110,6 +112,8 @@ public:
     void PostInput(InputEvent event) { input_.push_back(std::move(event)); }
     [[nodiscard]] GameObject* selected() const { return Get(selected_); }
     void SetSelected(GameObject* object) { selected_ = object ? object->id() : ObjectId{}; }
+    // The control (a button or a text field) a press at this canvas point goes to, or null.
+    [[nodiscard]] GameObject* HitTest(Vec2 point) const;
     // Work the platform queues from other threads (network, HTTP) is delivered here each frame.
     // `has_work` tells whether anything is queued or can still arrive; a pump without it is taken to
     // have work in every frame, so no frame is left out.
@@ -157,7 +161,6 @@ private:
     void UpdateComponents(double delta);
     void ChangeScene();
     void FlushDestroyed();
-    [[nodiscard]] GameObject* HitTest(Vec2 point) const;
     [[nodiscard]] Button* HotkeyButton(Key key) const;
     void CollectUpdatable(GameObject& object);
     void RefreshUpdatable();

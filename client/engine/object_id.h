@@ -21,6 +21,7 @@ struct ObjectId {
 
 template <> struct std::hash<wickspin::engine::ObjectId> {
     std::size_t operator()(const wickspin::engine::ObjectId& id) const noexcept {
-        return (static_cast<std::size_t>(id.generation) << 32U) ^ id.index;
+        // Both halves in 64 bits first: a 32-bit size_t (the browser build) cannot be shifted by 32.
+        return std::hash<std::uint64_t>{}((std::uint64_t{id.generation} << 32U) | id.index);
     }
 };

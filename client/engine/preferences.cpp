@@ -76,11 +76,17 @@ std::string PreferencesText(const PreferenceValues& values) {
 
 Preferences::Preferences(std::filesystem::path file, Log& log) : file_(std::move(file)), log_(log) { Load(); }
 
+Preferences::Preferences(PreferencesStorage& storage, Log& log) : storage_(&storage), log_(log) { Load(); }
+
 Preferences::~Preferences() {
     if (dirty_) Save();
 }
 
 void Preferences::Load() {
+    if (storage_) {
+        if (const auto text = storage_->Read()) Take(*text, "preferences in " + storage_->Where() + " are");
+        return;
+    }
     if (file_.empty()) return;
     std::error_code exists_error;
     if (!std::filesystem::exists(file_, exists_error)) return;
@@ -91,13 +97,19 @@ void Preferences::Load() {
         log_.Error("preferences file " + file_.string() + " cannot be read; starting with empty preferences");
         return;
     }
-    auto values = ParsePreferences(text.str());
+    Take(text.str(), "preferences file " + file_.string() + " is");
+}
+
+void Preferences::Take(std::string_view text, const std::string& where) {
+    auto values = ParsePreferences(text);
     if (!values) {
-        log_.Error("preferences file " + file_.string() + " is corrupt; starting with empty preferences");
+        log_.Error(where + " corrupt; starting with empty preferences");
         return;
     }
     values_ = std::move(*values);
 }
+
+std::string Preferences::Where() const { return storage_ ? storage_->Where() : file_.string(); }
 
 int Preferences::GetInt(std::string_view key, int fallback) const {
     const auto it = values_.find(key);
@@ -139,12 +151,20 @@ void Preferences::DeleteAll() {
 
 void Preferences::ReportSaveFailure(const std::string& error) {
     // Tried again at the next change; said once, not every frame.
-    if (!save_failure_reported_) log_.Error("cannot save preferences to " + file_.string() + ": " + error);
+    if (!save_failure_reported_) log_.Error("cannot save preferences to " + Where() + ": " + error);
     save_failure_reported_ = true;
 }
 
 void Preferences::Save() {
     dirty_ = false;
+    if (storage_) {
+        if (auto error = storage_->Write(PreferencesText(values_)); !error.empty()) {
+            ReportSaveFailure(error);
+            return;
+        }
+        save_failure_reported_ = false;
+        return;
+    }
     if (file_.empty()) return;
     std::error_code dir_error;
     if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), dir_error);

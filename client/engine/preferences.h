@@ -19,13 +19,28 @@ std::optional<PreferenceValues> ParsePreferences(std::string_view text);
 // The text a preferences file is written with; bytes of a text that are not UTF-8 are replaced.
 std::string PreferencesText(const PreferenceValues& values);
 
+// Where the preferences' text is kept between runs on a device without files of its own (the
+// browser's local storage).
+class PreferencesStorage {
+public:
+    virtual ~PreferencesStorage() = default;
+    // The text kept, or nothing when none is.
+    [[nodiscard]] virtual std::optional<std::string> Read() = 0;
+    // Keeps `text` in place of the old one; an error text, or empty.
+    virtual std::string Write(const std::string& text) = 0;
+    // Where the text is kept, for messages.
+    [[nodiscard]] virtual std::string Where() const = 0;
+};
+
 // The per-device preferences store: integers and texts by key. Kept in a JSON file that is replaced
-// atomically (written beside it, synced, renamed), so a crash mid-write leaves the old file whole.
-// An unreadable or corrupt file is reported once and treated as empty. An empty path keeps the
-// store in memory only.
+// atomically (written beside it, synced, renamed), so a crash mid-write leaves the old file whole,
+// or in a storage of the device's own. An unreadable or corrupt file is reported once and treated
+// as empty. An empty path keeps the store in memory only.
 class Preferences {
 public:
     Preferences(std::filesystem::path file, Log& log);
+    // Kept in `storage`, which outlives the preferences.
+    Preferences(PreferencesStorage& storage, Log& log);
     Preferences(const Preferences&) = delete;
     Preferences& operator=(const Preferences&) = delete;
     ~Preferences();
@@ -45,9 +60,12 @@ public:
 
 private:
     void Load();
+    void Take(std::string_view text, const std::string& where);
     void ReportSaveFailure(const std::string& error);
+    [[nodiscard]] std::string Where() const;
 
     std::filesystem::path file_;
+    PreferencesStorage* storage_ = nullptr;
     Log& log_;
     PreferenceValues values_;
     bool dirty_ = false;

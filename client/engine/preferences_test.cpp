@@ -86,6 +86,54 @@ TEST_F(PreferencesFixture, a_write_cut_short_leaves_the_previous_file_whole) {
     EXPECT_TRUE(log.lines().empty());
 }
 
+// A device's own storage of the text (the browser's local storage), which can refuse a write.
+struct MemoryStorage final : PreferencesStorage {
+    std::optional<std::string> text;
+    std::string refusal;
+    int writes = 0;
+    std::optional<std::string> Read() override { return text; }
+    std::string Write(const std::string& written) override {
+        ++writes;
+        if (refusal.empty()) text = written;
+        return refusal;
+    }
+    [[nodiscard]] std::string Where() const override { return "the test's storage"; }
+};
+
+TEST(PreferencesInStorage, values_survive_a_restart_and_a_refused_write_is_reported_once_and_tried_again) {
+    Log log{"test"};
+    log.set_console(false);
+    MemoryStorage storage;
+    {
+        Preferences prefs(storage, log);
+        prefs.SetString("PlayerName", "Asha");
+        prefs.Save();
+        storage.refusal = "the quota is exceeded";
+        prefs.SetInt("Coins", 900);
+        prefs.Save();
+        prefs.SetInt("Coins", 800);
+        prefs.Save();
+        EXPECT_EQ(log.Count("cannot save preferences to the test's storage: the quota is exceeded"), 1U);
+        storage.refusal.clear();
+        prefs.SetInt("Coins", 700);
+    } // saved as it goes
+    EXPECT_EQ(storage.writes, 4);
+    Preferences again(storage, log);
+    EXPECT_EQ(again.GetInt("Coins"), 700);
+    EXPECT_EQ(again.GetString("PlayerName"), "Asha");
+}
+
+TEST(PreferencesInStorage, a_corrupt_text_is_reported_and_read_as_empty) {
+    Log log{"test"};
+    log.set_console(false);
+    MemoryStorage storage;
+    storage.text = "{not json";
+    Preferences prefs(storage, log);
+    EXPECT_FALSE(prefs.HasKey("Coins"));
+    EXPECT_TRUE(
+        log.Contains("preferences in the test's storage are corrupt; starting with empty preferences", Log::Level::Error));
+}
+
 struct TextCase {
     std::string stored;
     std::string read_back;

@@ -1,75 +1,17 @@
 #include "client/platform/oauth_social_client.h"
 
 #include <algorithm>
-
-#include <nlohmann/json.hpp>
+#include <variant>
 
 #include "client/net/oauth/pkce.h"
 #include "client/net/oauth/url_query.h"
 
 namespace wickspin::app {
 
-namespace {
 using game::SocialResult;
-using nlohmann::json;
 
-SocialResult Failure(std::string error) {
-    SocialResult result;
-    result.error = std::move(error);
-    return result;
-}
-
-SocialResult Cancelled() {
-    SocialResult result;
-    result.cancelled = true;
-    return result;
-}
-
-std::string Joined(const std::vector<std::string>& words, char separator) {
-    std::string out;
-    for (const auto& word : words) out += (out.empty() ? "" : std::string(1, separator)) + word;
-    return out;
-}
-
-// The provider's own words for a refusal: {"error":{"message":...}} on the Graph, or the OAuth
-// "error_description" / "error" members at the token endpoint.
-std::string ProviderError(const json& answer) {
-    if (!answer.is_object()) return {};
-    if (const auto it = answer.find("error"); it != answer.end()) {
-        if (it->is_object()) return it->value("message", it->dump());
-        if (it->is_string()) return answer.value("error_description", it->get<std::string>());
-    }
-    return {};
-}
-} // namespace
-
-SocialResult GraphResult(const net::HttpResult& answer) {
-    if (answer.network_error) return Failure("the Graph API did not answer: " + answer.error_message);
-    SocialResult result;
-    result.raw = answer.body;
-    const auto body = json::parse(answer.body, nullptr, false);
-    if (auto error = ProviderError(body); !error.empty()) {
-        result.error = std::move(error);
-        return result;
-    }
-    if (answer.status_code < 200 || answer.status_code > 299) {
-        result.error = "the Graph API answered HTTP " + std::to_string(answer.status_code);
-        return result;
-    }
-    if (!body.is_object()) {
-        result.error = "the Graph API's answer is not a JSON object";
-        return result;
-    }
-    for (const auto& [key, value] : body.items()) {
-        if (value.is_string()) {
-            result.members[key] = value.get<std::string>();
-        } else if (value.is_boolean()) {
-            result.members[key] = value.get<bool>() ? "true" : "false";
-        } else {
-            result.members[key] = value.dump();
-        }
-    }
-    return result;
+ProviderAnswer ProviderAnswerOf(const net::HttpResult& answer) {
+    return {answer.network_error, answer.error_message, answer.status_code, answer.body};
 }
 
 OAuthSocialClient::OAuthSocialClient(SocialSettings settings, Browser& browser, engine::Log& log)
@@ -146,84 +88,41 @@ void OAuthSocialClient::EndFailedFlows() {
 }
 
 void OAuthSocialClient::LogIn(const std::vector<std::string>& permissions, game::SocialCallback done) {
-    if (settings_.app_id.empty()) {
-        Later([done] { done(Failure("Facebook login is not set up: no application id in the settings")); });
+    if (const auto problem = SocialLoginProblem(settings_); !problem.empty()) {
+        Later([done, problem] { done(SocialFailure(problem)); });
         return;
-    }
-    for (const auto* url : {&settings_.dialog_url, &settings_.token_url, &settings_.graph_url}) {
-        if (!net::IsSafeForTokens(*url)) {
-            Later(
-                [done, url = *url] { done(Failure("the social settings must use https (http only on this machine): " + url)); });
-            return;
-        }
     }
     const auto pkce = net::MakePkce();
     const auto state = net::RandomState();
     auto redirect_uri = std::make_shared<std::string>();
     const auto page = [&](const std::string& uri) {
         *redirect_uri = uri;
-        return net::WithQuery(settings_.dialog_url + "/dialog/oauth", {{"client_id", settings_.app_id},
-                                                                       {"redirect_uri", uri},
-                                                                       {"state", state},
-                                                                       {"response_type", "code"},
-                                                                       {"scope", Joined(permissions, ',')},
-                                                                       {"code_challenge", pkce.challenge},
-                                                                       {"code_challenge_method", "S256"}});
+        return LoginPageUrl(settings_, uri, state, permissions, pkce.challenge);
     };
     const auto back = [this, done, state, verifier = pkce.verifier, redirect_uri](std::optional<Query> query) {
         if (!query) {
-            done(Cancelled()); // the page was left open: the player went away from it
+            done(SocialCancelled()); // the page was left open: the player went away from it
             return;
         }
-        const auto field = [&](const char* name) {
-            const auto it = query->find(name);
-            return it == query->end() ? std::string() : it->second;
-        };
-        // A redirect whose state is not ours was not asked for here: it may be forged.
-        if (field("state") != state) {
-            done(Failure("the login came back with a state it did not ask for; it was not accepted"));
+        if (auto refusal = LoginRefusal(*query, state)) {
+            done(*refusal);
             return;
         }
-        if (const auto error = field("error"); !error.empty()) {
-            if (error == "access_denied") {
-                done(Cancelled());
-            } else {
-                const auto description = field("error_description");
-                done(Failure("the login was refused: " + (description.empty() ? error : description)));
-            }
-            return;
-        }
-        const auto code = field("code");
-        if (code.empty()) {
-            done(Failure("the login came back without an authorization code"));
-            return;
-        }
-        ExchangeCode(code, *redirect_uri, verifier, done);
+        ExchangeCode(query->at("code"), *redirect_uri, verifier, done);
     };
-    StartBrowserFlow(page, back, [done](const std::string& error) { done(Failure(error)); });
+    StartBrowserFlow(page, back, [done](const std::string& error) { done(SocialFailure(error)); });
 }
 
 void OAuthSocialClient::ExchangeCode(const std::string& code, const std::string& redirect_uri, const std::string& verifier,
                                      game::SocialCallback done) {
-    net::FormFields form{{"grant_type", "authorization_code"},
-                         {"client_id", settings_.app_id},
-                         {"redirect_uri", redirect_uri},
-                         {"code_verifier", verifier},
-                         {"code", code}};
-    http_.post_form(settings_.token_url, std::move(form), [this, done](const net::HttpResult& answer) {
-        if (answer.network_error) {
-            done(Failure("the login could not reach the provider: " + answer.error_message));
+    auto form = CodeExchangeForm(settings_, code, redirect_uri, verifier);
+    http_.post_form(settings_.token_url, net::FormFields(form.begin(), form.end()), [this, done](const net::HttpResult& answer) {
+        auto token = AccessTokenOf(ProviderAnswerOf(answer));
+        if (const auto* failure = std::get_if<SocialResult>(&token)) {
+            done(*failure);
             return;
         }
-        const auto body = json::parse(answer.body, nullptr, false);
-        const auto token = body.is_object() ? body.value("access_token", json()) : json();
-        if (!token.is_string() || token.get<std::string>().empty()) {
-            const auto why = ProviderError(body);
-            done(Failure("the provider gave no access token: " +
-                         (why.empty() ? "HTTP " + std::to_string(answer.status_code) : why)));
-            return;
-        }
-        ReadIdentity(token.get<std::string>(), done);
+        ReadIdentity(std::get<std::string>(token), done);
     });
 }
 
@@ -233,27 +132,21 @@ void OAuthSocialClient::ReadIdentity(std::string access_token, game::SocialCallb
     http_.get(
         base + "/me?fields=id",
         [this, done, access_token, base](const net::HttpResult& me) {
-            auto identity = GraphResult(me);
+            auto identity = GraphResult(ProviderAnswerOf(me));
             if (!identity.error.empty() || identity.members["id"].empty()) {
-                done(Failure("the provider did not say who logged in: " + identity.error));
+                done(SocialFailure("the provider did not say who logged in: " + identity.error));
                 return;
             }
             const std::string user_id = identity.members["id"];
             http_.get(
                 base + "/me/permissions",
                 [this, done, access_token, user_id](const net::HttpResult& answer) {
-                    auto granted = GraphResult(answer);
+                    auto granted = GraphResult(ProviderAnswerOf(answer));
                     if (!granted.error.empty()) {
-                        done(Failure("the provider did not list the permissions: " + granted.error));
+                        done(SocialFailure("the provider did not list the permissions: " + granted.error));
                         return;
                     }
-                    std::vector<std::string> permissions;
-                    const auto body = json::parse(answer.body, nullptr, false);
-                    for (const auto& entry : body.value("data", json::array())) {
-                        if (entry.is_object() && entry.value("status", "") == "granted")
-                            permissions.push_back(entry.value("permission", ""));
-                    }
-                    token_ = game::SocialToken{user_id, std::move(permissions), access_token};
+                    token_ = game::SocialToken{user_id, GrantedPermissions(answer.body), access_token};
                     SocialResult result;
                     result.members["user_id"] = user_id;
                     done(result);
@@ -265,11 +158,12 @@ void OAuthSocialClient::ReadIdentity(std::string access_token, game::SocialCallb
 
 void OAuthSocialClient::GraphGet(const std::string& path, game::SocialCallback done) {
     if (!IsLoggedIn()) {
-        Later([done] { done(Failure("not logged in to Facebook")); });
+        Later([done] { done(SocialFailure("not logged in to Facebook")); });
         return;
     }
     http_.get(
-        settings_.graph_url + path, [done](const net::HttpResult& answer) { done(GraphResult(answer)); }, token_.token);
+        settings_.graph_url + path, [done](const net::HttpResult& answer) { done(GraphResult(ProviderAnswerOf(answer))); },
+        token_.token);
 }
 
 void OAuthSocialClient::Dialog(const std::string& path, net::QueryFields fields, const char* what) {

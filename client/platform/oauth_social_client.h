@@ -15,17 +15,9 @@
 #include "client/net/oauth/loopback_redirect.h"
 #include "client/net/oauth/url_query.h"
 #include "client/platform/browser.h"
+#include "client/platform/social_protocol.h"
 
 namespace wickspin::app {
-
-// Where the provider's application lives. Only public values: a desktop client holds no secret.
-struct SocialSettings {
-    std::string app_id;     // empty: the social login is not set up
-    std::string dialog_url; // base of the authorization page and of the share and request dialogs
-    std::string token_url;  // the authorization code exchange
-    std::string graph_url;  // base of the Graph API
-    std::chrono::milliseconds browser_timeout = std::chrono::minutes(5); // a page left open this long counts as closed
-};
 
 // The social network as a desktop client reaches it: the login is an OAuth 2.0 authorization code
 // flow with PKCE in the browser, coming back to a one-shot loopback listener (RFC 8252) whose
@@ -83,7 +75,7 @@ private:
     game::SocialToken token_;
 };
 
-// The result of a Graph answer: its members by the game's reading rules, or the provider's error.
-game::SocialResult GraphResult(const net::HttpResult& answer);
+// A libcurl answer as the social protocol reads it.
+ProviderAnswer ProviderAnswerOf(const net::HttpResult& answer);
 
 } // namespace wickspin::app

@@ -194,6 +194,17 @@ void RelayMultiplayer::Deliver(const net::RelayEvent& event) {
     case Kind::StakeTaken:
         callbacks_->OnStakeTaken(event.stake, event.wallet_coins);
         break;
+    case Kind::StakeReturned:
+        callbacks_->OnStakeReturned(event.stake, event.wallet_coins);
+        break;
+    case Kind::MatchCancelled:
+        callbacks_->OnMatchCancelled(event.code == protocol::error_name(protocol::RelayError::server_stopping)
+                                         ? game::MatchCancelReason::ServerRestarting
+                                         : game::MatchCancelReason::StakesUnavailable);
+        break;
+    case Kind::Closing:
+        callbacks_->OnServerRestarting();
+        break;
     case Kind::Error:
         if (auto* engine = engine::Engine::CurrentOrNull())
             engine->log().Error("the relay refused a request: " + event.code + " " + event.message);

@@ -30,6 +30,7 @@ public:
     void Disconnect() override { client_.disconnect(); }
     void SetRoomOpen(bool open) override { client_.set_room_open(open); }
     void Instantiate(const std::string& prefab) override { client_.instantiate(prefab); }
+    void ReportMatchDecided() override { client_.report_match_decided(); }
     void Rpc(std::string_view method, game::RpcTarget target, std::vector<int> arguments) override;
     void RegisterRpc(std::string method, game::RpcHandler handler) override;
 

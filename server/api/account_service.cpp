@@ -9,6 +9,7 @@
 #include "server/common/event_counters.h"
 #include "server/common/outside_text.h"
 #include "server/common/terminal_text.h"
+#include "server/common/usable_cores.h"
 #include "server/common/utf8.h"
 
 namespace wickspin::api {
@@ -124,10 +125,14 @@ AccountService::AccountService(const ApiSettings& settings, store::Store& store,
                                std::function<void(std::function<void()>)> post_mail)
     : settings_(settings), store_(store), clock_(clock), sessions_(sessions), mailer_(mailer), verifier_(verifier),
       sign_in_limits_(sign_in_limits), post_mail_(std::move(post_mail)),
-      hasher_(settings.argon2_opslimit, settings.argon2_memlimit_bytes),
+      hasher_(settings.argon2_opslimit, settings.argon2_memlimit_bytes, hashing_slots(settings)),
       // With PostgreSQL other nodes may share the database: the reset requests are counted there.
       resets_by_account_(settings.resets_per_account, settings.reset_window_ms,
                          settings.database_url.empty() ? nullptr : &store) {}
+
+unsigned AccountService::hashing_slots(const ApiSettings& settings) {
+    return settings.workers ? settings.workers : std::max(2U, server::usable_cores());
+}
 
 ApiResponse AccountService::login(const Form& form, const CallContext& context) {
     const auto key = email_key(form.get("email").value_or(""));

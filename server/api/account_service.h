@@ -29,6 +29,10 @@ public:
                    IdentityVerifier& verifier, SignInLimits& sign_in_limits,
                    std::function<void(std::function<void()>)> post_mail);
 
+    // argon2id hashes at once (`workers`, else the cores): what bounds the memory of sign-ins. The
+    // worker pool has twice as many threads, so that a sign-in's database work overlaps another's hash.
+    static unsigned hashing_slots(const ApiSettings& settings);
+
     ApiResponse login(const Form& form, const CallContext& context);
     ApiResponse signup(const Form& form, const CallContext& context);
     ApiResponse social_signup(const Form& form, const CallContext& context);

@@ -134,6 +134,7 @@ int report_change(store::AccountId id, const store::WalletChange& change) {
                   << " coins and may not go below zero\n";
         return 1;
     case store::WalletOutcome::no_account:
+    case store::WalletOutcome::called_off: // only a match stake answers it
         break;
     }
     std::cerr << "no such account (the computer opponent has no wallet)\n";

@@ -215,6 +215,45 @@ TEST_P(ServerBinary, no_account_whose_answer_was_sent_is_lost_to_sigkill) {
     }
 }
 
+// A SIGTERM while sign-ups are under way: every request the api holds is answered before it closes
+// the connection, and the api then ends by itself.
+TEST_P(ServerBinary, sixty_sign_ups_cut_by_a_sigterm_all_get_their_answer) {
+    // Two workers and the real password hashing: most sign-ups still wait when the signal comes.
+    const std::string cheap = "argon2_opslimit = 1\nargon2_memlimit_kib = 64\n";
+    config_.replace(config_.find(cheap), cheap.size(), "workers = 2\n");
+    auto server = start();
+    const auto port = server.port();
+    constexpr int sign_ups = 60;
+    std::atomic<int> answered{0};
+    std::vector<std::string> outcomes(sign_ups);
+    std::vector<std::thread> callers;
+    for (int i = 0; i < sign_ups; ++i) {
+        callers.emplace_back([&, i] {
+            const std::string email = "drain" + std::to_string(i) + "@x.io";
+            try {
+                const auto answer = post_form(port, "/api/signup_api.php",
+                                              {{"name", "D"}, {"email", email}, {"password", "pw"}, {"type", "NORMAL"}});
+                outcomes[static_cast<std::size_t>(i)] =
+                    std::to_string(answer.status) + " " + answer.json()["data"].value("status", "");
+            } catch (const std::exception& error) {
+                outcomes[static_cast<std::size_t>(i)] = std::string("no answer: ") + error.what();
+            }
+            ++answered;
+        });
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (answered.load() == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    server.Signal(SIGTERM); // with the first answer out and the rest held
+    const int before_the_signal = answered.load();
+    for (auto& caller : callers) caller.join();
+    EXPECT_EQ(server.WaitExit(std::chrono::seconds(60)), 0);
+    EXPECT_LT(before_the_signal, sign_ups) << "the signal came after every answer: nothing was held";
+    for (int i = 0; i < sign_ups; ++i) EXPECT_EQ(outcomes[static_cast<std::size_t>(i)], "200 1") << "sign-up " << i;
+    EXPECT_NE(read_file(log()).find("api event=draining"), std::string::npos);
+}
+
 TEST_P(ServerBinary, no_password_token_hash_or_link_secret_reaches_the_log) {
     const std::string password = "First-Secret-Pw-731";
     const std::string new_password = "Second-Secret-Pw-942";

@@ -29,6 +29,27 @@ std::string client_address(const http::request<http::string_body>& request, cons
     return proxies.client_address(*peer, forwarded_for);
 }
 
+// Whether an Accept-Encoding list takes gzip (and does not refuse it with q=0).
+bool accepts_gzip(std::string_view list) {
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const auto end = std::min(list.find(',', start), list.size());
+        auto entry = list.substr(start, end - start);
+        while (!entry.empty() && entry.front() == ' ') entry.remove_prefix(1);
+        const auto semicolon = entry.find(';');
+        auto name = entry.substr(0, semicolon);
+        while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+        if (beast::iequals(name, "gzip")) {
+            const auto parameters = semicolon == std::string_view::npos ? std::string_view() : entry.substr(semicolon + 1);
+            const bool refused =
+                parameters.find("q=0") != std::string_view::npos && parameters.find("q=0.") == std::string_view::npos;
+            return !refused;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
 } // namespace
 
 ApiRequest read_api_request(http::request<http::string_body>&& message, const std::optional<boost::asio::ip::address>& peer,
@@ -43,12 +64,18 @@ ApiRequest read_api_request(http::request<http::string_body>&& message, const st
         request.content_type = std::string(type->value());
     }
     request.bearer_token = bearer_token(message);
+    if (const auto origin = message.find(http::field::origin); origin != message.end())
+        request.origin = std::string(origin->value());
+    if (const auto encodings = message.find(http::field::accept_encoding); encodings != message.end()) {
+        request.accepts_gzip = accepts_gzip(std::string_view(encodings->value().data(), encodings->value().size()));
+    }
+    if (const auto tag = message.find(http::field::if_none_match); tag != message.end())
+        request.if_none_match = std::string(tag->value());
     const auto header = [&message](auto field) {
         const auto found = message.find(field);
         return found == message.end() ? std::string() : std::string(found->value());
     };
     request.cookie = header(http::field::cookie);
-    request.origin = header(http::field::origin);
     request.host = header(http::field::host);
     request.fetch_site = header("Sec-Fetch-Site");
     request.client_address = client_address(message, peer, proxies);

@@ -18,6 +18,7 @@ class ApiRole final : public server::Role {
 public:
     ApiRole(boost::asio::io_context& io, ApiSettings settings) : server_(io, std::move(settings)) {}
     void stop() override { server_.stop(); }
+    void drain(std::function<void()> done) override { server_.drain(std::move(done)); }
     boost::asio::ip::tcp::endpoint local_endpoint() const override { return server_.local_endpoint(); }
     void reload(const server::ServerConfig& config) override { server_.reload(read_api_settings(config)); }
     ApiServer& server() { return server_; }

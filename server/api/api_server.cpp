@@ -77,7 +77,7 @@ ApiServer::ApiServer(boost::asio::io_context& io, ApiSettings settings, ApiDepen
       verifier_(or_default(std::move(dependencies.verifier), [this] { return make_identity_verifier(settings_); })),
       sign_in_limits_(
           or_default(std::move(dependencies.sign_in_limits), [this] { return make_sign_in_limits(settings_, *store_); })),
-      workers_(settings_.workers ? settings_.workers : std::max(2U, server::usable_cores())), mail_worker_(1),
+      workers_(2 * AccountService::hashing_slots(settings_)), mail_worker_(1),
       sessions_(*store_, *clock_, settings_.session_ttl_ms),
       accounts_(settings_, *store_, *clock_, sessions_, *mailer_, *verifier_, *sign_in_limits_,
                 [this](std::function<void()> job) { boost::asio::post(mail_worker_, std::move(job)); }),
@@ -86,8 +86,15 @@ ApiServer::ApiServer(boost::asio::io_context& io, ApiSettings settings, ApiDepen
       router_(accounts_, tournaments_, wallet_, sessions_, health_, workers_, settings_.service_key),
       connections_(settings_.io_threads ? settings_.io_threads : server::usable_cores()) {
     store_->ensure_tournaments(settings_.default_start_date, clock_->now_ms());
+    tournament_changes_ = store_->listen_for_tournament_changes([this] { tournaments_.forget_cached_list(); });
+    tournaments_.rely_on(tournament_changes_.get());
     health_.add("database", [this] { return store_->healthy(); });
     router_.metrics().describe_node(settings_.node_name);
+    if (!settings_.web_root.empty()) {
+        web_ = std::make_unique<WebFiles>(settings_);
+        spdlog::info("api event=web_page path=/play/ files={} origins={}", web_->file_count(), settings_.web_origins.size());
+    }
+    router_.serve_web(web_.get(), settings_.web_origins);
     SessionLimits limits{settings_.max_body_bytes, std::chrono::milliseconds(settings_.idle_timeout_ms),
                          std::make_shared<TrustedProxies>(settings_.trusted_proxies)};
     connection_budget_ = make_connection_budget(settings_);
@@ -116,6 +123,12 @@ void ApiServer::stop() { listener_->stop(); }
 void ApiServer::reload(const ApiSettings& settings) {
     sign_in_limits_->set_limits(settings.sign_in_limits());
     connection_budget_->set_max_per_address(settings.max_connections_per_address);
+}
+
+void ApiServer::drain(std::function<void()> done) {
+    constexpr std::chrono::seconds longest_wait{30};
+    spdlog::info("api event=draining");
+    listener_->drain(longest_wait, std::move(done));
 }
 
 } // namespace wickspin::api

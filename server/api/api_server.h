@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <boost/asio/io_context.hpp>
@@ -56,6 +57,9 @@ public:
     // The limits `settings` (read again on SIGHUP) may change while it runs: the sign-in limits and
     // the per-address connection limit.
     void reload(const ApiSettings& settings);
+    // Stops accepting and answers the requests it holds before closing their connections (30 s at
+    // most); `done` is called once then, on the io_context.
+    void drain(std::function<void()> done);
 
 private:
     ApiSettings settings_;
@@ -71,10 +75,13 @@ private:
     TournamentService tournaments_;
     WalletService wallet_;
     HealthChecks health_;
+    std::unique_ptr<WebFiles> web_;
     Router router_;
     IoPool connections_;
     std::shared_ptr<server::ConnectionBudget> connection_budget_;
     std::shared_ptr<HttpListener> listener_;
+    // Last, so it stops first: its thread calls into tournaments_.
+    std::unique_ptr<store::ChangeNotices> tournament_changes_;
 };
 
 // The production verifier of social access tokens for `settings`: the provider's token inspection

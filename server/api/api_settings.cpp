@@ -4,6 +4,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "server/api/cors.h"
 #include "server/api/provider_token_verifier.h"
 #include "server/api/trusted_proxies.h"
 #include "server/common/config_error.h"
@@ -135,6 +136,12 @@ ApiSettings read_api_settings(const server::ServerConfig& config) {
     read(api, "smtp_user", settings.smtp_user);
     read(api, "smtp_password", settings.smtp_password);
     read(api, "outbox_dir", settings.outbox_dir);
+    read(api, "web_root", settings.web_root);
+    read(api, "web_origins", settings.web_origins);
+    read(api, "web_relay_urls", settings.web_relay_urls);
+    read(api, "web_social_dialog_url", settings.web_social_dialog_url);
+    read(api, "web_social_token_url", settings.web_social_token_url);
+    if (!config.web_root.empty()) settings.web_root = config.web_root;
     read(api, "tournament_list_cache_ms", settings.tournament_list_cache_ms);
     read(api, "default_start_date", settings.default_start_date);
     read(api, "port_file", settings.port_file);
@@ -150,6 +157,17 @@ ApiSettings read_api_settings(const server::ServerConfig& config) {
         // A stand-in on this machine serves its demo application; its secret, like any application
         // secret, comes from the config or WICKSPIN_SOCIAL_APP_SECRET (scripts/run.sh gives it).
         if (is_loopback_url(config.social_provider) && settings.social_app_id.empty()) settings.social_app_id = kStandInAppId;
+        // The stand-in serves its pages and its token endpoint under the same base.
+        if (settings.web_social_dialog_url.empty()) settings.web_social_dialog_url = config.social_provider;
+        if (settings.web_social_token_url.empty()) settings.web_social_token_url = config.social_provider + "/oauth/access_token";
+    }
+    if (settings.web_social_dialog_url.empty()) settings.web_social_dialog_url = "https://www.facebook.com/v19.0";
+    if (settings.web_social_token_url.empty())
+        settings.web_social_token_url = "https://graph.facebook.com/v19.0/oauth/access_token";
+    for (const auto& origin : settings.web_origins) {
+        if (!is_web_origin(origin))
+            throw std::runtime_error("[api] web_origins: \"" + origin +
+                                     "\" is not an origin (http(s)://HOST or http(s)://HOST:PORT)");
     }
     if (settings.db_connections == 0) server::refuse_setting("api", "db_connections", "a whole number, at least 1");
     // A limit of 0 would refuse every sign-in, the owner's too.

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,24 @@ struct ConsoleSettings {
     std::vector<std::string> relays;
     std::int64_t session_ttl_ms = 8LL * 3600 * 1000;
     std::filesystem::path port_file; // when set, HOST:PORT is written there once listening (as [api] port_file)
+};
+
+// The address of the relay beside the api in one process, as the page's players reach it: known
+// only once that relay listens, after the api started (main sets it). Safe between threads.
+class RelayBeside {
+public:
+    void set(std::string url) {
+        const std::lock_guard lock(mutex_);
+        url_ = std::move(url);
+    }
+    [[nodiscard]] std::string get() const {
+        const std::lock_guard lock(mutex_);
+        return url_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::string url_;
 };
 
 // Settings of the [api] table of the server config; every duration is a setting so tests can shorten it.
@@ -83,6 +103,21 @@ struct ApiSettings {
     std::string social_app_id;
     std::string social_app_secret; // or WICKSPIN_SOCIAL_APP_SECRET, which wins; never logged
     std::string social_graph_url = "https://graph.facebook.com/v19.0";
+
+    // The browser build's folder (build-web/web), served at /play/; empty: no page is served. Read
+    // once at start.
+    std::filesystem::path web_root;
+    // Origins (scheme://host[:port]) of pages elsewhere that may call the api from the browser
+    // (CORS); the page served at /play/ is of the api's own origin and needs none.
+    std::vector<std::string> web_origins;
+    // The relay as the page's players reach it (ws:// or wss://, several for a cluster); empty: the
+    // relay beside this api in the same process (main sets it once that relay listens).
+    std::vector<std::string> web_relay_urls;
+    std::shared_ptr<RelayBeside> relay_beside = std::make_shared<RelayBeside>();
+    // Where the page sends a social login: the provider's dialogs and its token endpoint; empty:
+    // the provider's own (or the stand-in's, beside social_graph_url, with --social-provider).
+    std::string web_social_dialog_url;
+    std::string web_social_token_url;
 
     std::int64_t tournament_list_cache_ms = 1000;
     std::string default_start_date = "2026-12-31";

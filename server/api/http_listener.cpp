@@ -14,6 +14,10 @@ namespace {
 
 // How long a refused caller is told to wait before it tries again.
 constexpr unsigned retry_after_seconds = 5;
+// While stopping: how long a connection waiting for its next request still waits (a request whose
+// bytes are on their way is served), and how often the stop looks whether every connection is done.
+constexpr std::chrono::milliseconds idle_grace_on_stop{500};
+constexpr std::chrono::milliseconds drain_look{50};
 
 const std::string& refusal_answer(server::ConnectionRefusal why) {
     static const std::string role_full =
@@ -85,12 +89,56 @@ void HttpListener::serve(boost::asio::ip::tcp::socket accepted) {
     session->start();
 }
 
-void HttpListener::stop() {
+void HttpListener::close_acceptor() {
     boost::asio::post(acceptor_.get_executor(), [self = shared_from_this()] {
         boost::system::error_code ignored;
         self->acceptor_.close(ignored);
         self->retry_timer_.cancel();
     });
+}
+
+void HttpListener::drain(std::chrono::milliseconds within, std::function<void()> done) {
+    boost::asio::post(acceptor_.get_executor(), [self = shared_from_this(), within, done = std::move(done)]() mutable {
+        // Connections the system took for the api before the stop (its backlog) are served too.
+        boost::system::error_code error;
+        self->acceptor_.non_blocking(true, error);
+        while (!error && self->acceptor_.is_open()) {
+            boost::asio::ip::tcp::socket accepted(self->acceptor_.get_executor());
+            self->acceptor_.accept(accepted, error);
+            if (!error) self->serve(std::move(accepted));
+        }
+        self->close_acceptor();
+        self->close_sessions_when_idle();
+        self->check_drained(std::chrono::steady_clock::now() + within, std::move(done));
+    });
+}
+
+void HttpListener::close_sessions_when_idle() {
+    std::lock_guard lock(sessions_mutex_);
+    for (auto& weak : sessions_) {
+        if (auto session = weak.lock()) session->close_when_idle(idle_grace_on_stop);
+    }
+}
+
+bool HttpListener::sessions_left() {
+    std::lock_guard lock(sessions_mutex_);
+    std::erase_if(sessions_, [](const auto& weak) { return weak.expired(); });
+    return !sessions_.empty();
+}
+
+void HttpListener::check_drained(std::chrono::steady_clock::time_point give_up, std::function<void()> done) {
+    if (!sessions_left() || std::chrono::steady_clock::now() >= give_up) {
+        if (sessions_left()) spdlog::warn("http event=stop_cut_short: connections still busy at the end of the stop's wait");
+        stop();
+        return done();
+    }
+    auto timer = std::make_shared<boost::asio::steady_timer>(acceptor_.get_executor(), drain_look);
+    timer->async_wait([self = shared_from_this(), timer, give_up, done = std::move(done)](
+                          const boost::system::error_code&) mutable { self->check_drained(give_up, std::move(done)); });
+}
+
+void HttpListener::stop() {
+    close_acceptor();
     std::lock_guard lock(sessions_mutex_);
     for (auto& weak : sessions_) {
         if (auto session = weak.lock()) session->close();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -27,6 +29,10 @@ public:
                  RequestHandler& handler, SessionLimits limits, std::shared_ptr<server::ConnectionBudget> budget);
     void start();
     void stop();
+    // Stops accepting, lets every connection end after the request it holds (see
+    // HttpSession::close_when_idle), and calls `done` once none is left, or after `within` with
+    // the rest closed (stop()).
+    void drain(std::chrono::milliseconds within, std::function<void()> done);
     unsigned short port() const { return endpoint_.port(); }
     // Where it listens (the real port when port 0 was asked).
     const boost::asio::ip::tcp::endpoint& local_endpoint() const { return endpoint_; }
@@ -34,6 +40,10 @@ public:
 private:
     void accept_next();
     void serve(boost::asio::ip::tcp::socket accepted);
+    void close_acceptor();
+    void close_sessions_when_idle();
+    bool sessions_left();
+    void check_drained(std::chrono::steady_clock::time_point give_up, std::function<void()> done);
 
     IoPool& connections_;
     boost::asio::ip::tcp::acceptor acceptor_;

@@ -33,6 +33,13 @@ void HttpSession::close() {
     });
 }
 
+void HttpSession::close_when_idle(std::chrono::milliseconds idle_grace) {
+    boost::asio::post(stream_.get_executor(), [self = shared_from_this(), idle_grace] {
+        self->stopping_ = true;
+        if (!self->busy_) self->stream_.expires_after(idle_grace);
+    });
+}
+
 void HttpSession::read_next() {
     parser_.emplace();
     parser_->body_limit(limits_.max_body_bytes);
@@ -59,6 +66,7 @@ void HttpSession::on_read(beast::error_code error, std::size_t /*bytes*/) {
     }
     auto message = parser_->release();
     const bool keep_alive = message.keep_alive();
+    busy_ = true;
     auto request = read_api_request(std::move(message), peer_, *limits_.trusted_proxies);
     stream_.expires_never();
     handler_.dispatch(std::move(request), [self = shared_from_this(), keep_alive](ApiResponse response) {
@@ -72,9 +80,10 @@ void HttpSession::answer(ApiResponse response, bool keep_alive) {
     response_ = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(response.status), 11);
     response_->set(http::field::server, "wickspin-api");
     response_->set(http::field::content_type, response.content_type);
-    response_->set(http::field::cache_control, "no-store");
-    if (response.retry_after_s) response_->set(http::field::retry_after, std::to_string(*response.retry_after_s));
+    response_->set(http::field::cache_control, response.cache_control);
     for (const auto& [name, value] : response.headers) response_->insert(name, value);
+    if (response.retry_after_s) response_->set(http::field::retry_after, std::to_string(*response.retry_after_s));
+    keep_alive = keep_alive && !stopping_;
     response_->keep_alive(keep_alive);
     response_->body() = std::move(response.body);
     response_->prepare_payload();
@@ -86,7 +95,8 @@ void HttpSession::answer(ApiResponse response, bool keep_alive) {
 
 void HttpSession::on_write(bool keep_alive, beast::error_code error) {
     response_.reset();
-    if (error || !keep_alive) {
+    busy_ = false;
+    if (error || !keep_alive || stopping_) {
         finish();
         return;
     }

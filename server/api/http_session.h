@@ -30,6 +30,10 @@ public:
     void start();
     // Closes the socket from any thread; pending handlers then end the session.
     void close();
+    // The server is stopping: a request under way is answered (with Connection: close) and the
+    // connection closed after it; one waiting for its next request waits `idle_grace` more (bytes
+    // on their way are still read and answered), then closes. From any thread.
+    void close_when_idle(std::chrono::milliseconds idle_grace);
 
 private:
     void read_next();
@@ -47,6 +51,8 @@ private:
     std::shared_ptr<Metrics> metrics_;
     SessionLimits limits_;
     std::optional<boost::asio::ip::address> peer_;
+    bool busy_ = false;     // a request was read and its answer is not written yet
+    bool stopping_ = false; // the server is stopping: no connection is kept alive
 };
 
 } // namespace wickspin::api

@@ -49,7 +49,7 @@ int add(store::Store& store, const ApiSettings& settings, const std::string& nam
         std::cerr << "the two passwords differ\n";
         return 2;
     }
-    const PasswordHasher hasher(settings.argon2_opslimit, settings.argon2_memlimit_bytes);
+    const PasswordHasher hasher(settings.argon2_opslimit, settings.argon2_memlimit_bytes, 1);
     if (!store.create_operator(name, hasher.hash(*password), SystemClock().now_ms())) {
         std::cerr << "an operator named " << name << " exists already\n";
         return 1;

@@ -132,6 +132,13 @@ std::vector<Router::Route> Router::build_routes(AccountService& accounts, Tourna
          false,
          [&wallet](const Form& f, const CallContext& c) { return wallet.take_stake(f, c); },
          true},
+        {"/api/internal/match_refund",
+         "POST",
+         form,
+         {"match_key", "start", "user_id"},
+         false,
+         [&wallet](const Form& f, const CallContext& c) { return wallet.give_back_stake(f, c); },
+         true},
         {TournamentService::history_path, "POST", form, {"user_id"}, true, tournament(&TournamentService::history)},
         {"/healthz", "GET", Body::none, {}, false, [&health](const Form&, const CallContext&) { return health.answer(); }},
         {std::string(metrics_path), "GET", Body::none, {}, false, nullptr},
@@ -149,6 +156,11 @@ Router::Router(AccountService& accounts, TournamentService& tournaments, WalletS
                const HealthChecks& health, boost::asio::thread_pool& workers, std::string relay_key)
     : sessions_(sessions), tournaments_(tournaments), workers_(workers), relay_key_(std::move(relay_key)),
       routes_(build_routes(accounts, tournaments, wallet, health)), metrics_(std::make_shared<Metrics>(metric_names(routes_))) {}
+
+void Router::serve_web(const WebFiles* files, std::vector<std::string> origins) {
+    web_ = files;
+    cors_ = Cors(std::move(origins));
+}
 
 bool Router::from_relay(const ApiRequest& request) const {
     return !relay_key_.empty() && request.bearer_token && same_secret(*request.bearer_token, relay_key_);
@@ -176,6 +188,16 @@ Router::Routing Router::route(const ApiRequest& request) const {
     bool path_known = false;
     const Route* route = find(request.path, request.method, path_known);
     const auto answer = [&route](ApiResponse response) { return Routing{route, std::move(response), {}}; };
+    if (request.method == "OPTIONS") return answer(cors_.preflight(request.origin));
+    if (web_ && (request.path == "/play" || request.path.starts_with(WebFiles::prefix))) {
+        if (request.method != "GET") return answer(refusal(405, "Method " + request.method + " is not allowed here"));
+        if (request.path == "/play") {
+            ApiResponse moved{301, "text/plain", "", std::nullopt};
+            moved.headers.emplace_back("Location", std::string(WebFiles::prefix));
+            return answer(std::move(moved));
+        }
+        return answer(web_->answer(request));
+    }
     if (!route) {
         if (!path_known) return answer(refusal(404, "No such endpoint"));
         const auto same_path =
@@ -212,8 +234,10 @@ Router::Routing Router::route(const ApiRequest& request) const {
 void Router::dispatch(ApiRequest request, Done done) {
     const auto start = std::chrono::steady_clock::now();
     auto routing = route(request);
-    const auto finish = [this, start, index = metric_index(routing.route), done = std::move(done)](ApiResponse response) {
+    const auto finish = [this, start, index = metric_index(routing.route), origin = request.origin,
+                         done = std::move(done)](ApiResponse response) {
         metrics_->count(index, response.status, micros_since(start));
+        cors_.allow(origin, response);
         done(std::move(response));
     };
     if (routing.answer) {
@@ -230,6 +254,11 @@ void Router::dispatch(ApiRequest request, Done done) {
                 CallContext context{std::nullopt, request.client_address, request.query};
                 if (route->needs_caller && request.bearer_token) context.caller = sessions_.account_of(*request.bearer_token);
                 response = route->run(form, context);
+            } catch (const store::StoreBusy& error) {
+                // Nothing is down: another writer held the database past the wait. Soon is fine.
+                spdlog::warn("http event=store_busy path={} reason={}", route->path, server::log_value(error.what()));
+                response = refuse(route, 503, "The database is busy; try again in a moment");
+                response.retry_after_s = 1;
             } catch (const store::StoreError& error) {
                 spdlog::error("http event=store_failed path={} reason={}", route->path, server::log_value(error.what()));
                 response = refuse(route, 503, "The database is unavailable; try again later");

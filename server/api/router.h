@@ -11,12 +11,14 @@
 
 #include "server/api/account_service.h"
 #include "server/api/api_message.h"
+#include "server/api/cors.h"
 #include "server/api/health_checks.h"
 #include "server/api/metrics.h"
 #include "server/api/request_handler.h"
 #include "server/api/session_tokens.h"
 #include "server/api/tournament_service.h"
 #include "server/api/wallet_service.h"
+#include "server/api/web_files.h"
 
 namespace wickspin::api {
 
@@ -37,6 +39,10 @@ public:
     // `relay_key` is the service key the relay's calls carry as their bearer; empty: those calls are all refused.
     Router(AccountService& accounts, TournamentService& tournaments, WalletService& wallet, SessionTokens& sessions,
            const HealthChecks& health, boost::asio::thread_pool& workers, std::string relay_key);
+
+    // Serves the browser build at /play/ (`files` outlives the router; null: nothing there) and
+    // answers pages of `origins` with CORS.
+    void serve_web(const WebFiles* files, std::vector<std::string> origins);
 
     // Calls `done` exactly once, on a network thread (inline answers) or a worker thread.
     void dispatch(ApiRequest request, Done done) override;
@@ -72,6 +78,8 @@ private:
     TournamentService& tournaments_;
     boost::asio::thread_pool& workers_;
     std::string relay_key_;
+    const WebFiles* web_ = nullptr;
+    Cors cors_{{}};
     std::vector<Route> routes_;
     std::shared_ptr<Metrics> metrics_;
 };

@@ -1,5 +1,6 @@
 #include "server/api/secrets.h"
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 
@@ -45,8 +46,22 @@ bool same_secret(std::string_view presented, std::string_view expected) {
     return sodium_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-PasswordHasher::PasswordHasher(std::uint64_t opslimit, std::size_t memlimit_bytes)
-    : opslimit_(opslimit), memlimit_(memlimit_bytes) {
+namespace {
+// A hashing slot held for the length of one argon2id run.
+class Slot {
+public:
+    explicit Slot(std::counting_semaphore<>& slots) : slots_(slots) { slots_.acquire(); }
+    ~Slot() { slots_.release(); }
+    Slot(const Slot&) = delete;
+    Slot& operator=(const Slot&) = delete;
+
+private:
+    std::counting_semaphore<>& slots_;
+};
+} // namespace
+
+PasswordHasher::PasswordHasher(std::uint64_t opslimit, std::size_t memlimit_bytes, std::ptrdiff_t slots)
+    : opslimit_(opslimit), memlimit_(memlimit_bytes), slots_(std::max<std::ptrdiff_t>(slots, 1)) {
     ensure_sodium();
     if (opslimit_ < crypto_pwhash_OPSLIMIT_MIN || memlimit_ < crypto_pwhash_MEMLIMIT_MIN) {
         throw std::runtime_error("argon2id cost below libsodium's minimum");
@@ -56,6 +71,7 @@ PasswordHasher::PasswordHasher(std::uint64_t opslimit, std::size_t memlimit_byte
 
 std::string PasswordHasher::hash(std::string_view password) const {
     std::array<char, crypto_pwhash_STRBYTES> out{};
+    const Slot slot(slots_);
     if (crypto_pwhash_str_alg(out.data(), password.data(), password.size(), opslimit_, memlimit_, crypto_pwhash_ALG_ARGON2ID13) !=
         0) {
         throw std::runtime_error("argon2id ran out of memory");
@@ -64,6 +80,7 @@ std::string PasswordHasher::hash(std::string_view password) const {
 }
 
 bool PasswordHasher::verify(const std::string& hash_text, std::string_view password) const {
+    const Slot slot(slots_);
     return crypto_pwhash_str_verify(hash_text.c_str(), password.data(), password.size()) == 0;
 }
 

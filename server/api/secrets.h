@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <semaphore>
 #include <string>
 #include <string_view>
 
@@ -18,10 +19,12 @@ std::string secret_digest(std::string_view secret);
 // not even their lengths show).
 bool same_secret(std::string_view presented, std::string_view expected);
 
-// argon2id through libsodium with the configured cost.
+// argon2id through libsodium with the configured cost, at most `slots` hashes at once (the others
+// wait for a slot): the memory they take is bounded, and threads beyond the slots are free to wait
+// on the database meanwhile.
 class PasswordHasher {
 public:
-    PasswordHasher(std::uint64_t opslimit, std::size_t memlimit_bytes);
+    PasswordHasher(std::uint64_t opslimit, std::size_t memlimit_bytes, std::ptrdiff_t slots);
     // Throws std::runtime_error when the machine lacks the memory the cost asks for.
     std::string hash(std::string_view password) const;
     bool verify(const std::string& hash, std::string_view password) const;
@@ -31,6 +34,7 @@ public:
 private:
     std::uint64_t opslimit_;
     std::size_t memlimit_;
+    mutable std::counting_semaphore<> slots_;
     std::string decoy_hash_;
 };
 

@@ -117,25 +117,36 @@ std::string_view reached(const store::Standing& standing) {
 
 } // namespace
 
+bool TournamentService::cache_fresh_locked() const {
+    return !cached_body_.empty() && clock_.now_ms() < cached_until_ms_ && cached_after_changes_ == changes_;
+}
+
 std::optional<ApiResponse> TournamentService::cached_list() {
-    if (shared_database_) return std::nullopt;
+    if (!other_changes_heard()) return std::nullopt;
     std::lock_guard lock(cache_mutex_);
-    if (cached_body_.empty() || clock_.now_ms() >= cached_until_ms_) return std::nullopt;
+    if (!cache_fresh_locked()) return std::nullopt;
     return ApiResponse{200, "application/json", cached_body_, std::nullopt};
 }
 
 void TournamentService::forget_cached_list() {
     std::lock_guard lock(cache_mutex_);
-    cached_until_ms_ = 0;
+    ++changes_;
 }
 
 ApiResponse TournamentService::list() {
-    // The revision is read before the list: a change between the two makes the copy look stale, never fresh.
+    std::uint64_t changes = 0;
+    {
+        std::lock_guard lock(cache_mutex_);
+        changes = changes_;
+    }
+    // Without notices, the revision is read before the list: a change between the two makes the
+    // copy look stale, never fresh.
     std::string revision;
-    if (shared_database_) {
+    const bool checked_each_time = !other_changes_heard();
+    if (checked_each_time) {
         revision = store_.tournaments_revision();
         std::lock_guard lock(cache_mutex_);
-        if (!cached_body_.empty() && clock_.now_ms() < cached_until_ms_ && revision == cached_revision_) {
+        if (cache_fresh_locked() && revision == cached_revision_) {
             return ApiResponse{200, "application/json", cached_body_, std::nullopt};
         }
     }
@@ -143,9 +154,12 @@ ApiResponse TournamentService::list() {
     for (const auto& tournament : store_.list_tournaments()) data.push_back(tournament_element(tournament));
     auto response = json_response(Json{{"status", "1"}, {"message", "Tournaments listed"}, {"data", data}});
     std::lock_guard lock(cache_mutex_);
-    cached_body_ = response.body;
-    cached_until_ms_ = clock_.now_ms() + list_cache_ms_;
-    cached_revision_ = std::move(revision);
+    if (changes == changes_) {
+        cached_body_ = response.body;
+        cached_until_ms_ = clock_.now_ms() + list_cache_ms_;
+        cached_after_changes_ = changes;
+        cached_revision_ = std::move(revision);
+    }
     return response;
 }
 

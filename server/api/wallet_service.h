@@ -16,9 +16,10 @@ class WalletService {
 public:
     WalletService(const ApiSettings& settings, store::Store& store, const Clock& clock);
 
-    // The relay's call (the router has checked its service key): takes the stake of `match_key`
-    // from `user_id` once, however often the call comes.
+    // The relay's calls (the router has checked its service key): takes the stake of `match_key`
+    // from `user_id` once, however often the call comes; gives the stake of one start back.
     ApiResponse take_stake(const Form& form, const CallContext& context);
+    ApiResponse give_back_stake(const Form& form, const CallContext& context);
     // The caller's balance and daily gift.
     ApiResponse wallet(const CallContext& context);
     ApiResponse claim_daily_gift(const CallContext& context);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "server/store/sqlite_connection.h"
+#include "server/store/sqlite_store.h"
 #include "testsupport/server/api_test_support.h"
 
 namespace wickspin::api::testing {
@@ -13,6 +15,7 @@ namespace {
 constexpr std::int64_t start_ms = 1'800'000'000'000; // 2027-01-15T08:00:00Z
 constexpr const char* relay_key = "relay-key-for-the-wallet-tests";
 constexpr const char* stake_path = "/api/internal/match_stake";
+constexpr const char* refund_path = "/api/internal/match_refund";
 
 class Wallet : public ::testing::TestWithParam<Engine> {
 protected:
@@ -42,6 +45,16 @@ protected:
     HttpAnswer stake(const std::string& match_key, const std::string& user_id,
                      const std::optional<std::string>& key = std::string(relay_key)) {
         return post_form(port(), stake_path, {{"match_key", match_key}, {"user_id", user_id}, {"room", "Room42"}}, key);
+    }
+    // One start of a match: its stake and its give-back.
+    HttpAnswer stake_of_start(const std::string& match_key, const std::string& start) {
+        return post_form(port(), stake_path,
+                         {{"match_key", match_key}, {"start", start}, {"user_id", player_.user_id}, {"room", "R"}},
+                         std::string(relay_key));
+    }
+    HttpAnswer give_back(const std::string& match_key, const std::string& start) {
+        return post_form(port(), refund_path, {{"match_key", match_key}, {"start", start}, {"user_id", player_.user_id}},
+                         std::string(relay_key));
     }
     HttpAnswer wallet(const std::optional<std::string>& token) {
         HttpCall call;
@@ -180,6 +193,59 @@ TEST_P(Wallet, concurrent_stakes_of_one_match_take_once) {
     EXPECT_EQ(store().wallet_history(player_id_, 100).size(), 2u);
 }
 
+TEST_P(Wallet, a_stake_given_back_is_taken_again_by_the_next_start_of_its_match_and_never_by_its_own) {
+    struct Step {
+        const char* what;
+        bool give;
+        const char* start;
+        const char* status;
+        std::int64_t stake;
+        std::int64_t wallet;
+    };
+    const std::vector<Step> steps{
+        {"the first start takes it", false, "s1", "taken", 100, 900},
+        {"a retry of it takes nothing more", false, "s1", "already_taken", 100, 900},
+        {"the server ends the match: it comes back", true, "s1", "given_back", 100, 1000},
+        {"once", true, "s1", "already_given_back", 100, 1000},
+        {"a late retry of that start takes nothing", false, "s1", "called_off", 0, 1000},
+        {"the match played again pays again", false, "s2", "taken", 100, 900},
+        {"and once", false, "s3", "already_taken", 100, 900},
+        {"giving back a start that played on the round's stake returns that stake", true, "s3", "given_back", 100, 1000},
+        {"after which that start takes nothing", false, "s3", "called_off", 0, 1000},
+        {"a start given back before its stake came closes its round with nothing", true, "s4", "given_back", 0, 1000},
+        {"and its stake is never taken", false, "s4", "called_off", 0, 1000},
+    };
+    for (const auto& step : steps) {
+        const auto answer = step.give ? give_back("league-7", step.start) : stake_of_start("league-7", step.start);
+        ASSERT_EQ(answer.status, 200u) << step.what << ": " << answer.body;
+        EXPECT_EQ(answer.json()["status"], step.status) << step.what;
+        EXPECT_EQ(answer.json()["stake"], step.stake) << step.what;
+        EXPECT_EQ(answer.json()["wallet_coins"], step.wallet) << step.what;
+    }
+    EXPECT_EQ(balance(), 1000);
+    std::int64_t sum = 0;
+    for (const auto& entry : store().wallet_history(player_id_, 100)) sum += entry.change;
+    EXPECT_EQ(sum, 1000) << "the ledger adds up to the balance";
+    EXPECT_EQ(stake_of_start("a#b", "s").status, 400u) << "'#' marks the rounds of a match key";
+    EXPECT_EQ(post_form(port(), refund_path, {{"match_key", "m"}, {"start", "s"}, {"user_id", player_.user_id}}).status, 401u);
+}
+
+TEST_P(Wallet, a_give_back_racing_its_stake_never_loses_the_coins) {
+    constexpr int starts = 10;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < starts; ++i) {
+        const auto start = "start-" + std::to_string(i);
+        threads.emplace_back([this, start] { stake_of_start("race", start); });
+        threads.emplace_back([this, start] { give_back("race", start); });
+    }
+    for (auto& thread : threads) thread.join();
+    // Every start was given back, whichever of its two calls came first.
+    EXPECT_EQ(balance(), settings_.starting_wallet);
+    for (int i = 0; i < starts; ++i) {
+        EXPECT_EQ(stake_of_start("race", "start-" + std::to_string(i)).json()["status"], "called_off");
+    }
+}
+
 TEST_P(Wallet, the_daily_gift_comes_once_per_gift_day) {
     const auto before = wallet(player_.token);
     ASSERT_EQ(before.status, 200u) << before.body;
@@ -287,6 +353,34 @@ TEST_P(Wallet, the_history_adds_up_to_the_balance) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, Wallet, ::testing::Values(Engine::sqlite, Engine::postgres),
                          [](const auto& engine) { return engine_name(engine.param); });
+
+// Another process (an admin command) holds SQLite's write lock past the store's busy wait: nothing is
+// down, so the relay is told the store is busy and when to try again, and the retry goes through.
+TEST(WalletOnSqlite, a_stake_that_waits_out_another_writer_is_told_busy_not_unavailable) {
+    ScratchDir scratch;
+    auto settings = test_settings(scratch.path());
+    settings.service_key = relay_key;
+    ApiDependencies dependencies;
+    dependencies.store = std::make_unique<store::SqliteStore>(settings.sqlite_path(), 2, std::chrono::milliseconds(200));
+    RunningBackend backend(settings, std::move(dependencies));
+    const auto player = sign_up_and_in(backend.port(), "Kai", "kai@x.io", "pw");
+    const auto stake = [&] {
+        return post_form(backend.port(), stake_path, {{"match_key", "m"}, {"user_id", player.user_id}, {"room", "R"}}, relay_key);
+    };
+
+    store::SqliteConnection other_process(settings.sqlite_path());
+    other_process.begin(true);
+    const auto busy = stake();
+    EXPECT_EQ(busy.status, 503u) << busy.body;
+    EXPECT_EQ(busy.json()["message"], "The database is busy; try again in a moment");
+    EXPECT_EQ(busy.retry_after, "1");
+    other_process.rollback();
+
+    const auto taken = stake();
+    ASSERT_EQ(taken.status, 200u) << taken.body;
+    EXPECT_EQ(taken.json()["status"], "taken");
+    EXPECT_EQ(taken.json()["wallet_coins"], 900);
+}
 
 } // namespace
 } // namespace wickspin::api::testing

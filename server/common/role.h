@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <utility>
+
 #include <boost/asio/ip/tcp.hpp>
 
 #include "server/common/server_config.h"
@@ -15,6 +18,13 @@ public:
     Role& operator=(const Role&) = delete;
     virtual ~Role() = default;
     virtual void stop() = 0;
+    // Stops gracefully: takes no new work, lets the work under way end (each role bounds how long),
+    // then stops; `done` is called once then, on the io_context. Without more to end, a stop.
+    virtual void drain(std::function<void()> done) {
+        stop();
+        const auto then = std::move(done);
+        then();
+    }
     // Where it listens (the real port when port 0 was asked).
     virtual boost::asio::ip::tcp::endpoint local_endpoint() const = 0;
     // Takes the settings of `config` (read again on SIGHUP, already checked) that apply while it

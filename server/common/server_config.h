@@ -36,6 +36,8 @@ struct ServerConfig {
     // the application id; empty: the [api] table's settings.
     std::string social_provider;
     std::string social_app_id;
+    // From the command line: the browser build's folder for /play/; empty: [api] web_root.
+    std::filesystem::path web_root;
     // The [cluster] table; none: a lone relay, no Redis.
     std::optional<ClusterConfig> cluster;
     toml::table file;

@@ -99,7 +99,8 @@ PageFrame ConsoleRouter::Signed::frame(const char* section) const {
 
 ConsoleRouter::ConsoleRouter(api::ApiServer& backend, std::shared_ptr<RelayNodes> relays, std::int64_t session_ttl_ms)
     : backend_(backend), store_(backend.store()), relays_(std::move(relays)),
-      hasher_(backend.settings().argon2_opslimit, backend.settings().argon2_memlimit_bytes),
+      // One hash at a time: operators are few, and the players' sign-ins keep the memory they need.
+      hasher_(backend.settings().argon2_opslimit, backend.settings().argon2_memlimit_bytes, 1),
       sessions_(backend.store(), backend.clock(), hasher_, session_ttl_ms),
       metrics_(std::make_shared<api::Metrics>(std::vector<std::string>{"console"})) {}
 

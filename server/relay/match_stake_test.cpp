@@ -126,16 +126,100 @@ TEST_F(MatchStake, a_guest_pays_nothing_on_the_backend_and_a_match_alone_takes_n
     EXPECT_EQ(wallet_of("bob@x.io", "pw-b"), 1000) << "a match against the computer is free";
 }
 
-TEST_F(MatchStake, with_the_backend_gone_the_match_still_starts_after_the_hold) {
+TEST_F(MatchStake, with_the_backend_gone_the_match_does_not_start_and_both_players_are_told) {
     auto alice = signed_in("alice", alice_);
     alice->create_and_wait("room");
     auto bob = signed_in("bob", bob_);
     bob->join_random_and_wait();
     backend_.server().stop();
     bob->client().rpc("LoadGameScene", net::RpcTarget::AllBuffered);
-    alice->expect(RelayEventKind::RpcReceived, method_is("LoadGameScene"));
-    bob->expect(RelayEventKind::RpcReceived, method_is("LoadGameScene"));
-    EXPECT_TRUE(alice->all_of(RelayEventKind::StakeTaken).empty());
+    bob->client().request_spin();
+    for (auto* player : {alice.get(), bob.get()}) {
+        const auto cancelled = player->expect(RelayEventKind::MatchCancelled);
+        EXPECT_EQ(cancelled.code, "stakes_unavailable");
+        EXPECT_FALSE(cancelled.message.empty());
+        // What waited behind the start goes on, the start call itself reaches nobody.
+        player->expect(RelayEventKind::SpinResult);
+        EXPECT_TRUE(player->all_of(RelayEventKind::RpcReceived).empty()) << player->nickname();
+        EXPECT_TRUE(player->all_of(RelayEventKind::StakeTaken).empty());
+    }
+}
+
+TEST_F(MatchStake, a_start_with_one_stake_refused_gives_back_the_other_and_a_later_start_takes_both_once) {
+    auto alice = signed_in("alice", alice_);
+    alice->create_and_wait("room");
+    auto bob = signed_in("bob", bob_);
+    bob->join_random_and_wait();
+    // Bob's account is disabled after his hello: the backend refuses his stake and takes Alice's.
+    ASSERT_TRUE(backend_.server().store().set_disabled(std::stoll(bob_.user_id), true));
+    bob->client().rpc("LoadGameScene", net::RpcTarget::AllBuffered);
+    for (auto* player : {alice.get(), bob.get()})
+        EXPECT_EQ(player->expect(RelayEventKind::MatchCancelled).code, "stakes_unavailable");
+    const auto returned = alice->expect(RelayEventKind::StakeReturned);
+    EXPECT_EQ(returned.stake, 100);
+    EXPECT_EQ(returned.wallet_coins, 1000);
+    EXPECT_EQ(wallet_of("alice@x.io", "pw-a"), 1000);
+
+    ASSERT_TRUE(backend_.server().store().set_disabled(std::stoll(bob_.user_id), false));
+    bob->client().rpc("LoadGameScene", net::RpcTarget::AllBuffered);
+    for (auto* player : {alice.get(), bob.get()}) {
+        EXPECT_EQ(player->expect(RelayEventKind::StakeTaken).wallet_coins, 900) << player->nickname();
+        player->expect(RelayEventKind::RpcReceived, method_is("LoadGameScene"));
+    }
+    const auto history = backend_.server().store().wallet_history(std::stoll(alice_.user_id), 10);
+    ASSERT_EQ(history.size(), 4u); // the starting wallet, the stake, its return, the stake of the match played
+    EXPECT_EQ(history[2].reason, "stake_refund");
+    EXPECT_EQ(history[2].change, 100);
+    EXPECT_EQ(history[3].balance, 900);
+}
+
+TEST_F(MatchStake, a_relay_that_cannot_take_stakes_refuses_signed_in_matches_and_lets_guests_play) {
+    auto settings = relay_settings();
+    settings.service_key.clear();
+    RunningRelay keyless{settings, 0, backend_endpoint()};
+    TestPlayer alice(keyless.url(), "alice", "");
+    alice.use_token(alice_.token);
+    alice.connect_and_wait();
+    alice.create_and_wait("signed-in");
+    TestPlayer guest(keyless.url(), "guest", "");
+    guest.connect_and_wait();
+    guest.join_random_and_wait();
+    guest.client().rpc("LoadGameScene", net::RpcTarget::AllBuffered);
+    for (auto* player : {&alice, &guest}) EXPECT_EQ(player->expect(RelayEventKind::MatchCancelled).code, "stakes_unavailable");
+    EXPECT_TRUE(alice.stays_without(RelayEventKind::RpcReceived));
+
+    TestPlayer one(keyless.url(), "one", "");
+    one.connect_and_wait();
+    one.create_and_wait("guests");
+    TestPlayer two(keyless.url(), "two", "");
+    two.connect_and_wait();
+    two.join_random_and_wait();
+    two.client().rpc("LoadGameScene", net::RpcTarget::AllBuffered);
+    one.expect(RelayEventKind::RpcReceived, method_is("LoadGameScene"));
+    EXPECT_EQ(wallet_of("alice@x.io", "pw-a"), 1000);
+}
+
+TEST_F(MatchStake, a_scheduled_match_played_again_in_a_new_room_takes_its_stake_once) {
+    for (int play = 0; play < 2; ++play) {
+        auto alice = signed_in("alice", alice_);
+        alice->client().create_room("FirstLeagueMatch.1.2-3", net::RoomOptions{false, true, 2});
+        alice->expect(RelayEventKind::JoinedRoom);
+        auto bob = signed_in("bob", bob_);
+        bob->client().join_room("FirstLeagueMatch.1.2-3");
+        bob->expect(RelayEventKind::JoinedRoom);
+        bob->client().rpc("LoadGameScene", net::RpcTarget::AllBuffered);
+        for (auto* player : {alice.get(), bob.get()}) {
+            const auto stake = player->expect(RelayEventKind::StakeTaken);
+            EXPECT_EQ(stake.stake, 100) << "play " << play;
+            EXPECT_EQ(stake.wallet_coins, 900) << "play " << play;
+        }
+        // Both leave before a decision; the room goes with them.
+        alice->client().disconnect();
+        bob->client().disconnect();
+        ASSERT_TRUE(eventually([&] { return relay_.server().room_count() == 0; }));
+    }
+    EXPECT_EQ(wallet_of("alice@x.io", "pw-a"), 900);
+    EXPECT_EQ(wallet_of("bob@x.io", "pw-b"), 900);
 }
 
 } // namespace

@@ -65,6 +65,16 @@ Payload stake_taken(long long stake, long long wallet_coins) {
     return seal({{"op", op::stake_taken}, {"stake", stake}, {"wallet_coins", wallet_coins}});
 }
 
+Payload match_cancelled(protocol::RelayError code, std::string_view message) {
+    return failure(op::match_cancelled, code, message);
+}
+
+Payload stake_returned(long long stake, long long wallet_coins) {
+    return seal({{"op", op::stake_returned}, {"stake", stake}, {"wallet_coins", wallet_coins}});
+}
+
+Payload closing(protocol::RelayError code, std::string_view message) { return failure(op::closing, code, message); }
+
 Payload redirect(std::string_view url, std::string_view room, std::string_view ticket) {
     return seal({{"op", op::redirect}, {"url", url}, {"room", room}, {"ticket", ticket}});
 }

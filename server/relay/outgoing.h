@@ -14,6 +14,9 @@ using Payload = std::shared_ptr<const std::string>;
 
 namespace outgoing {
 
+// What a stopping relay tells its players.
+inline constexpr std::string_view restarting_message = "The server is restarting";
+
 Payload welcome(std::string_view nickname, std::string_view user_id);
 Payload joined(const protocol::RoomInfo& room, int own_actor, bool created);
 Payload join_failed(protocol::RelayError code, std::string_view message);
@@ -30,6 +33,9 @@ Payload despawned(int object_id);
 Payload pong(long long id);
 Payload error(protocol::RelayError code, std::string_view message);
 Payload stake_taken(long long stake, long long wallet_coins);
+Payload match_cancelled(protocol::RelayError code, std::string_view message);
+Payload stake_returned(long long stake, long long wallet_coins);
+Payload closing(protocol::RelayError code, std::string_view message);
 Payload redirect(std::string_view url, std::string_view room, std::string_view ticket);
 
 } // namespace outgoing

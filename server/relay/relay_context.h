@@ -42,6 +42,8 @@ struct RelayContext {
     std::atomic<std::uint64_t> redirects{0};  // players sent to the node that holds their room
     std::atomic<std::uint64_t> frames_in{0};  // whole frames read from clients
     std::atomic<std::uint64_t> frames_out{0}; // frames written to clients
+    // Stopping: no new room or match; the matches under way go on for the stop's grace.
+    std::atomic<bool> draining{false};
 };
 
 } // namespace wickspin::relay

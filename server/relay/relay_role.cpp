@@ -31,8 +31,8 @@ std::unique_ptr<RelayServer> start_relay(asio::io_context& io, const server::Ser
     if (settings.service_key.empty()) settings.service_key = config.service_key;
     std::shared_ptr<MatchStaker> staker;
     if (settings.service_key.empty()) {
-        spdlog::warn("relay event=no_service_key: match stakes cannot be taken; set WICKSPIN_SERVICE_KEY (or "
-                     "service_key) to the api's key");
+        spdlog::warn("relay event=no_service_key: match stakes cannot be taken, so matches of signed-in players are "
+                     "refused; set WICKSPIN_SERVICE_KEY (or service_key) to the api's key");
     } else {
         staker = std::make_shared<BackendMatchStaker>(io, backend, settings.service_key, settings.stake_timeout);
     }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 #include "server/common/role.h"
 #include "server/relay/match_staker.h"
@@ -37,8 +40,25 @@ public:
     // The frame budget and refused frames of connections made from now on, and the per-address
     // connection limit, from the [relay] table of `config`.
     void reload(const server::ServerConfig& config) override;
+    // Stops gracefully: no new room or match from now on, and every player not in a match under way
+    // is told and let go; the matches under way go on until they are decided or the stop's grace
+    // (settings.stop_grace) is over. Then the matches left are ended (their stakes given back),
+    // every player is told "The server is restarting", the give-backs are awaited (bounded) and
+    // the relay stops; `done` is called then, on the io_context.
+    void drain(std::function<void()> done) override;
 
 private:
+    void check_drain();
+    void stop_locked();
+
+    boost::asio::io_context& io_;
+    // The stop and the drain, which the signal's thread and the drain's timer reach alike.
+    std::mutex stop_mutex_;
+    std::unique_ptr<boost::asio::steady_timer> drain_timer_;
+    std::function<void()> drained_; // set while draining
+    std::chrono::steady_clock::time_point grace_over_;
+    std::chrono::steady_clock::time_point give_backs_over_;
+    bool matches_ended_ = false;
     std::shared_ptr<RelayContext> context_;
     std::shared_ptr<Listener> listener_;
     std::shared_ptr<Heartbeat> heartbeat_;

@@ -76,6 +76,7 @@ RelaySettings read_relay_settings(const toml::table& table) {
     settings.service_key = text(table, "service_key", settings.service_key);
     settings.stake_timeout = milliseconds(table, "stake_timeout_ms", settings.stake_timeout);
     settings.stake_hold = milliseconds(table, "stake_hold_ms", settings.stake_hold);
+    settings.stop_grace = milliseconds(table, "stop_grace_ms", settings.stop_grace, true);
 
     settings.max_connections = static_cast<std::size_t>(positive_integer(table, "max_connections", 0, true));
     settings.max_connections_per_address = static_cast<std::size_t>(positive_integer(

@@ -32,8 +32,12 @@ struct RelaySettings {
     std::string service_key;
     // The node's name on /metrics ([api] node_name, WICKSPIN_NODE_NAME, the host name); empty: found at start.
     std::string node_name;
-    std::chrono::milliseconds stake_timeout{5'000}; // one attempt of the stake call
-    std::chrono::milliseconds stake_hold{3'000};    // longest a match start waits for its stakes
+    std::chrono::milliseconds stake_timeout{2'000}; // one try of a stake call
+    // The longest a match start waits for its stakes: past it the match does not start.
+    std::chrono::milliseconds stake_hold{5'000};
+    // On SIGTERM, how long the matches under way may go on before the relay ends them (and gives
+    // their stakes back).
+    std::chrono::milliseconds stop_grace{90'000};
 
     // Connection budget: past it a connection is answered 503 and closed.
     std::size_t max_connections = 0;               // in all; 0: the relay's share of the descriptor limit

@@ -162,6 +162,7 @@ std::variant<Request, RequestError> parse_request(std::string_view text) {
         return fields.finish(std::move(rpc));
     }
     if (op == op_name::spin) return fields.finish(SpinRequest{});
+    if (op == op_name::match_decided) return fields.finish(MatchDecidedRequest{});
     if (op == op_name::instantiate) {
         return fields.finish(InstantiateRequest{fields.text("template", max_name_bytes, true, false)});
     }

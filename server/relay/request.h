@@ -46,9 +46,10 @@ struct InstantiateRequest {
 struct PingRequest {
     long long id = 0;
 };
+struct MatchDecidedRequest {};
 
 using Request = std::variant<HelloRequest, JoinRandomRequest, JoinRoomRequest, CreateRoomRequest, LeaveRoomRequest,
-                             SetRoomOpenRequest, RpcRequest, SpinRequest, InstantiateRequest, PingRequest>;
+                             SetRoomOpenRequest, RpcRequest, SpinRequest, InstantiateRequest, PingRequest, MatchDecidedRequest>;
 
 // A frame the relay refuses, with the text the peer reads.
 struct RequestError {

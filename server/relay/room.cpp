@@ -155,6 +155,19 @@ Room::MatchStart Room::start_match() {
     return start;
 }
 
+void Room::note_decided(int actor) {
+    if (match_started_ && std::find(decided_by_.begin(), decided_by_.end(), actor) == decided_by_.end()) {
+        decided_by_.push_back(actor);
+    }
+}
+
+bool Room::match_running() const {
+    if (!match_started_) return false;
+    return std::any_of(members_.begin(), members_.end(), [this](const Member& member) {
+        return !member.inactive && std::find(decided_by_.begin(), decided_by_.end(), member.info.actor) == decided_by_.end();
+    });
+}
+
 std::vector<std::function<void()>> Room::release() {
     held_ = false;
     return std::exchange(deferred_, {});

@@ -91,6 +91,25 @@ public:
     };
     MatchStart start_match();
     bool match_started() const { return match_started_; }
+    // A start whose stakes could not all be taken is called off: the room is as it was before the
+    // start (still closed), and a new start takes stakes again.
+    void call_off_match() { match_started_ = false; }
+    // Counts the starts tried in this room, so that each has a key of its own.
+    int next_start_try() { return ++start_tries_; }
+
+    // What a started match took, so that the server gives it back if it ends the match first.
+    struct Stakes {
+        std::string match_key;
+        std::string start;
+        std::vector<protocol::PlayerInfo> players;
+    };
+    void keep_stakes(Stakes stakes) { stakes_ = std::move(stakes); }
+    const std::optional<Stakes>& stakes() const { return stakes_; }
+    // A device of the room shows the match's result: the match was played to its decision.
+    void note_decided(int actor);
+    bool match_decided() const { return !decided_by_.empty(); }
+    // Started, and an active player whose device has not decided it yet is still in the room.
+    bool match_running() const;
 
     // While held (a match start waits for its stakes), calls and spawns queue behind the held
     // call so that every player still sees them in the order they were made.
@@ -126,6 +145,9 @@ private:
     void drop_replays_of(int actor);
     void elect_master_if_needed();
     bool match_started_ = false;
+    int start_tries_ = 0;
+    std::optional<Stakes> stakes_;
+    std::vector<int> decided_by_; // actors whose device decided the match
     bool held_ = false;
     std::vector<std::function<void()>> deferred_;
 

@@ -137,22 +137,43 @@ std::optional<RequestError> RoomDirectory::call(const Placement& placement, cons
     RoomOperation operation = [room, actor = placement.actor, method, args, buffered] {
         return room->call(actor, method, args, buffered);
     };
-    if (!buffered || method != protocol::match_start_method || room->held()) return run_in_order(placement, std::move(operation));
+    if (!buffered || method != protocol::match_start_method) return run_in_order(placement, std::move(operation));
+    if (room->held()) {
+        // Behind a start whose stakes are being taken: it goes on only if that start does.
+        return run_in_order(placement, [room, operation] { return room->match_started() ? operation() : std::nullopt; });
+    }
+    if (room->match_started()) return operation(); // a later start of the same match takes nothing
     const bool was_open = room->open();
     auto start = room->start_match();
     tell_open(*room, was_open);
     refresh_index(*room);
-    // Only the first start of a two-player match takes stakes; a match against the computer is free.
+    // A match against the computer is free, and so is one of guests alone.
     const bool two_players = start.players.size() >= 2;
     if (start.first && two_players) server::count_match_started();
     std::erase_if(start.players, [](const protocol::PlayerInfo& player) { return player.user_id.empty(); });
-    if (!start.first || !staker_ || start.players.empty() || !two_players) return operation();
-    spdlog::info("relay event=match_start room={} stakes={}", server::log_value(room->name()), start.players.size());
+    if (!two_players || start.players.empty()) return operation();
+    if (draining_ || !staker_) {
+        // A signed-in match is never played without its stakes.
+        spdlog::warn("relay event=match_called_off room={} reason={}", server::log_value(room->name()),
+                     draining_ ? "stopping" : "no_service_key");
+        call_off(*room, draining_ ? RelayError::server_stopping : RelayError::stakes_unavailable);
+        return std::nullopt;
+    }
+    auto keys = start_keys(*room);
+    if (giving_back_.contains(keys.match_key)) {
+        spdlog::warn("relay event=match_called_off room={} reason=giving_back match={}", server::log_value(room->name()),
+                     keys.match_key);
+        call_off(*room, RelayError::stakes_unavailable);
+        return std::nullopt;
+    }
+    spdlog::info("relay event=match_start room={} stakes={} match={} start={}", server::log_value(room->name()),
+                 start.players.size(), keys.match_key, keys.start);
     room->hold();
-    run_in_order(placement, std::move(operation));
     // Outside the lock: a staker may answer at once, and its answer takes the lock.
     lock.unlock();
-    take_stakes(room, start.players);
+    take_stakes(room, std::move(start.players), std::move(keys), [room, actor = placement.actor, operation] {
+        if (const auto refused = operation()) room->send_to(actor, outgoing::error(refused->code, refused->message));
+    });
     return std::nullopt;
 }
 
@@ -183,42 +204,6 @@ std::optional<RequestError> RoomDirectory::run_in_order(const Placement& placeme
 void RoomDirectory::release(Room& room) {
     if (!room.held()) return;
     for (auto& operation : room.release()) operation();
-}
-
-void RoomDirectory::take_stakes(const std::shared_ptr<Room>& room, const std::vector<protocol::PlayerInfo>& players) {
-    // Answers come on any thread; the room is only touched under the lock (its name and sequence
-    // never change). The hold ends when every
-    // answer is in or the hold time is over, whichever is first; a later answer still tells its player.
-    struct Pending {
-        std::size_t unanswered = 0;
-        boost::asio::steady_timer hold_timer;
-    };
-    auto pending = std::make_shared<Pending>(Pending{players.size(), boost::asio::steady_timer(io_, stake_hold_)});
-    pending->hold_timer.async_wait([weak_self = weak_from_this(), room](const boost::system::error_code& error) {
-        const auto self = weak_self.lock();
-        if (error || !self) return;
-        const std::lock_guard lock(self->mutex_);
-        if (room->held()) spdlog::warn("relay event=stake_hold_over room={}", server::log_value(room->name()));
-        release(*room);
-    });
-    const std::string match_key = instance_ + ":" + std::to_string(room->sequence());
-    for (const auto& player : players) {
-        staker_->take({match_key, player.user_id, room->name()},
-                      [weak_self = weak_from_this(), room, pending, actor = player.actor,
-                       user = player.user_id](std::optional<StakeTaken> taken) {
-                          const auto self = weak_self.lock();
-                          if (!self) return;
-                          const std::lock_guard lock(self->mutex_);
-                          if (taken) {
-                              spdlog::info("relay event=stake_taken room={} user={} stake={} wallet={}",
-                                           server::log_value(room->name()), user, taken->stake, taken->wallet_coins);
-                              room->send_to(actor, outgoing::stake_taken(taken->stake, taken->wallet_coins));
-                          }
-                          if (--pending->unanswered > 0) return;
-                          pending->hold_timer.cancel();
-                          release(*room);
-                      });
-    }
 }
 
 std::size_t RoomDirectory::room_count() const {
@@ -302,6 +287,8 @@ std::vector<WatchedRoom> RoomDirectory::snapshot() const {
 }
 
 void RoomDirectory::stop() {
+    // The staker's calls answer under the lock: stopped outside it.
+    if (staker_) staker_->stop();
     const std::lock_guard lock(mutex_);
     stopped_ = true;
     for (const auto& timer : ttl_timers_) timer->cancel();

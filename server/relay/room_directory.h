@@ -58,10 +58,10 @@ struct OperatorRoomView {
 // all its rooms; messages go out through RoomPeer::deliver, which only queues them.
 class RoomDirectory : public std::enable_shared_from_this<RoomDirectory> {
 public:
-    // `staker` takes the stakes of signed-in players when a match starts (none: no stakes);
-    // a match start waits at most `stake_hold` for them before its call goes on.
+    // `staker` takes the stakes of signed-in players when a match starts; a match start waits at
+    // most `stake_hold` for them, and without them (or without a staker) it does not start.
     RoomDirectory(boost::asio::io_context& io, std::chrono::milliseconds player_ttl,
-                  std::shared_ptr<MatchStaker> staker = nullptr, std::chrono::milliseconds stake_hold = std::chrono::seconds(3),
+                  std::shared_ptr<MatchStaker> staker = nullptr, std::chrono::milliseconds stake_hold = std::chrono::seconds(5),
                   RoomBufferLimits buffer_limits = {});
 
     // Any open, visible room of the same app version with a free place, oldest first.
@@ -77,13 +77,31 @@ public:
     void leave(const Placement& placement, bool become_inactive);
     void set_open(const Placement& placement, bool open);
     // A buffered match-start call closes the room for good and, when signed-in players are in it,
-    // waits for their stakes (or `stake_hold`) before it goes on; what the room is sent meanwhile
-    // follows it in order. A refusal (the sender's share of the room's buffer is used up) is
-    // answered here, or, for what waited behind a match start, sent to the sender as an error.
+    // waits for their stakes before it goes on; what the room is sent meanwhile follows it in order.
+    // When a stake cannot be taken within `stake_hold` (or there is no staker, or the relay is
+    // stopping), the start is called off: every player hears match_cancelled, the call reaches
+    // nobody, and what was taken is given back. A refusal (the sender's share of the room's buffer
+    // is used up) is answered here, or, for what waited behind a match start, sent to the sender as
+    // an error.
     std::optional<RequestError> call(const Placement& placement, const std::string& method, const std::vector<int>& args,
                                      bool buffered);
     void spin(const Placement& placement);
     std::optional<RequestError> spawn(const Placement& placement, const std::string& template_name);
+
+    // A device of the player's room shows its match's result.
+    void match_decided(const Placement& placement);
+    // Whether the player's room has a match under way that its device has not decided.
+    bool match_running(const Placement& placement) const;
+
+    // Stopping: from begin_drain() on, match starts are called off (server_stopping), those whose
+    // stakes are being taken when they come. Matches already under way go on; running_matches()
+    // counts them. end_matches() ends those that are left, giving back the stakes of every match
+    // not decided; give_backs_pending() counts the give-backs not yet answered, and the starts
+    // whose stakes are still being taken.
+    void begin_drain();
+    std::size_t running_matches() const;
+    void end_matches();
+    std::size_t give_backs_pending() const;
 
     // Tells `watcher` of freed seats, opened or closed rooms and removed rooms; set before serving.
     void watch(std::shared_ptr<RoomWatcher> watcher) { watcher_ = std::move(watcher); }
@@ -111,7 +129,29 @@ private:
     using RoomOperation = std::function<std::optional<RequestError>()>;
     // Runs `operation` on the room now, or behind the held match start; under the lock.
     std::optional<RequestError> run_in_order(const Placement& placement, RoomOperation operation);
-    void take_stakes(const std::shared_ptr<Room>& room, const std::vector<protocol::PlayerInfo>& players);
+    // The keys of a room's next match start (room_directory_stakes.cpp).
+    struct StartKeys {
+        std::string match_key;
+        std::string start;
+    };
+    StartKeys start_keys(Room& room) const;
+    // One player's stake to give back once the lock is let go.
+    struct GiveBack {
+        std::shared_ptr<Room> room;
+        StartKeys keys;
+        protocol::PlayerInfo player;
+    };
+    void take_stakes(const std::shared_ptr<Room>& room, std::vector<protocol::PlayerInfo> players, StartKeys keys,
+                     std::function<void()> start);
+    // Under the lock, once every stake of a start is answered: the match starts, or the start is
+    // called off. Answers the stakes to give back.
+    [[nodiscard]] std::vector<GiveBack> finish_start(const std::shared_ptr<Room>& room,
+                                                     const std::vector<protocol::PlayerInfo>& players, const StartKeys& keys,
+                                                     const std::vector<StakeAnswer>& answers, const std::function<void()>& start);
+    // Under the lock: the start is called off with `why`; what waited behind it goes on.
+    static void call_off(Room& room, protocol::RelayError why);
+    // Outside the lock.
+    void give_back(const std::vector<GiveBack>& give_backs);
     static void release(Room& room);
     // Under the lock: the room of that name for the player's app version, if any.
     std::shared_ptr<Room> find_locked(const std::string& name, const PlayerIdentity& player) const;
@@ -133,6 +173,11 @@ private:
     std::string instance_; // random per start of the relay: match keys never repeat across restarts
     std::uint64_t next_sequence_ = 1;
     bool stopped_ = false;
+    bool draining_ = false;
+    std::size_t give_backs_pending_ = 0;
+    // Match keys with a give-back under way: a new start of such a match waits until it is answered,
+    // so that what is given back is never the stake a new start plays on.
+    std::map<std::string, int> giving_back_;
 };
 
 } // namespace wickspin::relay

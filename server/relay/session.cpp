@@ -77,10 +77,25 @@ void Session::close_going_away() {
             self->abort_connection();
             return;
         }
+        // One that closes already (told the relay is restarting, say) finishes as it is.
+        if (self->closing_) return;
         // Anything still queued is dropped: the relay is stopping.
         if (self->queue_.size() > 1) self->queue_.resize(self->writing_ ? 1 : 0);
         self->close_after_flush({websocket::close_code::going_away, "relay stopping"});
     });
+}
+
+void Session::close_restarting(bool unless_playing) {
+    net::post(ws_.get_executor(), [self = shared_from_this(), unless_playing] {
+        if (!self->upgraded_) return self->abort_connection();
+        if (unless_playing && self->context_->directory->match_running(self->placement_)) return;
+        self->say_closing();
+    });
+}
+
+void Session::say_closing() {
+    enqueue(outgoing::closing(RelayError::server_stopping, outgoing::restarting_message));
+    close_after_flush({websocket::close_code::going_away, "server restarting"});
 }
 
 void Session::check_heartbeat() {
@@ -147,12 +162,14 @@ void Session::on_request(const boost::system::error_code& error) {
     }
     const auto target = std::string_view(request.target());
     if (request.method() == http::verb::get && target.substr(0, target.find('?')) == "/healthz") {
-        nlohmann::json health{{"status", "ok"},
+        // A stopping relay tells a load balancer to send players elsewhere.
+        const bool stopping = context_->draining.load();
+        nlohmann::json health{{"status", stopping ? "stopping" : "ok"},
                               {"connections", context_->registry.size()},
                               {"rooms", context_->directory->room_count()},
                               {"redirects", context_->redirects.load()}};
         if (context_->cluster) health["redis"] = context_->cluster->redis_up() ? "up" : "down";
-        return answer_http(200, health.dump());
+        return answer_http(stopping ? 503 : 200, health.dump());
     }
     if (request.method() == http::verb::get && target.substr(0, target.find('?')) == "/metrics") {
         return answer_http(200, render_relay_metrics(*context_), "text/plain; version=0.0.4");
@@ -293,9 +310,19 @@ void Session::on_verified(std::optional<std::string> user_id, std::string nickna
     read_frame();
 }
 
+bool Session::refused_while_stopping(bool creating) {
+    if (!context_->draining.load()) return false;
+    const auto refusal = creating ? outgoing::create_failed(RelayError::server_stopping, outgoing::restarting_message)
+                                  : outgoing::join_failed(RelayError::server_stopping, outgoing::restarting_message);
+    enqueue(refusal);
+    say_closing();
+    return true;
+}
+
 void Session::handle(const JoinRandomRequest&) {
     if (!said_hello()) return;
     if (placement_.room) return refuse({RelayError::already_in_room, "leave the room first"});
+    if (refused_while_stopping(false)) return;
     if (context_->cluster) return cluster_join_random();
     take_placement(context_->directory->join_random(weak_from_this(), *identity_), false);
 }
@@ -303,6 +330,15 @@ void Session::handle(const JoinRandomRequest&) {
 void Session::handle(const JoinRoomRequest& request) {
     if (!said_hello()) return;
     if (placement_.room) return refuse({RelayError::already_in_room, "leave the room first"});
+    if (context_->draining.load()) {
+        // A player of a match under way may still come back to its place.
+        if (auto back = context_->directory->rejoin(weak_from_this(), *identity_, request.name)) {
+            placement_ = std::move(*back);
+            return;
+        }
+        refused_while_stopping(false);
+        return;
+    }
     if (context_->cluster) return cluster_join_room(request);
     take_placement(context_->directory->join_named(weak_from_this(), *identity_, request.name), false);
 }
@@ -310,6 +346,7 @@ void Session::handle(const JoinRoomRequest& request) {
 void Session::handle(const CreateRoomRequest& request) {
     if (!said_hello()) return;
     if (placement_.room) return refuse({RelayError::already_in_room, "leave the room first"});
+    if (refused_while_stopping(true)) return;
     if (context_->cluster) return cluster_create(request);
     take_placement(context_->directory->create(weak_from_this(), *identity_, request), true);
 }
@@ -344,6 +381,11 @@ void Session::handle(const InstantiateRequest& request) {
 }
 
 void Session::handle(const PingRequest& request) { enqueue(outgoing::pong(request.id)); }
+
+void Session::handle(const MatchDecidedRequest&) {
+    if (!in_room()) return;
+    context_->directory->match_decided(placement_);
+}
 
 bool Session::said_hello() {
     if (identity_) return true;

@@ -39,6 +39,9 @@ public:
     void deliver(Payload payload) override;
     void remove_by_operator(std::string message) override;
     void close_going_away();
+    // The relay is stopping: tells the player ("closing") and closes (going away), at once or,
+    // with `unless_playing`, only when its room has no match under way that its device has not decided.
+    void close_restarting(bool unless_playing = false);
     // When the peer last sent anything (a frame, a ping, a pong): read by the relay's heartbeat
     // from its own strand.
     std::chrono::steady_clock::time_point heard_at() const {
@@ -74,6 +77,10 @@ private:
     void handle(const SpinRequest& request);
     void handle(const InstantiateRequest& request);
     void handle(const PingRequest& request);
+    void handle(const MatchDecidedRequest& request);
+    // While the relay stops, a room request is refused and the connection closed; answers whether it was.
+    bool refused_while_stopping(bool creating);
+    void say_closing();
     void on_verified(std::optional<std::string> user_id, std::string nickname, std::string app_version);
     bool said_hello();
     bool in_room();

@@ -52,4 +52,8 @@ void SessionRegistry::close_all() {
     for (const auto& session : live()) session->close_going_away();
 }
 
+void SessionRegistry::close_restarting(bool unless_playing) {
+    for (const auto& session : live()) session->close_restarting(unless_playing);
+}
+
 } // namespace wickspin::relay

@@ -19,6 +19,9 @@ public:
     std::size_t size() const;
     // Asks every live connection to close (going away).
     void close_all();
+    // Tells every live connection the relay is stopping, and closes it; with `unless_playing`, only
+    // those not in a match under way.
+    void close_restarting(bool unless_playing);
     // Every live connection. Dropping the last reference to a session runs its destructor, which
     // removes it from here: callers hold these outside the registry's lock, never under it.
     std::vector<std::shared_ptr<Session>> live() const;

@@ -153,9 +153,28 @@ CREATE TABLE count_windows (
 CREATE INDEX count_windows_by_end ON count_windows(ends_ms);
 )sql",
               nullptr},
+    // Every change of a tournament takes its row lock (an UPDATE of the row): on PostgreSQL the commit
+    // of such a change notifies the api nodes, which keep the tournament list, with the schema's name.
+    Migration{5, "", R"sql(
+CREATE FUNCTION notify_tournaments_changed() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  PERFORM pg_notify('wickspin_tournaments', TG_TABLE_SCHEMA);
+  RETURN NULL;
+END
+$$;
+CREATE TRIGGER tournaments_changed AFTER INSERT OR UPDATE OR DELETE ON tournaments
+  FOR EACH STATEMENT EXECUTE FUNCTION notify_tournaments_changed();
+)sql"},
+    // A stake given back happens once per (account, reference), as the stake itself.
+    Migration{6, R"sql(
+DROP INDEX wallet_ledger_once;
+CREATE UNIQUE INDEX wallet_ledger_once ON wallet_ledger(account_id, reason, reference)
+  WHERE reason IN ('starting_wallet', 'opening_balance', 'stake', 'daily_gift', 'stake_refund');
+)sql",
+              nullptr},
     // The operator console: its operators (never players), their sessions, and the audit log of
     // every action they take.
-    Migration{5, R"sql(
+    Migration{7, R"sql(
 CREATE TABLE operators (
   id {id},
   name TEXT NOT NULL UNIQUE,
@@ -254,7 +273,7 @@ std::vector<int> apply_pending(SqlConnection& connection) {
                 connection.rollback();
                 continue;
             }
-            connection.run_script(schema_for(connection.dialect(), migration.schema));
+            if (*migration.schema != '\0') connection.run_script(schema_for(connection.dialect(), migration.schema));
             if (connection.dialect() == SqlDialect::postgres && migration.postgres_extra) {
                 connection.run_script(migration.postgres_extra);
             }

@@ -27,7 +27,7 @@ void require_postgres_url(const std::string& url) {
 std::unique_ptr<Store> open_sqlite_store(const std::filesystem::path& file, std::size_t connections, StoreOpening opening) {
     if (!opening.create) {
         require_sqlite_file(file);
-        return std::make_unique<SqliteStore>(file, connections, opening.schema, false);
+        return std::make_unique<SqliteStore>(file, connections, SqliteConnection::default_busy_wait, opening.schema, false);
     }
     try {
         // SQLite makes the -wal and -shm files with the database file's mode, so that one is made first.
@@ -37,7 +37,7 @@ std::unique_ptr<Store> open_sqlite_store(const std::filesystem::path& file, std:
     } catch (const std::system_error& error) {
         throw StoreError(error.what());
     }
-    return std::make_unique<SqliteStore>(file, connections, opening.schema);
+    return std::make_unique<SqliteStore>(file, connections, SqliteConnection::default_busy_wait, opening.schema);
 }
 
 std::unique_ptr<Store> open_postgres_store(const std::string& url, std::size_t connections, StoreOpening opening) {
@@ -58,7 +58,8 @@ std::unique_ptr<SqlConnection> connect_existing(const StoreLocation& location) {
         return std::make_unique<PostgresConnection>(location.database_url);
     }
     require_sqlite_file(location.sqlite_file);
-    return std::make_unique<SqliteConnection>(location.sqlite_file, false);
+    return std::make_unique<SqliteConnection>(location.sqlite_file, std::make_shared<SqliteWriterTurn>(),
+                                              SqliteConnection::default_busy_wait, false);
 }
 
 } // namespace wickspin::store

@@ -22,6 +22,9 @@ std::string with_connect_timeout(const std::string& url) {
 }
 } // namespace
 
+std::string postgres_connect_string(const std::string& url) { return with_connect_timeout(url); }
+std::string describe_postgres_error(const std::exception& error) { return describe(error); }
+
 struct PostgresConnection::Handles {
     std::unique_ptr<pqxx::connection> connection;
     std::unique_ptr<pqxx::work> transaction;
@@ -98,6 +101,8 @@ std::vector<SqlRow> PostgresConnection::run(const SqlStatement& statement, const
             rows.push_back(std::move(row));
         }
         return rows;
+    } catch (const pqxx::deadlock_detected& error) {
+        throw StoreBusy(describe(error)); // the other transaction went on; this one may simply be tried again
     } catch (const std::exception& error) {
         throw StoreError(describe(error));
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -7,6 +8,11 @@
 #include "server/store/sql_connection.h"
 
 namespace wickspin::store {
+
+// `url` with a connection time-out unless it sets one: libpq waits for a connection without end.
+std::string postgres_connect_string(const std::string& url);
+// A libpqxx error as one line, without the connection string its messages may quote.
+std::string describe_postgres_error(const std::exception& error);
 
 // A connection to a PostgreSQL server given by a postgresql:// URL.
 class PostgresConnection final : public SqlConnection {

@@ -32,6 +32,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The database is up but did not let this call in in time (another writer held its lock past the
+// wait): the caller may try again soon; the connection is sound.
+class StoreBusy : public StoreError {
+public:
+    using StoreError::StoreError;
+};
+
 // One database connection, used by one thread at a time. Every statement is prepared once per
 // connection and cached by name; parameters are always bound, never spliced into the text.
 class SqlConnection {

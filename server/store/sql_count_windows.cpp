@@ -21,10 +21,23 @@ constexpr SqlStatement delete_count_window{"delete_count_window", "DELETE FROM c
 constexpr SqlStatement delete_ended_count_windows{"delete_ended_count_windows", "DELETE FROM count_windows WHERE ends_ms <= $1"};
 // On PostgreSQL rows other transactions hold are left for the next sweep: waiting for them while
 // holding the rows already deleted could deadlock with a change that locks them in its own order.
+// The keys go by as an array, so the delete finds each by its key (an IN would let the planner
+// walk the whole table to match them).
 constexpr SqlStatement delete_ended_unlocked_count_windows{
-    "delete_ended_unlocked_count_windows", "DELETE FROM count_windows WHERE window_key IN "
-                                           "(SELECT window_key FROM count_windows WHERE ends_ms <= $1 FOR UPDATE SKIP LOCKED)"};
+    "delete_ended_unlocked_count_windows", "DELETE FROM count_windows WHERE window_key = ANY(ARRAY("
+                                           "SELECT window_key FROM count_windows WHERE ends_ms <= $1 FOR UPDATE SKIP LOCKED))"};
 constexpr TimeMs count_sweep_every_ms = 60'000;
+// On PostgreSQL the windows' transactions commit without waiting for the disk. Every attempt of one
+// key queues on its row, so a flush per commit would bound the sign-ins of one account or address
+// (many players behind one address) to the disk's flush rate; what a crash of PostgreSQL itself may
+// lose is the last fraction of a second of counts, never a write a player sees, and the counts
+// left are those of a moment before (the log keeps its order).
+constexpr SqlStatement commit_without_flush{"count_windows_commit_without_flush",
+                                            "SELECT set_config('synchronous_commit', 'off', true)"};
+
+void commit_without_flush_on_postgres(SqlConnection& db) {
+    if (db.dialect() == SqlDialect::postgres) db.run(commit_without_flush, {});
+}
 constexpr SqlStatement delete_count_windows_around{
     "delete_count_windows_around",
     "DELETE FROM count_windows WHERE length(window_key) >= length($1) + length($2) AND substr(window_key, 1, length($1)) = $1 "
@@ -39,12 +52,14 @@ void SqlStore::change_count_windows(const std::vector<std::string>& keys, TimeMs
     auto last_sweep = last_count_sweep_ms_.load();
     if (now - last_sweep >= count_sweep_every_ms && last_count_sweep_ms_.compare_exchange_strong(last_sweep, now)) {
         in_transaction(true, [&](SqlConnection& db) {
+            commit_without_flush_on_postgres(db);
             db.run(db.dialect() == SqlDialect::postgres ? delete_ended_unlocked_count_windows : delete_ended_count_windows,
                    {sql_int(now)});
             return true;
         });
     }
     in_transaction(true, [&](SqlConnection& db) {
+        commit_without_flush_on_postgres(db);
         std::vector<std::size_t> order(keys.size());
         std::iota(order.begin(), order.end(), std::size_t{0});
         std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });

@@ -83,7 +83,7 @@ SqlStore::SqlStore(ConnectionPool::Factory factory, std::size_t connections, Sch
 
 bool SqlStore::healthy() {
     try {
-        return in_transaction(false, [](SqlConnection& db) { return !db.run(select_one, {}).empty(); });
+        return in_statements(false, [](SqlConnection& db) { return !db.run(select_one, {}).empty(); });
     } catch (const StoreError&) {
         return false;
     }
@@ -102,19 +102,19 @@ std::optional<AccountId> SqlStore::create_account(const NewAccount& account) {
 }
 
 std::optional<Account> SqlStore::find_account(AccountId id) {
-    return in_transaction(false, [&](SqlConnection& db) { return first_account(db.run(account_by_id, {sql_int(id)})); });
+    return in_statements(false, [&](SqlConnection& db) { return first_account(db.run(account_by_id, {sql_int(id)})); });
 }
 
 std::optional<Account> SqlStore::find_account_by_email_key(const std::string& email_key) {
-    return in_transaction(false, [&](SqlConnection& db) { return first_account(db.run(account_by_email_key, {email_key})); });
+    return in_statements(false, [&](SqlConnection& db) { return first_account(db.run(account_by_email_key, {email_key})); });
 }
 
 std::optional<Account> SqlStore::find_account_by_social_id(const std::string& social_id) {
-    return in_transaction(false, [&](SqlConnection& db) { return first_account(db.run(account_by_social_id, {social_id})); });
+    return in_statements(false, [&](SqlConnection& db) { return first_account(db.run(account_by_social_id, {social_id})); });
 }
 
 std::vector<Account> SqlStore::list_accounts(int limit, int offset) {
-    return in_transaction(false, [&](SqlConnection& db) {
+    return in_statements(false, [&](SqlConnection& db) {
         std::vector<Account> accounts;
         for (const auto& row : db.run(accounts_page, {sql_int(limit), sql_int(offset)})) {
             accounts.push_back(account_from_row(row));
@@ -125,11 +125,19 @@ std::vector<Account> SqlStore::list_accounts(int limit, int offset) {
 
 WalletChange SqlStore::take_stake(AccountId account, const std::string& match_key, const std::string& room, std::int64_t amount,
                                   TimeMs now) {
-    return in_transaction(true, [&](SqlConnection& db) { return ledger::take_stake(db, account, match_key, room, amount, now); });
+    return in_statements(true, [&](SqlConnection& db) { return ledger::take_stake(db, account, match_key, room, amount, now); });
+}
+
+WalletChange SqlStore::take_match_stake(AccountId account, const StakeClaim& claim, std::int64_t amount, TimeMs now) {
+    return in_transaction(true, [&](SqlConnection& db) { return ledger::take_match_stake(db, account, claim, amount, now); });
+}
+
+WalletChange SqlStore::give_back_stake(AccountId account, const std::string& match_key, const std::string& start, TimeMs now) {
+    return in_transaction(true, [&](SqlConnection& db) { return ledger::give_back_stake(db, account, match_key, start, now); });
 }
 
 WalletChange SqlStore::claim_daily_gift(AccountId account, const std::string& gift_day, std::int64_t coins, TimeMs now) {
-    return in_transaction(true, [&](SqlConnection& db) { return ledger::claim_daily_gift(db, account, gift_day, coins, now); });
+    return in_statements(true, [&](SqlConnection& db) { return ledger::claim_daily_gift(db, account, gift_day, coins, now); });
 }
 
 WalletChange SqlStore::grant(AccountId account, std::int64_t coins, const std::string& note, TimeMs now) {
@@ -141,11 +149,11 @@ WalletChange SqlStore::set_wallet(AccountId account, std::int64_t coins, const s
 }
 
 std::optional<WalletState> SqlStore::wallet_state(AccountId account, const std::string& gift_day) {
-    return in_transaction(false, [&](SqlConnection& db) { return ledger::state(db, account, gift_day); });
+    return in_statements(false, [&](SqlConnection& db) { return ledger::state(db, account, gift_day); });
 }
 
 std::vector<WalletEntry> SqlStore::wallet_history(AccountId account, int limit) {
-    return in_transaction(false, [&](SqlConnection& db) { return ledger::history(db, account, limit); });
+    return in_statements(false, [&](SqlConnection& db) { return ledger::history(db, account, limit); });
 }
 
 bool SqlStore::set_disabled(AccountId id, bool disabled) {
@@ -158,14 +166,14 @@ bool SqlStore::set_disabled(AccountId id, bool disabled) {
 }
 
 void SqlStore::add_session(const std::string& token_hash, AccountId account, TimeMs now, TimeMs expires) {
-    in_transaction(true, [&](SqlConnection& db) {
+    in_statements(true, [&](SqlConnection& db) {
         db.run(insert_session, {token_hash, sql_int(account), sql_int(now), sql_int(expires)});
         return true;
     });
 }
 
 std::optional<AccountId> SqlStore::session_account(const std::string& token_hash, TimeMs now) {
-    return in_transaction(false, [&](SqlConnection& db) -> std::optional<AccountId> {
+    return in_statements(false, [&](SqlConnection& db) -> std::optional<AccountId> {
         const auto rows = db.run(session_owner, {token_hash, sql_int(now)});
         if (rows.empty()) return std::nullopt;
         return as_int(rows.front()[0]);
@@ -174,7 +182,7 @@ std::optional<AccountId> SqlStore::session_account(const std::string& token_hash
 
 void SqlStore::add_password_reset(AccountId account, const std::string& secret_hash, const std::string& new_password_hash,
                                   TimeMs now, TimeMs expires) {
-    in_transaction(true, [&](SqlConnection& db) {
+    in_statements(true, [&](SqlConnection& db) {
         db.run(insert_reset, {sql_int(account), secret_hash, new_password_hash, sql_int(now), sql_int(expires)});
         return true;
     });

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
 
 #include "server/store/connection_pool.h"
 #include "server/store/store.h"
@@ -27,6 +28,8 @@ public:
 
     WalletChange take_stake(AccountId account, const std::string& match_key, const std::string& room, std::int64_t amount,
                             TimeMs now) override;
+    WalletChange take_match_stake(AccountId account, const StakeClaim& claim, std::int64_t amount, TimeMs now) override;
+    WalletChange give_back_stake(AccountId account, const std::string& match_key, const std::string& start, TimeMs now) override;
     WalletChange claim_daily_gift(AccountId account, const std::string& gift_day, std::int64_t coins, TimeMs now) override;
     WalletChange grant(AccountId account, std::int64_t coins, const std::string& note, TimeMs now) override;
     WalletChange set_wallet(AccountId account, std::int64_t coins, const std::string& note, TimeMs now) override;
@@ -44,6 +47,7 @@ public:
     void ensure_tournaments(const std::string& start_date, TimeMs now) override;
     std::vector<TournamentSummary> list_tournaments() override;
     std::string tournaments_revision() override;
+    std::unique_ptr<ChangeNotices> listen_for_tournament_changes(ChangeCallback changed) override;
     JoinOutcome join_tournament(std::int64_t tournament_id, AccountId account, TimeMs now) override;
     std::vector<JoinedEdition> joined_tournaments(AccountId account) override;
     std::vector<FinishedEdition> tournament_history(AccountId account) override;
@@ -74,6 +78,12 @@ public:
 
 private:
     template <class Work> auto in_transaction(bool write, Work&& work);
+    // A call of one statement, or of reads only. On PostgreSQL it runs with no transaction around it,
+    // saving the round trips of BEGIN and COMMIT: one statement is atomic by itself, and a transaction
+    // of several reads at read committed gives them no common snapshot either. On SQLite it runs in a
+    // transaction: writers take their turn, and reads see one snapshot.
+    template <class Work> auto in_statements(bool write, Work&& work);
+    template <class Work> static auto run_on(ConnectionPool::Lease& connection, bool transaction, bool write, Work&& work);
 
     ConnectionPool pool_;
     std::atomic<TimeMs> last_count_sweep_ms_{0};
@@ -87,17 +97,31 @@ Account account_from_row(const SqlRow& row);
 // failed is not lent again.
 template <class Work> auto SqlStore::in_transaction(bool write, Work&& work) {
     auto connection = pool_.acquire();
-    connection->begin(write);
+    return run_on(connection, true, write, std::forward<Work>(work));
+}
+
+template <class Work> auto SqlStore::in_statements(bool write, Work&& work) {
+    auto connection = pool_.acquire();
+    return run_on(connection, connection->dialect() != SqlDialect::postgres, write, std::forward<Work>(work));
+}
+
+// A busy database (a lock held too long) leaves the connection sound; any other failure of the
+// database may have broken it, so it is not lent again.
+template <class Work> auto SqlStore::run_on(ConnectionPool::Lease& connection, bool transaction, bool write, Work&& work) {
+    if (transaction) connection->begin(write);
     try {
         auto result = work(*connection);
-        connection->commit();
+        if (transaction) connection->commit();
         return result;
+    } catch (const StoreBusy&) {
+        if (transaction) connection->rollback();
+        throw;
     } catch (const StoreError&) {
-        connection->rollback();
+        if (transaction) connection->rollback();
         connection.discard();
         throw;
     } catch (...) {
-        connection->rollback();
+        if (transaction) connection->rollback();
         throw;
     }
 }

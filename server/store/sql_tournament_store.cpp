@@ -324,7 +324,7 @@ void SqlStore::ensure_tournaments(const std::string& start_date, TimeMs now) {
 }
 
 std::vector<TournamentSummary> SqlStore::list_tournaments() {
-    return in_transaction(false, [&](SqlConnection& db) {
+    return in_statements(false, [&](SqlConnection& db) {
         std::vector<TournamentSummary> list;
         for (const auto& row : db.run(newest_editions, {})) list.push_back(summary_from(row));
         return list;
@@ -332,11 +332,13 @@ std::vector<TournamentSummary> SqlStore::list_tournaments() {
 }
 
 std::string SqlStore::tournaments_revision() {
-    return in_transaction(false, [&](SqlConnection& db) {
+    return in_statements(false, [&](SqlConnection& db) {
         const auto rows = db.run(tournament_revisions, {});
         return as_text(rows.front()[0]) + ":" + as_text(rows.front()[1]);
     });
 }
+
+std::unique_ptr<ChangeNotices> SqlStore::listen_for_tournament_changes(ChangeCallback /*changed*/) { return nullptr; }
 
 JoinOutcome SqlStore::join_tournament(std::int64_t tournament_id, AccountId account, TimeMs now) {
     return in_transaction(true, [&](SqlConnection& db) {
@@ -363,7 +365,7 @@ JoinOutcome SqlStore::join_tournament(std::int64_t tournament_id, AccountId acco
 }
 
 std::vector<JoinedEdition> SqlStore::joined_tournaments(AccountId account) {
-    return in_transaction(false, [&](SqlConnection& db) {
+    return in_statements(false, [&](SqlConnection& db) {
         auto list =
             editions_with_standing<JoinedEdition>(db, account, EditionState::open, EditionState::playing,
                                                   [](const TournamentSummary& summary, const Standing& standing, const SqlRow&) {
@@ -375,7 +377,7 @@ std::vector<JoinedEdition> SqlStore::joined_tournaments(AccountId account) {
 }
 
 std::vector<FinishedEdition> SqlStore::tournament_history(AccountId account) {
-    return in_transaction(false, [&](SqlConnection& db) {
+    return in_statements(false, [&](SqlConnection& db) {
         return editions_with_standing<FinishedEdition>(
             db, account, EditionState::complete, EditionState::voided,
             [](const TournamentSummary& summary, const Standing& standing, const SqlRow& row) {
@@ -385,7 +387,7 @@ std::vector<FinishedEdition> SqlStore::tournament_history(AccountId account) {
 }
 
 std::vector<Entry> SqlStore::entries(std::int64_t tournament_id, std::optional<AccountId> viewer) {
-    return in_transaction(false, [&](SqlConnection& db) {
+    return in_statements(false, [&](SqlConnection& db) {
         const auto edition = seen_by(db, tournament_id, viewer);
         if (!edition) return std::vector<Entry>{};
         return entries_in(db, edition->id);
@@ -393,7 +395,7 @@ std::vector<Entry> SqlStore::entries(std::int64_t tournament_id, std::optional<A
 }
 
 std::vector<StagePlayer> SqlStore::semifinalists(std::int64_t tournament_id, std::optional<AccountId> viewer) {
-    return in_transaction(false, [&](SqlConnection& db) {
+    return in_statements(false, [&](SqlConnection& db) {
         const auto edition = seen_by(db, tournament_id, viewer);
         if (!edition) return std::vector<StagePlayer>{};
         const auto bracket = load_bracket(db, *edition);
@@ -402,7 +404,7 @@ std::vector<StagePlayer> SqlStore::semifinalists(std::int64_t tournament_id, std
 }
 
 std::vector<StagePlayer> SqlStore::finalists(std::int64_t tournament_id, std::optional<AccountId> viewer) {
-    return in_transaction(false, [&](SqlConnection& db) {
+    return in_statements(false, [&](SqlConnection& db) {
         const auto edition = seen_by(db, tournament_id, viewer);
         if (!edition) return std::vector<StagePlayer>{};
         const auto bracket = load_bracket(db, *edition);
@@ -468,7 +470,7 @@ PlayOutcome SqlStore::report_winner(const WinnerReport& report) {
 }
 
 std::optional<EditionView> SqlStore::edition_view(std::int64_t tournament_id, std::optional<int> number) {
-    return in_transaction(false, [&](SqlConnection& db) -> std::optional<EditionView> {
+    return in_statements(false, [&](SqlConnection& db) -> std::optional<EditionView> {
         const auto edition = number ? edition_from(db.run(edition_numbered, {sql_int(tournament_id), sql_int(*number)}))
                                     : newest(db, tournament_id);
         if (!edition) return std::nullopt;

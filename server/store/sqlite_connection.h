@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -12,12 +14,23 @@ struct sqlite3_stmt;
 
 namespace wickspin::store {
 
+// The writers of one process take turns here before SQLite's own write lock: each goes in as soon
+// as the one before it ends, where SQLite's busy handler would sleep and poll (up to 100 ms a try),
+// so that under load a waiter could lose to later ones until its time-out ran out. Other processes
+// (an admin command) still meet SQLite's lock and its busy time-out.
+using SqliteWriterTurn = std::timed_mutex;
+
 // A connection to the embedded database file, in WAL mode with full syncs, so a committed change
-// survives the process being killed.
+// survives the process being killed. Write transactions take the write lock at once (BEGIN
+// IMMEDIATE) after their turn among `writers`; a lock not had within the busy time-out is StoreBusy.
 class SqliteConnection final : public SqlConnection {
 public:
+    static constexpr std::chrono::milliseconds default_busy_wait{10'000};
+
     // Without `create`, a file that is not there is an error rather than a new, empty database.
-    explicit SqliteConnection(const std::filesystem::path& file, bool create = true);
+    explicit SqliteConnection(const std::filesystem::path& file,
+                              std::shared_ptr<SqliteWriterTurn> writers = std::make_shared<SqliteWriterTurn>(),
+                              std::chrono::milliseconds busy_wait = default_busy_wait, bool create = true);
     ~SqliteConnection() override;
 
     SqlDialect dialect() const override { return SqlDialect::sqlite; }
@@ -29,10 +42,15 @@ public:
 
 private:
     sqlite3_stmt* prepared(const SqlStatement& statement);
-    [[noreturn]] void fail(const std::string& what) const;
+    [[noreturn]] void fail(const std::string& what, int code) const;
+
+    void end_turn() noexcept;
 
     sqlite3* db_ = nullptr;
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
+    std::shared_ptr<SqliteWriterTurn> writers_;
+    std::chrono::milliseconds busy_wait_;
+    bool writer_turn_ = false;
 };
 
 } // namespace wickspin::store

@@ -46,10 +46,13 @@ enum class ResetOutcome { changed, unknown_or_used, expired };
 namespace wallet_reason {
 constexpr const char* starting_wallet = "starting_wallet"; // a new account's coins
 constexpr const char* opening_balance = "opening_balance"; // the balance an account had when the ledger began
-constexpr const char* stake = "stake";                     // a match's stake; reference: the match key
-constexpr const char* daily_gift = "daily_gift";           // reference: the gift day (YYYY-MM-DD)
-constexpr const char* grant = "grant";                     // by an operator; reference: the operator's note
-constexpr const char* purchase = "purchase";               // reserved for a payment provider
+constexpr const char* stake = "stake";                     // a match's stake; reference: the match key (and round)
+// A stake given back (a match start called off, or a match the server ended before its decision);
+// reference: as the stake's, detail: the start of the match it was given back for.
+constexpr const char* stake_refund = "stake_refund";
+constexpr const char* daily_gift = "daily_gift"; // reference: the gift day (YYYY-MM-DD)
+constexpr const char* grant = "grant";           // by an operator; reference: the operator's note
+constexpr const char* purchase = "purchase";     // reserved for a payment provider
 } // namespace wallet_reason
 
 // One row of a wallet's ledger: every change of a balance has one.
@@ -67,12 +70,22 @@ enum class WalletOutcome {
     already_applied, // a stake of that match or a gift of that day was written before; nothing changed
     no_account,      // unknown, the computer opponent, or (for stakes and gifts) disabled
     below_zero,      // a grant that would leave a negative balance; nothing changed
+    called_off,      // a stake of a match start whose stake was given back already: nothing taken
 };
 
 struct WalletChange {
     WalletOutcome outcome = WalletOutcome::no_account;
     std::int64_t change = 0;  // of the row written now or before (0 when none)
     std::int64_t balance = 0; // the balance now
+};
+
+// One player's stake of one start of a match. A match may be started more than once (a scheduled
+// tournament match played again): `match_key` names the match, which takes one stake however often it
+// is started, and `start` names this start, whose stake may be given back (see give_back_stake).
+struct StakeClaim {
+    std::string match_key;
+    std::string start;
+    std::string room;
 };
 
 struct WalletState {
@@ -108,6 +121,16 @@ public:
     // Takes min(balance, amount) for the match: a short wallet ends at 0, not below.
     virtual WalletChange take_stake(AccountId account, const std::string& match_key, const std::string& room, std::int64_t amount,
                                     TimeMs now) = 0;
+    // The relay's stake of a match start: as take_stake under the match key while no stake of that
+    // key is given back. Once one is, the key takes a stake again (a new round), so a match given
+    // back and played again pays once more; a start whose own stake was given back takes nothing
+    // (called_off), so a late call of a start called off never takes a stake for nothing.
+    virtual WalletChange take_match_stake(AccountId account, const StakeClaim& claim, std::int64_t amount, TimeMs now) = 0;
+    // Gives back the stake of the match key's current round for `start` (what was taken, possibly
+    // nothing: the round is closed either way, so a stake call of that start that comes later takes
+    // nothing); once per start (already_applied after the first).
+    virtual WalletChange give_back_stake(AccountId account, const std::string& match_key, const std::string& start,
+                                         TimeMs now) = 0;
     virtual WalletChange claim_daily_gift(AccountId account, const std::string& gift_day, std::int64_t coins, TimeMs now) = 0;
     // An operator's change (negative takes coins); refused with below_zero rather than going negative.
     virtual WalletChange grant(AccountId account, std::int64_t coins, const std::string& note, TimeMs now) = 0;

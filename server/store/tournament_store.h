@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "server/store/change_notices.h"
 #include "server/store/store_ids.h"
 
 namespace wickspin::store {
@@ -181,6 +183,9 @@ public:
     // A mark that changes whenever a tournament changes (every change takes the tournament's row
     // lock, which counts its revision), so a node can tell that a list it keeps is stale.
     virtual std::string tournaments_revision() = 0;
+    // Notices of every change of the tournaments by any process on this database, on a thread of
+    // their own, while the returned object lives; nullptr where the engine has none (SQLite).
+    virtual std::unique_ptr<ChangeNotices> listen_for_tournament_changes(ChangeCallback changed) = 0;
     virtual JoinOutcome join_tournament(std::int64_t tournament_id, AccountId account, TimeMs now) = 0;
     virtual std::vector<JoinedEdition> joined_tournaments(AccountId account) = 0;
     virtual std::vector<FinishedEdition> tournament_history(AccountId account) = 0;

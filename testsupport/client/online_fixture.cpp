@@ -23,11 +23,20 @@ constexpr const char* kTestServiceKey = "online-test-service-key";
 
 RelayProcess::RelayProcess(const std::string& backend) : RelayProcess(backend, "127.0.0.1:0", {}, {}) {}
 
+namespace {
+// The test relay's [relay] table: short heartbeats, the test key, the backend, and `more_config`,
+// whose hello time-out (for a slow backend) replaces the short one.
+std::string RelayConfig(const std::string& backend, const std::string& more_config) {
+    const bool own_hello_timeout = more_config.find("hello_timeout_ms") != std::string::npos;
+    return "[relay]\nheartbeat_timeout_ms = 3000\n" + std::string(own_hello_timeout ? "" : "hello_timeout_ms = 2000\n") +
+           "service_key = \"" + kTestServiceKey + "\"\n" + (backend.empty() ? "" : "backend = \"" + backend + "\"\n") +
+           more_config;
+}
+} // namespace
+
 RelayProcess::RelayProcess(const std::string& backend, const std::string& listen, const std::string& more_config,
                            std::vector<std::string> environment)
-    : server_({.config = "[relay]\nheartbeat_timeout_ms = 3000\nhello_timeout_ms = 2000\nservice_key = \"" +
-                         std::string(kTestServiceKey) + "\"\n" + (backend.empty() ? "" : "backend = \"" + backend + "\"\n") +
-                         more_config,
+    : server_({.config = RelayConfig(backend, more_config),
                .role = "relay",
                .relay_listen = listen,
                .extra_environment = std::move(environment)}),

@@ -24,8 +24,9 @@ namespace wickspin::app::testing {
 class RelayProcess {
 public:
     explicit RelayProcess(const std::string& backend = {});
-    // On `listen` (HOST:PORT), with `more_config` after its [relay] table and `environment`
-    // ("NAME=value") added to its own: a node of a cluster.
+    // On `listen` (HOST:PORT), with `more_config` after its [relay] table (a hello_timeout_ms
+    // there replaces the short one) and `environment` ("NAME=value") added to its own: a node of a
+    // cluster, say, or a relay whose backend is slow.
     RelayProcess(const std::string& backend, const std::string& listen, const std::string& more_config,
                  std::vector<std::string> environment);
 

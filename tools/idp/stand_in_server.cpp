@@ -31,6 +31,21 @@ void Converse(tcp::socket& socket, StandInProvider& provider) {
         http::read(socket, buffer, parser, error);
         if (error) return;
         const auto& request = parser.get();
+        // A page's script (the browser build's login) calls the token endpoint and the Graph API from
+        // another origin: the stand-in lets any page read them, as the real service does, and
+        // answers their preflights. Its own pages are not shared.
+        const bool for_scripts = request.target().rfind("/dialog", 0) != 0;
+        if (request.method() == http::verb::options) {
+            http::response<http::string_body> preflight(http::status::no_content, request.version());
+            preflight.set(http::field::access_control_allow_origin, "*");
+            preflight.set(http::field::access_control_allow_methods, "GET, POST");
+            preflight.set(http::field::access_control_allow_headers, "Authorization, Content-Type");
+            preflight.keep_alive(request.keep_alive());
+            preflight.prepare_payload();
+            http::write(socket, preflight, error);
+            if (error || !preflight.keep_alive()) return;
+            continue;
+        }
         Response answer;
         try {
             answer = provider.Handle({std::string(request.method_string()), std::string(request.target()),
@@ -42,6 +57,7 @@ void Converse(tcp::socket& socket, StandInProvider& provider) {
         http::response<http::string_body> response(static_cast<http::status>(answer.status), request.version());
         response.set(http::field::content_type, answer.content_type);
         response.set(http::field::cache_control, "no-store");
+        if (for_scripts) response.set(http::field::access_control_allow_origin, "*");
         if (!answer.location.empty()) response.set(http::field::location, answer.location);
         response.body() = std::move(answer.body);
         response.keep_alive(request.keep_alive());

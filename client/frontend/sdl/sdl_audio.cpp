@@ -9,13 +9,6 @@ namespace wickspin::frontend {
 
 namespace {
 
-// Clip names become file names, so only plain names are accepted.
-bool IsPlainName(const std::string& name) {
-    return !name.empty() && name.size() <= 64 && std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-    });
-}
-
 // The engine's channels are the mixer's first two, in order.
 int MixerChannel(engine::AudioChannel channel) { return static_cast<int>(channel); }
 
@@ -49,7 +42,7 @@ Mix_Chunk* SdlAudio::Clip(const std::string& name) {
     if (auto found = clips_.find(name); found != clips_.end()) return found->second;
     if (unavailable_.contains(name)) return nullptr;
     Mix_Chunk* chunk = nullptr;
-    if (IsPlainName(name)) {
+    if (engine::IsPlainClipName(name)) {
         const std::filesystem::path file = settings_.clip_folder / (name + ".wav");
         chunk = Mix_LoadWAV(file.c_str());
         if (!chunk) log_.Error("sound clip \"" + name + "\" not loaded from " + file.string() + " (" + Mix_GetError() + ")");

@@ -59,6 +59,48 @@ void ShowWarning(const engine::Ref<engine::GameObject>& warning, const std::stri
     }
 }
 
+// What every sign-in that the backend accepted does: the session everywhere, the remembered
+// sign-in (after a form), the two-step loader and the game mode screen.
+engine::Routine SignedIn(std::string session_token, SignInKind kind, std::string email, std::string password) {
+    const bool from_form = kind == SignInKind::Form;
+    auto* menus = StartScriptController::instance.get();
+    if (auto* web = CurrentServices().web) web->SetSessionToken(session_token);
+    CurrentServices().account_session = !session_token.empty();
+    // The room service shows this account to the others once the backend vouches for the token.
+    if (CurrentServices().multiplayer) Network().SetAuthValues(StaticString::user_ID, session_token);
+    auto& engine = engine::Engine::Current();
+    // The device shows the backend's wallet, the only one an account has.
+    engine.prefs().SetInt("Coins", StaticString::totalCoins);
+    if (auto* credentials = CurrentServices().credentials) {
+        if (from_form && menus) {
+            credentials->Set(kRememberedEmail, menus->_emailisignin ? menus->_emailisignin->text : email);
+            credentials->Set(kRememberedPassword, menus->_passwordsignin ? menus->_passwordsignin->text : password);
+        }
+        // Every sign-in the backend accepted leaves its token for the next start.
+        credentials->Set(kRememberedSession, session_token);
+    }
+    if (menus) ShowLoader(menus->_signloadbar, "Please wait!...");
+    co_await engine::WaitForSeconds(2);
+    menus = StartScriptController::instance.get();
+    if (menus) ShowLoader(menus->_signloadbar, "LoggedIn!...");
+    co_await engine::WaitForSeconds(2);
+    menus = StartScriptController::instance.get();
+    if (menus) {
+        Hide(menus->_signloadbar);
+        if (menus->_emailisignin) menus->_emailisignin->text.clear();
+        if (menus->_passwordsignin) menus->_passwordsignin->text.clear();
+        Hide(menus->_signincreen);
+        Show(menus->gameModeScreen);
+        if (menus->uppershowcoinstext) menus->uppershowcoinstext->text = std::to_string(StaticString::totalCoins);
+        if (!from_form && menus->tscreencoins) menus->tscreencoins->text = std::to_string(StaticString::totalCoins);
+    }
+    engine.prefs().SetString("PlayerName", StaticString::playername);
+    Network().SetNickName(engine.prefs().GetString("PlayerName"));
+    if (from_form)
+        Debug::Log("Logged email" +
+                   (CurrentServices().credentials ? CurrentServices().credentials->Get(kRememberedEmail) : email));
+}
+
 engine::Routine SignIn(std::string email, std::string password, SignInKind kind) {
     const bool from_form = kind == SignInKind::Form;
     std::optional<BackendAnswer> answer;
@@ -91,37 +133,31 @@ engine::Routine SignIn(std::string email, std::string password, SignInKind kind)
         if (!from_form) ShowLoginChoices();
         co_return;
     }
-    const std::string session_token = answer->Text({"data", "session_token"});
-    if (auto* web = CurrentServices().web) web->SetSessionToken(session_token);
-    CurrentServices().account_session = !session_token.empty();
-    // The room service shows this account to the others once the backend vouches for the token.
-    if (CurrentServices().multiplayer) Network().SetAuthValues(StaticString::user_ID, session_token);
-    auto& engine = engine::Engine::Current();
-    // The device shows the backend's wallet, the only one an account has.
-    engine.prefs().SetInt("Coins", StaticString::totalCoins);
-    if (from_form && CurrentServices().credentials && menus) {
-        CurrentServices().credentials->Set("Email", menus->_emailisignin ? menus->_emailisignin->text : email);
-        CurrentServices().credentials->Set("Password", menus->_passwordsignin ? menus->_passwordsignin->text : password);
+    std::string session_token = answer->Text({"data", "session_token"});
+    co_await SignedIn(std::move(session_token), kind, email, password);
+}
+
+engine::Routine ResumeSignIn(std::string token, std::string email, std::string password) {
+    if (auto* web = CurrentServices().web) web->SetSessionToken(token);
+    std::optional<BackendAnswer> answer;
+    RequestEnd ended = RequestEnd::NetworkError;
+    co_await SendBackendRequest(CurrentServices().api_base_url + "session", WebForm{}, answer, true, true, 0, &ended);
+    if (answer && !answer->Text({"data", "tbl_users_id"}).empty()) {
+        StaticString::playername = answer->Text({"data", "name"});
+        StaticString::totalCoins = answer->Int({"data", "wallet_coins"});
+        StaticString::user_ID = answer->Text({"data", "tbl_users_id"});
+        co_await SignedIn(token, SignInKind::Automatic, email, password);
+        co_return;
     }
-    if (menus) ShowLoader(menus->_signloadbar, "Please wait!...");
-    co_await engine::WaitForSeconds(2);
-    menus = StartScriptController::instance.get();
-    if (menus) ShowLoader(menus->_signloadbar, "LoggedIn!...");
-    co_await engine::WaitForSeconds(2);
-    menus = StartScriptController::instance.get();
-    if (menus) {
-        Hide(menus->_signloadbar);
-        if (menus->_emailisignin) menus->_emailisignin->text.clear();
-        if (menus->_passwordsignin) menus->_passwordsignin->text.clear();
-        Hide(menus->_signincreen);
-        Show(menus->gameModeScreen);
-        if (menus->uppershowcoinstext) menus->uppershowcoinstext->text = std::to_string(StaticString::totalCoins);
-        if (!from_form && menus->tscreencoins) menus->tscreencoins->text = std::to_string(StaticString::totalCoins);
+    if (auto* web = CurrentServices().web) web->SetSessionToken({});
+    // A token the backend refused (expired, or ended by a new password) is of no more use; one that
+    // could not be checked is kept for the next start.
+    if (ended == RequestEnd::Refused && CurrentServices().credentials) CurrentServices().credentials->Set(kRememberedSession, "");
+    if (!password.empty()) {
+        co_await SignIn(std::move(email), std::move(password), SignInKind::Automatic);
+        co_return;
     }
-    engine.prefs().SetString("PlayerName", StaticString::playername);
-    Network().SetNickName(engine.prefs().GetString("PlayerName"));
-    if (from_form)
-        Debug::Log("Logged email" + (CurrentServices().credentials ? CurrentServices().credentials->Get("Email") : email));
+    ShowLoginChoices();
 }
 
 } // namespace wickspin::game

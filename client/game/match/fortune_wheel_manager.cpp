@@ -322,6 +322,10 @@ void FortuneWheelManager::DispatchResult() {
 }
 
 void FortuneWheelManager::EndMatch() {
+    if (!decided_ && !AgainstComputer()) {
+        // The room's server keeps the stakes of a match played to its decision, should it stop now.
+        Network().ReportMatchDecided();
+    }
     decided_ = true;
     // No further spin once the match is decided.
     ShowSpinButton(false);

@@ -20,6 +20,7 @@ thread_local computer GameConnection::computermode = computer::None;
 namespace {
 constexpr int kOpponentWaitSeconds = 30;
 constexpr const char* kComputerName = "Guest User";
+constexpr const char* kStartingMatch = "Starting the match...";
 
 void SetLabelOn(const engine::Ref<engine::GameObject>& holder, std::size_t child, const std::string& text) {
     if (auto* object = holder.get(); object && child < object->childCount()) {
@@ -87,12 +88,19 @@ void GameConnection::onbuttonConnect() {
     StopOpponentCountdown();
     if (OpponentName() != kComputerName) {
         if (Network().PlayerList().size() == 2) {
-            // The match starts: its room takes nobody else.
+            // The match starts: its room takes nobody else. Both devices load the match scene when
+            // the relay passes the start call on, once the stakes are taken; until then the lobby waits.
             Network().SetRoomOpen(false);
-            if (auto* manager = LoginManager::_instance.get()) manager->GotoGameScene();
-        } else {
-            Debug::Log("Room is not close");
+            if (Connectbutton) Connectbutton->SetActive(false);
+            if (loaderobject) loaderobject->SetActive(true);
+            SetLoaderText(kStartingMatch);
+            if (auto* manager = LoginManager::_instance.get()) {
+                manager->matchNotStarted.clear();
+                manager->GotoGameScene();
+            }
+            return;
         }
+        Debug::Log("Room is not close");
     } else {
         // The opponent never came: the match is played against the computer, and the backend is told
         // so (the computer's id for the opponent) in every stage, so that the computer's win can be
@@ -109,6 +117,13 @@ void GameConnection::onbuttonConnect() {
         }
     }
     engine().LoadScene(kGameScene);
+}
+
+void GameConnection::MatchNotStarted(const std::string& why) {
+    if (loaderobject) loaderobject->SetActive(true);
+    SetLoaderText(why);
+    // The one who starts (the player who is not the master client) may start again.
+    if (Connectbutton && Network().PlayerList().size() == 2 && !Network().IsMasterClient()) Connectbutton->SetActive(true);
 }
 
 void GameConnection::ShowProfileInfo() {

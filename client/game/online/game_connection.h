@@ -40,6 +40,8 @@ public:
     engine::Routine CountdownToOpponentJoinPlayer();
     // Stops the wait for an opponent (a second player is here, or the match is starting).
     void StopOpponentCountdown();
+    // The match start was called off: the lobby says `why`, and the start control is offered again.
+    void MatchNotStarted(const std::string& why);
 
     // Backend requests of a match: the league match row, and the winner reports of the three stages.
     // They need no lobby, so the network controller, which outlives every scene, can own them.

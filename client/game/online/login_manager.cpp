@@ -38,6 +38,10 @@ thread_local bool LoginManager::expecting_disconnect_ = false;
 
 namespace {
 constexpr const char* kWaitingForOpponent = "Waiting for opponent Player!...";
+constexpr const char* kConnectionLost = "Connection lost";
+constexpr const char* kServerRestarting = "The server is restarting";
+constexpr const char* kStakesUnavailable = "The match could not start: your coins could not be staked. Nothing was taken; "
+                                           "please try again.";
 
 const char* TrueOrFalse(bool value) { return value ? "True" : "False"; }
 
@@ -122,7 +126,8 @@ void LoginManager::ShowConnectionLost() {
         if (screen) screen->SetActive(false);
     }
     menus->firstscreen->SetActive(true);
-    StartScriptController::SetChildLabel(*menus->firstscreen, 0, "Connection lost");
+    StartScriptController::SetChildLabel(*menus->firstscreen, 0, lost_text_.empty() ? kConnectionLost : lost_text_);
+    lost_text_.clear();
     if (auto* retry = menus->firstscreen->FindChild("TryAgain")) retry->SetActive(true);
 }
 
@@ -147,9 +152,10 @@ void LoginManager::RunConnectedSteps() {
         ShowGameModeScreen();
         return;
     }
-    const std::string email = Remembered("Email");
-    const std::string password = Remembered("Password");
-    if (email.empty() && password.empty()) {
+    const std::string email = Remembered(kRememberedEmail);
+    const std::string password = Remembered(kRememberedPassword);
+    const std::string token = Remembered(kRememberedSession);
+    if (email.empty() && password.empty() && token.empty()) {
         Debug::LogError("Not Signed In");
         if (auto* menus = Menus(); menus && menus->secondscreen) menus->secondscreen->SetActive(true);
         return;
@@ -157,6 +163,10 @@ void LoginManager::RunConnectedSteps() {
     Debug::LogError("Already Signed In");
     if (auto* field = emailtemp.get()) field->text = email;
     if (auto* field = passwordtemp.get()) field->text = password;
+    if (!token.empty()) {
+        StartCoroutine(ResumeSignIn(token, email, password));
+        return;
+    }
     StartCoroutine(SignInAPI(email, password));
 }
 
@@ -381,7 +391,9 @@ void LoginManager::LoadGameScene() {
         lobby->StopOpponentCountdown();
     }
     prefs.SetString("PlayerPayed", "Played");
-    // The sender has already loaded the match scene from its start control.
+    matchNotStarted.clear();
+    // Both devices load the match from this one call, which the relay passes on once the stakes are
+    // taken: a slow backend holds both alike.
     if (engine().ActiveSceneName() != kGameScene) engine().LoadScene(kGameScene);
     prefs.SetInt("MatchPlayed", prefs.GetInt("MatchPlayed") + 1);
     // This call starts a match between two players. An account's stake is taken by the backend,
@@ -397,6 +409,23 @@ void LoginManager::LoadGameScene() {
 void LoginManager::OnStakeTaken(long long stake, long long wallet_coins) {
     Debug::Log("Stake of " + std::to_string(stake) + " taken; wallet " + std::to_string(wallet_coins));
     ShowWallet(static_cast<int>(wallet_coins));
+}
+
+void LoginManager::OnMatchCancelled(MatchCancelReason reason) {
+    matchNotStarted = reason == MatchCancelReason::ServerRestarting ? kServerRestarting : kStakesUnavailable;
+    Debug::LogError("the match could not start: " + matchNotStarted);
+    // Still in the lobby, with the opponent: the one who starts may try again.
+    if (auto* lobby = GameConnection::instance.get()) lobby->MatchNotStarted(matchNotStarted);
+}
+
+void LoginManager::OnStakeReturned(long long stake, long long wallet_coins) {
+    Debug::Log("Stake of " + std::to_string(stake) + " given back; wallet " + std::to_string(wallet_coins));
+    ShowWallet(static_cast<int>(wallet_coins));
+}
+
+void LoginManager::OnServerRestarting() {
+    Debug::LogError(kServerRestarting);
+    lost_text_ = kServerRestarting;
 }
 
 void LoginManager::LoadMenuScene() { engine().LoadScene(kMenuScene); }

@@ -71,6 +71,12 @@ public:
     void OnDisconnected(const std::string& cause) override;
     void OnSpawned(const std::string& prefab, const RoomPlayer& owner) override;
     void OnStakeTaken(long long stake, long long wallet_coins) override;
+    void OnMatchCancelled(MatchCancelReason reason) override;
+    void OnStakeReturned(long long stake, long long wallet_coins) override;
+    void OnServerRestarting() override;
+
+    // What the lobby said when the last match start was called off; empty while none was.
+    std::string matchNotStarted;
 
 private:
     void Matchmake();
@@ -98,6 +104,8 @@ private:
     // the meantime sends the player to join it.
     int stage_join_attempts_ = 0;
     bool connection_lost_ = false;
+    // What the opening screen says once the connection is gone: the relay's stop, or a lost connection.
+    std::string lost_text_;
     bool connected_steps_pending_ = false;
     std::vector<engine::Ref<engine::GameObject>> spawned_;
 };

@@ -37,6 +37,12 @@ inline constexpr int kNameTaken = 32766; // a room of that name exists
 inline constexpr int kOther = 32767;
 } // namespace room_code
 
+// Why a match start was called off: its call reached nobody and the players stay in their lobby.
+enum class MatchCancelReason {
+    StakesUnavailable, // the coins at stake could not all be taken; nothing was taken
+    ServerRestarting,  // the server is stopping
+};
+
 // What the room service reports; every call arrives on the main thread during a frame.
 class MultiplayerCallbacks {
 public:
@@ -57,6 +63,13 @@ public:
     // The backend took this player's stake of the match that is starting; `wallet_coins` is what
     // its wallet holds now. Comes before the match-start call, and only for a signed-in player.
     virtual void OnStakeTaken(long long /*stake*/, long long /*wallet_coins*/) {}
+    // The match start was called off; what was taken comes back (OnStakeReturned).
+    virtual void OnMatchCancelled(MatchCancelReason /*reason*/) {}
+    // The backend gave a stake of this player back (a start called off, or a match the server
+    // ended before its decision); `wallet_coins` is what its wallet holds now.
+    virtual void OnStakeReturned(long long /*stake*/, long long /*wallet_coins*/) {}
+    // The server is stopping: the connection ends next (OnDisconnected).
+    virtual void OnServerRestarting() {}
 };
 
 using RpcHandler = std::function<void(const std::vector<int>& arguments)>;
@@ -90,6 +103,8 @@ public:
     virtual void SetRoomOpen(bool open) = 0;
     // Spawns the named template for this player on every device of the room, later joiners included.
     virtual void Instantiate(const std::string& prefab) = 0;
+    // This device has decided the room's match: a server that stops now keeps its stakes.
+    virtual void ReportMatchDecided() {}
 
     // Sends a remote call by method name; handlers registered under that name receive it.
     virtual void Rpc(std::string_view method, RpcTarget target, std::vector<int> arguments) = 0;

@@ -3,102 +3,21 @@
 #include <algorithm>
 #include <random>
 
-#include <boost/asio/executor_work_guard.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/post.hpp>
-
-#include "client/net/relay/relay_connection.h"
+#include "client/net/relay/relay_transport.h"
 #include "client/net/relay/relay_url.h"
 
 namespace wickspin::net {
 
-namespace asio = boost::asio;
-
-namespace {
-// Moves from node to node that end in another redirect are not followed past this many.
-constexpr int max_redirects = 3;
-} // namespace
-
-// The I/O thread and the connection that lives on it; only that thread touches the members past `io`.
-struct RelayClient::IoThread {
-    asio::io_context io;
-    asio::executor_work_guard<asio::io_context::executor_type> work = asio::make_work_guard(io);
-    std::shared_ptr<RelayConnection> connection;
-    std::shared_ptr<EventQueue<RelayEvent>> inbox;
-    RelayConnection::Timing timing{};
-    std::string hello;
-    std::vector<RelayUrl> nodes; // tried in turn from next_node until one answers
-    std::size_t next_node = 0;
-    std::size_t nodes_tried = 0;
-    int redirects = 0;
-    bool answered = false;    // the connection reported something: its node is there
-    std::uint64_t opened = 0; // connections opened; events of an earlier one are dropped
-    std::thread thread{[this] { io.run(); }};
-
-    void open(RelayUrl url, bool continuing, std::string first_request = {}) {
-        if (connection) connection->close(false);
-        answered = false;
-        connection = std::make_shared<RelayConnection>(
-            io, std::move(url), timing, hello, [this, serial = ++opened](RelayEvent event) { take(serial, std::move(event)); });
-        if (continuing) connection->continue_earlier();
-        if (!first_request.empty()) connection->send(std::move(first_request));
-        connection->start();
-    }
-    void try_next_node() {
-        ++nodes_tried;
-        const auto& url = nodes[next_node++ % nodes.size()];
-        open(url, false);
-    }
-    // What a connection reports: redirects and unreachable nodes are handled here, the rest queued.
-    void take(std::uint64_t serial, RelayEvent event) {
-        if (serial != opened) return;
-        switch (event.kind) {
-        case RelayEventKind::ConnectFailed:
-            // Only a node that could not be reached is passed over; one that answered and refused is heard.
-            if (!answered && nodes_tried < nodes.size()) return try_next_node();
-            break;
-        case RelayEventKind::ConnectedToMaster:
-        case RelayEventKind::JoinedRoom:
-            redirects = 0;
-            break;
-        case RelayEventKind::Redirected: {
-            auto url = parse_relay_url(event.url);
-            if (!url || ++redirects > max_redirects) {
-                connection->close(false);
-                inbox->push(make_event(RelayEventKind::Disconnected, "connection",
-                                       !url ? "the relay sent a node address that is not ws://HOST:PORT/PATH: " + event.url
-                                            : "the relay nodes kept sending this client on"));
-                return;
-            }
-            return open(std::move(*url), true, protocol::request::join_room(event.room.name, event.ticket));
-        }
-        default:
-            break;
-        }
-        answered = true;
-        inbox->push(std::move(event));
-    }
-};
-
 RelayClient::RelayClient(RelayClientSettings settings)
-    : settings_(std::move(settings)), io_(std::make_unique<IoThread>()), inbox_(std::make_shared<EventQueue<RelayEvent>>()) {
-    io_->inbox = inbox_;
-    io_->timing = RelayConnection::Timing{settings_.connect_timeout, settings_.heartbeat_timeout};
-}
+    : settings_(std::move(settings)), io_(make_relay_transport({settings_.connect_timeout, settings_.heartbeat_timeout})),
+      inbox_(std::make_shared<EventQueue<RelayEvent>>()) {}
 
 std::vector<std::string> RelayClient::nodes() const {
     if (settings_.urls.empty()) return {settings_.url};
     return settings_.urls;
 }
 
-RelayClient::~RelayClient() {
-    asio::post(io_->io, [io = io_.get()] {
-        if (io->connection) io->connection->close();
-        io->connection.reset();
-    });
-    io_->work.reset();
-    io_->thread.join();
-}
+RelayClient::~RelayClient() = default;
 
 void RelayClient::connect(std::string nickname, std::string user_id, std::string token) {
     nickname_ = nickname;
@@ -111,26 +30,15 @@ void RelayClient::connect(std::string nickname, std::string user_id, std::string
     for (const auto& text : this->nodes()) {
         auto url = parse_relay_url(text);
         if (!url) {
-            inbox_->push(make_event(RelayEventKind::ConnectFailed, "connection", "not a ws://HOST:PORT/PATH address: " + text));
+            inbox_->push(make_event(RelayEventKind::ConnectFailed, "connection",
+                                    "not a ws://HOST:PORT/PATH (or wss://) address: " + text));
             return;
         }
         nodes.push_back(std::move(*url));
     }
     // Players spread over the nodes: each starts at one picked at random.
     const auto first = nodes.size() > 1 ? std::uniform_int_distribution<std::size_t>(0, nodes.size() - 1)(random_) : 0;
-    asio::post(io_->io, [io = io_.get(), nodes = std::move(nodes), hello = std::move(hello), first, inbox = inbox_]() mutable {
-        // The replaced connection's end goes to the queue nobody polls any more; its later events
-        // are dropped by serial once the new one opens.
-        if (io->connection) io->connection->close();
-        io->connection.reset();
-        io->inbox = std::move(inbox);
-        io->hello = std::move(hello);
-        io->nodes = std::move(nodes);
-        io->next_node = first;
-        io->nodes_tried = 0;
-        io->redirects = 0;
-        io->try_next_node();
-    });
+    io_->open(std::move(nodes), first, std::move(hello), inbox_);
 }
 
 void RelayClient::join_random_room() { send(protocol::request::join_random()); }
@@ -147,12 +55,7 @@ void RelayClient::leave_room(bool become_inactive) {
     send(protocol::request::leave_room(become_inactive));
 }
 
-void RelayClient::disconnect() {
-    asio::post(io_->io, [io = io_.get()] {
-        if (io->connection) io->connection->close();
-        io->connection.reset();
-    });
-}
+void RelayClient::disconnect() { io_->close(); }
 
 void RelayClient::rpc(std::string method, RpcTarget target, std::vector<int> args) {
     send(protocol::request::rpc(method, target == RpcTarget::AllBuffered, args));
@@ -164,15 +67,11 @@ void RelayClient::instantiate(std::string template_name) { send(protocol::reques
 
 void RelayClient::set_room_open(bool open) { send(protocol::request::set_room_open(open)); }
 
-void RelayClient::send(std::string frame) {
-    asio::post(io_->io, [io = io_.get(), inbox = inbox_, frame = std::move(frame)]() mutable {
-        if (!io->connection) {
-            inbox->push(make_event(RelayEventKind::Error, "connection", "not connected to the relay"));
-            return;
-        }
-        io->connection->send(std::move(frame));
-    });
+void RelayClient::report_match_decided() {
+    if (room_ && !leave_sent_) send(protocol::request::match_decided());
 }
+
+void RelayClient::send(std::string frame) { io_->send(std::move(frame), inbox_); }
 
 std::vector<RelayEvent> RelayClient::poll() {
     auto events = inbox_->take_all();

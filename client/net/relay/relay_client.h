@@ -20,8 +20,11 @@
 //   request_spin()                   SpinResult with the relay's sector 0..11, on every player
 //   instantiate(template_name)       ObjectSpawned on every player, and on players who join later
 //   set_room_open(open)              RoomChanged on every player
+//   report_match_decided()           nothing (the relay notes this device decided the room's match)
 // Others' doings arrive as PlayerEntered, PlayerLeft, MasterClientSwitched, ObjectRemoved (its owner
-// left); a lost connection as Disconnected; a refused request as Error. Heartbeats are automatic.
+// left); a lost connection as Disconnected; a refused request as Error. A match start comes as the
+// start call (RpcReceived) after StakeTaken, or as MatchCancelled; a stake given back as
+// StakeReturned; a stopping relay says Closing before its Disconnected. Heartbeats are automatic.
 //
 // Relay nodes of a cluster: the client may be given several node URLs; it starts at one of them
 // picked at random and tries the next when one cannot be reached. When the room asked for lives on
@@ -60,12 +63,12 @@ struct RoomOptions {
 
 enum class RpcTarget { All, AllBuffered };
 
-class RelayConnection;
+class RelayTransport;
 
 class RelayClient {
 public:
     explicit RelayClient(RelayClientSettings settings);
-    // Says goodbye to the relay (bounded to half a second) and joins the I/O thread.
+    // Says goodbye to the relay (natively bounded to half a second, joining the I/O thread).
     ~RelayClient();
     RelayClient(const RelayClient&) = delete;
     RelayClient& operator=(const RelayClient&) = delete;
@@ -86,6 +89,7 @@ public:
     void request_spin();
     void instantiate(std::string template_name);
     void set_room_open(bool open);
+    void report_match_decided();
 
     // Takes every event that arrived since the last poll, after applying it to the room mirror.
     std::vector<RelayEvent> poll();
@@ -113,10 +117,9 @@ private:
     void send(std::string frame);
     void apply(RelayEvent& event);
 
-    struct IoThread;
     std::vector<std::string> nodes() const;
     RelayClientSettings settings_;
-    std::unique_ptr<IoThread> io_;
+    std::unique_ptr<RelayTransport> io_;
     std::shared_ptr<EventQueue<RelayEvent>> inbox_;
     std::mt19937_64 random_{std::random_device{}()};
     // Main-thread mirror.

@@ -4,8 +4,6 @@
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/websocket.hpp>
 
-#include "client/net/relay/relay_frame.h"
-
 namespace wickspin::net {
 
 namespace asio = boost::asio;
@@ -14,7 +12,6 @@ namespace websocket = beast::websocket;
 
 namespace {
 constexpr auto linger_after_close = std::chrono::milliseconds(500);
-const std::string transport_code = "connection";
 } // namespace
 
 RelayConnection::RelayConnection(asio::io_context& io, RelayUrl url, Timing timing, std::string hello, Sink sink)
@@ -23,6 +20,9 @@ RelayConnection::RelayConnection(asio::io_context& io, RelayUrl url, Timing timi
 }
 
 void RelayConnection::start() {
+    if (url_.secure) {
+        return end("wss:// relay addresses are for the browser; this client connects with ws://");
+    }
     resolver_.async_resolve(
         url_.host, url_.port,
         [self = shared_from_this()](const boost::system::error_code& error, asio::ip::tcp::resolver::results_type results) {
@@ -110,16 +110,7 @@ void RelayConnection::on_frame(const boost::system::error_code& error, std::size
     }
     const auto text = beast::buffers_to_string(read_buffer_.data());
     read_buffer_.consume(read_buffer_.size());
-    if (auto event = event_from_frame(text)) {
-        const auto kind = event->kind;
-        if (kind == RelayEventKind::ConnectedToMaster) {
-            const bool again = welcomed_ || continues_;
-            welcomed_ = true;
-            if (again) return read_frame();
-        }
-        report(std::move(*event));
-        if (kind == RelayEventKind::LeftRoom) report(make_event(RelayEventKind::ConnectedToMaster));
-    }
+    reader_.read(text, [this](RelayEvent event) { report(std::move(event)); });
     read_frame();
 }
 
@@ -142,9 +133,7 @@ void RelayConnection::on_written(const boost::system::error_code& error, std::si
 
 void RelayConnection::end(const std::string& message) {
     if (ended_) return;
-    // A failure before the hello was accepted is a failed connection, afterwards a lost one.
-    report(make_event(welcomed_ || continues_ ? RelayEventKind::Disconnected : RelayEventKind::ConnectFailed, transport_code,
-                      message));
+    report(reader_.end(message));
     ended_ = true;
     if (!closing_) abort_socket();
 }

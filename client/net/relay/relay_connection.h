@@ -14,6 +14,7 @@
 #include <boost/beast/websocket/stream.hpp>
 
 #include "client/net/relay/relay_event.h"
+#include "client/net/relay/relay_frame.h"
 #include "client/net/relay/relay_url.h"
 
 namespace wickspin::net {
@@ -38,7 +39,7 @@ public:
     void close(bool report = true);
     // This connection goes on from an earlier one the player already saw welcomed: its welcome is
     // not reported again, and its failure to connect is a lost connection.
-    void continue_earlier() { continues_ = true; }
+    void continue_earlier() { reader_.continue_earlier(); }
 
 private:
     void on_resolved(const boost::system::error_code& error, boost::asio::ip::tcp::resolver::results_type results);
@@ -61,12 +62,11 @@ private:
     Sink sink_;
     boost::beast::flat_buffer read_buffer_;
     std::deque<std::string> outbox_;
-    bool open_ = false;     // handshake done
-    bool welcomed_ = false; // hello accepted
+    RelayFrameReader reader_;
+    bool open_ = false; // handshake done
     bool writing_ = false;
     bool closing_ = false;
     bool ended_ = false; // last event reported
-    bool continues_ = false;
 };
 
 } // namespace wickspin::net

@@ -27,6 +27,9 @@ enum class RelayEventKind {
     ObjectRemoved,        // object_id
     Error,                // the relay refused a request: code, message
     StakeTaken,           // the backend took this player's match stake: stake, wallet_coins
+    MatchCancelled,       // the match start was called off, its call reached nobody: code, message
+    StakeReturned,        // the backend gave this player's stake back: stake, wallet_coins
+    Closing,              // the relay is stopping and closes this connection next: code, message
     Redirected,           // the room lives on another node: url, room.name, ticket (the client follows it itself)
 };
 

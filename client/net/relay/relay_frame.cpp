@@ -107,16 +107,36 @@ std::optional<RelayEvent> event_from_frame(std::string_view text) {
             message.at("ticket").get_to(event.ticket);
             return event;
         }
-        if (kind == op::stake_taken) {
-            auto event = make_event(RelayEventKind::StakeTaken);
+        if (kind == op::stake_taken || kind == op::stake_returned) {
+            auto event = make_event(kind == op::stake_taken ? RelayEventKind::StakeTaken : RelayEventKind::StakeReturned);
             event.stake = integer_of<long long>(message.at("stake"));
             event.wallet_coins = integer_of<long long>(message.at("wallet_coins"));
             return event;
         }
+        if (kind == op::match_cancelled) return failure(RelayEventKind::MatchCancelled, message);
+        if (kind == op::closing) return failure(RelayEventKind::Closing, message);
     } catch (const json::exception& error) {
         return make_event(RelayEventKind::Error, "bad_frame", "the relay sent a malformed '" + kind + "': " + error.what());
     }
     return std::nullopt;
+}
+
+void RelayFrameReader::read(std::string_view frame, const std::function<void(RelayEvent)>& report) {
+    auto event = event_from_frame(frame);
+    if (!event) return;
+    const auto kind = event->kind;
+    if (kind == RelayEventKind::ConnectedToMaster) {
+        const bool again = welcomed_ || continues_;
+        welcomed_ = true;
+        if (again) return;
+    }
+    report(std::move(*event));
+    if (kind == RelayEventKind::LeftRoom) report(make_event(RelayEventKind::ConnectedToMaster));
+}
+
+RelayEvent RelayFrameReader::end(std::string message) const {
+    return make_event(welcomed_ || continues_ ? RelayEventKind::Disconnected : RelayEventKind::ConnectFailed, "connection",
+                      std::move(message));
 }
 
 } // namespace wickspin::net

@@ -23,6 +23,18 @@ TEST(RelayFrame, a_frame_of_the_protocol_reads_as_its_event) {
         R"({"actor":2,"op":"joined","room":{"master":1,"max_players":2,"name":"R","open":true,"players":[{"actor":1,"nickname":"Ana","user_id":"17"}],"visible":true}})");
     ASSERT_TRUE(joined);
     EXPECT_EQ(joined->room.players.at(0).actor, 1);
+    const auto returned = event_from_frame(R"({"op":"stake_returned","stake":0,"wallet_coins":1000})");
+    ASSERT_TRUE(returned);
+    EXPECT_EQ(returned->kind, RelayEventKind::StakeReturned);
+    EXPECT_EQ(returned->wallet_coins, 1000);
+    const auto cancelled = event_from_frame(R"({"code":"stakes_unavailable","message":"m","op":"match_cancelled"})");
+    ASSERT_TRUE(cancelled);
+    EXPECT_EQ(cancelled->kind, RelayEventKind::MatchCancelled);
+    EXPECT_EQ(cancelled->code, "stakes_unavailable");
+    const auto closing = event_from_frame(R"({"code":"server_stopping","message":"The server is restarting","op":"closing"})");
+    ASSERT_TRUE(closing);
+    EXPECT_EQ(closing->kind, RelayEventKind::Closing);
+    EXPECT_EQ(closing->message, "The server is restarting");
 }
 
 class RelayFrameMalformed : public ::testing::TestWithParam<std::string> {};
@@ -42,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         R"({"args":[7.5],"method":"M","op":"rpc","sender":1})", R"({"args":[4294967303],"method":"M","op":"rpc","sender":1})",
         R"({"args":7,"method":"M","op":"rpc","sender":1})", R"({"master":1e300,"op":"master_changed"})",
         R"({"id":5,"op":"spawned","owner":-2147483649,"template":"T"})", R"({"op":"stake_taken","stake":1e19,"wallet_coins":0})",
-        R"({"op":"stake_taken","stake":100,"wallet_coins":18446744073709551615})",
+        R"({"op":"stake_taken","stake":100,"wallet_coins":18446744073709551615})", R"({"op":"stake_returned","stake":100})",
         R"({"actor":1,"op":"joined","room":{"master":1,"max_players":2.5,"name":"R","open":true,"players":[],"visible":true}})",
         R"({"op":"player_entered","player":{"actor":3000000000,"nickname":"B","user_id":"4"}})",
         // A sector the wheel does not have would turn it to nothing.

@@ -19,6 +19,13 @@ TEST_P(RelayUrlParsing, splits_host_port_and_path_or_refuses) {
     EXPECT_EQ(parsed->host, GetParam().expected->host);
     EXPECT_EQ(parsed->port, GetParam().expected->port);
     EXPECT_EQ(parsed->path, GetParam().expected->path);
+    EXPECT_EQ(parsed->secure, GetParam().expected->secure);
+    // Written out again, the address reads back the same.
+    const auto again = parse_relay_url(relay_url_text(*parsed));
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->host, parsed->host);
+    EXPECT_EQ(again->port, parsed->port);
+    EXPECT_EQ(again->path, parsed->path);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RelayUrlParsing,
@@ -26,6 +33,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, RelayUrlParsing,
                                            UrlCase{"ws://relay.example:80", RelayUrl{"relay.example", "80", "/"}},
                                            UrlCase{"ws://relay.example/a/b", RelayUrl{"relay.example", "80", "/a/b"}},
                                            UrlCase{"ws://[::1]:9000/r", RelayUrl{"::1", "9000", "/r"}},
+                                           UrlCase{"wss://relay.example/relay", RelayUrl{"relay.example", "443", "/relay", true}},
+                                           UrlCase{"wss://relay.example:8443", RelayUrl{"relay.example", "8443", "/", true}},
                                            UrlCase{"http://127.0.0.1:7350/relay", std::nullopt},
                                            UrlCase{"ws://:7350/relay", std::nullopt},
                                            UrlCase{"ws://host:port/relay", std::nullopt},

@@ -2,6 +2,7 @@
 // over real HTTP: what one node did, the other knows; the sign-in limits count on both together;
 // and a node killed in the middle of a burst loses no sign-up it answered.
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <regex>
 #include <thread>
@@ -135,14 +136,24 @@ TEST_F(BackendCluster, the_sign_in_limit_holds_across_nodes) {
     EXPECT_EQ(owner.json()["status"], "1") << owner.body;
 }
 
-TEST_F(BackendCluster, a_join_on_one_node_shows_at_once_on_the_others_list) {
+// Node b keeps the list it read and learns of node a's join from the database's notice, which may
+// come a moment after a's answer: the list shows it then, not at the end of b's cache time.
+TEST_F(BackendCluster, a_join_on_one_node_shows_on_the_others_list_as_its_notice_comes) {
     const auto player = api::testing::sign_up_and_in(a(), "Joiner", "joiner@x.io", "pw");
     const int before = joined_players(b(), "1"); // node b now holds the list it read
     const auto joined = post_form(a(), "/api/joined_tournament_api.php",
                                   {{"tournament_id", "1"}, {"user_id", player.user_id}, {"name", "Joiner"}}, player.token);
     ASSERT_EQ(joined.json()["status"], "1") << joined.body;
-    EXPECT_EQ(joined_players(b(), "1"), before + 1);
-    EXPECT_EQ(joined_players(front(), "1"), before + 1);
+    const auto shows_the_join = [&](unsigned short port) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (joined_players(port, "1") != before + 1) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    };
+    EXPECT_TRUE(shows_the_join(b()));
+    EXPECT_TRUE(shows_the_join(front()));
 }
 
 // Sign-ups through nginx from four writers; node a is killed with SIGKILL once 40 are answered,

@@ -27,6 +27,7 @@
 #include "testsupport/client/device_thread.h"
 #include "testsupport/client/online_fixture.h"
 #include "testsupport/client/scripted_http_server.h"
+#include "testsupport/server/api_test_support.h"
 
 namespace wickspin::app::testing {
 namespace {
@@ -239,6 +240,57 @@ TEST_F(AccountFlows, a_remembered_sign_in_that_fails_shows_the_login_choices) {
         EXPECT_FALSE(device->Shown("GameModeScreen"));
         EXPECT_EQ(device->credentials().Get("Email"), "gone@example.com") << "left in place";
     });
+}
+
+// The remembered session token signs in by itself; one the backend refuses is forgotten, and the
+// remembered password, where a device keeps one, signs in in its place and leaves a new token (the
+// browser's store keeps no password: its player then sees the login choices).
+TEST_F(AccountFlows, a_remembered_token_signs_in_and_a_refused_one_is_forgotten) {
+    const auto account = wickspin::api::testing::sign_up_and_in(api.port(), "Cato", "cato@example.com", "cato words");
+    enum class TokenAfter { Same, Forgotten, Renewed };
+    struct Case {
+        std::string name;
+        std::string token;
+        std::string password;
+        bool signs_in;
+        TokenAfter after;
+    };
+    const std::vector<Case> cases{
+        {"a valid token alone", account.token, "", true, TokenAfter::Same},
+        {"a refused token alone", "not-a-token", "", false, TokenAfter::Forgotten},
+        {"a refused token beside the password", "not-a-token", "cato words", true, TokenAfter::Renewed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(data);
+        {
+            engine::Log log("setup");
+            FileCredentialStore remembered(data / "credentials.json", log);
+            remembered.Set(game::kRememberedEmail, "cato@example.com");
+            if (!c.password.empty()) remembered.Set(game::kRememberedPassword, c.password);
+            remembered.Set(game::kRememberedSession, c.token);
+        }
+        auto device = Start();
+        ASSERT_TRUE(device->Until([&] { return device->Shown(c.signs_in ? "GameModeScreen" : "LoginChoices"); }));
+        device->Run([&] {
+            EXPECT_EQ(device->Shown("GameModeScreen"), c.signs_in);
+            if (c.signs_in) {
+                EXPECT_EQ(game::StaticString::playername, "Cato");
+            }
+            const auto token = device->credentials().Get(game::kRememberedSession);
+            switch (c.after) {
+            case TokenAfter::Same:
+                EXPECT_EQ(token, c.token);
+                break;
+            case TokenAfter::Forgotten:
+                EXPECT_EQ(token, "");
+                break;
+            case TokenAfter::Renewed:
+                EXPECT_FALSE(token.empty() || token == c.token) << token;
+                break;
+            }
+        });
+    }
 }
 
 TEST_F(AccountFlows, a_password_reset_changes_nothing_until_it_is_confirmed) {

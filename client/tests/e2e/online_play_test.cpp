@@ -26,6 +26,7 @@
 #include "client/net/http/http_client.h"
 #include "client/platform/relay_multiplayer.h"
 #include "testsupport/client/online_fixture.h"
+#include "testsupport/net/tcp_proxy.h"
 
 namespace wickspin::app::testing {
 namespace {
@@ -400,7 +401,7 @@ TEST_F(OnlinePlay, a_match_ended_early_leaves_nothing_to_the_next_one) {
          }},
         {"the connection drops",
          [&](auto& stays, auto& other) {
-             relay.Stop();
+             relay.Kill();
              ASSERT_TRUE(AdvanceUntil(
                  {stays.get()}, [&] { return stays->Label("Status") == "Connection lost"; }, 60));
              other.reset();
@@ -477,9 +478,18 @@ TEST_F(OnlinePlay, a_client_killed_without_a_goodbye_counts_as_gone_after_the_he
     EXPECT_EQ(stays->Label("OpponentPanel"), "");
 }
 
-TEST_F(OnlinePlay, a_relay_restart_shows_the_lost_connection_and_trying_again_reconnects) {
+TEST_F(OnlinePlay, a_stopping_relay_says_it_restarts_a_dead_one_is_a_lost_connection_and_trying_again_reconnects) {
     auto device = Connect("Phoenix");
+    // A relay that stops says so; one that dies is a lost connection.
     relay.Stop();
+    ASSERT_TRUE(AdvanceUntil(
+        {device.get()}, [&] { return device->Label("Status") == "The server is restarting"; }, 20));
+    EXPECT_TRUE(device->Shown("TryAgain"));
+    relay.Restart();
+    device->Press("TryAgain");
+    ASSERT_TRUE(AdvanceUntil(
+        {device.get()}, [&] { return device->Label("Status") == "Connected Successfully"; }, 20));
+    relay.Kill();
     ASSERT_TRUE(AdvanceUntil(
         {device.get()}, [&] { return device->Label("Status") == "Connection lost"; }, 20));
     EXPECT_TRUE(device->Shown("TryAgain"));
@@ -641,6 +651,109 @@ TEST(SocialPlay, headless_social_login_says_who_signed_in_and_nobody_when_the_ba
         EXPECT_EQ(client.Wait(std::chrono::seconds(180)), c.status) << c.what;
         EXPECT_NE(client.Output().find(c.line), std::string::npos) << c.what << "\n" << client.Output();
     }
+}
+
+// Matches of signed-in devices through a relay whose backend is behind a network of the test's own.
+struct StakedPlay : OnlinePlay {
+    ApiProcess api;
+    testsupport::TcpProxy network{boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), api.port())};
+    // One relay waits long for the stakes, one gives up soon.
+    RelayProcess patient_relay{network.address(), "127.0.0.1:0", "stake_timeout_ms = 10000\nstake_hold_ms = 20000\n", {}};
+    RelayProcess hasty_relay{network.address(), "127.0.0.1:0", "stake_timeout_ms = 300\nstake_hold_ms = 1000\n", {}};
+
+    // A device at the game mode screen, signed in to a new account as the sign-in form leaves it.
+    std::unique_ptr<OnlineDevice> SignedIn(const std::string& name, const RelayProcess& through) {
+        const auto account = SignUpAccount(api, name, name + "@x.io", "pw-of-" + name);
+        EXPECT_FALSE(account.token.empty()) << name;
+        auto device = std::make_unique<OnlineDevice>(through.url(), name, api.base_url());
+        EXPECT_TRUE(Settle({device.get()}, [&] { return device->Shown("GameModeScreen"); })) << name << " never connected";
+        device->Run([&] {
+            game::StaticString::user_ID = account.id;
+            game::StaticString::playername = name;
+            game::StaticString::totalCoins = 1000;
+            engine::Engine::Current().prefs().SetInt("Coins", 1000);
+            auto& services = game::CurrentServices();
+            if (services.web) services.web->SetSessionToken(account.token);
+            services.account_session = true;
+            game::Network().SetAuthValues(account.id, account.token);
+        });
+        return device;
+    }
+    static std::vector<std::string> UserIds(OnlineDevice& device) {
+        return device.Run([] {
+            std::vector<std::string> ids;
+            for (const auto& player : game::Network().PlayerList()) ids.push_back(player.UserId);
+            return ids;
+        });
+    }
+    static int Coins(OnlineDevice& device) {
+        return device.Run([] { return engine::Engine::Current().prefs().GetInt("Coins"); });
+    }
+    // Both in one lobby under their accounts, `second` offered the start.
+    void Meet(OnlineDevice& first, OnlineDevice& second) {
+        const std::vector<OnlineDevice*> both{&first, &second};
+        ASSERT_NO_FATAL_FAILURE(ToLobby(first, both));
+        ASSERT_NO_FATAL_FAILURE(ToLobby(second, both));
+        ASSERT_TRUE(Settle(both, [&] { return second.Shown("StartMatchButton") && UserIds(first).size() == 2; }));
+        for (const auto& id : UserIds(first)) EXPECT_FALSE(id.empty()) << "both play under their accounts";
+    }
+    // Lines of the backend's log with this text.
+    std::size_t BackendLogged(const std::string& text) const {
+        const auto log = testsupport::ReadWholeFile(api.log());
+        std::size_t count = 0;
+        for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size())) ++count;
+        return count;
+    }
+};
+
+// Both devices begin the match from the relay's one start call, which comes once the backend has
+// taken both stakes: while a slow backend holds it, the player who pressed Start waits in the lobby
+// as the other does, however far its clock runs, and the two then play the same balls.
+TEST_F(StakedPlay, both_devices_begin_the_match_together_however_slow_the_backend) {
+    auto first = SignedIn("Asha", patient_relay);
+    auto second = SignedIn("Ben", patient_relay);
+    const std::vector<OnlineDevice*> both{first.get(), second.get()};
+    ASSERT_NO_FATAL_FAILURE(Meet(*first, *second));
+
+    network.hold(); // the stake calls wait on the way to the backend
+    second->Press("StartMatchButton");
+    Advance(both, 12); // more than the countdown and a first spin
+    for (auto* device : both) EXPECT_EQ(device->Scene(), "MenuScene") << "no device runs ahead of the stakes";
+    EXPECT_EQ(second->Label("Loader"), "Starting the match...");
+    EXPECT_FALSE(second->Shown("StartMatchButton"));
+
+    network.release();
+    ASSERT_TRUE(Settle(both, [&] { return first->Scene() == "GameScene" && second->Scene() == "GameScene"; }));
+    EXPECT_TRUE(Settle(both, [&] { return Coins(*first) == 900 && Coins(*second) == 900; })) << "the backend's wallet";
+    ASSERT_TRUE(PlayUntil({first.get(), kFastFrame}, {second.get(), kSlowFrame},
+                          [&] { return !first->verdict.empty() && !second->verdict.empty(); }));
+    EXPECT_NE(first->verdict, second->verdict);
+    EXPECT_EQ(first->scored, second->scored) << "the same balls on both devices";
+}
+
+// A start whose stakes the backend does not answer in time is called off on both devices, which
+// stay in their lobby with the wallet as it was; the start may be tried again, and then plays.
+TEST_F(StakedPlay, a_start_the_backend_cannot_answer_is_called_off_in_both_lobbies_and_can_be_tried_again) {
+    auto first = SignedIn("Cleo", hasty_relay);
+    auto second = SignedIn("Dev", hasty_relay);
+    const std::vector<OnlineDevice*> both{first.get(), second.get()};
+    ASSERT_NO_FATAL_FAILURE(Meet(*first, *second));
+    network.hold();
+    second->Press("StartMatchButton");
+    const std::string refused = "The match could not start: your coins could not be staked. Nothing was taken; please try again.";
+    ASSERT_TRUE(Settle(both, [&] { return first->Label("Loader") == refused && second->Label("Loader") == refused; }));
+    EXPECT_TRUE(second->Shown("StartMatchButton")) << "the start is offered again";
+    for (auto* device : both) {
+        EXPECT_EQ(device->Scene(), "MenuScene");
+        EXPECT_EQ(Coins(*device), 1000);
+    }
+    // The calls held on the way reach the backend now: what it takes for that start it gives back.
+    network.release();
+    ASSERT_TRUE(Settle(both, [&] { return BackendLogged("wallet event=stake_given_back") >= 2; }));
+    for (auto* device : both) EXPECT_EQ(Coins(*device), 1000) << "the backend's wallet after the give-back";
+    second->Press("StartMatchButton");
+    ASSERT_TRUE(Settle(both, [&] { return first->Scene() == "GameScene" && second->Scene() == "GameScene"; }));
+    EXPECT_TRUE(Settle(both, [&] { return Coins(*first) == 900 && Coins(*second) == 900; }));
 }
 
 // Tournament matches through the real relay, with the real backend keeping the tournaments.

@@ -16,6 +16,12 @@ import { chromium } from "playwright-core";
 import WebSocket from "ws";
 
 const binary = process.env.WICKSPIN_SERVER_BINARY;
+// The relay's protocol version, as the shared header states it.
+const protocolVersion = Number(
+  /relay_protocol_version = (\d+)/.exec(
+    fs.readFileSync(new URL("../../../protocol/relay_protocol.h", import.meta.url), "utf8"),
+  )[1],
+);
 const screenshots = process.env.WICKSPIN_CONSOLE_SCREENSHOTS;
 const operatorPassword = "operator words that are long";
 
@@ -123,7 +129,7 @@ class Player {
     this.closed = new Promise((resolve) => this.socket.on("close", (code, reason) => resolve({ code, reason: String(reason) })));
     this.socket.on("message", (data) => this.messages.push(JSON.parse(String(data))));
     this.opened = once(this.socket, "open").then(() =>
-      this.send({ op: "hello", protocol: 3, app_id: "wickspin", app_version: "1.0", nickname, user_id: "" }),
+      this.send({ op: "hello", protocol: protocolVersion, app_id: "wickspin", app_version: "1.0", nickname, user_id: "" }),
     );
   }
   send(message) {
