@@ -224,6 +224,7 @@ TEST_P(ServerBinary, sixty_sign_ups_cut_by_a_sigterm_all_get_their_answer) {
     auto server = start();
     const auto port = server.port();
     constexpr int sign_ups = 60;
+    std::atomic<int> connected{0};
     std::atomic<int> answered{0};
     std::vector<std::string> outcomes(sign_ups);
     std::vector<std::thread> callers;
@@ -231,8 +232,10 @@ TEST_P(ServerBinary, sixty_sign_ups_cut_by_a_sigterm_all_get_their_answer) {
         callers.emplace_back([&, i] {
             const std::string email = "drain" + std::to_string(i) + "@x.io";
             try {
-                const auto answer = post_form(port, "/api/signup_api.php",
-                                              {{"name", "D"}, {"email", email}, {"password", "pw"}, {"type", "NORMAL"}});
+                HttpCall call;
+                call.target = "/api/signup_api.php";
+                call.body = form_encode({{"name", "D"}, {"email", email}, {"password", "pw"}, {"type", "NORMAL"}});
+                const auto answer = http_call(port, call, {}, [&] { ++connected; });
                 outcomes[static_cast<std::size_t>(i)] =
                     std::to_string(answer.status) + " " + answer.json()["data"].value("status", "");
             } catch (const std::exception& error) {
@@ -242,7 +245,8 @@ TEST_P(ServerBinary, sixty_sign_ups_cut_by_a_sigterm_all_get_their_answer) {
         });
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (answered.load() == 0 && std::chrono::steady_clock::now() < deadline) {
+    // Every caller connected before the stop (the api holds its connection), and one answered.
+    while ((connected.load() < sign_ups || answered.load() == 0) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     server.Signal(SIGTERM); // with the first answer out and the rest held
@@ -252,6 +256,7 @@ TEST_P(ServerBinary, sixty_sign_ups_cut_by_a_sigterm_all_get_their_answer) {
     EXPECT_LT(before_the_signal, sign_ups) << "the signal came after every answer: nothing was held";
     for (int i = 0; i < sign_ups; ++i) EXPECT_EQ(outcomes[static_cast<std::size_t>(i)], "200 1") << "sign-up " << i;
     EXPECT_NE(read_file(log()).find("api event=draining"), std::string::npos);
+    if (HasFailure()) std::cerr << read_file(log());
 }
 
 TEST_P(ServerBinary, no_password_token_hash_or_link_secret_reaches_the_log) {

@@ -51,14 +51,17 @@ void HttpListener::accept_next() {
     // Accept on the listener's own io_context, then move the descriptor to a pool context: a pending
     // accept must hold nothing of the pool, which may be gone before the listener's context.
     acceptor_.async_accept([self = shared_from_this()](boost::system::error_code error, boost::asio::ip::tcp::socket accepted) {
-        if (error == boost::asio::error::operation_aborted || !self->acceptor_.is_open()) return;
-        if (error) {
-            self->backoff_.retry(error, self->retry_timer_, [self] { self->accept_next(); });
+        if (error == boost::asio::error::operation_aborted) return;
+        if (!error) {
+            // Served even when a stop closed the acceptor meanwhile: this caller is connected, and
+            // dropping its socket would reset it with its request unread.
+            self->backoff_.succeeded();
+            self->serve(std::move(accepted));
+            if (self->acceptor_.is_open()) self->accept_next();
             return;
         }
-        self->backoff_.succeeded();
-        self->serve(std::move(accepted));
-        self->accept_next();
+        if (!self->acceptor_.is_open()) return;
+        self->backoff_.retry(error, self->retry_timer_, [self] { self->accept_next(); });
     });
 }
 
@@ -87,6 +90,7 @@ void HttpListener::serve(boost::asio::ip::tcp::socket accepted) {
         sessions_.push_back(session);
     }
     session->start();
+    if (draining_) session->close_when_idle(idle_grace_on_stop);
 }
 
 void HttpListener::close_acceptor() {
@@ -100,6 +104,7 @@ void HttpListener::close_acceptor() {
 void HttpListener::drain(std::chrono::milliseconds within, std::function<void()> done) {
     boost::asio::post(acceptor_.get_executor(), [self = shared_from_this(), within, done = std::move(done)]() mutable {
         // Connections the system took for the api before the stop (its backlog) are served too.
+        self->draining_ = true;
         boost::system::error_code error;
         self->acceptor_.non_blocking(true, error);
         while (!error && self->acceptor_.is_open()) {

@@ -55,6 +55,7 @@ private:
     server::BurstLog refusal_log_;
     server::RefusedConnections refused_;
     boost::asio::ip::tcp::endpoint endpoint_;
+    bool draining_ = false; // on the acceptor's strand: a stop is under way, new sessions close when idle
     std::mutex sessions_mutex_;
     std::vector<std::weak_ptr<HttpSession>> sessions_;
 };

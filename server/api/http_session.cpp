@@ -36,7 +36,10 @@ void HttpSession::close() {
 void HttpSession::close_when_idle(std::chrono::milliseconds idle_grace) {
     boost::asio::post(stream_.get_executor(), [self = shared_from_this(), idle_grace] {
         self->stopping_ = true;
-        if (!self->busy_) self->stream_.expires_after(idle_grace);
+        // Only a kept-alive connection with no byte of a next request is idle: cutting a first
+        // request or one half read would leave a client that already sent it without an answer.
+        const bool request_coming = !self->answered_ || (self->parser_ && self->parser_->got_some());
+        if (!self->busy_ && !request_coming) self->stream_.expires_after(idle_grace);
     });
 }
 
@@ -96,6 +99,7 @@ void HttpSession::answer(ApiResponse response, bool keep_alive) {
 void HttpSession::on_write(bool keep_alive, beast::error_code error) {
     response_.reset();
     busy_ = false;
+    answered_ = true;
     if (error || !keep_alive || stopping_) {
         finish();
         return;

@@ -31,8 +31,9 @@ public:
     // Closes the socket from any thread; pending handlers then end the session.
     void close();
     // The server is stopping: a request under way is answered (with Connection: close) and the
-    // connection closed after it; one waiting for its next request waits `idle_grace` more (bytes
-    // on their way are still read and answered), then closes. From any thread.
+    // connection closed after it, and so is the first request of a connection accepted before the
+    // stop, or one whose bytes have begun to come (both keep the usual idle time-out); a kept-alive
+    // connection waiting for its next request waits `idle_grace` more, then closes. From any thread.
     void close_when_idle(std::chrono::milliseconds idle_grace);
 
 private:
@@ -53,6 +54,7 @@ private:
     std::optional<boost::asio::ip::address> peer_;
     bool busy_ = false;     // a request was read and its answer is not written yet
     bool stopping_ = false; // the server is stopping: no connection is kept alive
+    bool answered_ = false; // an answer was written: the connection is one kept alive
 };
 
 } // namespace wickspin::api

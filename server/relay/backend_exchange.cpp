@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include <boost/asio/strand.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/read.hpp>
@@ -24,7 +25,10 @@ public:
     using Done = std::function<void(const boost::system::error_code&, BackendAnswer)>;
 
     Exchange(asio::io_context& io, tcp::endpoint backend, BackendRequest request, std::chrono::milliseconds timeout, Done done)
-        : stream_(io), backend_(std::move(backend)), request_(std::move(request)), timeout_(timeout), done_(std::move(done)) {
+        // A strand of its own: the relay runs its io_context on several threads, and the stream's
+        // time-out closes the socket from its timer while a read may be ending on another thread.
+        : stream_(asio::make_strand(io)), backend_(std::move(backend)), request_(std::move(request)), timeout_(timeout),
+          done_(std::move(done)) {
         request_.version(11);
         request_.set(http::field::host, backend_.address().to_string() + ":" + std::to_string(backend_.port()));
         request_.set(http::field::connection, "close");

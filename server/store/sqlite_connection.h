@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -18,7 +19,29 @@ namespace wickspin::store {
 // as the one before it ends, where SQLite's busy handler would sleep and poll (up to 100 ms a try),
 // so that under load a waiter could lose to later ones until its time-out ran out. Other processes
 // (an admin command) still meet SQLite's lock and its busy time-out.
-using SqliteWriterTurn = std::timed_mutex;
+// A condition variable rather than std::timed_mutex: the timed lock of the latter is a call this
+// toolchain's ThreadSanitizer does not see, so it took every unlock after one for a fault.
+class SqliteWriterTurn {
+public:
+    bool try_lock_for(std::chrono::milliseconds wait) {
+        std::unique_lock lock(mutex_);
+        if (!free_.wait_for(lock, wait, [this] { return !taken_; })) return false;
+        taken_ = true;
+        return true;
+    }
+    void unlock() {
+        {
+            std::lock_guard lock(mutex_);
+            taken_ = false;
+        }
+        free_.notify_one();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable free_;
+    bool taken_ = false;
+};
 
 // A connection to the embedded database file, in WAL mode with full syncs, so a committed change
 // survives the process being killed. Write transactions take the write lock at once (BEGIN

@@ -57,7 +57,8 @@ std::string form_encode(const Fields& fields) {
     return body;
 }
 
-HttpAnswer http_call(unsigned short port, const HttpCall& call, const CallOrigin& origin) {
+HttpAnswer http_call(unsigned short port, const HttpCall& call, const CallOrigin& origin,
+                     const std::function<void()>& on_connected) {
     boost::asio::io_context io;
     beast::tcp_stream stream(io);
     stream.expires_after(std::chrono::seconds(60));
@@ -67,6 +68,7 @@ HttpAnswer http_call(unsigned short port, const HttpCall& call, const CallOrigin
         socket.bind(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address(origin.source_address), 0));
     }
     stream.connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port));
+    if (on_connected) on_connected();
     http::request<http::string_body> request(http::string_to_verb(call.method), call.target, 11);
     request.set(http::field::host, "127.0.0.1");
     if (call.method != "GET") request.set(http::field::content_type, call.content_type);

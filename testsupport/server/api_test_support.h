@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -44,7 +45,9 @@ struct CallOrigin {
     std::string source_address;
     std::string forwarded_for;
 };
-HttpAnswer http_call(unsigned short port, const HttpCall& call, const CallOrigin& origin = {});
+// `on_connected` is told once the connection is made, before the request goes.
+HttpAnswer http_call(unsigned short port, const HttpCall& call, const CallOrigin& origin = {},
+                     const std::function<void()>& on_connected = {});
 HttpAnswer post_form(unsigned short port, const std::string& path, const Fields& fields,
                      const std::optional<std::string>& bearer = std::nullopt, const CallOrigin& origin = {});
 HttpAnswer http_get(unsigned short port, const std::string& target);
