@@ -14,8 +14,8 @@ namespace wickspin::server {
 
 ConfigReload::ConfigReload(std::function<ServerConfig()> read_config, ServerConfig running, std::vector<Role*> roles,
                            bool runs_api, bool runs_relay)
-    : read_config_(std::move(read_config)), running_(std::move(running)), roles_(std::move(roles)), runs_api_(runs_api),
-      runs_relay_(runs_relay) {}
+    : read_config_(std::move(read_config)), started_(running), running_(std::move(running)), roles_(std::move(roles)),
+      runs_api_(runs_api), runs_relay_(runs_relay) {}
 
 void ConfigReload::on(boost::asio::signal_set& hangups) {
     hangups.async_wait([this, &hangups](const boost::system::error_code& error, int) {
@@ -44,19 +44,24 @@ void ConfigReload::operator()() {
     }
     int taken = 0;
     int waiting = 0;
+    const auto setting_of = [](const SettingChange& change) {
+        return log_value("[" + std::string(change.table) + "] " + std::string(change.key->name));
+    };
     for (const auto& change : changed_settings(running_.file, next.file)) {
-        const auto setting = log_value("[" + std::string(change.table) + "] " + std::string(change.key->name));
-        if (change.key->reloadable) {
-            ++taken;
-            spdlog::info("reload event=changed setting={} was={} now={}", setting, log_value(change.was), log_value(change.now));
-        } else {
-            ++waiting;
-            spdlog::warn("reload event=needs_restart setting={} was={} now={}", setting, log_value(change.was),
-                         log_value(change.now));
-        }
+        if (!change.key->reloadable) continue;
+        ++taken;
+        spdlog::info("reload event=changed setting={} was={} now={}", setting_of(change), log_value(change.was),
+                     log_value(change.now));
+    }
+    // The rest still holds what the server started with, however many reloads came since.
+    for (const auto& change : changed_settings(started_.file, next.file)) {
+        if (change.key->reloadable) continue;
+        ++waiting;
+        spdlog::warn("reload event=needs_restart setting={} was={} now={}", setting_of(change), log_value(change.was),
+                     log_value(change.now));
     }
     try {
-        reopen_log(running_.log_file);
+        reopen_log(started_.log_file);
     } catch (const std::exception& error) {
         spdlog::error("reload event=log_file_not_reopened reason={}", log_value(error.what()));
     }

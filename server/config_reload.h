@@ -25,7 +25,8 @@ public:
 
 private:
     std::function<ServerConfig()> read_config_;
-    ServerConfig running_;
+    ServerConfig started_; // what a restart would change: the log file, the addresses, the database
+    ServerConfig running_; // as last read: the reloadable settings in force
     std::vector<Role*> roles_;
     bool runs_api_;
     bool runs_relay_;

@@ -66,11 +66,12 @@ TEST_F(Reload, changed_limits_are_applied_and_logged_and_others_wait_for_a_resta
     EXPECT_EQ(wrong(), 200u);
 
     // The port file as the test's start wrote it, so that it is no change.
-    std::ofstream(server_.config_path()) << config_with(log_, 2, 300,
+    const auto moved_log = folder_.path() / "moved.log";
+    std::ofstream(server_.config_path()) << config_with(moved_log, 2, 300,
                                                         "database_url = \"postgresql://elsewhere/wickspin\"\nport_file = \"" +
                                                             (folder_.path() / "api.ready").string() + "\"\n");
     server_.Signal(SIGHUP);
-    ASSERT_TRUE(wait_for_line(log_, "reload event=done changed=2 needs_restart=1")) << testsupport::ReadWholeFile(log_);
+    ASSERT_TRUE(wait_for_line(log_, "reload event=done changed=2 needs_restart=2")) << testsupport::ReadWholeFile(log_);
     const auto log = testsupport::ReadWholeFile(log_);
     EXPECT_NE(log.find("reload event=changed setting=\"[api] signin_failures_per_account_address\" was=5 now=2"),
               std::string::npos)
@@ -83,6 +84,12 @@ TEST_F(Reload, changed_limits_are_applied_and_logged_and_others_wait_for_a_resta
     // Two failures are now the limit of this address on this account.
     EXPECT_EQ(wrong(), 429u);
     EXPECT_EQ(api::testing::http_get(port, "/healthz").status, 200u) << "still on SQLite: the database waits for a restart";
+
+    // A second reload of the same file changes nothing more, and what waits for a restart still
+    // waits: the log stays in its file (before, this reload moved it to the new one).
+    server_.Signal(SIGHUP);
+    ASSERT_TRUE(wait_for_line(log_, "reload event=done changed=0 needs_restart=2")) << testsupport::ReadWholeFile(log_);
+    EXPECT_FALSE(std::filesystem::exists(moved_log));
 }
 
 TEST_F(Reload, a_config_that_would_not_start_is_refused_and_the_running_settings_stay) {
