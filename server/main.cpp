@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -24,6 +22,7 @@
 #include "server/common/descriptor_plan.h"
 #include "server/common/graceful_stop.h"
 #include "server/common/listen_address.h"
+#include "server/common/ready_file.h"
 #include "server/common/server_config.h"
 #include "server/common/service_log.h"
 #include "server/common/service_manager.h"
@@ -150,18 +149,15 @@ int main(int argc, char** argv) {
             // The page served beside it reaches this relay at the port it listens on, on the host the
             // page was loaded from (the page puts that host in).
             if (relay_for_page) relay_for_page->set("ws://{page_host}:" + std::to_string(bound.port()) + "/relay");
-            if (ready_file) {
-                // Written to a side name and renamed, so a reader never sees half a line.
-                const std::string partial = *ready_file + ".partial";
-                std::ofstream(partial) << bound.address().to_string() << ":" << bound.port() << "\n";
-                std::filesystem::rename(partial, *ready_file);
-            }
+            if (ready_file) server::write_ready_file(*ready_file, bound);
             roles.push_back(std::move(relay_role));
         }
-        // The operator console, on its own address, once the relay beside it listens.
+        // The operator console, on its own address, once the relay beside it listens. It stands before
+        // the relay in the roles, so that it stops after the relay's drain: an operator watches the
+        // node's last matches end from it.
         if (api_role && api_role->server().settings().console.enabled) {
-            roles.push_back(console::start_console(io, api_role->server(),
-                                                   run_relay ? std::optional(roles.back()->local_endpoint()) : std::nullopt));
+            const auto own_relay = run_relay ? std::optional(roles.back()->local_endpoint()) : std::nullopt;
+            roles.insert(run_relay ? roles.end() - 1 : roles.end(), console::start_console(io, api_role->server(), own_relay));
         }
     } catch (const std::exception& error) {
         // Seen whatever the log level: a start that fails says why.
