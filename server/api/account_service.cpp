@@ -7,6 +7,7 @@
 #include <spdlog/spdlog.h>
 
 #include "server/common/event_counters.h"
+#include "server/common/html_escape.h"
 #include "server/common/outside_text.h"
 #include "server/common/terminal_text.h"
 #include "server/common/usable_cores.h"
@@ -81,32 +82,6 @@ ApiResponse signup_answer(bool created, const std::string& message, std::optiona
 // The social sign-up spells its members with capitals.
 ApiResponse social_answer(bool accepted, const std::string& message, Json data = Json::object()) {
     return json_response(Json{{"Status", accepted ? "1" : "0"}, {"Message", message}, {"data", std::move(data)}});
-}
-
-std::string html_escape(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        default:
-            out.push_back(c);
-        }
-    }
-    return out;
 }
 
 } // namespace
@@ -284,7 +259,7 @@ ApiResponse AccountService::confirm_page(const CallContext& context) {
     page.body = "<!doctype html><html><head><meta charset=\"utf-8\"><title>Wickspin</title></head><body>"
                 "<p>Confirm the new password of your Wickspin account.</p>"
                 "<form method=\"post\" action=\"" +
-                std::string(confirm_path) + "\"><input type=\"hidden\" name=\"secret\" value=\"" + html_escape(*secret) +
+                std::string(confirm_path) + "\"><input type=\"hidden\" name=\"secret\" value=\"" + server::html_escape(*secret) +
                 "\"><button type=\"submit\">Confirm</button></form></body></html>";
     return page;
 }

@@ -1,36 +1,11 @@
 #include "server/console/html_text.h"
 
+#include "server/common/html_escape.h"
 #include "server/common/terminal_text.h"
 
 namespace wickspin::console {
 
-std::string html(std::string_view text) {
-    const auto safe = server::terminal_safe(text);
-    std::string out;
-    out.reserve(safe.size());
-    for (const char c : safe) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
+std::string html(std::string_view text) { return server::html_escape(server::terminal_safe(text)); }
 
 std::string cookie_value(std::string_view header, std::string_view name) {
     while (!header.empty()) {
