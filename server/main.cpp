@@ -84,7 +84,15 @@ int main(int argc, char** argv) {
             std::cout << "config " << config_path.value_or("(none: the defaults)") << " is good\n";
             return 0;
         }
-        server::start_logging(config);
+        if (admin->parsed()) {
+            // An admin command logs to the terminal that runs it, never to the service's log file:
+            // run as root, it would leave a file there that the service could not open.
+            auto on_terminal = config;
+            on_terminal.log_file.clear();
+            server::start_logging(on_terminal);
+        } else {
+            server::start_logging(config);
+        }
     } catch (const std::exception& error) {
         std::cerr << error.what() << "\n";
         return 2;

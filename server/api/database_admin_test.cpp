@@ -140,6 +140,23 @@ TEST(DatabaseOperations, each_migration_is_logged_and_a_newer_schema_stops_the_s
               std::string::npos);
 }
 
+// Before, an admin command opened the service's log file: run as root after a rotation, it left a
+// root-owned file there that the service could not open at its next start.
+TEST(DatabaseOperations, an_admin_command_logs_to_its_terminal_and_leaves_the_service_log_alone) {
+    ScratchDir folder;
+    const auto log_file = folder.path() / "service.log";
+    const auto config = std::string(cheap_argon) + "[server]\nlog_file = \"" + log_file.string() + "\"\n";
+    testsupport::ServerProcess server({.config = config, .role = "api", .folder = folder.path()});
+    ASSERT_TRUE(server.WaitReady());
+    EXPECT_EQ(server.Stop(), 0);
+    ASSERT_TRUE(std::filesystem::exists(log_file));
+    std::filesystem::remove(log_file); // rotated away
+    std::string printed;
+    EXPECT_EQ(server.RunCommand({"admin", "db", "status"}, &printed), 0) << printed;
+    EXPECT_NE(printed.find("state\tcurrent"), std::string::npos) << printed;
+    EXPECT_FALSE(std::filesystem::exists(log_file));
+}
+
 // The backup is taken while the server runs and writes; the restore is the one docs/install.md
 // gives: the server stopped, the copy put in place of the database, the server started.
 TEST(DatabaseOperations, a_backup_taken_while_the_server_runs_restores_every_account) {
