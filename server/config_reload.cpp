@@ -34,6 +34,12 @@ void ConfigReload::operator()() {
         Ready& operator=(const Ready&) = delete;
         ~Ready() { tell_ready(); }
     } ready;
+    // The file first, so that after a rotation every line of this reload is in the new one.
+    try {
+        reopen_log(started_.log_file);
+    } catch (const std::exception& error) {
+        spdlog::error("reload event=log_file_not_reopened reason={}", log_value(error.what()));
+    }
     ServerConfig next;
     try {
         next = read_config_();
@@ -59,11 +65,6 @@ void ConfigReload::operator()() {
         ++waiting;
         spdlog::warn("reload event=needs_restart setting={} was={} now={}", setting_of(change), log_value(change.was),
                      log_value(change.now));
-    }
-    try {
-        reopen_log(started_.log_file);
-    } catch (const std::exception& error) {
-        spdlog::error("reload event=log_file_not_reopened reason={}", log_value(error.what()));
     }
     spdlog::set_level(next.log_level);
     for (auto* role : roles_) role->reload(next);

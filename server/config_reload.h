@@ -10,11 +10,11 @@
 
 namespace wickspin::server {
 
-// What SIGHUP does to a running server: the config is read again (with the command line's settings
-// over it) and checked as at start; a config that would not start is refused with a log line and
-// the running settings stay. Otherwise every changed setting is logged, either taken at once (the
-// log level, the limits config_keys.cpp marks as reloadable) or waiting for a restart, the
-// log file is reopened (after a rotation) and each role applies its new limits.
+// What SIGHUP does to a running server: the log file is reopened (after a rotation), then the
+// config is read again (with the command line's settings over it) and checked as at start; a config
+// that would not start is refused with a log line and the running settings stay. Otherwise every
+// changed setting is logged, either taken at once (the log level, the limits config_keys.cpp marks
+// as reloadable) or waiting for a restart, and each role applies its new limits.
 class ConfigReload {
 public:
     ConfigReload(std::function<ServerConfig()> read_config, ServerConfig running, std::vector<Role*> roles, bool runs_api,

@@ -47,10 +47,15 @@ TEST_F(Reload, sighup_reopens_a_rotated_log_and_the_server_goes_on) {
     // A rotation: the file is renamed, then the server told.
     const auto rotated = folder_.path() / "wickspin.log.1";
     std::filesystem::rename(log_, rotated);
+    std::ofstream(server_.config_path()) << config_with(log_, 5, 250,
+                                                        "port_file = \"" + (folder_.path() / "api.ready").string() + "\"\n");
     server_.Signal(SIGHUP);
-    ASSERT_TRUE(wait_for_line(log_, "reload event=done changed=0 needs_restart=0 log_level=info")) << server_.Log();
+    ASSERT_TRUE(wait_for_line(log_, "reload event=done changed=1 needs_restart=0 log_level=info")) << server_.Log();
     EXPECT_TRUE(server_.Running());
     EXPECT_EQ(api::testing::http_get(port, "/healthz").status, 200u);
+    // Every line of the reload is in the new file (before, the changes went to the rotated one).
+    EXPECT_NE(testsupport::ReadWholeFile(log_).find("reload event=changed setting=\"[relay] max_frame_burst\""),
+              std::string::npos);
     EXPECT_EQ(testsupport::ReadWholeFile(rotated).find("reload event"), std::string::npos);
     EXPECT_EQ(static_cast<unsigned>(std::filesystem::status(log_).permissions() & std::filesystem::perms::mask), 0640u);
     EXPECT_EQ(server_.Stop(SIGTERM), 0);
@@ -94,6 +99,9 @@ TEST_F(Reload, changed_limits_are_applied_and_logged_and_others_wait_for_a_resta
 
 TEST_F(Reload, a_config_that_would_not_start_is_refused_and_the_running_settings_stay) {
     const auto port = server_.api_port();
+    ASSERT_TRUE(wait_for_line(log_, "api event=listening"));
+    // Rotated too: the log is reopened all the same (before, a refused reload left it in the old file).
+    std::filesystem::rename(log_, folder_.path() / "wickspin.log.1");
     std::ofstream(server_.config_path()) << "[server]\nlog_level = \"loud\"\n";
     server_.Signal(SIGHUP);
     ASSERT_TRUE(wait_for_line(log_, "reload event=refused")) << testsupport::ReadWholeFile(log_);
