@@ -22,6 +22,7 @@
 #include "server/api/form.h"
 #include "server/api/http_session.h"
 #include "server/api/identity_verifier.h"
+#include "server/api/in_memory_count_windows.h"
 #include "server/api/mailer.h"
 #include "server/api/router.h"
 #include "server/api/sign_in_limits.h"
@@ -50,8 +51,13 @@ struct Backend {
     OutboxMailer mailer{folder / "outbox", settings.mail_from};
     RefusingIdentityVerifier verifier;
     InMemorySignInLimits sign_in_limits{settings.sign_in_limits()};
-    SessionTokens sessions{*store, clock, settings.session_ttl_ms};
-    AccountService accounts{settings, *store, clock, sessions, mailer, verifier, sign_in_limits, [](auto) {}};
+    InMemoryCountWindows limit_windows;
+    BoundedPool hashing{"hashing", 1, 1};
+    BoundedPool outside{"outside", 1, 1};
+    SessionTokens sessions{*store, clock, settings.session_lifetimes()};
+    AccountService accounts{settings,       *store,        clock,
+                            sessions,       mailer,        verifier,
+                            sign_in_limits, limit_windows, AccountPools{hashing, outside, [](auto) {}}};
     TournamentService tournaments{*store, clock, settings.tournament_list_cache_ms};
     WalletService wallet{settings, *store, clock};
     boost::asio::thread_pool workers{1};

@@ -13,14 +13,14 @@ using namespace wickspin::engine;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    if (!ParsePreferences(PreferencesText({{std::string(text), std::string(text)}, {"n", static_cast<int>(size)}}))) {
+    if (!ParsePreferences(PreferencesText({{std::string(text), std::string(text)}, {"n", static_cast<std::int64_t>(size)}}))) {
         __builtin_trap();
     }
     const auto values = ParsePreferences(text);
     if (!values) return 0;
     const auto json = nlohmann::json::parse(text);
     for (const auto& [key, value] : *values) {
-        const auto* number = std::get_if<int>(&value);
+        const auto* number = std::get_if<std::int64_t>(&value);
         if (number && json.at(key) != *number) __builtin_trap();
     }
     const auto again = ParsePreferences(PreferencesText(*values));

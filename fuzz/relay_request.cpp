@@ -25,9 +25,14 @@ std::string written(const Request& request) {
             } else if constexpr (std::is_same_v<R, JoinRandomRequest>) {
                 return out::join_random();
             } else if constexpr (std::is_same_v<R, JoinRoomRequest>) {
-                return out::join_room(r.name, r.ticket);
+                if (r.rejoin.empty()) return out::join_room(r.name, r.ticket);
+                const protocol::Rejoin place{r.rejoin, r.balls_seen};
+                return out::join_room(r.name, r.ticket, &place);
             } else if constexpr (std::is_same_v<R, CreateRoomRequest>) {
                 return out::create_room(r.name, r.visible, r.open, r.max_players);
+            } else if constexpr (std::is_same_v<R, JoinRandomOrCreateRequest>) {
+                const auto& room = r.create;
+                return out::join_random_or_create(room.name, room.visible, room.open, room.max_players);
             } else if constexpr (std::is_same_v<R, LeaveRoomRequest>) {
                 return out::leave_room(r.become_inactive);
             } else if constexpr (std::is_same_v<R, SetRoomOpenRequest>) {

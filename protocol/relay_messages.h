@@ -70,6 +70,13 @@ inline void from_json(const nlohmann::json& in, RoomInfo& room) {
     in.at("players").get_to(room.players);
 }
 
+// A place a player takes back after its connection dropped: the secret its `joined` gave it, and
+// how many of the room's spin results it has received (the relay replays those that follow).
+struct Rejoin {
+    std::string secret;
+    long long balls_seen = 0;
+};
+
 // Requests, serialised exactly as the relay expects them.
 namespace request {
 
@@ -84,16 +91,30 @@ inline std::string hello(std::string_view app_id, std::string_view app_version, 
 
 inline std::string join_random() { return nlohmann::json{{"op", client_op::join_random}}.dump(); }
 
-// With the `ticket` of a redirect when another node sent the player here.
-inline std::string join_room(std::string_view name, std::string_view ticket = {}) {
+// With the `ticket` of a redirect when another node sent the player here, and `rejoin` when the
+// player comes back to its own place.
+inline std::string join_room(std::string_view name, std::string_view ticket = {}, const Rejoin* rejoin = nullptr) {
     nlohmann::json message{{"op", client_op::join_room}, {"name", name}};
     if (!ticket.empty()) message["ticket"] = ticket;
+    if (rejoin != nullptr) {
+        message["rejoin"] = rejoin->secret;
+        message["balls_seen"] = rejoin->balls_seen;
+    }
     return message.dump();
 }
 
 inline std::string create_room(std::string_view name, bool visible, bool open, int max_players) {
     return nlohmann::json{
         {"op", client_op::create_room}, {"name", name}, {"visible", visible}, {"open", open}, {"max_players", max_players}}
+        .dump();
+}
+
+inline std::string join_random_or_create(std::string_view name, bool visible, bool open, int max_players) {
+    return nlohmann::json{{"op", client_op::join_random_or_create},
+                          {"name", name},
+                          {"visible", visible},
+                          {"open", open},
+                          {"max_players", max_players}}
         .dump();
 }
 

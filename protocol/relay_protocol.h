@@ -14,7 +14,9 @@ namespace wickspin::protocol {
 // node of a cluster is answered with redirect, and joined there with a ticket.
 // Version 4: a match starts only once every stake is taken (match_cancelled when not, stake_returned
 // when a stake is given back), a device tells the relay its match is decided (match_decided), and a
-// stopping relay says so before it closes (closing).
+// stopping relay says so before it closes (closing); a dropped player takes its place back
+// (join_room with its rejoin secret) and is replayed the balls it missed; random matchmaking joins
+// or creates in one step.
 inline constexpr int relay_protocol_version = 4;
 
 // A spin result names one of this many sectors (0 to 11), drawn by the relay.
@@ -28,6 +30,8 @@ namespace client_op {
 inline constexpr std::string_view hello = "hello";
 inline constexpr std::string_view join_random = "join_random";
 inline constexpr std::string_view join_room = "join_room";
+// Random matchmaking in one step: the oldest free room, or else a new one as create_room makes it.
+inline constexpr std::string_view join_random_or_create = "join_random_or_create";
 inline constexpr std::string_view create_room = "create_room";
 inline constexpr std::string_view leave_room = "leave_room";
 inline constexpr std::string_view set_room_open = "set_room_open";

@@ -32,6 +32,27 @@
 #include "server/relay/relay_role.h"
 #include "server/role_settings.h"
 
+namespace {
+
+// Where the words of an admin command start: after the word "admin" that is no option's value.
+// They are the command's as given (a COINS of "-5" or "--5" is read and refused by the command with
+// its reason), so the server's parser never sees them. argc when there is no admin command.
+int admin_words_start(int argc, char** argv, const CLI::App& app) {
+    std::vector<std::string> options_with_values;
+    for (const auto* option : app.get_options()) {
+        if (option->get_items_expected_min() == 0) continue;
+        for (const auto& name : option->get_lnames()) options_with_values.push_back("--" + name);
+    }
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "admin") return i + 1;
+        if (std::find(options_with_values.begin(), options_with_values.end(), word) != options_with_values.end()) ++i;
+    }
+    return argc;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     using namespace wickspin;
     CLI::App app{"Wickspin server: the realtime relay and the game backend"};
@@ -59,11 +80,10 @@ int main(int argc, char** argv) {
     auto* api_only = app.add_subcommand("api", "run the api only");
     auto* check_config = app.add_subcommand("check-config", "read and check the config, then exit (0: good, 2: refused)");
     auto* admin = app.add_subcommand("admin", "operator commands (admin help lists them)");
-    std::vector<std::string> admin_args;
-    admin->add_option("args", admin_args, "command and its arguments");
-    admin->allow_extras();
     app.require_subcommand(0, 1);
-    CLI11_PARSE(app, argc, argv);
+    const int admin_start = admin_words_start(argc, argv, app);
+    const std::vector<std::string> admin_args(argv + admin_start, argv + argc);
+    CLI11_PARSE(app, admin_start, argv);
 
     // The command line's settings win over the file's, at start and at every reload.
     const auto read_config = [&] {
@@ -98,10 +118,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    if (admin->parsed()) {
-        for (const auto& extra : admin->remaining()) admin_args.push_back(extra);
-        return api::run_admin(config, admin_args);
-    }
+    if (admin->parsed()) return api::run_admin(config, admin_args);
 
     // Two roles in one process share a fresh key when none is configured, so the relay's stake calls
     // to the api beside it need no setup.

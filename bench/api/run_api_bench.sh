@@ -73,14 +73,16 @@ wrk.method = "POST"
 wrk.body = "email=bench%40wickspin.test&password=bench-password"
 wrk.headers["Content-Type"] = "application/x-www-form-urlencoded"
 LUA
-# Each request a new match key, the players taken in turn; args: the slice, the number of players.
+# Each request a new match key, the players taken in turn, with the fields the relay sends (a
+# visible room's start is its match key); args: the slice, the number of players.
 cat >"$scratch/stake.lua" <<LUA
 local threads = 0
 function setup(thread) thread:set("id", threads); threads = threads + 1 end
 function init(args) slice = args[1]; players = tonumber(args[2]); n = 0 end
 function request()
   n = n + 1
-  local body = "match_key=s" .. slice .. "-t" .. id .. "-" .. n .. "&user_id=" .. (2 + (n * $threads + id) % players) .. "&room=bench"
+  local key = "s" .. slice .. "-t" .. id .. "-" .. n
+  local body = "match_key=" .. key .. "&start=" .. key .. "&user_id=" .. (2 + (n * $threads + id) % players) .. "&room=bench"
   return wrk.format("POST", "/api/internal/match_stake",
     {["Content-Type"] = "application/x-www-form-urlencoded", ["Authorization"] = "Bearer $relay_key"}, body)
 end
@@ -126,7 +128,10 @@ start_server() { # name engine cores: the api on that engine, pinned to those co
 url() { echo "http://127.0.0.1:${port_of[$1]}$2"; }
 
 # The players the stake and the gift use, straight into PostgreSQL once its schema exists: 2,000
-# players to stake in turn, and enough players with a session each that no gift is claimed twice.
+# players to stake in turn, and enough players with a session each that no gift is claimed twice;
+# each with its starting wallet's ledger row, as a real sign-up writes. The statistics are taken
+# then: a ledger analysed empty would give every statement a plan for an empty table, which the
+# server's connections keep (a seq scan of the growing ledger) until autovacuum analyses it again.
 gift_per_slice=$((15000 * slice_seconds))
 gift_players=$((rounds * slices * gift_per_slice + 10000))
 seed_players() {
@@ -134,6 +139,9 @@ seed_players() {
   psql -q "$bench_pg_url" -c "INSERT INTO accounts (name, email, email_key, password_hash, login_type, wallet_coins, disabled,
     created_at_ms) SELECT 'p' || i, 'p' || i || '@bench', 'p' || i || '@bench', 'h', 'NORMAL', 1000000000000000, 0, 0
     FROM generate_series(1, $((2000 + gift_players))) i" >/dev/null
+  psql -q "$bench_pg_url" -c "INSERT INTO wallet_ledger (account_id, change_coins, balance, reason, reference, detail,
+    created_at_ms) SELECT id, wallet_coins, wallet_coins, 'starting_wallet', '', '', 0 FROM accounts WHERE id <> 1
+    ON CONFLICT DO NOTHING" >/dev/null
   python3 - "$gift_players" >"$scratch/sessions.csv" <<'PY'
 import hashlib, sys
 for i in range(int(sys.argv[1])):

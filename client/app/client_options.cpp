@@ -82,4 +82,18 @@ std::string SocialSignupUrlBeside(const std::string& api_base_url) {
     return api_base_url.substr(0, path) + "/spinwicket/api/signup_api.php";
 }
 
+std::optional<std::string> TakePassword(ClientOptions& options, bool given, bool from_stdin, std::istream& in,
+                                        const char* environment) {
+    if (from_stdin) {
+        if (given) return "--password and --password-stdin are one password: give one of them";
+        std::string line;
+        if (!std::getline(in, line)) return "--password-stdin: standard input holds no line";
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        options.password = line;
+        return std::nullopt;
+    }
+    if (!given && environment && *environment) options.password = environment;
+    return std::nullopt;
+}
+
 } // namespace wickspin::app

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <istream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,6 +55,12 @@ std::filesystem::path DefaultConfigFile();
 std::optional<std::string> ReadConfigFile(const std::filesystem::path& file, ClientOptions& options);
 // The same for a config file's parsed `table`; `file` names it in the error.
 std::optional<std::string> ReadConfigTable(const toml::table& table, const std::string& file, ClientOptions& options);
+
+// The password of --email and --sign-up, kept off the command line where `ps` shows it to every
+// user: the first line of `in` when `from_stdin` (--password-stdin), else `environment`
+// (WICKSPIN_PASSWORD, may be null) when no --password was `given`. Answers why it cannot, or nothing.
+std::optional<std::string> TakePassword(ClientOptions& options, bool given, bool from_stdin, std::istream& in,
+                                        const char* environment);
 
 // The application id every stand-in provider started for this machine's demo and tests knows.
 inline constexpr const char* kStandInAppId = "wickspin-local";

@@ -1,5 +1,6 @@
 // The client's settings: the config file's social keys and the one-provider shortcut.
 #include <fstream>
+#include <sstream>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -39,6 +40,37 @@ SharePictureUrl = "https://site.example/p.png"
     EXPECT_EQ(single.social_browser, (std::vector<std::string>{"sensible-browser"}));
     EXPECT_TRUE(ReadConfigFile(Write("SocialBrowser = [\"a\", 3]\n"), single).has_value()) << "a browser command of texts only";
     std::filesystem::remove(file);
+}
+
+// A password given where `ps` does not show it: from standard input or the environment, never both
+// with --password.
+TEST(ClientOptions, the_password_comes_from_standard_input_or_the_environment) {
+    struct Case {
+        const char* what;
+        bool given;
+        bool from_stdin;
+        const char* input;
+        const char* environment;
+        const char* password; // nullptr: refused
+    };
+    const std::vector<Case> cases{
+        {"standard input", false, true, "line one\r\nline two\n", "from env", "line one"},
+        {"the environment", false, false, "", "from env", "from env"},
+        {"--password wins over the environment", true, false, "", "from env", "typed"},
+        {"neither", false, false, "", nullptr, ""},
+        {"both --password and --password-stdin", true, true, "line\n", nullptr, nullptr},
+        {"an empty standard input", false, true, "", nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        ClientOptions options;
+        if (c.given) options.password = "typed";
+        std::istringstream in(c.input);
+        const auto refused = TakePassword(options, c.given, c.from_stdin, in, c.environment);
+        EXPECT_EQ(refused.has_value(), c.password == nullptr) << c.what;
+        if (c.password) {
+            EXPECT_EQ(options.password, c.password) << c.what;
+        }
+    }
 }
 
 TEST(ClientOptions, the_config_file_lists_the_relay_nodes_of_a_cluster) {

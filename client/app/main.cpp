@@ -2,8 +2,11 @@
 // prints what the screens show.
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <string>
 #include <variant>
 
 #include <CLI/CLI.hpp>
@@ -96,20 +99,29 @@ void LookAtTheResult(engine::Engine& engine, frontend::HeadlessDriver& driver) {
     driver.RunUntil([&] { return engine.time() - decided_at >= kResultLookSeconds; });
 }
 
-// Why the last match start was called off, if it was: a headless player does not start again.
-std::string MatchNotStarted() {
+// Why no match comes, when none will: the game says the player lacks the coins for a random match,
+// or the relay called the start off (a headless player does not start again). One shape for both,
+// "CAUSE: DETAIL", as the verdict line gives it.
+std::optional<std::string> WhyNoMatch(engine::Engine& engine, const app::ClientOptions& options) {
+    auto* dialog = engine.Find("InsufficientCoins");
+    if (options.mode == "random" && dialog && dialog->activeInHierarchy()) {
+        return "not enough coins: a random match needs at least 50";
+    }
     auto* network = game::LoginManager::_instance.get();
-    return network ? network->matchNotStarted : std::string();
+    if (!network || network->matchNotStarted.empty()) return std::nullopt;
+    std::string why = network->matchNotStarted;
+    why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
+    return "start called off: " + why;
 }
 
 int PlayOneMatch(engine::Engine& engine, frontend::HeadlessDriver& driver, app::AutoPlayer& player,
                  const app::ClientOptions& options) {
     const bool finished = driver.RunUntil([&] {
         player.Act();
-        return player.Finished() || !MatchNotStarted().empty();
+        return player.Finished() || WhyNoMatch(engine, options).has_value();
     });
-    if (const auto why = MatchNotStarted(); !why.empty()) {
-        std::cout << "verdict: none (" << why << ")\n";
+    if (const auto why = WhyNoMatch(engine, options)) {
+        std::cout << "verdict: none (" << *why << ")\n";
         return 1;
     }
     if (!finished) {
@@ -198,7 +210,11 @@ int main(int argc, char** argv) {
     cli.add_option("--name", options.name, "the player's display name and nickname (signed in from the start)");
     cli.add_option("--sign-up", options.sign_up_name, "headless: create an account with this name first");
     cli.add_option("--email", options.email, "headless: sign in with this e-mail");
-    cli.add_option("--password", options.password, "headless: and this password");
+    cli.add_option("--password", options.password,
+                   "headless: and this password (every user of this machine sees it in ps: prefer --password-stdin or "
+                   "WICKSPIN_PASSWORD)");
+    bool password_from_stdin = false;
+    cli.add_flag("--password-stdin", password_from_stdin, "headless: read the password from the first line of standard input");
     cli.add_option("--api", options.api_base_url, "the backend's script folder, http(s)://HOST:PORT/api/");
     cli.add_flag("--social-login", options.social_login, "headless: log in with the social network, consent given automatically");
     std::string social_provider;
@@ -240,6 +256,11 @@ int main(int argc, char** argv) {
     });
     CLI11_PARSE(cli, argc, argv);
     if (options.data_dir.empty()) options.data_dir = app::DefaultDataDir();
+    if (auto error = app::TakePassword(options, cli.count("--password") > 0, password_from_stdin, std::cin,
+                                       std::getenv("WICKSPIN_PASSWORD"))) {
+        std::cerr << "wickspin: " << *error << "\n";
+        return 2;
+    }
     if (options.social_login && (!options.email.empty() || !options.name.empty() || options.practice)) {
         std::cerr << "wickspin: --social-login is a login of its own: without --email, --name or --practice\n";
         return 2;

@@ -52,11 +52,10 @@ std::optional<PreferenceValues> ParsePreferences(std::string_view text) {
     PreferenceValues values;
     for (const auto& [key, value] : json.items()) {
         if (value.is_number_integer()) {
-            // An integer an int cannot hold is not one this store wrote: it is skipped, not cut.
-            const bool fits = value.is_number_unsigned() ? value.get<std::uint64_t>() <= std::numeric_limits<int>::max()
-                                                         : value.get<std::int64_t>() >= std::numeric_limits<int>::min() &&
-                                                               value.get<std::int64_t>() <= std::numeric_limits<int>::max();
-            if (fits) values[key] = value.get<int>();
+            // An integer a 64-bit integer cannot hold is not one this store wrote: it is skipped, not cut.
+            const bool fits = !value.is_number_unsigned() ||
+                              value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+            if (fits) values[key] = value.get<std::int64_t>();
         } else if (value.is_string()) {
             values[key] = value.get<std::string>();
         }
@@ -112,9 +111,15 @@ void Preferences::Take(std::string_view text, const std::string& where) {
 std::string Preferences::Where() const { return storage_ ? storage_->Where() : file_.string(); }
 
 int Preferences::GetInt(std::string_view key, int fallback) const {
+    const auto value = GetInt64(key, std::numeric_limits<std::int64_t>::min());
+    const bool fits = value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
+    return fits ? static_cast<int>(value) : fallback;
+}
+
+std::int64_t Preferences::GetInt64(std::string_view key, std::int64_t fallback) const {
     const auto it = values_.find(key);
     if (it == values_.end()) return fallback;
-    const auto* value = std::get_if<int>(&it->second);
+    const auto* value = std::get_if<std::int64_t>(&it->second);
     return value ? *value : fallback;
 }
 
@@ -127,7 +132,9 @@ std::string Preferences::GetString(std::string_view key, std::string_view fallba
 
 bool Preferences::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
 
-void Preferences::SetInt(std::string_view key, int value) {
+void Preferences::SetInt(std::string_view key, int value) { SetInt64(key, value); }
+
+void Preferences::SetInt64(std::string_view key, std::int64_t value) {
     values_.insert_or_assign(std::string(key), value);
     dirty_ = true;
 }

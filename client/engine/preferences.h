@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -11,9 +12,9 @@ namespace wickspin::engine {
 
 class Log;
 
-using PreferenceValues = std::map<std::string, std::variant<int, std::string>, std::less<>>;
+using PreferenceValues = std::map<std::string, std::variant<std::int64_t, std::string>, std::less<>>;
 
-// The values of a preferences file's text: its integer (within int's range) and text members;
+// The values of a preferences file's text: its integer (64-bit) and text members;
 // members of any other kind are skipped. nullopt when the text is not one JSON object.
 std::optional<PreferenceValues> ParsePreferences(std::string_view text);
 // The text a preferences file is written with; bytes of a text that are not UTF-8 are replaced.
@@ -45,11 +46,14 @@ public:
     Preferences& operator=(const Preferences&) = delete;
     ~Preferences();
 
-    // An absent integer reads as `fallback` (0), an absent text as `fallback` ("").
+    // An absent integer reads as `fallback` (0), an absent text as `fallback` (""); GetInt reads an
+    // integer an int cannot hold as `fallback` too (the coin wallet is read with GetInt64).
     [[nodiscard]] int GetInt(std::string_view key, int fallback = 0) const;
+    [[nodiscard]] std::int64_t GetInt64(std::string_view key, std::int64_t fallback = 0) const;
     [[nodiscard]] std::string GetString(std::string_view key, std::string_view fallback = {}) const;
     [[nodiscard]] bool HasKey(std::string_view key) const;
     void SetInt(std::string_view key, int value);
+    void SetInt64(std::string_view key, std::int64_t value);
     void SetString(std::string_view key, std::string_view value);
     void DeleteKey(std::string_view key);
     void DeleteAll();

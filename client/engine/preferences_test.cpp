@@ -161,30 +161,44 @@ INSTANTIATE_TEST_SUITE_P(Cases, PreferencesTexts,
 struct IntegerCase {
     const char* text;
     bool kept;
-    int value;
+    std::int64_t value;
 };
 
 class PreferencesIntegers : public ::testing::TestWithParam<IntegerCase> {};
 
 // The integer under "e" of a file's text, as read at start.
-TEST_P(PreferencesIntegers, an_integer_an_int_cannot_hold_is_skipped_not_cut) {
+TEST_P(PreferencesIntegers, an_integer_64_bits_cannot_hold_is_skipped_not_cut) {
     const auto values = ParsePreferences(GetParam().text);
     ASSERT_TRUE(values);
     const auto found = values->find("e");
     ASSERT_EQ(found != values->end(), GetParam().kept) << GetParam().text;
     if (GetParam().kept) {
-        EXPECT_EQ(std::get<int>(found->second), GetParam().value);
+        EXPECT_EQ(std::get<std::int64_t>(found->second), GetParam().value);
     }
     EXPECT_EQ(ParsePreferences(PreferencesText(*values)), values) << "what is read is written back the same";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PreferencesIntegers,
-    ::testing::Values(IntegerCase{R"({"e":2147483647})", true, 2147483647},
-                      IntegerCase{R"({"e":-2147483648})", true, -2147483648}, IntegerCase{R"({"e":2147483648})", false, 0},
-                      IntegerCase{R"({"e":4294967297})", false, 0}, IntegerCase{R"({"e":18446744073709551615})", false, 0},
-                      // Found by the client_preferences fuzz target.
-                      IntegerCase{R"({"a":1.5,"b":[1,2],"c":null,"d":true,"e":-2147483649,"f":"\u00e9t\u00e9"})", false, 0}));
+    ::testing::Values(
+        IntegerCase{R"({"e":2147483647})", true, 2147483647}, IntegerCase{R"({"e":-2147483648})", true, -2147483648},
+        IntegerCase{R"({"e":2147483648})", true, 2147483648},
+        IntegerCase{R"({"e":9223372036854775807})", true, 9223372036854775807},
+        IntegerCase{R"({"e":9223372036854775808})", false, 0}, IntegerCase{R"({"e":18446744073709551615})", false, 0},
+        // Found by the client_preferences fuzz target.
+        IntegerCase{R"({"a":1.5,"b":[1,2],"c":null,"d":true,"e":-2147483649,"f":"\u00e9t\u00e9"})", true, -2147483649}));
+
+// The coin wallet above what an int holds: read whole as 64 bits, and as the fallback by GetInt.
+TEST_F(PreferencesFixture, a_wallet_beyond_an_int_is_kept_whole) {
+    {
+        Preferences prefs(file, log);
+        prefs.SetInt64("Coins", 3'000'000'000);
+        prefs.Save();
+    }
+    Preferences again(file, log);
+    EXPECT_EQ(again.GetInt64("Coins"), 3'000'000'000);
+    EXPECT_EQ(again.GetInt("Coins", -1), -1) << "an int cannot hold it";
+}
 
 } // namespace
 } // namespace wickspin::engine

@@ -57,6 +57,11 @@ std::string KeyringCredentialStore::Get(const std::string& key) const {
 
 void KeyringCredentialStore::Set(const std::string& key, const std::string& value) {
     GError* error = nullptr;
+    if (value.empty()) {
+        secret_password_clear_sync(Schema(), nullptr, &error, "key", key.c_str(), nullptr);
+        if (error) g_error_free(error);
+        return;
+    }
     const std::string label = "Wickspin " + key;
     secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(), nullptr, &error, "key",
                                key.c_str(), nullptr);
@@ -64,7 +69,8 @@ void KeyringCredentialStore::Set(const std::string& key, const std::string& valu
 }
 
 void KeyringCredentialStore::Clear() {
-    for (const char* key : {"Email", "Password"}) {
+    for (const char* key :
+         {game::kRememberedEmail, game::kRememberedPassword, game::kRememberedDeviceToken, game::kRememberedSession}) {
         GError* error = nullptr;
         secret_password_clear_sync(Schema(), nullptr, &error, "key", key, nullptr);
         if (error) g_error_free(error);
@@ -92,7 +98,11 @@ std::string FileCredentialStore::Get(const std::string& key) const {
 }
 
 void FileCredentialStore::Set(const std::string& key, const std::string& value) {
-    values_[key] = value;
+    if (value.empty()) {
+        if (values_.erase(key) == 0) return;
+    } else {
+        values_[key] = value;
+    }
     Save();
 }
 

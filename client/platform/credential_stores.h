@@ -10,7 +10,8 @@
 
 namespace wickspin::app {
 
-// The remembered e-mail and password in the desktop keyring (libsecret, the Secret Service).
+// The remembered sign-in (the e-mail and the backend's device token) in the desktop keyring
+// (libsecret, the Secret Service).
 class KeyringCredentialStore final : public game::CredentialStore {
 public:
     // The keyring when one answers, else null.
@@ -20,8 +21,9 @@ public:
     void Clear() override;
 };
 
-// The remembered e-mail and password in a file only this user can read, for machines without a
-// keyring. Replaced atomically like the preferences.
+// The remembered sign-in in a file only this user can read, for machines without a keyring: the
+// e-mail and the device token, which the backend ends at logout (no password is kept). Replaced
+// atomically like the preferences.
 class FileCredentialStore final : public game::CredentialStore {
 public:
     FileCredentialStore(std::filesystem::path file, engine::Log& log);

@@ -1,5 +1,8 @@
 #include "client/platform/relay_multiplayer.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "client/engine/engine.h"
 #include "client/game/match/ball_outcome.h"
 
@@ -30,6 +33,7 @@ void RelayMultiplayer::ConnectUsingSettings(const std::string& nickname, const s
     hello_stale_ = false;
     quiet_reconnect_ = false;
     room_request_pending_ = false;
+    rejoining_ = false;
     client_.connect(nickname_, user_id_, token_);
 }
 
@@ -48,7 +52,7 @@ void RelayMultiplayer::SetAuthValues(const std::string& user_id, const std::stri
 
 void RelayMultiplayer::SayHelloAgainIfStale() {
     // A new hello closes the connection: never while a room request on it waits for its answer.
-    if (!hello_stale_ || !client_.connected() || client_.in_room() || room_request_pending_) return;
+    if (!hello_stale_ || !client_.connected() || client_.in_room() || room_request_pending_ || rejoining_) return;
     SayHelloAgain();
 }
 
@@ -79,6 +83,19 @@ void RelayMultiplayer::JoinRoom(const std::string& name) {
 void RelayMultiplayer::CreateRoom(const std::string& name, const game::RoomOptions& options) {
     BeforeRoomRequest();
     client_.create_room(name, net::RoomOptions{options.IsVisible, options.IsOpen, options.MaxPlayers});
+}
+
+void RelayMultiplayer::JoinRandomOrCreateRoom(const std::string& name, const game::RoomOptions& options) {
+    BeforeRoomRequest();
+    client_.join_random_or_create(name, net::RoomOptions{options.IsVisible, options.IsOpen, options.MaxPlayers});
+}
+
+bool RelayMultiplayer::ReconnectAndRejoin() {
+    // The place is taken back under the names and account of the hello that took it.
+    if (!client_.reconnect_and_rejoin()) return false;
+    rejoining_ = true;
+    room_request_pending_ = true;
+    return true;
 }
 
 void RelayMultiplayer::Rpc(std::string_view method, game::RpcTarget target, std::vector<int> arguments) {
@@ -115,6 +132,28 @@ void RelayMultiplayer::Pump() {
     SayHelloAgainIfStale();
 }
 
+bool RelayMultiplayer::DeliverRejoin(const net::RelayEvent& event) {
+    using Kind = net::RelayEventKind;
+    switch (event.kind) {
+    case Kind::ConnectedToMaster:
+        return true; // the welcome of the connection that takes the place back
+    case Kind::JoinedRoom:
+        rejoining_ = false;
+        if (callbacks_) callbacks_->OnRejoinedRoom();
+        return true;
+    case Kind::JoinRoomFailed:
+        rejoining_ = false;
+        if (callbacks_) callbacks_->OnRejoinFailed(CodeOf(event.code), event.message);
+        return true;
+    case Kind::ConnectFailed:
+    case Kind::Disconnected:
+        rejoining_ = false;
+        return false; // the game hears the connection is still lost
+    default:
+        return false;
+    }
+}
+
 void RelayMultiplayer::Deliver(const net::RelayEvent& event) {
     using Kind = net::RelayEventKind;
     switch (event.kind) {
@@ -133,6 +172,7 @@ void RelayMultiplayer::Deliver(const net::RelayEvent& event) {
     }
     // A connection lost for good ends any reconnection under way; the next one is reported.
     if (event.kind == Kind::ConnectFailed || event.kind == Kind::Disconnected) quiet_reconnect_ = false;
+    if (rejoining_ && DeliverRejoin(event)) return;
     if (event.kind == Kind::SpinResult) {
         // The relay's spin result is the game's spin call, with the sector the relay drew.
         if (const auto it = handlers_.find(game::kSpinRpc); it != handlers_.end()) it->second({event.sector});
@@ -165,6 +205,7 @@ void RelayMultiplayer::Deliver(const net::RelayEvent& event) {
         callbacks_->OnDisconnected(event.message.empty() ? event.code : event.message);
         break;
     case Kind::JoinedRoom:
+        if (event.created) callbacks_->OnCreatedRoom();
         callbacks_->OnJoinedRoom();
         break;
     case Kind::JoinRandomFailed:
@@ -179,9 +220,13 @@ void RelayMultiplayer::Deliver(const net::RelayEvent& event) {
     case Kind::PlayerEntered:
         callbacks_->OnPlayerEnteredRoom(ToGame(event.player));
         break;
-    case Kind::PlayerLeft:
-        callbacks_->OnPlayerLeftRoom(ToGame(event.player));
+    case Kind::PlayerLeft: {
+        auto player = ToGame(event.player);
+        player.IsInactive = event.inactive;
+        player.KeptForMs = static_cast<int>(std::min<long long>(event.kept_ms, std::numeric_limits<int>::max()));
+        callbacks_->OnPlayerLeftRoom(player);
         break;
+    }
     case Kind::MasterClientSwitched:
         callbacks_->OnMasterClientSwitched(ToGame(event.player));
         break;

@@ -26,6 +26,8 @@ public:
     void JoinRandomRoom() override;
     void JoinRoom(const std::string& name) override;
     void CreateRoom(const std::string& name, const game::RoomOptions& options) override;
+    void JoinRandomOrCreateRoom(const std::string& name, const game::RoomOptions& options) override;
+    bool ReconnectAndRejoin() override;
     void LeaveRoom(bool become_inactive) override { client_.leave_room(become_inactive); }
     void Disconnect() override { client_.disconnect(); }
     void SetRoomOpen(bool open) override { client_.set_room_open(open); }
@@ -44,6 +46,8 @@ public:
 
 private:
     void Deliver(const net::RelayEvent& event);
+    // What a reconnection to take the place back hears first; true when the event is used up.
+    bool DeliverRejoin(const net::RelayEvent& event);
     void SayHelloAgainIfStale();
     void SayHelloAgain();
     // What a join or a creation of a room does first.
@@ -63,6 +67,9 @@ private:
     bool quiet_reconnect_ = false;
     // A join or a creation of a room was sent and its answer has not come yet.
     bool room_request_pending_ = false;
+    // A reconnection to take the place back is under way: its welcome is not a new connection, and
+    // its answer is the rejoin's.
+    bool rejoining_ = false;
     game::MultiplayerCallbacks* callbacks_ = nullptr;
     std::map<std::string, game::RpcHandler, std::less<>> handlers_;
 };

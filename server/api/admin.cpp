@@ -29,12 +29,14 @@ namespace {
 constexpr const char* help_text = R"(usage: wickspin-server [--config FILE] admin COMMAND [ARGS]
 
   accounts list [LIMIT [OFFSET]]     list accounts (id, type, wallet, state, name, e-mail)
-  accounts show ID|EMAIL             show one account
-  accounts disable ID                disable an account and end its sessions
+  accounts show ID|EMAIL             show one account, and the rows of its sessions, remembered
+                                     devices and reset links
+  accounts disable ID                disable an account and end its sessions and devices
   accounts enable ID                 enable a disabled account
+  accounts logout ID                 end every session and remembered device of an account
   wallet history ID [LIMIT]          an account's newest wallet ledger rows (50), oldest first:
                                      time, change, balance, reason, reference, detail
-  wallet grant ID COINS NOTE         add COINS (negative: take) with a note; refused below zero
+  wallet grant ID COINS NOTE         add COINS (negative: take; not 0) with a note; refused below zero
   wallet set ID COINS                set an account's coin wallet (a grant of the difference)
   tournaments ensure                 make sure "Asia Cup" (1) and "Champion League" (2) exist
   tournaments list                   list the newest edition of each tournament
@@ -96,6 +98,17 @@ int accounts_command(store::Store& store, const std::vector<std::string>& args) 
             return 1;
         }
         print_account(*account);
+        const auto rows = store.session_rows(account->id);
+        std::cout << "sessions\t" << rows.sessions << "\tdevices\t" << rows.devices << "\treset links\t" << rows.resets << "\n";
+        return 0;
+    }
+    if (verb == "logout" && args.size() == 3) {
+        const auto id = parse_id(args[2]);
+        if (!id || !store.find_account(*id)) {
+            std::cerr << "no such account\n";
+            return 1;
+        }
+        std::cout << "account " << *id << ": " << store.end_account_sessions(*id) << " sessions and devices ended\n";
         return 0;
     }
     if ((verb == "disable" || verb == "enable") && args.size() == 3) {
@@ -113,13 +126,16 @@ int accounts_command(store::Store& store, const std::vector<std::string>& args) 
 // Coins an operator may grant or set at once: far beyond any game amount, far below overflow.
 constexpr std::int64_t max_operator_coins = 1'000'000'000'000;
 
-std::optional<std::int64_t> coins_arg(const std::vector<std::string>& args, std::size_t index, bool may_be_negative) {
-    if (index >= args.size()) return std::nullopt;
-    const bool negative = may_be_negative && args[index].starts_with('-');
-    const auto magnitude =
-        args[index] == "0" ? std::optional<std::int64_t>(0) : parse_id(negative ? args[index].substr(1) : args[index]);
-    if (!magnitude || *magnitude > max_operator_coins) return std::nullopt;
-    return negative ? -*magnitude : *magnitude;
+// COINS of a grant (a change: negative takes, 0 changes nothing) or of a set (a balance from 0);
+// nullopt, with the reason printed, for anything else.
+std::optional<std::int64_t> coins_arg(const std::string& text, bool grant) {
+    const bool negative = grant && text.starts_with('-');
+    const auto magnitude = text == "0" ? std::optional<std::int64_t>(0) : parse_id(negative ? text.substr(1) : text);
+    if (magnitude && *magnitude <= max_operator_coins && !(grant && *magnitude == 0)) return negative ? -*magnitude : *magnitude;
+    const auto most = std::to_string(max_operator_coins);
+    std::cerr << "COINS must be a whole number " << (grant ? "from -" + most + " to " + most + ", not 0" : "from 0 to " + most)
+              << " (given: " << server::terminal_safe(text) << ")\n";
+    return std::nullopt;
 }
 
 // Answers the exit code of a grant or a set, with its message.
@@ -162,14 +178,18 @@ int wallet_command(store::Store& store, const std::vector<std::string>& args) {
         return 0;
     }
     if (verb == "grant" && args.size() == 5) {
-        const auto coins = coins_arg(args, 3, true);
-        if (!coins || args[4].empty()) return usage(std::cerr, 2);
+        const auto coins = coins_arg(args[3], true);
+        if (!coins) return 2;
+        if (args[4].empty()) {
+            std::cerr << "NOTE must say why (it is kept in the ledger)\n";
+            return 2;
+        }
         if (const auto refused = refuse_argument("The note", args[4], server::TextRule::any)) return *refused;
         return report_change(id, store.grant(id, *coins, args[4], now));
     }
     if (verb == "set" && args.size() == 4) {
-        const auto coins = coins_arg(args, 3, false);
-        if (!coins) return usage(std::cerr, 2);
+        const auto coins = coins_arg(args[3], false);
+        if (!coins) return 2;
         return report_change(id, store.set_wallet(id, *coins, "set by operator", now));
     }
     return usage(std::cerr, 2);

@@ -77,7 +77,14 @@ TEST_P(Admin, unknown_input_prints_the_help) {
 TEST_P(Admin, accounts_can_be_listed_shown_credited_and_disabled) {
     const auto id = std::to_string(account_);
     EXPECT_NE(admin({"accounts", "list"}).second.find("Ops@x.io"), std::string::npos);
-    EXPECT_NE(admin({"accounts", "show", "OPS@x.io"}).second.find(id + "\tNORMAL\t1000"), std::string::npos);
+    const auto shown = admin({"accounts", "show", "OPS@x.io"}).second;
+    EXPECT_NE(shown.find(id + "\tNORMAL\t1000"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("sessions\t0\tdevices\t0\treset links\t0\n"), std::string::npos) << shown;
+    store_->open_session(account_, {"session-digest", 1'000, "device-digest", 2'000, 20}, 0);
+    EXPECT_NE(admin({"accounts", "show", id}).second.find("sessions\t1\tdevices\t1\t"), std::string::npos);
+    EXPECT_EQ(admin({"accounts", "logout", id}), std::make_pair(0, "account " + id + ": 2 sessions and devices ended\n"));
+    EXPECT_EQ(store_->session_rows(account_).sessions + store_->session_rows(account_).devices, 0);
+    EXPECT_EQ(admin({"accounts", "logout", "999999"}).first, 1);
     EXPECT_EQ(admin({"wallet", "set", id, "250"}).first, 0);
     EXPECT_EQ(store_->find_account(account_)->wallet_coins, 250);
     EXPECT_EQ(admin({"accounts", "disable", id}).first, 0);
@@ -114,12 +121,27 @@ TEST_P(Admin, grants_and_sets_are_ledger_rows_and_never_go_below_zero) {
              {"wallet", "grant", "999999", "5", "x"}, {"wallet", "grant", "1", "5", "x"}, {"wallet", "history", "999999"}}) {
         EXPECT_EQ(std::get<0>(admin_with_errors(args)), 1) << args[1] << " " << args[2];
     }
-    for (const auto& args : std::vector<std::vector<std::string>>{{"wallet", "grant", id, "5"},
-                                                                  {"wallet", "grant", id, "five", "x"},
-                                                                  {"wallet", "grant", id, "5", ""},
-                                                                  {"wallet", "set", id, "-5"},
-                                                                  {"wallet", "history", id, "x"}}) {
+    for (const auto& args : std::vector<std::vector<std::string>>{{"wallet", "grant", id, "5"}, {"wallet", "history", id, "x"}}) {
         EXPECT_EQ(std::get<0>(admin_with_errors(args)), 2) << args[1] << " " << args[3];
+    }
+    // Bad coins or notes say what is wrong with them, and change nothing: a grant of 0 writes no row.
+    struct Refused {
+        std::vector<std::string> args;
+        const char* said;
+    };
+    const std::vector<Refused> refused_cases{
+        {{"wallet", "grant", id, "five", "x"}, "COINS must be a whole number from -1000000000000 to 1000000000000"},
+        {{"wallet", "grant", id, "0", "nothing"}, "not 0"},
+        {{"wallet", "grant", id, "1000000000001", "too much"}, "to 1000000000000"},
+        {{"wallet", "grant", id, "--5", "x"}, "(given: --5)"},
+        {{"wallet", "grant", id, "5", ""}, "NOTE must say why"},
+        {{"wallet", "set", id, "-5"}, "from 0 to 1000000000000"},
+    };
+    for (const auto& c : refused_cases) {
+        const auto [code, printed, said] = admin_with_errors(c.args);
+        EXPECT_EQ(code, 2) << c.args[3];
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_EQ(said.find("usage:"), std::string::npos) << "a reason, not only the usage text";
     }
     EXPECT_EQ(store_->wallet_history(account_, 100).size(), 4u);
 }

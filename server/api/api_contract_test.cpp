@@ -8,21 +8,10 @@
 #include <boost/beast/http.hpp>
 #include <gtest/gtest.h>
 
-#include "testsupport/server/api_test_support.h"
+#include "testsupport/server/backend_fixture.h"
 
 namespace wickspin::api::testing {
 namespace {
-
-constexpr std::int64_t start_ms = 1'800'000'000'000;
-
-// Accepts every access token whose text is "valid-for-" + the social id: the provider's stand-in.
-class FakeIdentityProvider final : public IdentityVerifier {
-public:
-    std::optional<VerifiedIdentity> verify(const std::string& social_id, const std::string& token) override {
-        if (token != "valid-for-" + social_id) return std::nullopt;
-        return VerifiedIdentity{social_id, "Provider Name"};
-    }
-};
 
 // Every form endpoint with its fields, in the order the game sends them.
 const std::vector<std::pair<std::string, std::vector<std::string>>> form_endpoints{
@@ -30,7 +19,9 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> form_endpoin
     {"/api/signup_api.php", {"name", "email", "password", "type"}},
     {"/spinwicket/api/signup_api.php", {"name", "type", "soacial_id", "access_token"}},
     {"/api/reset_password_api.php", {"email", "password"}},
-    {"/api/confirm_password_reset", {"secret"}},
+    {"/api/confirm_password_reset", {"secret", "password"}},
+    {"/api/device_sign_in", {"device_token"}},
+    {"/api/logout", {"device_token"}},
     {"/api/joined_tournament_api.php", {"tournament_id", "user_id", "name"}},
     {"/api/joined_tournament_list_api.php", {"user_id"}},
     {"/api/joined_tournament_user_list_api.php", {"tournament_id"}},
@@ -44,57 +35,17 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> form_endpoin
 };
 
 const std::string social_signup_path = "/spinwicket/api/signup_api.php";
+const std::string reset_confirm_path = "/api/confirm_password_reset";
 
-class ApiContract : public ::testing::TestWithParam<Engine> {
-protected:
-    void SetUp() override { start(test_settings(scratch_.path())); }
-
-    void start(ApiSettings settings) {
-        backend_.reset();
-        if (!place_database(GetParam(), settings, schema_)) GTEST_SKIP() << no_postgres_message;
-        settings_ = settings;
-        auto clock = std::make_unique<ManualClock>(start_ms);
-        clock_ = clock.get();
-        ApiDependencies dependencies;
-        dependencies.clock = std::move(clock);
-        dependencies.verifier = std::make_unique<FakeIdentityProvider>();
-        backend_ = std::make_unique<RunningBackend>(settings, std::move(dependencies));
-    }
-
-    unsigned short port() const { return backend_->port(); }
-    HttpAnswer post(const std::string& path, const Fields& fields, const std::optional<std::string>& bearer = {}) {
-        return post_form(port(), path, fields, bearer);
-    }
-    HttpAnswer login(const std::string& email, const std::string& password) {
-        return post("/api/login_api.php", {{"email", email}, {"password", password}});
-    }
-    HttpAnswer login_from(const std::string& address, const std::string& email, const std::string& password) {
-        return login_via({address, ""}, email, password);
-    }
-    HttpAnswer login_via(const CallOrigin& origin, const std::string& email, const std::string& password) {
-        return post_form(port(), "/api/login_api.php", {{"email", email}, {"password", password}}, std::nullopt, origin);
-    }
-
-    std::string reset_link_from_outbox() {
-        auto secret = wait_for_reset_secret(settings_.outbox());
-        EXPECT_FALSE(secret.empty()) << "no reset mail in " << settings_.outbox();
-        return secret;
-    }
-
-    ScratchDir scratch_;
-    std::unique_ptr<ScratchSchema> schema_;
-    ApiSettings settings_;
-    ManualClock* clock_ = nullptr;
-    std::unique_ptr<RunningBackend> backend_;
-};
+using ApiContract = BackendOnEngine;
 
 TEST_P(ApiContract, sign_up_answers_in_data_status_and_sign_in_returns_the_account) {
-    const auto signup =
-        post("/api/signup_api.php", {{"name", "Asha"}, {"email", "Asha@Example.com"}, {"password", "pw1"}, {"type", "NORMAL"}});
+    const auto signup = post("/api/signup_api.php",
+                             {{"name", "Asha"}, {"email", "Asha@Example.com"}, {"password", "pw1-secret"}, {"type", "NORMAL"}});
     ASSERT_EQ(signup.status, 200u);
     EXPECT_EQ(signup.json()["data"]["status"], "1");
 
-    const auto answer = login("  asha@EXAMPLE.com", "pw1");
+    const auto answer = login("  asha@EXAMPLE.com", "pw1-secret");
     ASSERT_EQ(answer.status, 200u);
     const auto json = answer.json();
     EXPECT_EQ(json["status"], "1");
@@ -106,12 +57,19 @@ TEST_P(ApiContract, sign_up_answers_in_data_status_and_sign_in_returns_the_accou
 }
 
 TEST_P(ApiContract, sign_up_refusals_answer_data_status_zero) {
-    post("/api/signup_api.php", {{"name", "Ben"}, {"email", "ben@x.io"}, {"password", "pw"}, {"type", "NORMAL"}});
+    post("/api/signup_api.php", {{"name", "Ben"}, {"email", "ben@x.io"}, {"password", "pw-secret"}, {"type", "NORMAL"}});
     const std::vector<Fields> refused{
-        {{"name", "Ben2"}, {"email", "BEN@X.IO"}, {"password", "pw"}, {"type", "NORMAL"}}, // same e-mail, other case
-        {{"name", "Cy"}, {"email", ""}, {"password", ""}, {"type", "NORMAL"}},             // only a name
-        {{"name", "Cy"}, {"email", "cy@x.io"}, {"password", "pw"}, {"type", "SOCIAL"}},
-        {{"name", ""}, {"email", "cy@x.io"}, {"password", "pw"}, {"type", "NORMAL"}},
+        {{"name", "Ben2"}, {"email", "BEN@X.IO"}, {"password", "pw-secret"}, {"type", "NORMAL"}}, // same e-mail, other case
+        {{"name", "Cy"}, {"email", ""}, {"password", ""}, {"type", "NORMAL"}},                    // only a name
+        {{"name", "Cy"}, {"email", "cy@x.io"}, {"password", "pw-secret"}, {"type", "SOCIAL"}},
+        {{"name", ""}, {"email", "cy@x.io"}, {"password", "pw-secret"}, {"type", "NORMAL"}},
+        {{"name", "Cy"}, {"email", "cy@x.io"}, {"password", "1234567"}, {"type", "NORMAL"}}, // shorter than 8
+        {{"name", "Cy"},
+         {"email", "cy@x.io"},
+         {"password", "\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4"},
+         {"type", "NORMAL"}},                                                                          // 8 bytes, 4 characters
+        {{"name", "Guest User"}, {"email", "cy@x.io"}, {"password", "pw-secret"}, {"type", "NORMAL"}}, // the computer's name
+        {{"name", " guest USER "}, {"email", "cy@x.io"}, {"password", "pw-secret"}, {"type", "NORMAL"}},
     };
     for (const auto& fields : refused) {
         const auto answer = post("/api/signup_api.php", fields);
@@ -121,9 +79,9 @@ TEST_P(ApiContract, sign_up_refusals_answer_data_status_zero) {
 }
 
 TEST_P(ApiContract, failed_sign_in_answers_status_zero_without_data) {
-    sign_up_and_in(port(), "Dee", "dee@x.io", "right");
+    sign_up_and_in(port(), "Dee", "dee@x.io", "right-pass");
     for (const auto& [email, password] : std::vector<std::pair<std::string, std::string>>{
-             {"dee@x.io", "wrong"}, {"nobody@x.io", "right"}, {"", ""}, {"dee@x.io", ""}}) {
+             {"dee@x.io", "wrong"}, {"nobody@x.io", "right-pass"}, {"", ""}, {"dee@x.io", ""}}) {
         const auto answer = login(email, password);
         EXPECT_EQ(answer.status, 200u);
         EXPECT_EQ(answer.json()["status"], "0");
@@ -171,15 +129,18 @@ TEST_P(ApiContract, every_form_endpoint_refuses_a_missing_field_and_the_wrong_me
                 if (i != left_out) fields.emplace_back(names[i], "1");
             }
             const auto answer = post(path, fields);
-            // The social sign-up says no in its own words, with HTTP 200, as the game reads it.
+            // The social sign-up says no in its own words, with HTTP 200, as the game reads it; the
+            // reset link's page in HTML, as a browser shows it.
             const bool social = path == social_signup_path;
             EXPECT_EQ(answer.status, social ? 200u : 400u) << path << " without " << names[left_out];
-            EXPECT_NE(answer.json()[social ? "Message" : "message"].get<std::string>().find(names[left_out]), std::string::npos);
+            const auto said =
+                path == reset_confirm_path ? answer.body : answer.json()[social ? "Message" : "message"].get<std::string>();
+            EXPECT_NE(said.find(names[left_out]), std::string::npos) << said;
             if (social) {
                 EXPECT_EQ(answer.json()["Status"], "0");
             }
         }
-        if (path != "/api/confirm_password_reset") {
+        if (path != reset_confirm_path) {
             EXPECT_EQ(http_get(port(), path).status, path == social_signup_path ? 200u : 405u) << path;
         }
     }
@@ -211,7 +172,7 @@ TEST_P(ApiContract, tournament_list_shows_the_two_tournaments_and_marks_a_full_o
 
     std::vector<SignedIn> players;
     for (int i = 0; i < 9; ++i) {
-        players.push_back(sign_up_and_in(port(), "P" + std::to_string(i), "p" + std::to_string(i) + "@x.io", "pw"));
+        players.push_back(sign_up_and_in(port(), "P" + std::to_string(i), "p" + std::to_string(i) + "@x.io", "pw-secret"));
     }
     for (int i = 0; i < 9; ++i) {
         const auto answer = post("/api/joined_tournament_api.php",
@@ -238,7 +199,7 @@ TEST_P(ApiContract, tournament_list_shows_the_two_tournaments_and_marks_a_full_o
 }
 
 TEST_P(ApiContract, joining_twice_keeps_one_entry) {
-    const auto player = sign_up_and_in(port(), "Eve", "eve@x.io", "pw");
+    const auto player = sign_up_and_in(port(), "Eve", "eve@x.io", "pw-secret");
     for (int i = 0; i < 3; ++i) {
         post("/api/joined_tournament_api.php", {{"tournament_id", "1"}, {"user_id", player.user_id}, {"name", "Eve"}},
              player.token);
@@ -250,7 +211,7 @@ TEST_P(ApiContract, joining_twice_keeps_one_entry) {
 TEST_P(ApiContract, winners_advance_from_league_to_final) {
     std::vector<SignedIn> p;
     for (int i = 0; i < 8; ++i) {
-        p.push_back(sign_up_and_in(port(), "L" + std::to_string(i), "l" + std::to_string(i) + "@x.io", "pw"));
+        p.push_back(sign_up_and_in(port(), "L" + std::to_string(i), "l" + std::to_string(i) + "@x.io", "pw-secret"));
         post("/api/joined_tournament_api.php", {{"tournament_id", "1"}, {"user_id", p[i].user_id}, {"name", "L"}}, p[i].token);
     }
     const auto join_league = [&](int me, const std::string& opponent, const char* room) {
@@ -324,7 +285,7 @@ TEST_P(ApiContract, winners_advance_from_league_to_final) {
 }
 
 TEST_P(ApiContract, a_session_token_tells_whose_it_is) {
-    const auto ann = sign_up_and_in(port(), "Ann", "ann@x.io", "pw");
+    const auto ann = sign_up_and_in(port(), "Ann", "ann@x.io", "pw-secret");
     HttpCall call;
     call.method = "GET";
     call.target = "/api/session";
@@ -348,7 +309,7 @@ TEST_P(ApiContract, requests_naming_a_player_need_that_players_token) {
                                      {"player2_id", bob.user_id}},
                                     ann.token)
                                    .json()["tbl_league_id"];
-    const auto carol = sign_up_and_in(port(), "Carol", "carol@x.io", "pw");
+    const auto carol = sign_up_and_in(port(), "Carol", "carol@x.io", "pw-secret");
     struct Case {
         const char* path;
         Fields fields;
@@ -375,7 +336,7 @@ TEST_P(ApiContract, requests_naming_a_player_need_that_players_token) {
 }
 
 TEST_P(ApiContract, injection_strings_in_every_field_leave_the_data_intact) {
-    const auto ann = sign_up_and_in(port(), "Ann", "ann@x.io", "pw");
+    const auto ann = sign_up_and_in(port(), "Ann", "ann@x.io", "pw-secret");
     post("/api/joined_tournament_api.php", {{"tournament_id", "1"}, {"user_id", ann.user_id}, {"name", "Ann"}}, ann.token);
     const std::vector<std::string> attacks{"' OR '1'='1",
                                            "1; DROP TABLE accounts; --",
@@ -391,7 +352,7 @@ TEST_P(ApiContract, injection_strings_in_every_field_leave_the_data_intact) {
             EXPECT_LT(answer.status, 500u) << path << " " << attack;
         }
     }
-    EXPECT_EQ(login("ann@x.io", "pw").json()["status"], "1");
+    EXPECT_EQ(login("ann@x.io", "pw-secret").json()["status"], "1");
     const auto league = post("/api/joined_tournament_user_list_api.php", {{"tournament_id", "1"}}).json()["data"];
     ASSERT_EQ(league.size(), 1u);
     EXPECT_EQ(league[0]["user_id"], ann.user_id);
@@ -399,66 +360,61 @@ TEST_P(ApiContract, injection_strings_in_every_field_leave_the_data_intact) {
 }
 
 TEST_P(ApiContract, password_reset_waits_for_the_single_use_link) {
-    const auto before = sign_up_and_in(port(), "Ria", "ria@x.io", "old");
-    const auto reset = post("/api/reset_password_api.php", {{"email", "RIA@x.io"}, {"password", "new"}});
+    const auto before = sign_up_and_in(port(), "Ria", "ria@x.io", "old-secret");
+    const auto reset = post("/api/reset_password_api.php", {{"email", "RIA@x.io"}, {"password", "new-secret"}});
     ASSERT_EQ(reset.status, 200u);
     EXPECT_EQ(reset.json()["status"], "1");
-    EXPECT_EQ(login("ria@x.io", "old").json()["status"], "1"); // nothing changed yet
-    EXPECT_EQ(login("ria@x.io", "new").json()["status"], "0");
+    EXPECT_EQ(login("ria@x.io", "old-secret").json()["status"], "1"); // nothing changed yet
+    EXPECT_EQ(login("ria@x.io", "new-secret").json()["status"], "0");
 
     const auto secret = reset_link_from_outbox();
     ASSERT_FALSE(secret.empty());
-    const auto page = http_get(port(), "/api/confirm_password_reset?secret=" + secret);
+    // The link opens a page of the backend's own, which asks for the new password again.
+    const auto page = http_get(port(), reset_confirm_path + "?secret=" + secret);
     EXPECT_EQ(page.status, 200u);
-    EXPECT_EQ(login("ria@x.io", "new").json()["status"], "0"); // opening the page changes nothing
+    EXPECT_NE(page.body.find("<form method=\"post\""), std::string::npos) << page.body;
+    EXPECT_NE(page.body.find("type=\"password\""), std::string::npos);
+    EXPECT_EQ(login("ria@x.io", "new-secret").json()["status"], "0"); // opening the page changes nothing
 
-    EXPECT_EQ(post("/api/confirm_password_reset", {{"secret", secret}}).json()["status"], "1");
-    EXPECT_EQ(login("ria@x.io", "new").json()["status"], "1");
-    EXPECT_EQ(login("ria@x.io", "old").json()["status"], "0");
-    EXPECT_EQ(post("/api/confirm_password_reset", {{"secret", secret}}).json()["status"], "0"); // single use
+    const auto changed = post(reset_confirm_path, {{"secret", secret}, {"password", "new-secret"}});
+    EXPECT_EQ(changed.status, 200u);
+    EXPECT_NE(changed.body.find("Your password is changed"), std::string::npos) << changed.body;
+    EXPECT_EQ(login("ria@x.io", "new-secret").json()["status"], "1");
+    EXPECT_EQ(login("ria@x.io", "old-secret").json()["status"], "0");
+    EXPECT_EQ(post(reset_confirm_path, {{"secret", secret}, {"password", "new-secret"}}).status, 404u); // single use
     // The sessions from before the reset are over.
     EXPECT_EQ(post("/api/joined_tournament_list_api.php", {{"user_id", before.user_id}}, before.token).status, 401u);
 }
 
 TEST_P(ApiContract, reset_link_expires) {
-    sign_up_and_in(port(), "Sol", "sol@x.io", "old");
-    post("/api/reset_password_api.php", {{"email", "sol@x.io"}, {"password", "new"}});
+    sign_up_and_in(port(), "Sol", "sol@x.io", "old-secret");
+    post("/api/reset_password_api.php", {{"email", "sol@x.io"}, {"password", "new-secret"}});
     const auto secret = reset_link_from_outbox();
     clock_->advance_ms(settings_.reset_link_ttl_ms + 1);
-    EXPECT_EQ(post("/api/confirm_password_reset", {{"secret", secret}}).json()["status"], "0");
-    EXPECT_EQ(login("sol@x.io", "old").json()["status"], "1");
+    const auto expired = post(reset_confirm_path, {{"secret", secret}, {"password", "new-secret"}});
+    EXPECT_EQ(expired.status, 404u);
+    EXPECT_NE(expired.body.find("expired"), std::string::npos) << expired.body;
+    EXPECT_EQ(login("sol@x.io", "old-secret").json()["status"], "1");
 }
 
 TEST_P(ApiContract, reset_for_an_unknown_email_answers_alike_and_sends_nothing) {
-    const auto unknown = post("/api/reset_password_api.php", {{"email", "ghost@x.io"}, {"password", "new"}});
+    const auto unknown = post("/api/reset_password_api.php", {{"email", "ghost@x.io"}, {"password", "new-secret"}});
     EXPECT_EQ(unknown.status, 200u);
     EXPECT_EQ(unknown.json()["status"], "1");
     EXPECT_FALSE(std::filesystem::exists(settings_.outbox()) && !std::filesystem::is_empty(settings_.outbox()));
 }
 
-TEST_P(ApiContract, reset_requests_are_limited_per_account) {
-    sign_up_and_in(port(), "Tia", "tia@x.io", "pw");
-    for (int i = 0; i < settings_.resets_per_account; ++i) {
-        EXPECT_EQ(post("/api/reset_password_api.php", {{"email", "tia@x.io"}, {"password", "n"}}).status, 200u);
-    }
-    const auto limited = post("/api/reset_password_api.php", {{"email", "TIA@x.io"}, {"password", "n"}});
-    EXPECT_EQ(limited.status, 429u);
-    EXPECT_FALSE(limited.retry_after.empty());
-    clock_->advance_ms(settings_.reset_window_ms);
-    EXPECT_EQ(post("/api/reset_password_api.php", {{"email", "tia@x.io"}, {"password", "n"}}).status, 200u);
-}
-
 TEST_P(ApiContract, repeated_failed_sign_ins_are_limited_per_account_and_per_address) {
-    sign_up_and_in(port(), "Uma", "uma@x.io", "pw");
+    sign_up_and_in(port(), "Uma", "uma@x.io", "pw-secret");
     for (int i = 0; i < settings_.signin_failures_per_account_address; ++i) {
         EXPECT_EQ(login("uma@x.io", "bad").status, 200u);
     }
-    EXPECT_EQ(login("uma@x.io", "pw").status, 429u); // even the right password waits
+    EXPECT_EQ(login("uma@x.io", "pw-secret").status, 429u); // even the right password waits
     clock_->advance_ms(settings_.signin_failure_window_ms);
-    EXPECT_EQ(login("uma@x.io", "pw").json()["status"], "1");
+    EXPECT_EQ(login("uma@x.io", "pw-secret").json()["status"], "1");
 
     for (int i = 0; i < settings_.signin_failures_per_address; ++i) login("spray" + std::to_string(i) + "@x.io", "x");
-    EXPECT_EQ(login("uma@x.io", "pw").status, 429u); // same address, other account
+    EXPECT_EQ(login("uma@x.io", "pw-secret").status, 429u); // same address, other account
 }
 
 // Callers on distinct loopback addresses: the api counts by the socket's peer.
@@ -466,10 +422,10 @@ constexpr const char* stranger = "127.0.0.2";
 constexpr const char* owner = "127.0.0.3";
 
 TEST_P(ApiContract, a_stranger_on_another_address_cannot_lock_the_owner_out) {
-    sign_up_and_in(port(), "Vic", "vic@x.io", "right");
+    sign_up_and_in(port(), "Vic", "vic@x.io", "right-pass");
     const int limit = settings_.signin_failures_per_account_address;
     for (int i = 0; i < limit + 3; ++i) login_from(stranger, "vic@x.io", "guess" + std::to_string(i));
-    const auto limited = login_from(stranger, "vic@x.io", "right");
+    const auto limited = login_from(stranger, "vic@x.io", "right-pass");
     EXPECT_EQ(limited.status, 429u) << "even the right password waits on the guesser's address";
     const auto json = limited.json();
     EXPECT_EQ(json["status"], "0");
@@ -479,46 +435,46 @@ TEST_P(ApiContract, a_stranger_on_another_address_cannot_lock_the_owner_out) {
     EXPECT_EQ(limited.retry_after, std::to_string(window_s));
     EXPECT_EQ(json["retry_after_seconds"], window_s);
 
-    const auto signed_in = login_from(owner, "VIC@x.io", "right");
+    const auto signed_in = login_from(owner, "VIC@x.io", "right-pass");
     EXPECT_EQ(signed_in.status, 200u) << signed_in.body;
     EXPECT_EQ(signed_in.json()["status"], "1");
     // The owner's own typo counts on the owner's address, not against the lock the stranger earned.
     EXPECT_EQ(login_from(owner, "vic@x.io", "rigth").json()["status"], "0");
-    EXPECT_EQ(login_from(owner, "vic@x.io", "right").json()["status"], "1");
-    EXPECT_EQ(login_from(stranger, "vic@x.io", "right").status, 429u);
+    EXPECT_EQ(login_from(owner, "vic@x.io", "right-pass").json()["status"], "1");
+    EXPECT_EQ(login_from(stranger, "vic@x.io", "right-pass").status, 429u);
 }
 
 TEST_P(ApiContract, a_limited_sign_in_says_when_to_try_again) {
-    sign_up_and_in(port(), "Wes", "wes@x.io", "right");
+    sign_up_and_in(port(), "Wes", "wes@x.io", "right-pass");
     for (int i = 0; i < settings_.signin_failures_per_account_address; ++i) login_from(stranger, "wes@x.io", "guess");
     clock_->advance_ms(3 * 60 * 1000);
-    const auto limited = login_from(stranger, "wes@x.io", "right");
+    const auto limited = login_from(stranger, "wes@x.io", "right-pass");
     ASSERT_EQ(limited.status, 429u);
     const auto left_s = (settings_.signin_failure_window_ms - 3 * 60 * 1000) / 1000;
     EXPECT_EQ(limited.retry_after, std::to_string(left_s));
     EXPECT_EQ(limited.json()["retry_after_seconds"], left_s);
     clock_->advance_ms(left_s * 1000 - 1);
-    EXPECT_EQ(login_from(stranger, "wes@x.io", "right").json()["retry_after_seconds"], 1) << "rounded up, never 0";
+    EXPECT_EQ(login_from(stranger, "wes@x.io", "right-pass").json()["retry_after_seconds"], 1) << "rounded up, never 0";
     clock_->advance_ms(1);
-    EXPECT_EQ(login_from(stranger, "wes@x.io", "right").json()["status"], "1");
+    EXPECT_EQ(login_from(stranger, "wes@x.io", "right-pass").json()["status"], "1");
 }
 
 TEST_P(ApiContract, a_sign_in_forgives_the_failures_of_its_own_address) {
-    sign_up_and_in(port(), "Xan", "xan@x.io", "right");
+    sign_up_and_in(port(), "Xan", "xan@x.io", "right-pass");
     const int limit = settings_.signin_failures_per_account_address;
     for (int i = 0; i < limit - 1; ++i) EXPECT_EQ(login_from(owner, "xan@x.io", "typo").status, 200u);
-    EXPECT_EQ(login_from(owner, "xan@x.io", "right").json()["status"], "1");
+    EXPECT_EQ(login_from(owner, "xan@x.io", "right-pass").json()["status"], "1");
     for (int i = 0; i < limit; ++i) EXPECT_EQ(login_from(owner, "xan@x.io", "typo").status, 200u) << i;
     EXPECT_EQ(login_from(owner, "xan@x.io", "typo").status, 429u);
 }
 
 TEST_P(ApiContract, one_address_spraying_many_accounts_is_limited_on_all_of_them) {
-    sign_up_and_in(port(), "Yul", "yul@x.io", "right");
+    sign_up_and_in(port(), "Yul", "yul@x.io", "right-pass");
     for (int i = 0; i < settings_.signin_failures_per_address; ++i) {
         EXPECT_EQ(login_from(stranger, "spray" + std::to_string(i) + "@x.io", "x").status, 200u) << i;
     }
-    EXPECT_EQ(login_from(stranger, "yul@x.io", "right").status, 429u);
-    EXPECT_EQ(login_from(owner, "yul@x.io", "right").json()["status"], "1");
+    EXPECT_EQ(login_from(stranger, "yul@x.io", "right-pass").status, 429u);
+    EXPECT_EQ(login_from(owner, "yul@x.io", "right-pass").json()["status"], "1");
 }
 
 // Past the account's limit across all addresses each address gets one try per window: a crowd of
@@ -527,7 +483,7 @@ TEST_P(ApiContract, an_account_guessed_at_from_everywhere_still_lets_the_owner_i
     auto settings = settings_;
     settings.signin_failures_per_account = 10;
     start(settings);
-    sign_up_and_in(port(), "Ora", "ora@x.io", "right");
+    sign_up_and_in(port(), "Ora", "ora@x.io", "right-pass");
     const int per_pair = settings_.signin_failures_per_account_address;
     EXPECT_EQ(login_from("127.0.0.11", "ora@x.io", "guess").status, 200u); // the account's window opens
     clock_->advance_ms(5 * 60 * 1000);
@@ -542,22 +498,22 @@ TEST_P(ApiContract, an_account_guessed_at_from_everywhere_still_lets_the_owner_i
         unsigned status;
     };
     const std::vector<Case> cases{
-        {"an address that failed waits", "127.0.0.10", "right", 429},
+        {"an address that failed waits", "127.0.0.10", "right-pass", 429},
         {"a fresh guesser gets one guess", "127.0.0.13", "guess", 200},
         {"and no second", "127.0.0.13", "guess", 429},
-        {"the owner on a clean address gets in", owner, "right", 200},
-        {"the owner's sign-in lifts nothing for others", "127.0.0.13", "right", 429},
+        {"the owner on a clean address gets in", owner, "right-pass", 200},
+        {"the owner's sign-in lifts nothing for others", "127.0.0.13", "right-pass", 429},
         {"another fresh guesser gets one guess", "127.0.0.14", "guess", 200},
     };
     for (const auto& c : cases) {
         const auto answer = login_from(c.address, "ora@x.io", c.password);
         EXPECT_EQ(answer.status, c.status) << c.what;
-        EXPECT_EQ(answer.json()["status"], std::string(c.password) == "right" && c.status == 200 ? "1" : "0") << c.what;
+        EXPECT_EQ(answer.json()["status"], std::string(c.password) == "right-pass" && c.status == 200 ? "1" : "0") << c.what;
     }
     // The failed address is free again when the account's window ends, before its own does.
-    EXPECT_EQ(login_from("127.0.0.10", "ora@x.io", "right").json()["retry_after_seconds"], 10 * 60);
+    EXPECT_EQ(login_from("127.0.0.10", "ora@x.io", "right-pass").json()["retry_after_seconds"], 10 * 60);
     clock_->advance_ms(10 * 60 * 1000);
-    EXPECT_EQ(login_from("127.0.0.10", "ora@x.io", "right").json()["status"], "1");
+    EXPECT_EQ(login_from("127.0.0.10", "ora@x.io", "right-pass").json()["status"], "1");
 }
 
 // Behind a proxy of ours the caller is the address it forwards; nobody else's header is read.
@@ -565,21 +521,21 @@ TEST_P(ApiContract, behind_a_trusted_proxy_the_forwarded_address_is_the_caller) 
     auto settings = settings_;
     settings.trusted_proxies = {"127.0.0.5", "10.0.0.0/8"};
     start(settings);
-    sign_up_and_in(port(), "Pia", "pia@x.io", "right");
+    sign_up_and_in(port(), "Pia", "pia@x.io", "right-pass");
     const std::string proxy = "127.0.0.5";
     const int limit = settings_.signin_failures_per_account_address;
     // The proxy appends the address it saw; what the stranger wrote to the left of it is a claim.
     for (int i = 0; i < limit; ++i) {
         EXPECT_EQ(login_via({proxy, "203.0.113." + std::to_string(i) + ", 127.0.0.2"}, "pia@x.io", "guess").status, 200u);
     }
-    EXPECT_EQ(login_via({proxy, "127.0.0.2"}, "pia@x.io", "right").status, 429u) << "the stranger, whatever it claims";
-    EXPECT_EQ(login_via({proxy, "127.0.0.3, 10.1.2.3"}, "pia@x.io", "right").json()["status"], "1")
+    EXPECT_EQ(login_via({proxy, "127.0.0.2"}, "pia@x.io", "right-pass").status, 429u) << "the stranger, whatever it claims";
+    EXPECT_EQ(login_via({proxy, "127.0.0.3, 10.1.2.3"}, "pia@x.io", "right-pass").json()["status"], "1")
         << "the owner, through two proxies of ours";
 
     // A peer that is no proxy of ours cannot choose the address it is counted by.
     for (int i = 0; i < limit; ++i) login_via({"127.0.0.6", "127.0.0." + std::to_string(20 + i)}, "pia@x.io", "guess");
-    EXPECT_EQ(login_via({"127.0.0.6", "127.0.0.30"}, "pia@x.io", "right").status, 429u);
-    EXPECT_EQ(login_via({"127.0.0.7", "127.0.0.6"}, "pia@x.io", "right").json()["status"], "1");
+    EXPECT_EQ(login_via({"127.0.0.6", "127.0.0.30"}, "pia@x.io", "right-pass").status, 429u);
+    EXPECT_EQ(login_via({"127.0.0.7", "127.0.0.6"}, "pia@x.io", "right-pass").json()["status"], "1");
 }
 
 // Parallel wrong passwords race for the same slots: no more passwords are checked than the limit allows.
@@ -588,7 +544,7 @@ TEST_P(ApiContract, parallel_wrong_passwords_check_no_more_than_the_limit) {
     settings.workers = 16;
     settings.io_threads = 4;
     start(settings);
-    sign_up_and_in(port(), "Zed", "zed@x.io", "right");
+    sign_up_and_in(port(), "Zed", "zed@x.io", "right-pass");
     const auto race = [&](const std::function<std::string(int)>& email_of) {
         std::atomic<int> checked{0};
         std::atomic<int> other{0};
@@ -610,7 +566,7 @@ TEST_P(ApiContract, parallel_wrong_passwords_check_no_more_than_the_limit) {
     clock_->advance_ms(settings_.signin_failure_window_ms);
     EXPECT_EQ(race([](int i) { return "many" + std::to_string(i) + "@x.io"; }), settings_.signin_failures_per_address)
         << "many accounts";
-    EXPECT_EQ(login_from(owner, "zed@x.io", "right").json()["status"], "1");
+    EXPECT_EQ(login_from(owner, "zed@x.io", "right-pass").json()["status"], "1");
 }
 
 TEST_P(ApiContract, every_refusal_of_the_social_sign_up_has_its_capitalised_members_and_http_200) {
@@ -632,7 +588,7 @@ TEST_P(ApiContract, every_refusal_of_the_social_sign_up_has_its_capitalised_memb
         {"empty token",
          {"POST", social_signup_path, "name=a&type=SOCIAL&soacial_id=1&access_token=", "application/x-www-form-urlencoded", {}}},
     };
-    const auto accounts_before = backend_->server().store().list_accounts(100, 0).size();
+    const auto accounts_before = store().list_accounts(100, 0).size();
     for (const auto& [what, call] : cases) {
         const auto answer = http_call(port(), call);
         EXPECT_EQ(answer.status, 200u) << what;
@@ -642,7 +598,7 @@ TEST_P(ApiContract, every_refusal_of_the_social_sign_up_has_its_capitalised_memb
         EXPECT_TRUE(json["data"].is_object() && json["data"].empty()) << what;
         EXPECT_FALSE(json.contains("status")) << what;
     }
-    EXPECT_EQ(backend_->server().store().list_accounts(100, 0).size(), accounts_before) << "a refusal creates nothing";
+    EXPECT_EQ(store().list_accounts(100, 0).size(), accounts_before) << "a refusal creates nothing";
 }
 
 TEST_P(ApiContract, social_sign_up_needs_a_verified_access_token) {
@@ -669,10 +625,10 @@ TEST_P(ApiContract, social_sign_up_needs_a_verified_access_token) {
 }
 
 TEST_P(ApiContract, data_survives_a_restart) {
-    const auto ann = sign_up_and_in(port(), "Ann", "ann@x.io", "pw");
+    const auto ann = sign_up_and_in(port(), "Ann", "ann@x.io", "pw-secret");
     post("/api/joined_tournament_api.php", {{"tournament_id", "1"}, {"user_id", ann.user_id}, {"name", "Ann"}}, ann.token);
     start(settings_);
-    EXPECT_EQ(login("ann@x.io", "pw").json()["data"]["tbl_users_id"], ann.user_id);
+    EXPECT_EQ(login("ann@x.io", "pw-secret").json()["data"]["tbl_users_id"], ann.user_id);
     EXPECT_EQ(post("/api/joined_tournament_list_api.php", {{"user_id", ann.user_id}}, ann.token).json()["data"].size(), 1u);
 }
 
@@ -680,14 +636,14 @@ TEST_P(ApiContract, data_survives_a_restart) {
 TEST_P(ApiContract, racing_requests_never_duplicate_an_account_or_overfill_a_tournament) {
     std::vector<SignedIn> players;
     for (int i = 0; i < 12; ++i) {
-        players.push_back(sign_up_and_in(port(), "R" + std::to_string(i), "r" + std::to_string(i) + "@x.io", "pw"));
+        players.push_back(sign_up_and_in(port(), "R" + std::to_string(i), "r" + std::to_string(i) + "@x.io", "pw-secret"));
     }
     std::atomic<int> created{0};
     std::vector<std::thread> racers;
     for (int i = 0; i < 12; ++i) {
         racers.emplace_back([&, i] {
             const auto email = i % 2 ? "Same@x.io" : "same@X.io";
-            if (post("/api/signup_api.php", {{"name", "S"}, {"email", email}, {"password", "pw"}, {"type", "NORMAL"}})
+            if (post("/api/signup_api.php", {{"name", "S"}, {"email", email}, {"password", "pw-secret"}, {"type", "NORMAL"}})
                     .json()["data"]["status"] == "1") {
                 ++created;
             }

@@ -136,7 +136,8 @@ protected:
             schema_ = std::make_unique<ScratchSchema>(*url);
             database_line = "database_url = \"" + schema_->url() + "\"\n";
         }
-        config_ = "[api]\nargon2_opslimit = 1\nargon2_memlimit_kib = 64\n" + database_line;
+        // Bursts of sign-ups come from one address here.
+        config_ = "[api]\nargon2_opslimit = 1\nargon2_memlimit_kib = 64\nsignups_per_address = 100000\n" + database_line;
     }
     // Points the config at `url` instead of the test schema's own URL.
     void use_database_url(const std::string& url) { config_.replace(config_.find(schema_->url()), schema_->url().size(), url); }
@@ -182,8 +183,9 @@ TEST_P(ServerBinary, no_account_whose_answer_was_sent_is_lost_to_sigkill) {
                 for (int i = 0; i < 500 && !killed; ++i) {
                     const std::string email = "burst" + std::to_string(w) + "-" + std::to_string(i) + "@x.io";
                     try {
-                        const auto answer = post_form(port, "/api/signup_api.php",
-                                                      {{"name", "B"}, {"email", email}, {"password", "pw"}, {"type", "NORMAL"}});
+                        const auto answer =
+                            post_form(port, "/api/signup_api.php",
+                                      {{"name", "B"}, {"email", email}, {"password", "pw-secret"}, {"type", "NORMAL"}});
                         if (answer.json()["data"]["status"] == "1") {
                             std::lock_guard lock(mutex);
                             answered.push_back(email);
@@ -210,7 +212,7 @@ TEST_P(ServerBinary, no_account_whose_answer_was_sent_is_lost_to_sigkill) {
     auto server = start();
     const auto port = server.port();
     for (const auto& email : answered) {
-        const auto login = post_form(port, "/api/login_api.php", {{"email", email}, {"password", "pw"}});
+        const auto login = post_form(port, "/api/login_api.php", {{"email", email}, {"password", "pw-secret"}});
         EXPECT_EQ(login.json()["status"], "1") << email << " was answered but is gone";
     }
 }
@@ -218,9 +220,10 @@ TEST_P(ServerBinary, no_account_whose_answer_was_sent_is_lost_to_sigkill) {
 // A SIGTERM while sign-ups are under way: every request the api holds is answered before it closes
 // the connection, and the api then ends by itself.
 TEST_P(ServerBinary, sixty_sign_ups_cut_by_a_sigterm_all_get_their_answer) {
-    // Two workers and the real password hashing: most sign-ups still wait when the signal comes.
+    // Two hashing workers and the real password hashing, with room for every sign-up in their queue:
+    // most sign-ups still wait when the signal comes.
     const std::string cheap = "argon2_opslimit = 1\nargon2_memlimit_kib = 64\n";
-    config_.replace(config_.find(cheap), cheap.size(), "workers = 2\n");
+    config_.replace(config_.find(cheap), cheap.size(), "hash_workers = 2\nhash_queue = 64\n");
     auto server = start();
     const auto port = server.port();
     constexpr int sign_ups = 60;
@@ -234,7 +237,7 @@ TEST_P(ServerBinary, sixty_sign_ups_cut_by_a_sigterm_all_get_their_answer) {
             try {
                 HttpCall call;
                 call.target = "/api/signup_api.php";
-                call.body = form_encode({{"name", "D"}, {"email", email}, {"password", "pw"}, {"type", "NORMAL"}});
+                call.body = form_encode({{"name", "D"}, {"email", email}, {"password", "pw-secret"}, {"type", "NORMAL"}});
                 const auto answer = http_call(port, call, {}, [&] { ++connected; });
                 outcomes[static_cast<std::size_t>(i)] =
                     std::to_string(answer.status) + " " + answer.json()["data"].value("status", "");
@@ -264,12 +267,16 @@ TEST_P(ServerBinary, no_password_token_hash_or_link_secret_reaches_the_log) {
     const std::string new_password = "Second-Secret-Pw-942";
     const std::string wrong_password = "Wrong-Secret-Pw-118";
     std::string token;
+    std::string device_token;
     std::string link_secret;
     {
         auto server = start();
         const auto port = server.port();
         const auto account = sign_up_and_in(port, "Logan", "logan@x.io", password);
         token = account.token;
+        device_token = post_form(port, "/api/login_api.php", {{"email", "logan@x.io"}, {"password", password}})
+                           .json()["data"]["device_token"];
+        post_form(port, "/api/device_sign_in", {{"device_token", device_token}});
         post_form(port, "/api/login_api.php", {{"email", "logan@x.io"}, {"password", wrong_password}});
         post_form(port, "/api/joined_tournament_api.php",
                   {{"tournament_id", "1"}, {"user_id", account.user_id}, {"name", "Logan"}}, token);
@@ -277,7 +284,8 @@ TEST_P(ServerBinary, no_password_token_hash_or_link_secret_reaches_the_log) {
         link_secret = wait_for_reset_secret(scratch_.path() / "data" / "outbox");
         ASSERT_FALSE(link_secret.empty());
         http_get(port, "/api/confirm_password_reset?secret=" + link_secret);
-        EXPECT_EQ(post_form(port, "/api/confirm_password_reset", {{"secret", link_secret}}).json()["status"], "1");
+        EXPECT_EQ(post_form(port, "/api/confirm_password_reset", {{"secret", link_secret}, {"password", new_password}}).status,
+                  200u);
         EXPECT_EQ(post_form(port, "/api/login_api.php", {{"email", "logan@x.io"}, {"password", new_password}}).json()["status"],
                   "1");
         server.Stop(SIGTERM);
@@ -285,8 +293,8 @@ TEST_P(ServerBinary, no_password_token_hash_or_link_secret_reaches_the_log) {
     const auto text = read_file(log());
     ASSERT_NE(text.find("signin event=ok"), std::string::npos) << "the log is not where the test looks";
     EXPECT_NE(text.find("outbox_written"), std::string::npos) << "the log names the mail file";
-    for (const auto& secret : {password, new_password, wrong_password, token, link_secret, secret_digest(token),
-                               secret_digest(link_secret), std::string("$argon2id$")}) {
+    for (const auto& secret : {password, new_password, wrong_password, token, device_token, secret_digest(device_token),
+                               link_secret, secret_digest(token), secret_digest(link_secret), std::string("$argon2id$")}) {
         EXPECT_EQ(text.find(secret), std::string::npos) << "the log holds a secret";
     }
 }
@@ -296,7 +304,7 @@ TEST_P(ServerBinary, the_relay_stake_endpoint_takes_the_key_from_the_environment
     {
         auto server = start("api", {"WICKSPIN_SERVICE_KEY=" + key});
         const auto port = server.port();
-        const auto player = sign_up_and_in(port, "Stakey", "stakey@x.io", "pw");
+        const auto player = sign_up_and_in(port, "Stakey", "stakey@x.io", "pw-secret");
         const Fields stake{{"match_key", "m-1"}, {"user_id", player.user_id}, {"room", "r"}};
         EXPECT_EQ(post_form(port, "/api/internal/match_stake", stake, "x" + key).status, 401u);
         const auto taken = post_form(port, "/api/internal/match_stake", stake, key);
@@ -306,6 +314,9 @@ TEST_P(ServerBinary, the_relay_stake_endpoint_takes_the_key_from_the_environment
         // The operator sees the stake in the ledger, and can give it back.
         EXPECT_EQ(admin({"wallet", "grant", player.user_id, "-900", "all of it"}), 0);
         EXPECT_EQ(admin({"wallet", "grant", player.user_id, "-1", "more than all"}), 1);
+        // The command's words reach the command, not the server's option parser.
+        EXPECT_EQ(admin({"wallet", "grant", player.user_id, "--5", "typo"}), 2);
+        EXPECT_EQ(admin({"wallet", "grant", player.user_id, "--help", "typo"}), 2);
     }
     const auto text = read_file(log());
     EXPECT_NE(text.find("wallet event=stake_taken"), std::string::npos) << text;
@@ -317,7 +328,7 @@ TEST_P(ServerBinary, without_a_key_only_two_roles_in_one_process_enable_the_stak
     {
         auto api_alone = start("api");
         const auto port = api_alone.port();
-        const auto player = sign_up_and_in(port, "Nokey", "nokey@x.io", "pw");
+        const auto player = sign_up_and_in(port, "Nokey", "nokey@x.io", "pw-secret");
         EXPECT_EQ(post_form(port, "/api/internal/match_stake", {{"match_key", "m"}, {"user_id", player.user_id}, {"room", "r"}},
                             std::string("anything-at-all-here"))
                       .status,
@@ -356,26 +367,27 @@ TEST_P(ServerBinary, reads_the_sign_in_limits_and_trusted_proxies_and_refuses_no
     config_ = base + "signin_failures_per_account_address = 2\ntrusted_proxies = [\"127.0.0.5\"]\n";
     auto server = start();
     const auto port = server.port();
-    sign_up_and_in(port, "Tam", "tam@x.io", "right");
+    sign_up_and_in(port, "Tam", "tam@x.io", "right-pass");
     const auto login = [&](const std::string& forwarded_for, const std::string& password) {
         return post_form(port, "/api/login_api.php", {{"email", "tam@x.io"}, {"password", password}}, std::nullopt,
                          {"127.0.0.5", forwarded_for});
     };
     EXPECT_EQ(login("127.0.0.2", "guess").status, 200u);
     EXPECT_EQ(login("127.0.0.2", "guess").status, 200u);
-    const auto limited = login("127.0.0.2", "right");
+    const auto limited = login("127.0.0.2", "right-pass");
     EXPECT_EQ(limited.status, 429u);
     EXPECT_FALSE(limited.retry_after.empty());
-    EXPECT_EQ(login("127.0.0.3", "right").json()["status"], "1");
+    EXPECT_EQ(login("127.0.0.3", "right-pass").json()["status"], "1");
 }
 
 const char* const unavailable = R"({"status":"0","message":"The database is unavailable; try again later"})";
 
 HttpAnswer sign_up_as(unsigned short port, const std::string& email) {
-    return post_form(port, "/api/signup_api.php", {{"name", "F"}, {"email", email}, {"password", "pw"}, {"type", "NORMAL"}});
+    return post_form(port, "/api/signup_api.php",
+                     {{"name", "F"}, {"email", email}, {"password", "pw-secret"}, {"type", "NORMAL"}});
 }
 std::string sign_in_status(unsigned short port, const std::string& email) {
-    return post_form(port, "/api/login_api.php", {{"email", email}, {"password", "pw"}}).json()["status"];
+    return post_form(port, "/api/login_api.php", {{"email", email}, {"password", "pw-secret"}}).json()["status"];
 }
 
 // The server keeps answering while its database is gone: a readable 503 for what needs the
@@ -401,7 +413,7 @@ TEST_P(ServerBinary, answers_503_while_postgresql_is_unreachable_and_is_normal_w
         EXPECT_EQ(refused.body, unavailable);
     }
     EXPECT_EQ(http_get(port, "/healthz").status, 503u);
-    EXPECT_EQ(post_form(port, "/api/login_api.php", {{"email", "before@x.io"}, {"password", "pw"}}).status, 503u);
+    EXPECT_EQ(post_form(port, "/api/login_api.php", {{"email", "before@x.io"}, {"password", "pw-secret"}}).status, 503u);
 
     proxy.restore();
     EXPECT_EQ(sign_up_as(port, "after@x.io").json()["data"]["status"], "1") << "the first call after the database is back";
@@ -457,7 +469,7 @@ TEST_P(ServerBinary, keeps_the_data_folder_and_the_database_files_private) {
     const std::vector<std::filesystem::path> files{data / "wickspin.db", data / "wickspin.db-wal", data / "wickspin.db-shm"};
     const auto run_once = [&](const std::string& email) {
         auto server = start();
-        sign_up_and_in(server.port(), "Mode", email, "pw");
+        sign_up_and_in(server.port(), "Mode", email, "pw-secret");
         // Read while the server runs: SQLite keeps its -wal and -shm files only while it has the database open.
         std::vector<unsigned> modes{mode_of(data), mode_of(data / "outbox")};
         if (sqlite) {
@@ -494,7 +506,8 @@ TEST_P(ServerBinary, keeps_the_data_folder_and_the_database_files_private) {
     // Nothing of the older runs is lost by the change.
     auto server = start();
     for (const auto* email : {"mode1@x.io", "mode2@x.io", "mode3@x.io"}) {
-        EXPECT_EQ(post_form(server.port(), "/api/login_api.php", {{"email", email}, {"password", "pw"}}).json()["status"], "1");
+        EXPECT_EQ(post_form(server.port(), "/api/login_api.php", {{"email", email}, {"password", "pw-secret"}}).json()["status"],
+                  "1");
     }
 }
 

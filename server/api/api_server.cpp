@@ -9,6 +9,7 @@
 #include <spdlog/spdlog.h>
 
 #include "server/api/database_sign_in_limits.h"
+#include "server/api/in_memory_count_windows.h"
 #include "server/api/provider_token_verifier.h"
 #include "server/common/listen_address.h"
 #include "server/common/private_files.h"
@@ -50,6 +51,27 @@ std::unique_ptr<SignInLimits> make_sign_in_limits(const ApiSettings& settings, s
 template <class T, class Make> std::unique_ptr<T> or_default(std::unique_ptr<T> given, Make&& make) {
     return given ? std::move(given) : make();
 }
+
+// Half the cores by default: the other half stays with the sign-ins, whatever floods the hashing.
+std::size_t hash_threads(const ApiSettings& settings) {
+    const std::size_t threads = settings.hash_workers ? settings.hash_workers : std::max(1U, server::usable_cores() / 2);
+    return settings.hash_queue ? std::min(threads, settings.hash_queue) : threads;
+}
+
+// Mails wait for the SMTP server one at a time; so many may wait before new ones are dropped.
+constexpr std::size_t mail_queue = 1000;
+
+// The pools' jobs and refusals, for /metrics.
+std::string pool_metrics(const std::vector<const BoundedPool*>& pools) {
+    std::string text = "# TYPE wickspin_api_pool_jobs gauge\n";
+    for (const auto* pool : pools)
+        text += "wickspin_api_pool_jobs{pool=\"" + pool->name() + "\"} " + std::to_string(pool->jobs()) + "\n";
+    text += "# TYPE wickspin_api_pool_refused_total counter\n";
+    for (const auto* pool : pools) {
+        text += "wickspin_api_pool_refused_total{pool=\"" + pool->name() + "\"} " + std::to_string(pool->refused()) + "\n";
+    }
+    return text;
+}
 } // namespace
 
 std::unique_ptr<Mailer> make_mailer(const ApiSettings& settings) {
@@ -65,8 +87,9 @@ std::unique_ptr<IdentityVerifier> make_identity_verifier(const ApiSettings& sett
         return std::make_unique<RefusingIdentityVerifier>();
     }
     spdlog::info("api event=social_signup_on app_id={} graph_url={}", settings.social_app_id, settings.social_graph_url);
-    return std::make_unique<ProviderTokenVerifier>(
-        ProviderSettings{settings.social_graph_url, settings.social_app_id, settings.social_app_secret});
+    return std::make_unique<ProviderTokenVerifier>(ProviderSettings{settings.social_graph_url, settings.social_app_id,
+                                                                    settings.social_app_secret, settings.outside_timeout_ms,
+                                                                    settings.outside_failures_to_open, settings.outside_open_ms});
 }
 
 ApiServer::ApiServer(boost::asio::io_context& io, ApiSettings settings, ApiDependencies dependencies)
@@ -77,10 +100,18 @@ ApiServer::ApiServer(boost::asio::io_context& io, ApiSettings settings, ApiDepen
       verifier_(or_default(std::move(dependencies.verifier), [this] { return make_identity_verifier(settings_); })),
       sign_in_limits_(
           or_default(std::move(dependencies.sign_in_limits), [this] { return make_sign_in_limits(settings_, *store_); })),
-      workers_(2 * AccountService::hashing_slots(settings_)), mail_worker_(1),
-      sessions_(*store_, *clock_, settings_.session_ttl_ms),
+      own_limit_windows_(settings_.database_url.empty() ? std::make_unique<InMemoryCountWindows>() : nullptr),
+      workers_(2 * AccountService::hashing_slots(settings_)),
+      hashing_("hashing", hash_threads(settings_), settings_.hash_queue ? settings_.hash_queue : 32 * hash_threads(settings_)),
+      outside_("outside", settings_.outside_workers, settings_.outside_calls), mail_worker_("mail", 1, mail_queue),
+      sessions_(*store_, *clock_, settings_.session_lifetimes()),
       accounts_(settings_, *store_, *clock_, sessions_, *mailer_, *verifier_, *sign_in_limits_,
-                [this](std::function<void()> job) { boost::asio::post(mail_worker_, std::move(job)); }),
+                own_limit_windows_ ? *own_limit_windows_ : static_cast<store::CountWindowStore&>(*store_),
+                AccountPools{hashing_, outside_,
+                             [this](std::function<void()> job) {
+                                 if (!mail_worker_.try_post(std::move(job)))
+                                     spdlog::error("mail event=dropped reason=queue_full");
+                             }}),
       tournaments_(*store_, *clock_, settings_.tournament_list_cache_ms, !settings_.database_url.empty()),
       wallet_(settings_, *store_, *clock_),
       router_(accounts_, tournaments_, wallet_, sessions_, health_, workers_, settings_.service_key),
@@ -90,6 +121,7 @@ ApiServer::ApiServer(boost::asio::io_context& io, ApiSettings settings, ApiDepen
     tournaments_.rely_on(tournament_changes_.get());
     health_.add("database", [this] { return store_->healthy(); });
     router_.metrics().describe_node(settings_.node_name);
+    router_.metrics().add_section([this] { return pool_metrics({&hashing_, &outside_, &mail_worker_}); });
     if (!settings_.web_root.empty()) {
         web_ = std::make_unique<WebFiles>(settings_);
         spdlog::info("api event=web_page path=/play/ files={} origins={}", web_->file_count(), settings_.web_origins.size());
@@ -100,6 +132,12 @@ ApiServer::ApiServer(boost::asio::io_context& io, ApiSettings settings, ApiDepen
     connection_budget_ = make_connection_budget(settings_);
     listener_ = std::make_shared<HttpListener>(io, connections_, server::parse_listen_address(settings_.listen), router_, limits,
                                                connection_budget_);
+    // Links in mails name the port bound, not the 0 of a listen address that asked for any.
+    if (settings_.public_url.empty()) {
+        const auto host = listener_->local_endpoint().address();
+        settings_.public_url =
+            "http://" + (host.is_v6() ? "[" + host.to_string() + "]" : host.to_string()) + ":" + std::to_string(port());
+    }
     listener_->start();
     spdlog::info("api event=listening address={} port={} storage={} node={}", settings_.listen, listener_->port(),
                  settings_.database_url.empty() ? "sqlite" : "postgresql", server::log_value(settings_.node_name));
@@ -112,8 +150,11 @@ ApiServer::ApiServer(boost::asio::io_context& io, ApiSettings settings, ApiDepen
 
 ApiServer::~ApiServer() {
     stop();
-    // Requests already on the pools finish before the services they use go away.
+    // Requests already on the pools finish before the services they use go away; the workers hand
+    // work to the hashing and outside pools, which hand mails on.
     workers_.join();
+    hashing_.join();
+    outside_.join();
     mail_worker_.join();
     connections_.stop(); // after the workers: their answers are posted to these io_contexts
 }

@@ -8,6 +8,7 @@
 
 #include "server/api/account_service.h"
 #include "server/api/api_settings.h"
+#include "server/api/bounded_pool.h"
 #include "server/api/clock.h"
 #include "server/api/health_checks.h"
 #include "server/api/http_listener.h"
@@ -47,7 +48,7 @@ public:
     // What the operator console beside the backend works with.
     const ApiSettings& settings() const { return settings_; }
     const Clock& clock() const { return *clock_; }
-    SignInLimits& sign_in_limits() { return *sign_in_limits_; }
+    AccountService& accounts() { return accounts_; }
     boost::asio::thread_pool& workers() { return workers_; }
     IoPool& connections() { return connections_; }
     // Where other parts of the node add what /healthz checks and what /metrics shows.
@@ -68,8 +69,11 @@ private:
     std::unique_ptr<Mailer> mailer_;
     std::unique_ptr<IdentityVerifier> verifier_;
     std::unique_ptr<SignInLimits> sign_in_limits_;
+    std::unique_ptr<store::CountWindowStore> own_limit_windows_; // none when the database keeps them
     boost::asio::thread_pool workers_;
-    boost::asio::thread_pool mail_worker_;
+    BoundedPool hashing_;
+    BoundedPool outside_;
+    BoundedPool mail_worker_;
     SessionTokens sessions_;
     AccountService accounts_;
     TournamentService tournaments_;

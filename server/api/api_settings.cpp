@@ -1,5 +1,6 @@
 #include "server/api/api_settings.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <stdexcept>
@@ -93,6 +94,13 @@ ApiSettings read_api_settings(const server::ServerConfig& config) {
     read(api, "db_connections", settings.db_connections);
     read(api, "workers", settings.workers);
     read(api, "io_threads", settings.io_threads);
+    read(api, "hash_workers", settings.hash_workers);
+    read(api, "hash_queue", settings.hash_queue);
+    read(api, "outside_workers", settings.outside_workers);
+    read(api, "outside_calls", settings.outside_calls);
+    read(api, "outside_timeout_ms", settings.outside_timeout_ms);
+    read(api, "outside_failures_to_open", settings.outside_failures_to_open);
+    read(api, "outside_open_ms", settings.outside_open_ms);
     read(api, "max_body_bytes", settings.max_body_bytes);
     read(api, "idle_timeout_ms", settings.idle_timeout_ms);
     read(api, "trusted_proxies", settings.trusted_proxies);
@@ -123,13 +131,20 @@ ApiSettings read_api_settings(const server::ServerConfig& config) {
     read_between(api, "daily_gift_utc_offset_minutes", settings.daily_gift_utc_offset_minutes, -14 * 60, 14 * 60);
     settings.service_key = config.service_key;
     read(api, "session_ttl_ms", settings.session_ttl_ms);
+    read(api, "device_token_ttl_ms", settings.device_token_ttl_ms);
+    read(api, "sessions_per_account", settings.sessions_per_account);
     read(api, "signin_failure_window_ms", settings.signin_failure_window_ms);
     read(api, "signin_failures_per_account_address", settings.signin_failures_per_account_address);
     read(api, "signin_failures_per_address", settings.signin_failures_per_address);
     read(api, "signin_failures_per_account", settings.signin_failures_per_account);
     read(api, "reset_link_ttl_ms", settings.reset_link_ttl_ms);
     read(api, "reset_window_ms", settings.reset_window_ms);
+    read(api, "resets_per_account_address", settings.resets_per_account_address);
+    read(api, "resets_per_address", settings.resets_per_address);
     read(api, "resets_per_account", settings.resets_per_account);
+    read(api, "reset_link_tries", settings.reset_link_tries);
+    read(api, "signup_window_ms", settings.signup_window_ms);
+    read(api, "signups_per_address", settings.signups_per_address);
     read(api, "public_url", settings.public_url);
     read(api, "mail_from", settings.mail_from);
     read(api, "smtp_url", settings.smtp_url);
@@ -170,16 +185,35 @@ ApiSettings read_api_settings(const server::ServerConfig& config) {
                                      "\" is not an origin (http(s)://HOST or http(s)://HOST:PORT)");
     }
     if (settings.db_connections == 0) server::refuse_setting("api", "db_connections", "a whole number, at least 1");
-    // A limit of 0 would refuse every sign-in, the owner's too.
+    // A limit of 0 would refuse every sign-in (sign-up, reset...), the owner's too; a pool of 0
+    // threads would answer nothing.
     for (const auto& [key, value] :
          {std::pair{"signin_failures_per_account_address", settings.signin_failures_per_account_address},
           std::pair{"signin_failures_per_address", settings.signin_failures_per_address},
-          std::pair{"signin_failures_per_account", settings.signin_failures_per_account}}) {
+          std::pair{"signin_failures_per_account", settings.signin_failures_per_account},
+          std::pair{"resets_per_account_address", settings.resets_per_account_address},
+          std::pair{"resets_per_address", settings.resets_per_address},
+          std::pair{"resets_per_account", settings.resets_per_account}, std::pair{"reset_link_tries", settings.reset_link_tries},
+          std::pair{"signups_per_address", settings.signups_per_address},
+          std::pair{"sessions_per_account", settings.sessions_per_account},
+          std::pair{"outside_failures_to_open", settings.outside_failures_to_open},
+          std::pair{"outside_workers", static_cast<int>(std::min<std::size_t>(settings.outside_workers, 1))},
+          std::pair{"outside_calls", static_cast<int>(std::min<std::size_t>(settings.outside_calls, 1))}}) {
         if (value < 1) server::refuse_setting("api", key, "a whole number, at least 1");
     }
+    if (settings.outside_calls < settings.outside_workers) {
+        server::refuse_setting("api", "outside_calls", "a whole number, at least outside_workers");
+    }
+    if (settings.hash_workers && settings.hash_queue && settings.hash_queue < settings.hash_workers) {
+        server::refuse_setting("api", "hash_queue", "a whole number, at least hash_workers");
+    }
+    for (const auto& [key, value] :
+         {std::pair{"signin_failure_window_ms", settings.signin_failure_window_ms},
+          std::pair{"reset_window_ms", settings.reset_window_ms}, std::pair{"signup_window_ms", settings.signup_window_ms},
+          std::pair{"outside_timeout_ms", settings.outside_timeout_ms}}) {
+        if (value < 1) server::refuse_setting("api", key, "milliseconds, at least 1");
+    }
     read_console(config.file["console"], settings.console);
-    if (settings.signin_failure_window_ms < 1)
-        server::refuse_setting("api", "signin_failure_window_ms", "milliseconds, at least 1");
     return settings;
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "server/api/request_limits.h"
+#include "server/api/session_tokens.h"
 #include "server/api/sign_in_limits.h"
 #include "server/common/server_config.h"
 
@@ -54,7 +56,19 @@ struct ApiSettings {
     bool migrate_at_start = true;
     std::size_t db_connections = 4;
     std::size_t io_threads = 0; // threads for HTTP connections; 0: one per core
-    std::size_t workers = 0;    // threads for blocking work (database, argon2id); 0: one per core
+    std::size_t workers = 0;    // threads for blocking work (database, the sign-in's argon2id); 0: one per core
+    // Threads and room of the hashing queue (sign-ups, reset requests and their links): past its
+    // room a request is refused at once, so a flood of them never takes the sign-ins' workers.
+    std::size_t hash_workers = 0; // 0: half the cores, at least 1
+    std::size_t hash_queue = 0;   // jobs held at once, running or waiting; 0: 32 per hash worker (about 1.3 s of waiting)
+    // Calls to outside services (the social network's token check): threads, jobs held at once
+    // (past it a social sign-up is refused at once), the time one call may take, and the circuit
+    // that stops calling after that many failures in a row, for a while.
+    std::size_t outside_workers = 4;
+    std::size_t outside_calls = 16;
+    std::int64_t outside_timeout_ms = 5000;
+    int outside_failures_to_open = 5;
+    std::int64_t outside_open_ms = 30'000;
     std::size_t max_body_bytes = 16 * 1024;
     std::int64_t idle_timeout_ms = 30'000;
     // Proxies in front of the api (addresses or networks) whose X-Forwarded-For names the caller;
@@ -79,6 +93,8 @@ struct ApiSettings {
     // that endpoint refuses every call. Never logged.
     std::string service_key;
     std::int64_t session_ttl_ms = 30LL * 24 * 3600 * 1000;
+    std::int64_t device_token_ttl_ms = 90LL * 24 * 3600 * 1000; // a remembered device, from its last use
+    int sessions_per_account = 20; // live sessions, and remembered devices, an account keeps: the newest
 
     // Failed sign-ins allowed per window: one address on one account, one address on all accounts,
     // all addresses on one account (past that, each address gets one try per window).
@@ -88,10 +104,18 @@ struct ApiSettings {
     int signin_failures_per_account = 100;
 
     std::int64_t reset_link_ttl_ms = 60 * 60 * 1000;
+    // Reset requests per window: one address naming one e-mail, one address in all, all addresses
+    // naming one e-mail (past it, one per address); and wrong passwords typed on one link.
     std::int64_t reset_window_ms = 60 * 60 * 1000;
-    int resets_per_account = 3;
+    int resets_per_account_address = 3;
+    int resets_per_address = 10;
+    int resets_per_account = 10;
+    int reset_link_tries = 5;
+    // Sign-ups per window from one address.
+    std::int64_t signup_window_ms = 60 * 60 * 1000;
+    int signups_per_address = 10;
 
-    std::string public_url; // base of the links in e-mails; empty: http://<listen>
+    std::string public_url; // base of the links in e-mails; empty: http:// and the address the api bound
     std::string mail_from = "Wickspin <no-reply@wickspin.invalid>";
     std::string smtp_url; // smtp:// or smtps://; empty: write mails to the outbox folder
     std::string smtp_user;
@@ -134,6 +158,11 @@ struct ApiSettings {
         return {signin_failure_window_ms, signin_failures_per_account_address, signin_failures_per_address,
                 signin_failures_per_account};
     }
+    RequestLimitSettings reset_limits() const {
+        return {reset_window_ms, resets_per_address, resets_per_account_address, resets_per_account};
+    }
+    RequestLimitSettings signup_limits() const { return {signup_window_ms, signups_per_address, 0, 0}; }
+    SessionLifetimes session_lifetimes() const { return {session_ttl_ms, device_token_ttl_ms, sessions_per_account}; }
 };
 
 // The application that every stand-in provider knows (see tools/idp), used when the backend is

@@ -11,11 +11,13 @@
 
 namespace wickspin::api {
 
-// Who is calling: the account of a valid session token, if any, and the peer's address.
+// Who is calling: the account of a valid session token, if any, and the peer's address; and the
+// session token itself, for the endpoints that end it (never logged).
 struct CallContext {
     std::optional<store::AccountId> caller;
     std::string client_address;
     std::string query;
+    std::string session_token;
 };
 
 // Ids travel as text; only plain decimal numbers can name a row.

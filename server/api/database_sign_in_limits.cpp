@@ -14,12 +14,8 @@ std::vector<std::string> keys_of(const std::string& account, const std::string& 
     return {"signin pair " + pair_key(account, address), "signin address " + address, "signin account " + account};
 }
 
-bool is_open(const store::CountWindow& window, std::int64_t at_ms) {
-    return window.events > 0 && window.start_ms <= at_ms && at_ms < window.ends_ms;
-}
-
 KeyCount count_of(const store::CountWindow& window, std::int64_t now_ms) {
-    if (!is_open(window, now_ms)) return {};
+    if (!window.is_open(now_ms)) return {};
     return {window.events, std::max(0, window.events - window.pending), window.ends_ms - now_ms};
 }
 
@@ -40,9 +36,9 @@ void DatabaseSignInLimits::set_limits(const SignInLimitSettings& limits) {
 int DatabaseSignInLimits::lift_lockout(const std::string& account, std::int64_t now_ms) {
     int lifted = 0;
     store_.change_count_windows({"signin account " + account}, now_ms, [&lifted](std::vector<store::CountWindow>& windows) {
-        if (windows[0].events > 0) ++lifted;
-        windows[0].events = 0;
-        windows[0].pending = 0;
+        // The failures go; attempts still being checked stay counted, as a sign-in forgives.
+        if (windows[0].events > windows[0].pending) ++lifted;
+        windows[0].events = windows[0].pending;
     });
     // Pair keys are "signin pair ADDRESS ACCOUNT", and address groups hold no space.
     return lifted + store_.forget_count_windows("signin pair ", " " + account);
@@ -63,8 +59,10 @@ AttemptDecision DatabaseSignInLimits::take_attempt(const std::string& account, c
         decision = judge_attempt(limits_now, count_of(windows[0], at), count_of(windows[1], at), count_of(windows[2], at));
         decision.taken_ms = at;
         if (!decision.allowed) return;
-        for (auto& window : windows) {
-            if (!is_open(window, at)) window = {window.key, at, at + limits_now.window_ms, 0, 0};
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            if (i == 1 && !decision.on_address) continue;
+            auto& window = windows[i];
+            if (!window.is_open(at)) window = {window.key, at, at + limits_now.window_ms, 0, 0};
             ++window.events;
             ++window.pending;
         }
@@ -72,28 +70,34 @@ AttemptDecision DatabaseSignInLimits::take_attempt(const std::string& account, c
     return decision;
 }
 
-void DatabaseSignInLimits::failed(const std::string& account, const std::string& address, std::int64_t now_ms) {
-    settle(account, address, now_ms, Settle::keep_failure, Settle::keep_failure);
+void DatabaseSignInLimits::failed(const std::string& account, const std::string& address, const AttemptDecision& taken) {
+    settle(account, address, taken, Settle::keep_failure, Settle::keep_failure);
 }
 
-void DatabaseSignInLimits::signed_in(const std::string& account, const std::string& address, std::int64_t now_ms) {
-    settle(account, address, now_ms, Settle::forgive, Settle::take_back);
+void DatabaseSignInLimits::signed_in(const std::string& account, const std::string& address, const AttemptDecision& taken) {
+    settle(account, address, taken, Settle::forgive, Settle::take_back);
 }
 
-void DatabaseSignInLimits::give_back(const std::string& account, const std::string& address, std::int64_t now_ms) {
-    settle(account, address, now_ms, Settle::take_back, Settle::take_back);
+void DatabaseSignInLimits::give_back(const std::string& account, const std::string& address, const AttemptDecision& taken) {
+    settle(account, address, taken, Settle::take_back, Settle::take_back);
 }
 
-void DatabaseSignInLimits::settle(const std::string& account, const std::string& address, std::int64_t taken_ms, Settle pair,
-                                  Settle others) {
+void DatabaseSignInLimits::settle(const std::string& account, const std::string& address, const AttemptDecision& taken,
+                                  Settle pair, Settle others) {
+    const auto taken_ms = taken.taken_ms;
     try {
         store_.change_count_windows(keys_of(account, address), taken_ms, [&](std::vector<store::CountWindow>& windows) {
+            // A parallel attempt on the same account that failed first holds the account's slot on the address.
+            const bool counted_already = windows[0].is_open(taken_ms) && windows[0].events > windows[0].pending;
             for (std::size_t i = 0; i < windows.size(); ++i) {
+                if (i == 1 && !taken.on_address) continue;
                 auto& window = windows[i];
                 // A window that ended since the attempt holds nothing of it any more.
-                if (!is_open(window, taken_ms)) continue;
+                if (!window.is_open(taken_ms)) continue;
                 --window.pending;
-                switch (i == 0 ? pair : others) {
+                auto how = i == 0 ? pair : others;
+                if (i == 1 && how == Settle::keep_failure && counted_already) how = Settle::take_back;
+                switch (how) {
                 case Settle::keep_failure:
                     break;
                 case Settle::take_back:

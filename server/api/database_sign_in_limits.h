@@ -19,16 +19,16 @@ public:
     DatabaseSignInLimits(store::CountWindowStore& store, const SignInLimitSettings& limits) : store_(store), limits_(limits) {}
     // Throws store::StoreError when the database fails: the attempt is then neither allowed nor counted.
     AttemptDecision take_attempt(const std::string& account, const std::string& address, std::int64_t now_ms) override;
-    void failed(const std::string& account, const std::string& address, std::int64_t now_ms) override;
-    void signed_in(const std::string& account, const std::string& address, std::int64_t now_ms) override;
-    void give_back(const std::string& account, const std::string& address, std::int64_t now_ms) override;
+    void failed(const std::string& account, const std::string& address, const AttemptDecision& taken) override;
+    void signed_in(const std::string& account, const std::string& address, const AttemptDecision& taken) override;
+    void give_back(const std::string& account, const std::string& address, const AttemptDecision& taken) override;
     void set_limits(const SignInLimitSettings& limits) override;
     int lift_lockout(const std::string& account, std::int64_t now_ms) override;
 
 private:
     enum class Settle { keep_failure, take_back, forgive };
-    // Settles the attempt taken at `taken_ms` on each key, the pair first, by `pair` and then `others`.
-    void settle(const std::string& account, const std::string& address, std::int64_t taken_ms, Settle pair, Settle others);
+    // Settles the attempt `taken` on each key, the pair by `pair` and the others by `others`.
+    void settle(const std::string& account, const std::string& address, const AttemptDecision& taken, Settle pair, Settle others);
 
     SignInLimitSettings limits() const;
 

@@ -37,7 +37,7 @@ json bad_form(const std::string& message) { return {{"status", "0"}, {"message",
 json signup_refused(const std::string& message) { return {{"status", "0"}, {"message", message}, {"data", {{"status", "0"}}}}; }
 json social_refused(const std::string& message) { return {{"Status", "0"}, {"Message", message}, {"data", json::object()}}; }
 
-Fields signup(const std::string& name, const std::string& email, const std::string& password = "pw") {
+Fields signup(const std::string& name, const std::string& email, const std::string& password = "pw-secret") {
     return {{"name", name}, {"email", email}, {"password", password}, {"type", "NORMAL"}};
 }
 Fields social(const std::string& social_id, const std::string& name, const std::string& token = "token") {
@@ -104,12 +104,12 @@ std::vector<HostileCase> hostile_cases() {
          social_refused("The access token" + control_message)},
         {"reset e-mail with NUL",
          reset_path,
-         {{"email", victim_email + "\0"s}, {"password", "new-pw"}},
+         {{"email", victim_email + "\0"s}, {"password", "new-pw-secret"}},
          400,
          bad_form(field_problem("email", nul))},
         {"reset password not UTF-8",
          reset_path,
-         {{"email", victim_email}, {"password", "new\xff"}},
+         {{"email", victim_email}, {"password", "new-pass\xff"}},
          400,
          bad_form(field_problem("password", not_utf8))},
         {"league room name not UTF-8",
@@ -189,7 +189,7 @@ TEST_P(HostileText, an_email_with_a_nul_never_reaches_the_account_it_starts_with
 // What is fit is stored exactly as it came, and what the backend cuts it cuts between characters.
 TEST_P(HostileText, fit_text_is_kept_whole_and_long_text_is_cut_between_characters) {
     const std::string name = "Zo\xc3\xab \xe0\xa4\xb0\xe0\xa4\xb5\xe0\xa4\xbf \xf0\x9f\x8f\x8f";
-    const auto player = sign_up_and_in(port(), name, "zoe@x.io", "p\xc3\xa4ss \xe2\x9c\x93");
+    const auto player = sign_up_and_in(port(), name, "zoe@x.io", "p\xc3\xa4ss w\xc3\xb6rd \xe2\x9c\x93");
     EXPECT_EQ(store().find_account(std::stoll(player.user_id))->name, name);
 
     // 63 bytes and a two-byte letter: the social name is cut to 64 bytes, before the letter.

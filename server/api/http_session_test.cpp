@@ -58,7 +58,7 @@ TEST_F(HttpSessionTest, a_request_waiting_for_the_database_does_not_stall_other_
     blocker.begin(true);
     auto signup = std::async(std::launch::async, [port = backend_->port()] {
         return post_form(port, "/api/signup_api.php",
-                         {{"name", "W"}, {"email", "w@x.io"}, {"password", "pw"}, {"type", "NORMAL"}});
+                         {{"name", "W"}, {"email", "w@x.io"}, {"password", "pw-secret"}, {"type", "NORMAL"}});
     });
     // Meanwhile reads and the metrics answer.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);

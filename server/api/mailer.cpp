@@ -42,13 +42,18 @@ OutboxMailer::OutboxMailer(std::filesystem::path folder, std::string from) : fol
 
 void OutboxMailer::send(const Mail& mail) {
     // A random file name: the folder may be shared, and names must not collide or be guessable.
-    const auto path = folder_ / (random_secret().substr(0, 16) + ".eml");
+    const auto name = random_secret().substr(0, 16);
+    const auto path = folder_ / (name + ".eml");
+    // Written under another name and renamed when whole, so whoever picks mails up never reads half of one.
+    const auto partial = folder_ / (name + ".partial");
     {
-        std::ofstream out(path, std::ios::binary);
+        std::ofstream out(partial, std::ios::binary);
+        std::filesystem::permissions(partial, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
         out << format_mail(from_, mail);
-        if (!out) throw std::runtime_error("cannot write mail file " + path.string());
+        out.close();
+        if (!out) throw std::runtime_error("cannot write mail file " + partial.string());
     }
-    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::rename(partial, path);
     spdlog::info("mail event=outbox_written path={}", path.string());
 }
 

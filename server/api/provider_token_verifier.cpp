@@ -23,6 +23,10 @@ std::string escaped(CURL* curl, const std::string& text) {
     return out ? std::string(out.get()) : std::string();
 }
 
+std::int64_t monotonic_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 std::string text_of(const nlohmann::json& value) {
     if (value.is_string()) return value.get<std::string>();
     if (value.is_number_integer()) return std::to_string(value.get<long long>());
@@ -37,7 +41,7 @@ bool is_loopback_url(const std::string& url) {
 }
 
 ProviderTokenVerifier::ProviderTokenVerifier(ProviderSettings settings, std::function<std::int64_t()> now_s)
-    : settings_(std::move(settings)), now_s_(std::move(now_s)) {
+    : settings_(std::move(settings)), now_s_(std::move(now_s)), circuit_(settings_.failures_to_open, settings_.open_ms) {
     while (!settings_.graph_url.empty() && settings_.graph_url.back() == '/') settings_.graph_url.pop_back();
     const bool https = settings_.graph_url.rfind("https://", 0) == 0;
     const bool loopback_http = settings_.graph_url.rfind("http://", 0) == 0 && is_loopback_url(settings_.graph_url);
@@ -52,7 +56,7 @@ ProviderTokenVerifier::ProviderTokenVerifier(ProviderSettings settings, std::fun
     }
 }
 
-std::optional<VerifiedIdentity> ProviderTokenVerifier::verify(const std::string& social_id, const std::string& access_token) {
+std::optional<nlohmann::json> ProviderTokenVerifier::inspect(const std::string& access_token) {
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
     if (!curl) throw std::runtime_error("libcurl cannot start");
     // The URL carries the application's secret: it is never written to a log.
@@ -62,8 +66,8 @@ std::optional<VerifiedIdentity> ProviderTokenVerifier::verify(const std::string&
     curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, 5L);
-    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, 10L);
+    curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.timeout_ms));
+    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS, static_cast<long>(settings_.timeout_ms));
     curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &collect);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &body);
@@ -74,12 +78,33 @@ std::optional<VerifiedIdentity> ProviderTokenVerifier::verify(const std::string&
     long status = 0;
     curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
     const auto answer = nlohmann::json::parse(body, nullptr, false);
-    const auto data = answer.is_object() ? answer.value("data", nlohmann::json()) : nlohmann::json();
+    auto data = answer.is_object() ? answer.value("data", nlohmann::json()) : nlohmann::json();
     if (status != 200 || !data.is_object()) {
         // The provider refused the application's own token, or answered something else.
         spdlog::warn("social_verify event=provider_refused status={}", status);
         return std::nullopt;
     }
+    return data;
+}
+
+std::optional<VerifiedIdentity> ProviderTokenVerifier::verify(const std::string& social_id, const std::string& access_token) {
+    if (!circuit_.allow(monotonic_ms())) {
+        spdlog::warn("social_verify event=circuit_open");
+        return std::nullopt;
+    }
+    std::optional<nlohmann::json> inspected;
+    try {
+        inspected = inspect(access_token);
+    } catch (...) {
+        circuit_.failed(monotonic_ms()); // the trial the circuit let out is over either way
+        throw;
+    }
+    if (!inspected) {
+        circuit_.failed(monotonic_ms());
+        return std::nullopt;
+    }
+    circuit_.succeeded();
+    const auto& data = *inspected;
     const auto refuse = [](const char* reason) {
         spdlog::info("social_verify event=refused reason={}", reason);
         return std::nullopt;

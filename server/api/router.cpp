@@ -7,6 +7,7 @@
 #include <boost/asio/post.hpp>
 #include <spdlog/spdlog.h>
 
+#include "server/api/reset_pages.h"
 #include "server/api/secrets.h"
 #include "server/common/outside_text.h"
 #include "server/common/terminal_text.h"
@@ -39,6 +40,10 @@ std::vector<Router::Route> Router::build_routes(AccountService& accounts, Tourna
     const auto account = [&accounts](auto method) {
         return [&accounts, method](const Form& f, const CallContext& c) { return (accounts.*method)(f, c); };
     };
+    // The reset link's pages answer in HTML, their refusals too: a browser shows them.
+    const auto page_refusal = [](unsigned status, const std::string& message) {
+        return reset_message_page(status, "This link cannot be used now", message);
+    };
     const auto tournament = [&tournaments](auto method) {
         return [&tournaments, method](const Form& f, const CallContext& c) { return (tournaments.*method)(f, c); };
     };
@@ -59,8 +64,25 @@ std::vector<Router::Route> Router::build_routes(AccountService& accounts, Tourna
          Body::none,
          {},
          false,
-         [&accounts](const Form&, const CallContext& c) { return accounts.confirm_page(c); }},
-        {AccountService::confirm_path, "POST", form, {"secret"}, false, account(&AccountService::confirm_reset)},
+         [&accounts](const Form&, const CallContext& c) { return accounts.confirm_page(c); },
+         false,
+         page_refusal},
+        {AccountService::confirm_path,
+         "POST",
+         form,
+         {"secret", "password"},
+         false,
+         account(&AccountService::confirm_reset),
+         false,
+         page_refusal},
+        {"/api/device_sign_in", "POST", form, {"device_token"}, false, account(&AccountService::device_sign_in)},
+        {"/api/logout", "POST", form, {"device_token"}, true, account(&AccountService::logout)},
+        {"/api/logout_everywhere",
+         "POST",
+         Body::none,
+         {},
+         true,
+         [&accounts](const Form&, const CallContext& c) { return accounts.logout_everywhere(c); }},
         {"/api/session",
          "GET",
          Body::none,
@@ -231,11 +253,32 @@ Router::Routing Router::route(const ApiRequest& request) const {
     return Routing{route, std::nullopt, std::move(*parsed)};
 }
 
+ApiResponse Router::guarded(const Route* route, const std::function<Outcome()>& work, std::optional<Handoff>& handoff) {
+    try {
+        auto outcome = work();
+        if (auto* answer = std::get_if<ApiResponse>(&outcome)) return std::move(*answer);
+        handoff = std::move(std::get<Handoff>(outcome));
+        return {};
+    } catch (const store::StoreBusy& error) {
+        // Nothing is down: another writer held the database past the wait. Soon is fine.
+        spdlog::warn("http event=store_busy path={} reason={}", route->path, server::log_value(error.what()));
+        auto busy = refuse(route, 503, "The database is busy; try again in a moment");
+        busy.retry_after_s = 1;
+        return busy;
+    } catch (const store::StoreError& error) {
+        spdlog::error("http event=store_failed path={} reason={}", route->path, server::log_value(error.what()));
+        return refuse(route, 503, "The database is unavailable; try again later");
+    } catch (const std::exception& error) {
+        spdlog::error("http event=failed path={} reason={}", route->path, server::log_value(error.what()));
+        return refuse(route, 500, "The request could not be completed");
+    }
+}
+
 void Router::dispatch(ApiRequest request, Done done) {
     const auto start = std::chrono::steady_clock::now();
     auto routing = route(request);
-    const auto finish = [this, start, index = metric_index(routing.route), origin = request.origin,
-                         done = std::move(done)](ApiResponse response) {
+    auto finish = [this, start, index = metric_index(routing.route), origin = request.origin,
+                   done = std::move(done)](ApiResponse response) {
         metrics_->count(index, response.status, micros_since(start));
         cors_.allow(origin, response);
         done(std::move(response));
@@ -247,28 +290,42 @@ void Router::dispatch(ApiRequest request, Done done) {
     const Route* route = routing.route;
     Form form = std::move(routing.form);
     metrics_->job_started();
-    boost::asio::post(
-        workers_, [this, route, form = std::move(form), request = std::move(request), finish = std::move(finish)]() mutable {
-            ApiResponse response;
-            try {
-                CallContext context{std::nullopt, request.client_address, request.query};
-                if (route->needs_caller && request.bearer_token) context.caller = sessions_.account_of(*request.bearer_token);
-                response = route->run(form, context);
-            } catch (const store::StoreBusy& error) {
-                // Nothing is down: another writer held the database past the wait. Soon is fine.
-                spdlog::warn("http event=store_busy path={} reason={}", route->path, server::log_value(error.what()));
-                response = refuse(route, 503, "The database is busy; try again in a moment");
-                response.retry_after_s = 1;
-            } catch (const store::StoreError& error) {
-                spdlog::error("http event=store_failed path={} reason={}", route->path, server::log_value(error.what()));
-                response = refuse(route, 503, "The database is unavailable; try again later");
-            } catch (const std::exception& error) {
-                spdlog::error("http event=failed path={} reason={}", route->path, server::log_value(error.what()));
-                response = refuse(route, 500, "The request could not be completed");
-            }
-            metrics_->job_finished();
-            finish(std::move(response));
-        });
+    boost::asio::post(workers_,
+                      [this, route, form = std::move(form), request = std::move(request), finish = std::move(finish)]() mutable {
+                          std::optional<Handoff> handoff;
+                          auto response = guarded(
+                              route,
+                              [&]() -> Outcome {
+                                  CallContext context{std::nullopt, request.client_address, request.query, {}};
+                                  if (route->needs_caller && request.bearer_token) {
+                                      context.caller = sessions_.account_of(*request.bearer_token);
+                                      context.session_token = *request.bearer_token;
+                                  }
+                                  return route->run(form, context);
+                              },
+                              handoff);
+                          metrics_->job_finished();
+                          if (!handoff) {
+                              finish(std::move(response));
+                              return;
+                          }
+                          // The slow rest waits on its own pool's threads; when that pool is full the caller hears so at once.
+                          auto work = std::move(handoff->work);
+                          auto* pool = handoff->pool;
+                          auto busy = std::move(handoff->busy);
+                          auto job = [this, route, work = std::move(work), finish]() mutable {
+                              metrics_->job_started();
+                              std::optional<Handoff> again;
+                              auto answer = guarded(
+                                  route, [&]() -> Outcome { return work(); }, again);
+                              metrics_->job_finished();
+                              finish(std::move(answer));
+                          };
+                          if (!pool->try_post(std::move(job))) {
+                              spdlog::warn("http event=pool_full pool={} path={}", pool->name(), route->path);
+                              finish(std::move(busy));
+                          }
+                      });
 }
 
 } // namespace wickspin::api

@@ -60,7 +60,7 @@ private:
         Body body;
         std::vector<std::string> fields; // every one must be present (it may be empty)
         bool needs_caller;               // resolve the bearer token before running
-        std::function<ApiResponse(const Form&, const CallContext&)> run;
+        std::function<Outcome(const Form&, const CallContext&)> run;
         bool needs_relay = false; // the bearer must be the relay's service key, else 401
         // How this endpoint says no before or around `run`; empty: a readable 4xx or 5xx.
         std::function<ApiResponse(unsigned status, const std::string& message)> refuse = {};
@@ -73,6 +73,8 @@ private:
     const Route* find(std::string_view path, std::string_view method, bool& path_known) const;
     std::size_t metric_index(const Route* route) const;
     static ApiResponse refuse(const Route* route, unsigned status, const std::string& message);
+    // Runs `work` for `route`, turning what it throws into the route's refusal.
+    static ApiResponse guarded(const Route* route, const std::function<Outcome()>& work, std::optional<Handoff>& handoff);
 
     SessionTokens& sessions_;
     TournamentService& tournaments_;

@@ -4,6 +4,8 @@
 
 #include <boost/asio/ip/address.hpp>
 
+#include "server/store/count_window_store.h"
+
 namespace wickspin::api {
 
 std::string pair_key(const std::string& account, const std::string& address) { return address + " " + account; }
@@ -28,6 +30,11 @@ void InMemorySignInLimits::Tally::take_back(const std::string& key, std::int64_t
     settle(key);
 }
 
+void InMemorySignInLimits::Tally::forgive(const std::string& key) {
+    const auto checking = checking_.find(key);
+    attempts_.keep_at_most(key, checking == checking_.end() ? 0 : checking->second);
+}
+
 InMemorySignInLimits::InMemorySignInLimits(const SignInLimitSettings& limits)
     : limits_(limits), by_pair_(limits.window_ms), by_address_(limits.window_ms), by_account_(limits.window_ms) {}
 
@@ -36,10 +43,12 @@ AttemptDecision judge_attempt(const SignInLimitSettings& limits, const KeyCount&
     AttemptDecision decision;
     // When several limits hold, the attempt waits for the last of them.
     const auto refuse = [&decision](std::string_view limit, std::int64_t wait_ms) {
-        if (decision.allowed || wait_ms > decision.retry_after_ms) decision = {false, limit, wait_ms};
+        if (decision.allowed || wait_ms > decision.retry_after_ms) decision = {false, limit, wait_ms, 0, decision.on_address};
     };
     // Slots full only of attempts still being checked free up within moments, not with the window.
-    if (address.attempts >= limits.per_address) {
+    // An account that failed from this address already holds its slot there.
+    decision.on_address = pair.failures == 0;
+    if (decision.on_address && address.attempts >= limits.per_address) {
         refuse("address", address.failures >= limits.per_address ? address.remaining_ms : busy_retry_ms);
     }
     // An account guessed at from everywhere still lets every address try once per window: the owner,
@@ -67,32 +76,41 @@ AttemptDecision InMemorySignInLimits::take_attempt(const std::string& account, c
     decision.taken_ms = now_ms;
     if (!decision.allowed) return decision;
     by_pair_.take(pair, now_ms);
-    by_address_.take(address, now_ms);
+    if (decision.on_address) by_address_.take(address, now_ms);
     by_account_.take(account, now_ms);
     return decision;
 }
 
-void InMemorySignInLimits::failed(const std::string& account, const std::string& address, std::int64_t /*now_ms*/) {
+void InMemorySignInLimits::failed(const std::string& account, const std::string& address, const AttemptDecision& taken) {
+    const auto pair = pair_key(account, address);
     std::lock_guard lock(mutex_);
-    by_pair_.settle(pair_key(account, address));
-    by_address_.settle(address);
+    // A parallel attempt on the same account that failed first holds the account's slot on the address.
+    const bool counted_already = by_pair_.failures(pair, taken.taken_ms) > 0;
+    by_pair_.settle(pair);
+    if (taken.on_address) {
+        if (counted_already) {
+            by_address_.take_back(address, taken.taken_ms);
+        } else {
+            by_address_.settle(address);
+        }
+    }
     by_account_.settle(account);
 }
 
-void InMemorySignInLimits::signed_in(const std::string& account, const std::string& address, std::int64_t now_ms) {
+void InMemorySignInLimits::signed_in(const std::string& account, const std::string& address, const AttemptDecision& taken) {
     const auto pair = pair_key(account, address);
     std::lock_guard lock(mutex_);
-    by_pair_.forgive(pair);
     by_pair_.settle(pair);
-    by_address_.take_back(address, now_ms);
-    by_account_.take_back(account, now_ms);
+    by_pair_.forgive(pair);
+    if (taken.on_address) by_address_.take_back(address, taken.taken_ms);
+    by_account_.take_back(account, taken.taken_ms);
 }
 
-void InMemorySignInLimits::give_back(const std::string& account, const std::string& address, std::int64_t now_ms) {
+void InMemorySignInLimits::give_back(const std::string& account, const std::string& address, const AttemptDecision& taken) {
     std::lock_guard lock(mutex_);
-    by_pair_.take_back(pair_key(account, address), now_ms);
-    by_address_.take_back(address, now_ms);
-    by_account_.take_back(account, now_ms);
+    by_pair_.take_back(pair_key(account, address), taken.taken_ms);
+    if (taken.on_address) by_address_.take_back(address, taken.taken_ms);
+    by_account_.take_back(account, taken.taken_ms);
 }
 
 void InMemorySignInLimits::set_limits(const SignInLimitSettings& limits) {
@@ -102,14 +120,12 @@ void InMemorySignInLimits::set_limits(const SignInLimitSettings& limits) {
     limits_.window_ms = window_ms;
 }
 
-int InMemorySignInLimits::lift_lockout(const std::string& account, std::int64_t /*now_ms*/) {
+int InMemorySignInLimits::lift_lockout(const std::string& account, std::int64_t now_ms) {
     const auto suffix = " " + account;
     std::lock_guard lock(mutex_);
     // A pair key is "ADDRESS ACCOUNT", and address groups hold no space.
-    return by_account_.forget_if([&account](const std::string& key) { return key == account; }) +
-           by_pair_.forget_if([&suffix](const std::string& key) {
-               return key.ends_with(suffix) && key.find(' ') == key.size() - suffix.size();
-           });
+    return by_account_.forgive_if([&account](const std::string& key) { return key == account; }, now_ms) +
+           by_pair_.forgive_if([&suffix](const std::string& key) { return store::is_key_around(key, "", suffix); }, now_ms);
 }
 
 std::string address_group(std::string_view address) {

@@ -14,7 +14,7 @@ namespace wickspin::api {
 struct SignInLimitSettings {
     std::int64_t window_ms = 15 * 60 * 1000;
     int per_account_address = 5; // one address guessing one account
-    int per_address = 20;        // one address guessing across accounts
+    int per_address = 20;        // one address guessing across accounts: accounts that failed from it
     int per_account = 100;       // all addresses together on one account: past it, one try per address
 };
 
@@ -27,6 +27,8 @@ struct AttemptDecision {
     // The time the slot was counted at, which its settlement names: the attempt's own time, or later
     // when another node opened the windows while this attempt waited for them.
     std::int64_t taken_ms = 0;
+    // The attempt took a slot of the address: its account had no failure from there yet.
+    bool on_address = false;
 };
 
 // What one key of the limits holds in its open window: every attempt (failures and those still
@@ -42,28 +44,34 @@ inline constexpr std::int64_t busy_retry_ms = 1000;
 
 // The one rule of the limits, over the three keys' counts: whether an attempt may take its slots,
 // or which limit refuses it and for how long. Every implementation of SignInLimits decides by it.
+// The address counts accounts, not passwords: an attempt takes a slot there only while its account
+// has no failure from that address, so one player's typos on their own account (or a few players'
+// behind one carrier address) never close the address to the others; spraying many accounts does.
 AttemptDecision judge_attempt(const SignInLimitSettings& limits, const KeyCount& pair, const KeyCount& address,
                               const KeyCount& account);
 
 // Guessing limits of the sign-in. An attempt takes its slot before the password is checked, in one
 // atomic step against every limit, so parallel guesses cannot check more passwords than the limits
-// allow; an allowed attempt is then settled by exactly one of failed, signed_in or give_back.
-// `account` is the e-mail key (known or not), `address` the caller's address_group().
+// allow; an allowed attempt is then settled by exactly one of failed, signed_in or give_back, with
+// the decision that allowed it. `account` is the e-mail key (known or not), `address` the caller's
+// address_group().
 class SignInLimits {
 public:
     virtual ~SignInLimits() = default;
     virtual AttemptDecision take_attempt(const std::string& account, const std::string& address, std::int64_t now_ms) = 0;
-    // The password was wrong: the slot stays, as the record of the failure.
-    virtual void failed(const std::string& account, const std::string& address, std::int64_t now_ms) = 0;
+    // The password was wrong: the slot stays, as the record of the failure (on the address, only
+    // the account's first failure from there stays).
+    virtual void failed(const std::string& account, const std::string& address, const AttemptDecision& taken) = 0;
     // The password was right: the failures of this account from this address are forgiven, and the
     // slot the attempt took on the address and on the account is given back.
-    virtual void signed_in(const std::string& account, const std::string& address, std::int64_t now_ms) = 0;
+    virtual void signed_in(const std::string& account, const std::string& address, const AttemptDecision& taken) = 0;
     // The attempt could not be judged (the database failed): its slots are given back.
-    virtual void give_back(const std::string& account, const std::string& address, std::int64_t now_ms) = 0;
+    virtual void give_back(const std::string& account, const std::string& address, const AttemptDecision& taken) = 0;
     // New limits (a reload) for the attempts from now on; the window's length stays as it started.
     virtual void set_limits(const SignInLimitSettings& limits) = 0;
     // An operator lifts the lock-out of `account`: its failures from every address are forgotten, so
-    // its owner may try again at once. Answers how many keys held failures.
+    // its owner may try again at once (attempts still being checked may stay counted). Answers how
+    // many keys held failures.
     virtual int lift_lockout(const std::string& account, std::int64_t now_ms) = 0;
 };
 
@@ -72,9 +80,9 @@ class InMemorySignInLimits final : public SignInLimits {
 public:
     explicit InMemorySignInLimits(const SignInLimitSettings& limits);
     AttemptDecision take_attempt(const std::string& account, const std::string& address, std::int64_t now_ms) override;
-    void failed(const std::string& account, const std::string& address, std::int64_t now_ms) override;
-    void signed_in(const std::string& account, const std::string& address, std::int64_t now_ms) override;
-    void give_back(const std::string& account, const std::string& address, std::int64_t now_ms) override;
+    void failed(const std::string& account, const std::string& address, const AttemptDecision& taken) override;
+    void signed_in(const std::string& account, const std::string& address, const AttemptDecision& taken) override;
+    void give_back(const std::string& account, const std::string& address, const AttemptDecision& taken) override;
     void set_limits(const SignInLimitSettings& limits) override;
     int lift_lockout(const std::string& account, std::int64_t now_ms) override;
 
@@ -97,9 +105,17 @@ private:
         void take(const std::string& key, std::int64_t now_ms);
         void settle(const std::string& key);                         // checked: a failure stays counted
         void take_back(const std::string& key, std::int64_t now_ms); // checked: counts for nothing
-        void forgive(const std::string& key) { attempts_.erase(key); }
-        // Forgets the keys `pick` names (attempts still being checked settle into nothing); answers how many.
-        template <class Pick> int forget_if(Pick&& pick) { return attempts_.erase_if(pick); }
+        // The failures go; attempts of others still being checked stay counted.
+        void forgive(const std::string& key);
+        // Forgives each key `pick` holds for; answers how many of them held failures.
+        template <class Pick> int forgive_if(Pick&& pick, std::int64_t now_ms) {
+            int forgiven = 0;
+            for (const auto& key : attempts_.keys_where(pick)) {
+                if (failures(key, now_ms) > 0) ++forgiven;
+                forgive(key);
+            }
+            return forgiven;
+        }
 
     private:
         WindowCounts attempts_;

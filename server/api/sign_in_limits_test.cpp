@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "server/api/database_sign_in_limits.h"
+#include "server/api/in_memory_count_windows.h"
 #include "server/api/rate_limiter.h"
+#include "server/api/request_limits.h"
 #include "server/api/sign_in_limits.h"
 #include "server/store/open_store.h"
 #include "testsupport/server/api_test_support.h"
@@ -67,12 +69,14 @@ TEST_P(SignInLimitsKept, a_check_that_could_not_judge_gives_its_slot_back) {
     auto kept = limits({60'000, 2, 20, 100});
     auto& limits = *kept;
     for (int i = 0; i < 10; ++i) {
-        ASSERT_TRUE(limits.take_attempt("a@x.io", "203.0.113.7", 0).allowed) << i;
-        limits.give_back("a@x.io", "203.0.113.7", 0);
+        const auto taken = limits.take_attempt("a@x.io", "203.0.113.7", 0);
+        ASSERT_TRUE(taken.allowed) << i;
+        limits.give_back("a@x.io", "203.0.113.7", taken);
     }
     for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(limits.take_attempt("a@x.io", "203.0.113.7", 0).allowed);
-        limits.failed("a@x.io", "203.0.113.7", 0);
+        const auto taken = limits.take_attempt("a@x.io", "203.0.113.7", 0);
+        ASSERT_TRUE(taken.allowed);
+        limits.failed("a@x.io", "203.0.113.7", taken);
     }
     const auto refused = limits.take_attempt("a@x.io", "203.0.113.7", 1'000);
     EXPECT_FALSE(refused.allowed);
@@ -85,25 +89,50 @@ TEST_P(SignInLimitsKept, a_check_that_could_not_judge_gives_its_slot_back) {
 TEST_P(SignInLimitsKept, slots_full_of_attempts_being_checked_ask_for_a_moment_only) {
     auto kept = limits({60'000, 2, 3, 100});
     auto& limits = *kept;
-    ASSERT_TRUE(limits.take_attempt("a@x.io", "203.0.113.7", 0).allowed);
-    ASSERT_TRUE(limits.take_attempt("a@x.io", "203.0.113.7", 0).allowed);
+    const auto first = limits.take_attempt("a@x.io", "203.0.113.7", 0);
+    const auto second = limits.take_attempt("a@x.io", "203.0.113.7", 0);
+    ASSERT_TRUE(first.allowed && second.allowed);
     auto refused = limits.take_attempt("a@x.io", "203.0.113.7", 0);
     EXPECT_FALSE(refused.allowed);
     EXPECT_EQ(refused.retry_after_ms, busy_retry_ms);
-    limits.signed_in("a@x.io", "203.0.113.7", 0);
-    limits.failed("a@x.io", "203.0.113.7", 0);
-    ASSERT_TRUE(limits.take_attempt("a@x.io", "203.0.113.7", 0).allowed) << "a right password forgave the pair";
-    limits.failed("a@x.io", "203.0.113.7", 0);
+    limits.signed_in("a@x.io", "203.0.113.7", first);
+    limits.failed("a@x.io", "203.0.113.7", second);
+    const auto third = limits.take_attempt("a@x.io", "203.0.113.7", 0);
+    ASSERT_TRUE(third.allowed) << "a right password forgave the pair";
+    limits.failed("a@x.io", "203.0.113.7", third);
 
-    // The address: two failures settled and one still being checked.
-    ASSERT_TRUE(limits.take_attempt("b@x.io", "203.0.113.7", 0).allowed);
-    refused = limits.take_attempt("c@x.io", "203.0.113.7", 0);
+    // The address counts accounts that failed from it: a@ (once, however often), b@ settled, c@
+    // still being checked.
+    const auto b = limits.take_attempt("b@x.io", "203.0.113.7", 0);
+    ASSERT_TRUE(b.allowed);
+    limits.failed("b@x.io", "203.0.113.7", b);
+    const auto c = limits.take_attempt("c@x.io", "203.0.113.7", 0);
+    ASSERT_TRUE(c.allowed);
+    refused = limits.take_attempt("d@x.io", "203.0.113.7", 0);
     EXPECT_EQ(refused.limit, "address");
     EXPECT_EQ(refused.retry_after_ms, busy_retry_ms);
-    limits.failed("b@x.io", "203.0.113.7", 0);
-    refused = limits.take_attempt("c@x.io", "203.0.113.7", 10'000);
+    EXPECT_TRUE(limits.take_attempt("b@x.io", "203.0.113.7", 0).allowed) << "an account counted already takes no slot there";
+    limits.failed("c@x.io", "203.0.113.7", c);
+    refused = limits.take_attempt("d@x.io", "203.0.113.7", 10'000);
     EXPECT_EQ(refused.limit, "address");
     EXPECT_EQ(refused.retry_after_ms, 50'000);
+}
+
+// Parallel attempts on one account each take an address slot while it has no failure; the first to
+// fail keeps the account's one slot there, the others give theirs back.
+TEST_P(SignInLimitsKept, one_account_failing_in_parallel_takes_one_slot_of_the_address) {
+    auto kept = limits({60'000, 5, 2, 100});
+    auto& limits = *kept;
+    std::vector<AttemptDecision> racing;
+    for (int i = 0; i < 3; ++i) racing.push_back(limits.take_attempt("a@x.io", "203.0.113.7", 0));
+    EXPECT_TRUE(racing[0].allowed && racing[1].allowed);
+    for (const auto& taken : racing) {
+        if (taken.allowed) limits.failed("a@x.io", "203.0.113.7", taken);
+    }
+    const auto other = limits.take_attempt("b@x.io", "203.0.113.7", 0);
+    ASSERT_TRUE(other.allowed) << "a@ holds one slot of two";
+    limits.failed("b@x.io", "203.0.113.7", other);
+    EXPECT_FALSE(limits.take_attempt("c@x.io", "203.0.113.7", 0).allowed);
 }
 
 // A window ends and a fresh one opens; an attempt settled after its window ended changes nothing
@@ -111,10 +140,11 @@ TEST_P(SignInLimitsKept, slots_full_of_attempts_being_checked_ask_for_a_moment_o
 TEST_P(SignInLimitsKept, windows_end_and_late_settlements_touch_only_their_own) {
     auto kept = limits({60'000, 1, 20, 100});
     auto& limits = *kept;
-    ASSERT_TRUE(limits.take_attempt("a@x.io", "203.0.113.7", 0).allowed);
+    const auto first = limits.take_attempt("a@x.io", "203.0.113.7", 0);
+    ASSERT_TRUE(first.allowed);
     EXPECT_FALSE(limits.take_attempt("a@x.io", "203.0.113.7", 59'999).allowed);
     ASSERT_TRUE(limits.take_attempt("a@x.io", "203.0.113.7", 60'000).allowed) << "the window of the first attempt ended";
-    limits.give_back("a@x.io", "203.0.113.7", 0); // the first attempt's check, settled late
+    limits.give_back("a@x.io", "203.0.113.7", first); // the first attempt's check, settled late
     EXPECT_FALSE(limits.take_attempt("a@x.io", "203.0.113.7", 60'001).allowed) << "the second attempt still holds its slot";
 
     RateLimiter resets(2, 60'000, store_.get());
@@ -131,8 +161,9 @@ TEST_P(SignInLimitsKept, lifting_a_lockout_forgets_the_accounts_failures_from_ev
     auto limits = this->limits({60'000, 2, 100, 100});
     const auto fail_twice = [&](const std::string& account, const std::string& address) {
         for (int i = 0; i < 2; ++i) {
-            ASSERT_TRUE(limits->take_attempt(account, address, 1000).allowed);
-            limits->failed(account, address, 1000);
+            const auto taken = limits->take_attempt(account, address, 1000);
+            ASSERT_TRUE(taken.allowed);
+            limits->failed(account, address, taken);
         }
     };
     fail_twice("l@x.io", "10.0.0.1");
@@ -141,10 +172,28 @@ TEST_P(SignInLimitsKept, lifting_a_lockout_forgets_the_accounts_failures_from_ev
     EXPECT_FALSE(limits->take_attempt("l@x.io", "10.0.0.1", 1000).allowed);
     EXPECT_EQ(limits->lift_lockout("l@x.io", 1000), 3); // the account's count and its two pairs
     for (const char* address : {"10.0.0.1", "10.0.0.2"}) {
-        EXPECT_TRUE(limits->take_attempt("l@x.io", address, 1000).allowed) << address;
-        limits->give_back("l@x.io", address, 1000);
+        const auto taken = limits->take_attempt("l@x.io", address, 1000);
+        EXPECT_TRUE(taken.allowed) << address;
+        limits->give_back("l@x.io", address, taken);
     }
     EXPECT_FALSE(limits->take_attempt("evil@x.io", "10.0.0.1", 1000).allowed);
+}
+
+// Lifting an account's request limits forgets what every address asked for it, and no more: another
+// account's counts and each address's own budget stay.
+TEST_P(SignInLimitsKept, lifting_an_accounts_request_limits_forgets_its_counts_from_every_address_and_no_others) {
+    InMemoryCountWindows memory;
+    store::CountWindowStore& windows = store_ ? static_cast<store::CountWindowStore&>(*store_) : memory;
+    RequestLimits resets("reset", {60'000, 3, 1, 0}, windows);
+    ASSERT_TRUE(resets.take("10.0.0.1", "l@x.io", 0).allowed);
+    ASSERT_TRUE(resets.take("10.0.0.2", "l@x.io", 0).allowed);
+    ASSERT_TRUE(resets.take("10.0.0.1", "al@x.io", 0).allowed);
+    EXPECT_FALSE(resets.take("10.0.0.1", "l@x.io", 1).allowed);
+    EXPECT_EQ(resets.lift("l@x.io", 1), 3); // the account's count and its two pairs
+    EXPECT_EQ(resets.take("10.0.0.1", "al@x.io", 2).limit, "account_address");
+    EXPECT_TRUE(resets.take("10.0.0.1", "l@x.io", 2).allowed);
+    EXPECT_TRUE(resets.take("10.0.0.2", "l@x.io", 2).allowed);
+    EXPECT_EQ(resets.take("10.0.0.1", "b@x.io", 2).limit, "address") << "the address spent its own budget";
 }
 
 INSTANTIATE_TEST_SUITE_P(Kept, SignInLimitsKept, ::testing::Values(Kept::in_memory, Kept::sqlite, Kept::postgres), kept_name);

@@ -1,5 +1,14 @@
 // The social sign-up against the stand-in provider over real HTTP: the backend verifies every
 // access token with the provider's token inspection before it finds or creates an account.
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read_until.hpp>
+#include <boost/asio/streambuf.hpp>
+#include <boost/asio/write.hpp>
 #include <gtest/gtest.h>
 
 #include "server/api/provider_token_verifier.h"
@@ -20,12 +29,14 @@ protected:
     std::unique_ptr<ScratchSchema> schema_;
     std::unique_ptr<RunningBackend> backend_;
 
-    void SetUp() override {
+    void SetUp() override { start(against(idp_.base_url() + "/v19.0")); }
+    // Settings of a backend whose provider (the stand-in's application) is at `graph_url`.
+    ApiSettings against(const std::string& graph_url) {
         auto settings = test_settings(scratch_.path());
         settings.social_app_id = kStandInAppId;
         settings.social_app_secret = idp::kDemoAppSecret;
-        settings.social_graph_url = idp_.base_url() + "/v19.0";
-        start(settings);
+        settings.social_graph_url = graph_url;
+        return settings;
     }
     void start(ApiSettings settings) {
         backend_.reset();
@@ -107,6 +118,132 @@ TEST_P(SocialSignup, a_backend_the_provider_does_not_recognise_or_cannot_reach_r
     start(settings);
     EXPECT_EQ(sign_up("10001", token("10001"))["Status"], "0");
     EXPECT_FALSE(store().find_account_by_social_id("10001"));
+}
+
+// A provider that is down in one of two ways: it takes every connection and never answers (hangs),
+// or it answers every request 503 at once (fails). It counts the calls it got.
+class BrokenProvider {
+public:
+    enum class Mode { hangs, fails };
+    explicit BrokenProvider(Mode mode) : mode_(mode) {
+        acceptor_.listen();
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~BrokenProvider() { stop(); }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port()); }
+    int calls() const { return calls_.load(); }
+    // Closes every connection it holds: the calls waiting on it end at once.
+    void stop() {
+        if (stopped_.exchange(true)) return;
+        boost::system::error_code ignored;
+        // A connection of our own wakes the accept; then everything closes.
+        boost::asio::ip::tcp::socket waker(io_);
+        waker.connect(acceptor_.local_endpoint(), ignored);
+        thread_.join();
+        acceptor_.close(ignored); // later calls are refused at once
+        std::lock_guard lock(mutex_);
+        for (auto& held : held_) held.close(ignored);
+    }
+
+private:
+    void serve() {
+        while (!stopped_) {
+            boost::asio::ip::tcp::socket socket(io_);
+            boost::system::error_code error;
+            acceptor_.accept(socket, error);
+            if (error || stopped_) return;
+            boost::asio::streambuf request;
+            boost::asio::read_until(socket, request, "\r\n\r\n", error);
+            ++calls_;
+            if (mode_ == Mode::fails) {
+                boost::asio::write(socket,
+                                   boost::asio::buffer(std::string("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n"
+                                                                   "Connection: close\r\n\r\n")),
+                                   error);
+                continue;
+            }
+            std::lock_guard lock(mutex_);
+            held_.push_back(std::move(socket));
+        }
+    }
+
+    Mode mode_;
+    boost::asio::io_context io_;
+    boost::asio::ip::tcp::acceptor acceptor_{io_, {boost::asio::ip::make_address("127.0.0.1"), 0}};
+    std::atomic<int> calls_{0};
+    std::atomic<bool> stopped_{false};
+    std::mutex mutex_;
+    std::vector<boost::asio::ip::tcp::socket> held_;
+    std::thread thread_;
+};
+
+// Polls `done` (an event of other threads) for up to a minute.
+bool eventually(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// The provider's token check waits on threads of its own, with room for few calls: while the
+// provider hangs, social sign-ups past that room are refused at once and an e-mail sign-up and a
+// sign-in answer as ever.
+TEST_P(SocialSignup, a_provider_that_hangs_costs_only_social_logins) {
+    BrokenProvider hanging(BrokenProvider::Mode::hangs);
+    auto settings = against(hanging.url());
+    settings.outside_workers = 2;
+    settings.outside_calls = 3;
+    settings.outside_timeout_ms = 10 * 60 * 1000; // hangs for the whole test
+    start(settings);
+    sign_up_and_in(backend_->port(), "Ema", "ema@x.io", "pass-word");
+
+    constexpr int social_callers = 30;
+    std::atomic<int> answered{0};
+    std::atomic<int> refused{0};
+    std::vector<std::thread> callers;
+    for (int i = 0; i < social_callers; ++i) {
+        callers.emplace_back([&] {
+            const auto answer = post_form(backend_->port(), path,
+                                          {{"name", "Anna"}, {"type", "SOCIAL"}, {"soacial_id", "10001"}, {"access_token", "t"}},
+                                          std::nullopt, {"127.0.0.40", ""});
+            if (answer.json()["Status"] == "0") ++refused;
+            ++answered;
+        });
+    }
+    // Two calls wait on the provider and one for a thread; every other is refused at once.
+    ASSERT_TRUE(eventually([&] { return hanging.calls() == 2 && answered == social_callers - 3; }))
+        << hanging.calls() << " calls, " << answered << " answered";
+
+    const auto started = std::chrono::steady_clock::now();
+    const auto signup = post_form(backend_->port(), "/api/signup_api.php",
+                                  {{"name", "Ned"}, {"email", "ned@x.io"}, {"password", "pass-word"}, {"type", "NORMAL"}},
+                                  std::nullopt, {"127.0.0.41", ""});
+    const auto signup_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_EQ(signup.json()["data"]["status"], "1");
+    EXPECT_EQ(
+        post_form(backend_->port(), "/api/login_api.php", {{"email", "ema@x.io"}, {"password", "pass-word"}}).json()["status"],
+        "1");
+    EXPECT_EQ(answered.load(), social_callers - 3) << "the e-mail sign-up waited for no social one";
+    std::cout << "e-mail sign-up while the provider hangs: " << signup_s << " s\n";
+
+    hanging.stop();
+    for (auto& caller : callers) caller.join();
+    EXPECT_EQ(refused.load(), social_callers);
+    EXPECT_FALSE(store().find_account_by_social_id("10001"));
+}
+
+// After a few failures in a row the provider is left alone: social sign-ups are refused at once
+// without calling it, until the circuit's time is up.
+TEST_P(SocialSignup, a_provider_that_keeps_failing_is_not_called_again_for_a_while) {
+    BrokenProvider failing(BrokenProvider::Mode::fails);
+    auto settings = against(failing.url());
+    settings.outside_failures_to_open = 3;
+    settings.outside_open_ms = 10 * 60 * 1000;
+    start(settings);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(sign_up("10001", "t")["Status"], "0") << i;
+    EXPECT_EQ(failing.calls(), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SocialSignup, ::testing::Values(Engine::sqlite, Engine::postgres),

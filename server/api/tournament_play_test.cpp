@@ -128,7 +128,7 @@ protected:
 // player against the computer. The edition completes, the next opens and takes entries.
 TEST_P(TournamentPlay, a_whole_edition_is_played_to_its_champion_and_the_next_opens) {
     const auto p = join_players(port(), "1", "A", 8);
-    const auto late = sign_up_and_in(port(), "Late", "late@x.io", "pw");
+    const auto late = sign_up_and_in(port(), "Late", "late@x.io", "pw-secret");
     const auto full = join(late);
     expect_refused(full, "full", "a ninth entry");
     EXPECT_EQ(full.json()["message"], "This tournament is full");
@@ -288,7 +288,7 @@ TEST_P(TournamentPlay, racing_joins_and_reports_keep_the_schedule) {
     std::vector<SignedIn> players;
     for (int i = 0; i < 20; ++i) {
         const auto name = "Q" + std::to_string(i);
-        players.push_back(sign_up_and_in(port(), name, name + "@x.io", "pw"));
+        players.push_back(sign_up_and_in(port(), name, name + "@x.io", "pw-secret"));
     }
     std::atomic<int> joined{0};
     std::vector<std::thread> racers;

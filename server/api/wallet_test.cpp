@@ -1,46 +1,36 @@
 // The coin wallet over real HTTP on loopback, against SQLite and PostgreSQL: the relay's match
 // stake, the player's wallet and daily gift, and the ledger behind them.
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "server/store/postgres_connection.h"
 #include "server/store/sqlite_connection.h"
 #include "server/store/sqlite_store.h"
+#include "server/store/wallet_ledger.h"
 #include "testsupport/server/api_test_support.h"
+#include "testsupport/server/backend_fixture.h"
 
 namespace wickspin::api::testing {
 namespace {
 
-constexpr std::int64_t start_ms = 1'800'000'000'000; // 2027-01-15T08:00:00Z
+constexpr std::int64_t start_ms = BackendOnEngine::start_ms;
 constexpr const char* relay_key = "relay-key-for-the-wallet-tests";
 constexpr const char* stake_path = "/api/internal/match_stake";
 constexpr const char* refund_path = "/api/internal/match_refund";
 
-class Wallet : public ::testing::TestWithParam<Engine> {
+class Wallet : public BackendOnEngine {
 protected:
     void SetUp() override {
         auto settings = test_settings(scratch_.path());
         settings.service_key = relay_key;
         start(settings);
         if (IsSkipped()) return; // no PostgreSQL here: nothing started to sign up with
-        player_ = sign_up_and_in(port(), "Kai", "kai@x.io", "pw");
+        player_ = sign_up_and_in(port(), "Kai", "kai@x.io", "pw-secret");
         player_id_ = std::stoll(player_.user_id);
     }
-
-    void start(ApiSettings settings) {
-        backend_.reset();
-        if (!place_database(GetParam(), settings, schema_)) GTEST_SKIP() << no_postgres_message;
-        settings_ = settings;
-        auto clock = std::make_unique<ManualClock>(start_ms);
-        clock_ = clock.get();
-        ApiDependencies dependencies;
-        dependencies.clock = std::move(clock);
-        backend_ = std::make_unique<RunningBackend>(settings, std::move(dependencies));
-    }
-
-    unsigned short port() const { return backend_->port(); }
-    store::Store& store() { return backend_->server().store(); }
 
     HttpAnswer stake(const std::string& match_key, const std::string& user_id,
                      const std::optional<std::string>& key = std::string(relay_key)) {
@@ -71,11 +61,6 @@ protected:
     }
     std::int64_t balance() { return store().find_account(player_id_)->wallet_coins; }
 
-    ScratchDir scratch_;
-    std::unique_ptr<ScratchSchema> schema_;
-    ApiSettings settings_;
-    ManualClock* clock_ = nullptr;
-    std::unique_ptr<RunningBackend> backend_;
     SignedIn player_;
     store::AccountId player_id_ = 0;
 };
@@ -95,12 +80,12 @@ TEST_P(Wallet, a_stake_is_taken_once_per_match_and_the_sign_in_shows_it) {
     EXPECT_EQ(stake("match-2", player_.user_id).json()["wallet_coins"], 800);
     // A replay answers the current balance with the stake it took then.
     EXPECT_EQ(stake("match-1", player_.user_id).json()["wallet_coins"], 800);
-    const auto login = post_form(port(), "/api/login_api.php", {{"email", "kai@x.io"}, {"password", "pw"}});
+    const auto login = post_form(port(), "/api/login_api.php", {{"email", "kai@x.io"}, {"password", "pw-secret"}});
     EXPECT_EQ(login.json()["data"]["wallet_coins"], 800);
 }
 
 TEST_P(Wallet, refused_stakes_write_nothing) {
-    const auto other = sign_up_and_in(port(), "Dot", "dot@x.io", "pw");
+    const auto other = sign_up_and_in(port(), "Dot", "dot@x.io", "pw-secret");
     ASSERT_TRUE(store().set_disabled(std::stoll(other.user_id), true));
     struct Case {
         const char* what;
@@ -246,6 +231,70 @@ TEST_P(Wallet, a_give_back_racing_its_stake_never_loses_the_coins) {
     }
 }
 
+// Where a call takes the account's lock only with its first statement (PostgreSQL), a call that
+// waited for that lock must see what the holder committed: the stake of a start whose give-back
+// commits while the stake waits takes nothing, a give-back that waits for its stake returns it, and
+// the relay's retry of a stake still in flight takes nothing more. The first call runs in a
+// transaction of the test's own and commits once the database says the second, sent over HTTP,
+// waits for it.
+TEST_P(Wallet, a_call_that_waited_for_another_of_its_start_sees_what_that_one_did) {
+    if (GetParam() != Engine::postgres) GTEST_SKIP() << "on SQLite a call holds the write lock before it reads anything";
+    enum class Call { stake, give_back };
+    struct Case {
+        const char* what;
+        Call first;
+        Call second;
+        const char* status;
+        std::int64_t stake;
+        std::int64_t change; // of the balance, by both calls together
+    };
+    const std::vector<Case> cases{
+        {"the stake waited for the give-back", Call::give_back, Call::stake, "called_off", 0, 0},
+        {"the give-back waited for the stake", Call::stake, Call::give_back, "given_back", 100, 0},
+        {"the retry waited for the stake", Call::stake, Call::stake, "already_taken", 100, -100},
+    };
+    constexpr store::SqlStatement backend_pid{"backend_pid", "SELECT pg_backend_pid()"};
+    constexpr store::SqlStatement waiting_for{
+        "waiting_for", "SELECT COUNT(*) FROM pg_stat_activity WHERE $1::integer = ANY(pg_blocking_pids(pid))"};
+    store::PostgresConnection watcher(schema_->url());
+    int held = 0;
+    for (const auto& c : cases) {
+        const std::string key = "held-" + std::to_string(++held);
+        const auto before = balance();
+        store::PostgresConnection first(schema_->url());
+        first.begin(true);
+        if (c.first == Call::give_back) {
+            store::ledger::give_back_stake(first, player_id_, key, "s", start_ms);
+        } else {
+            store::ledger::take_match_stake(first, player_id_, {key, "s", "R"}, 100, start_ms);
+        }
+        const auto holder = first.run(backend_pid, {}).at(0).at(0);
+        std::atomic<bool> answered{false};
+        HttpAnswer second;
+        std::thread caller([&] {
+            second = c.second == Call::stake ? stake_of_start(key, "s") : give_back(key, "s");
+            answered = true;
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        bool waits = false;
+        while (!answered && !waits && std::chrono::steady_clock::now() < deadline) {
+            waits = store::as_int(watcher.run(waiting_for, {holder}).at(0).at(0)) > 0;
+            if (!waits) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(waits) << c.what << ": the second call never waited for the first";
+        first.commit();
+        caller.join();
+        ASSERT_EQ(second.status, 200u) << c.what << ": " << second.body;
+        EXPECT_EQ(second.json()["status"], c.status) << c.what;
+        EXPECT_EQ(second.json()["stake"], c.stake) << c.what;
+        EXPECT_EQ(second.json()["wallet_coins"], before + c.change) << c.what;
+        EXPECT_EQ(balance(), before + c.change) << c.what;
+    }
+    int stakes = 0;
+    for (const auto& entry : store().wallet_history(player_id_, 100)) stakes += entry.reason == "stake" ? 1 : 0;
+    EXPECT_EQ(stakes, 2) << "one stake row for each start that took one";
+}
+
 TEST_P(Wallet, the_daily_gift_comes_once_per_gift_day) {
     const auto before = wallet(player_.token);
     ASSERT_EQ(before.status, 200u) << before.body;
@@ -291,7 +340,7 @@ TEST_P(Wallet, the_gift_day_starts_at_midnight_of_the_configured_offset) {
         settings.daily_gift_utc_offset_minutes = c.offset_minutes;
         start(settings);
         const auto email = "offset" + std::to_string(c.offset_minutes) + "@x.io";
-        const auto answer = claim(sign_up_and_in(port(), "Off", email, "pw").token).json();
+        const auto answer = claim(sign_up_and_in(port(), "Off", email, "pw-secret").token).json();
         EXPECT_EQ(answer["status"], "claimed") << c.offset_minutes;
         EXPECT_EQ(answer["next_at"], c.next_at) << c.offset_minutes;
         EXPECT_EQ(answer["next_in_seconds"], c.next_in_seconds) << c.offset_minutes;
@@ -313,7 +362,7 @@ TEST_P(Wallet, concurrent_gift_claims_give_one_gift) {
 }
 
 TEST_P(Wallet, the_wallet_and_the_gift_need_a_valid_session) {
-    const auto disabled = sign_up_and_in(port(), "Gone", "gone@x.io", "pw");
+    const auto disabled = sign_up_and_in(port(), "Gone", "gone@x.io", "pw-secret");
     ASSERT_TRUE(store().set_disabled(std::stoll(disabled.user_id), true));
     for (const auto& token :
          std::vector<std::optional<std::string>>{std::nullopt, std::string("forged"), disabled.token, std::string(relay_key)}) {
@@ -363,7 +412,7 @@ TEST(WalletOnSqlite, a_stake_that_waits_out_another_writer_is_told_busy_not_unav
     ApiDependencies dependencies;
     dependencies.store = std::make_unique<store::SqliteStore>(settings.sqlite_path(), 2, std::chrono::milliseconds(200));
     RunningBackend backend(settings, std::move(dependencies));
-    const auto player = sign_up_and_in(backend.port(), "Kai", "kai@x.io", "pw");
+    const auto player = sign_up_and_in(backend.port(), "Kai", "kai@x.io", "pw-secret");
     const auto stake = [&] {
         return post_form(backend.port(), stake_path, {{"match_key", "m"}, {"user_id", player.user_id}, {"room", "R"}}, relay_key);
     };

@@ -32,6 +32,16 @@ void WindowCounts::remove_one(const std::string& key, std::int64_t now_ms) {
     if (--found->second.count <= 0) windows_.erase(found);
 }
 
+void WindowCounts::keep_at_most(const std::string& key, int count) {
+    const auto found = windows_.find(key);
+    if (found == windows_.end()) return;
+    if (count <= 0) {
+        windows_.erase(found);
+    } else if (found->second.count > count) {
+        found->second.count = count;
+    }
+}
+
 // Drops ended windows now and then, so keys from a spray of addresses or e-mails do not pile up.
 void WindowCounts::forget_old(std::int64_t now_ms) {
     if (now_ms - last_sweep_ms_ < window_ms_) return;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace wickspin::api {
 
@@ -21,9 +22,15 @@ public:
     // from a window that has ended, nor from a later one.
     void remove_one(const std::string& key, std::int64_t now_ms);
     void erase(const std::string& key) { windows_.erase(key); }
-    // Erases the keys `pick` holds for; answers how many.
-    template <class Pick> int erase_if(Pick&& pick) {
-        return static_cast<int>(std::erase_if(windows_, [&pick](const auto& entry) { return pick(entry.first); }));
+    // Leaves the key's window with at most `count` events (none: no window).
+    void keep_at_most(const std::string& key, int count);
+    // The keys `pick` holds for, whether their windows are open or not.
+    template <class Pick> std::vector<std::string> keys_where(Pick&& pick) const {
+        std::vector<std::string> keys;
+        for (const auto& entry : windows_) {
+            if (pick(entry.first)) keys.push_back(entry.first);
+        }
+        return keys;
     }
 
 private:

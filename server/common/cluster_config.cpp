@@ -19,7 +19,7 @@ std::chrono::milliseconds positive_milliseconds(const toml::table& table, std::s
     return std::chrono::milliseconds(*value);
 }
 
-std::string text(const toml::table& table, std::string_view key, const std::string& fallback) {
+std::string text_or(const toml::table& table, std::string_view key, const std::string& fallback) {
     const auto* node = table.get(key);
     if (node == nullptr) return fallback;
     const auto value = node->value<std::string>();
@@ -60,19 +60,19 @@ std::optional<ClusterConfig> cluster_config_of(const toml::table& file) {
         return std::nullopt;
     }
     ClusterConfig config;
-    config.redis_url = text(*table, "redis_url", "");
+    config.redis_url = text_or(*table, "redis_url", "");
     if (config.redis_url.empty()) refuse_setting("cluster", "redis_url", "redis://HOST:PORT or unix:///PATH (it is missing)");
     const auto redis = parse_redis_url(config.redis_url);
     if (!redis) refuse_setting("cluster", "redis_url", "redis://HOST:PORT or unix:///PATH");
     config.redis = *redis;
-    config.public_url = text(*table, "public_url", "");
+    config.public_url = text_or(*table, "public_url", "");
     if (!config.public_url.starts_with("ws://") && !config.public_url.starts_with("wss://")) {
         refuse_setting("cluster", "public_url", "the ws://HOST:PORT/PATH clients reach this node at");
     }
     config.presence_ttl = positive_milliseconds(*table, "presence_ttl_ms", config.presence_ttl);
     config.ticket_ttl = positive_milliseconds(*table, "ticket_ttl_ms", config.ticket_ttl);
-    config.key_prefix = text(*table, "key_prefix", config.key_prefix);
-    config.ticket_secret_env = text(*table, "ticket_secret_env", config.ticket_secret_env);
+    config.key_prefix = text_or(*table, "key_prefix", config.key_prefix);
+    config.ticket_secret_env = text_or(*table, "ticket_secret_env", config.ticket_secret_env);
     const char* secret = std::getenv(config.ticket_secret_env.c_str());
     if (secret == nullptr || std::string_view(secret).size() < min_ticket_secret) {
         throw std::runtime_error("[cluster] needs the ticket secret in the environment variable " + config.ticket_secret_env +

@@ -103,8 +103,8 @@ std::string account_page(const PageFrame& frame, const store::Account& account, 
     body += "<section class=\"actions\"><h2>Actions</h2>";
     body += account.disabled ? post_form(frame.form_token, base + "/enable", "", "Enable the account")
                              : post_form(frame.form_token, base + "/disable", "", "Disable the account");
-    body += post_form(frame.form_token, base + "/end_sessions", "", "End its sessions");
-    if (!account.email.empty()) body += post_form(frame.form_token, base + "/lift_lockout", "", "Lift a sign-in lock-out");
+    body += post_form(frame.form_token, base + "/end_sessions", "", "End its sessions and devices");
+    if (!account.email.empty()) body += post_form(frame.form_token, base + "/lift_lockout", "", "Lift its lock-outs");
     body += post_form(frame.form_token, base + "/grant",
                       "<label>Coins <input name=\"coins\" type=\"number\" required step=\"1\"></label>"
                       "<label>Reason <input name=\"reason\" required maxlength=\"200\"></label>",

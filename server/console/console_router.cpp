@@ -83,9 +83,9 @@ Notice notice_for(const std::string& query) {
     for (const auto& [code, notice] : texts) {
         if (code != done) continue;
         const auto n = whole_number(count).value_or(0);
-        if (code == "sessions_ended") return {std::to_string(n) + " session" + (n == 1 ? "" : "s") + " ended.", false};
+        if (code == "sessions_ended") return {"Sessions and devices ended: " + std::to_string(n) + ".", false};
         if (code == "lockout_lifted")
-            return {"The sign-in lock-out is lifted (" + std::to_string(n) + " counts cleared).", false};
+            return {"The lock-outs are lifted: sign-in and password reset (" + std::to_string(n) + " counts cleared).", false};
         return notice;
     }
     return {};
@@ -279,13 +279,13 @@ ApiResponse ConsoleRouter::account_action(const Signed& operator_, store::Accoun
         return see_other(back + "?done=" + action + "d");
     }
     if (action == "end_sessions") {
-        // The one plain service function ending an account's sessions: every device signs in again.
-        const int ended = store_.end_sessions(id);
+        // What "log out everywhere" does: every session and remembered device of the account ends.
+        const int ended = store_.end_account_sessions(id);
         audit(operator_, "end_sessions", target, std::to_string(ended) + " ended");
         return see_other(back + "?done=sessions_ended&n=" + std::to_string(ended));
     }
     if (action == "lift_lockout") {
-        const int lifted = backend_.sign_in_limits().lift_lockout(api::email_key(account->email), now);
+        const int lifted = backend_.accounts().lift_lockout(account->email);
         audit(operator_, "lift_lockout", target, std::to_string(lifted) + " counts cleared");
         return see_other(back + "?done=lockout_lifted&n=" + std::to_string(lifted));
     }

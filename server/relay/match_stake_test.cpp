@@ -52,8 +52,8 @@ protected:
 
     api_support::ScratchDir scratch_;
     api_support::RunningBackend backend_{backend_settings(scratch_.path())};
-    api_support::SignedIn alice_ = api_support::sign_up_and_in(backend_.port(), "Alice", "alice@x.io", "pw-a");
-    api_support::SignedIn bob_ = api_support::sign_up_and_in(backend_.port(), "Bob", "bob@x.io", "pw-b");
+    api_support::SignedIn alice_ = api_support::sign_up_and_in(backend_.port(), "Alice", "alice@x.io", "pw-a-secret");
+    api_support::SignedIn bob_ = api_support::sign_up_and_in(backend_.port(), "Bob", "bob@x.io", "pw-b-secret");
     RunningRelay relay_{relay_settings(), 0, backend_endpoint()};
 };
 
@@ -79,8 +79,8 @@ TEST_F(MatchStake, each_signed_in_player_pays_once_and_hears_its_wallet_before_t
         const auto call = std::find(kinds.begin(), kinds.end(), RelayEventKind::RpcReceived);
         EXPECT_LT(stake, call) << "the wallet is known before the match loads";
     }
-    EXPECT_EQ(wallet_of("alice@x.io", "pw-a"), 900);
-    EXPECT_EQ(wallet_of("bob@x.io", "pw-b"), 900);
+    EXPECT_EQ(wallet_of("alice@x.io", "pw-a-secret"), 900);
+    EXPECT_EQ(wallet_of("bob@x.io", "pw-b-secret"), 900);
 }
 
 TEST_F(MatchStake, the_start_call_and_what_follows_it_keep_their_order_while_the_stakes_are_taken) {
@@ -123,7 +123,7 @@ TEST_F(MatchStake, a_guest_pays_nothing_on_the_backend_and_a_match_alone_takes_n
     bob->client().rpc("LoadGameScene", net::RpcTarget::AllBuffered);
     bob->expect(RelayEventKind::RpcReceived, method_is("LoadGameScene"));
     EXPECT_TRUE(bob->all_of(RelayEventKind::StakeTaken).empty());
-    EXPECT_EQ(wallet_of("bob@x.io", "pw-b"), 1000) << "a match against the computer is free";
+    EXPECT_EQ(wallet_of("bob@x.io", "pw-b-secret"), 1000) << "a match against the computer is free";
 }
 
 TEST_F(MatchStake, with_the_backend_gone_the_match_does_not_start_and_both_players_are_told) {
@@ -158,7 +158,7 @@ TEST_F(MatchStake, a_start_with_one_stake_refused_gives_back_the_other_and_a_lat
     const auto returned = alice->expect(RelayEventKind::StakeReturned);
     EXPECT_EQ(returned.stake, 100);
     EXPECT_EQ(returned.wallet_coins, 1000);
-    EXPECT_EQ(wallet_of("alice@x.io", "pw-a"), 1000);
+    EXPECT_EQ(wallet_of("alice@x.io", "pw-a-secret"), 1000);
 
     ASSERT_TRUE(backend_.server().store().set_disabled(std::stoll(bob_.user_id), false));
     bob->client().rpc("LoadGameScene", net::RpcTarget::AllBuffered);
@@ -196,7 +196,7 @@ TEST_F(MatchStake, a_relay_that_cannot_take_stakes_refuses_signed_in_matches_and
     two.join_random_and_wait();
     two.client().rpc("LoadGameScene", net::RpcTarget::AllBuffered);
     one.expect(RelayEventKind::RpcReceived, method_is("LoadGameScene"));
-    EXPECT_EQ(wallet_of("alice@x.io", "pw-a"), 1000);
+    EXPECT_EQ(wallet_of("alice@x.io", "pw-a-secret"), 1000);
 }
 
 TEST_F(MatchStake, a_scheduled_match_played_again_in_a_new_room_takes_its_stake_once) {
@@ -218,8 +218,8 @@ TEST_F(MatchStake, a_scheduled_match_played_again_in_a_new_room_takes_its_stake_
         bob->client().disconnect();
         ASSERT_TRUE(eventually([&] { return relay_.server().room_count() == 0; }));
     }
-    EXPECT_EQ(wallet_of("alice@x.io", "pw-a"), 900);
-    EXPECT_EQ(wallet_of("bob@x.io", "pw-b"), 900);
+    EXPECT_EQ(wallet_of("alice@x.io", "pw-a-secret"), 900);
+    EXPECT_EQ(wallet_of("bob@x.io", "pw-b-secret"), 900);
 }
 
 } // namespace

@@ -23,8 +23,11 @@ Payload welcome(std::string_view nickname, std::string_view user_id) {
         {{"op", op::welcome}, {"protocol", protocol::relay_protocol_version}, {"nickname", nickname}, {"user_id", user_id}});
 }
 
-Payload joined(const protocol::RoomInfo& room, int own_actor, bool created) {
-    return seal({{"op", op::joined}, {"room", room}, {"actor", own_actor}, {"created", created}});
+Payload joined(const protocol::RoomInfo& room, int own_actor, bool created, std::string_view rejoin_secret, bool rejoined) {
+    json message{{"op", op::joined}, {"room", room}, {"actor", own_actor}, {"created", created}};
+    if (!rejoin_secret.empty()) message["rejoin_secret"] = rejoin_secret;
+    if (rejoined) message["rejoined"] = true;
+    return seal(message);
 }
 
 Payload join_failed(protocol::RelayError code, std::string_view message) { return failure(op::join_failed, code, message); }
@@ -33,8 +36,10 @@ Payload create_failed(protocol::RelayError code, std::string_view message) { ret
 
 Payload player_entered(const protocol::PlayerInfo& player) { return seal({{"op", op::player_entered}, {"player", player}}); }
 
-Payload player_left(const protocol::PlayerInfo& player, bool inactive) {
-    return seal({{"op", op::player_left}, {"player", player}, {"inactive", inactive}});
+Payload player_left(const protocol::PlayerInfo& player, bool inactive, long long kept_ms) {
+    json message{{"op", op::player_left}, {"player", player}, {"inactive", inactive}};
+    if (inactive && kept_ms > 0) message["ttl_ms"] = kept_ms;
+    return seal(message);
 }
 
 Payload master_changed(int master_actor) { return seal({{"op", op::master_changed}, {"master", master_actor}}); }
@@ -47,8 +52,8 @@ Payload rpc(std::string_view method, const std::vector<int>& args, int sender_ac
     return seal({{"op", op::rpc}, {"method", method}, {"args", args}, {"sender", sender_actor}});
 }
 
-Payload spin_result(int sector, int asker_actor) {
-    return seal({{"op", op::spin_result}, {"sector", sector}, {"asker", asker_actor}});
+Payload spin_result(int sector, int asker_actor, std::size_t ball) {
+    return seal({{"op", op::spin_result}, {"sector", sector}, {"asker", asker_actor}, {"ball", ball}});
 }
 
 Payload spawned(int object_id, std::string_view template_name, int owner_actor) {

@@ -18,16 +18,20 @@ namespace outgoing {
 inline constexpr std::string_view restarting_message = "The server is restarting";
 
 Payload welcome(std::string_view nickname, std::string_view user_id);
-Payload joined(const protocol::RoomInfo& room, int own_actor, bool created);
+// `rejoin_secret` lets the player take its place back after a drop; `rejoined` says it just did.
+Payload joined(const protocol::RoomInfo& room, int own_actor, bool created, std::string_view rejoin_secret = {},
+               bool rejoined = false);
 Payload join_failed(protocol::RelayError code, std::string_view message);
 Payload create_failed(protocol::RelayError code, std::string_view message);
 Payload player_entered(const protocol::PlayerInfo& player);
-Payload player_left(const protocol::PlayerInfo& player, bool inactive);
+// `kept_ms`: how long an inactive player keeps its place (0: it left for good).
+Payload player_left(const protocol::PlayerInfo& player, bool inactive, long long kept_ms = 0);
 Payload master_changed(int master_actor);
 Payload left_room();
 Payload room_changed(bool open);
 Payload rpc(std::string_view method, const std::vector<int>& args, int sender_actor);
-Payload spin_result(int sector, int asker_actor);
+// `ball`: the result's place among the room's spin results, 0 first.
+Payload spin_result(int sector, int asker_actor, std::size_t ball);
 Payload spawned(int object_id, std::string_view template_name, int owner_actor);
 Payload despawned(int object_id);
 Payload pong(long long id);

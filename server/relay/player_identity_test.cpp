@@ -1,7 +1,10 @@
 // Who a player is in a room: the relay asks the real backend on loopback about session tokens.
+#include <filesystem>
+
 #include <boost/asio/ip/tcp.hpp>
 #include <gtest/gtest.h>
 
+#include "testsupport/net/tcp_proxy.h"
 #include "testsupport/server/api_test_support.h"
 #include "testsupport/server/relay_test_harness.h"
 
@@ -13,20 +16,29 @@ using net::RelayEventKind;
 namespace api_support = api::testing;
 using boost::asio::ip::tcp;
 
-// A backend with two accounts, and a relay that checks tokens with it.
+constexpr const char* kServiceKey = "player-identity-test-service-key";
+
+// A backend with two accounts, and a relay that checks tokens with it and takes the stakes of the
+// signed-in matches there.
 class PlayerIdentity : public ::testing::Test {
 protected:
+    static api::ApiSettings backend_settings(const std::filesystem::path& folder) {
+        auto settings = api_support::test_settings(folder);
+        settings.service_key = kServiceKey;
+        return settings;
+    }
     static RelaySettings settings_with_ttl() {
         auto settings = quick_settings();
         settings.player_ttl = 600ms;
+        settings.service_key = kServiceKey;
         return settings;
     }
     tcp::endpoint backend_endpoint() { return {boost::asio::ip::make_address("127.0.0.1"), backend_.port()}; }
 
     api_support::ScratchDir scratch_;
-    api_support::RunningBackend backend_{api_support::test_settings(scratch_.path())};
-    api_support::SignedIn alice_account_ = api_support::sign_up_and_in(backend_.port(), "Alice", "alice@x.io", "pw-a");
-    api_support::SignedIn bob_account_ = api_support::sign_up_and_in(backend_.port(), "Bob", "bob@x.io", "pw-b");
+    api_support::RunningBackend backend_{backend_settings(scratch_.path())};
+    api_support::SignedIn alice_account_ = api_support::sign_up_and_in(backend_.port(), "Alice", "alice@x.io", "pw-a-secret");
+    api_support::SignedIn bob_account_ = api_support::sign_up_and_in(backend_.port(), "Bob", "bob@x.io", "pw-b-secret");
     RunningRelay relay_{settings_with_ttl(), 0, backend_endpoint()};
 };
 
@@ -106,6 +118,42 @@ TEST_F(PlayerIdentity, an_inactive_place_comes_back_to_its_account_and_to_no_one
     carol.connect_and_wait();
     carol.join_random_and_wait();
     EXPECT_EQ(carol.client().local_actor(), 3);
+}
+
+// A signed-in player's place after a drop: taken back only by the same verified account, the
+// rejoin secret alone is not enough.
+TEST_F(PlayerIdentity, a_dropped_accounts_place_comes_back_to_that_account_and_not_to_another_with_its_secret) {
+    testsupport::TcpProxy proxy("127.0.0.1:" + std::to_string(relay_.port()));
+    TestPlayer alice("ws://" + proxy.address() + "/relay", "alice", "");
+    alice.use_token(alice_account_.token);
+    alice.connect_and_wait();
+    alice.create_and_wait("match");
+    TestPlayer bob(relay_.url(), "bob", "");
+    bob.use_token(bob_account_.token);
+    bob.connect_and_wait();
+    bob.client().join_room("match");
+    bob.expect(RelayEventKind::JoinedRoom);
+    bob.client().rpc(std::string(protocol::match_start_method), net::RpcTarget::AllBuffered);
+    alice.expect(RelayEventKind::RpcReceived);
+    const auto secret = alice.all_of(RelayEventKind::JoinedRoom).back().rejoin_secret;
+    proxy.Reset();
+    EXPECT_TRUE(bob.expect(RelayEventKind::PlayerLeft).inactive);
+
+    // Bob's own second connection, with Alice's secret: the place is not his.
+    RawSocket raw(relay_.port());
+    raw.send_text(protocol::request::hello("wickspin", "1", "alice", alice_account_.user_id, bob_account_.token));
+    ASSERT_EQ(op_of(raw.read_text().value_or("")), "welcome");
+    const protocol::Rejoin stolen{secret, 0};
+    raw.send_text(protocol::request::join_room("match", {}, &stolen));
+    EXPECT_EQ(code_of(raw.read_text().value_or("")), "room_closed");
+
+    ASSERT_TRUE(alice.client().reconnect_and_rejoin());
+    const auto back = alice.expect(RelayEventKind::JoinedRoom, [](const net::RelayEvent& event) { return event.rejoined; });
+    EXPECT_EQ(back.actor, 1);
+    EXPECT_EQ(alice.client().user_id(), alice_account_.user_id) << "checked with the backend again";
+    EXPECT_EQ(bob.expect(RelayEventKind::PlayerEntered).player.user_id, alice_account_.user_id);
+    ASSERT_EQ(bob.client().players().size(), 2U);
+    EXPECT_EQ(bob.client().players()[0].actor, 1) << "back in its place in the join order";
 }
 
 } // namespace

@@ -14,7 +14,8 @@ namespace wickspin::relay {
 
 namespace cluster {
 class ClusterDirectory;
-}
+struct DirectoryAnswer;
+} // namespace cluster
 
 // The limits a reload may change while connections are open: read by each session as it needs
 // them (the frame budget when a connection starts), written by a reload.

@@ -15,9 +15,9 @@ RelayServer::RelayServer(boost::asio::io_context& io, const boost::asio::ip::tcp
                          std::unique_ptr<UserVerifier> verifier, std::shared_ptr<MatchStaker> staker,
                          std::shared_ptr<const RelayClock> clock, std::shared_ptr<cluster::ClusterDirectory> cluster)
     : io_(io), context_(std::make_shared<RelayContext>()) {
-    context_->directory =
-        std::make_shared<RoomDirectory>(io, settings.player_ttl, std::move(staker), settings.stake_hold,
-                                        RoomBufferLimits{settings.max_room_buffered, settings.max_room_buffered_bytes});
+    context_->directory = std::make_shared<RoomDirectory>(
+        io, settings.player_ttl, std::move(staker), settings.stake_hold,
+        RoomBufferLimits{settings.max_room_buffered, settings.max_room_buffered_bytes}, settings.rejoin_ttl);
     context_->clock = clock ? std::move(clock) : std::make_shared<const SteadyRelayClock>();
     context_->settings = std::move(settings);
     context_->limits.take(context_->settings);

@@ -1,4 +1,5 @@
 // The relay's rooms as players see them: real relay on loopback, real WebSocket clients.
+#include <map>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -68,6 +69,38 @@ TEST_F(RelayRooms, a_name_in_use_fails_creation_with_its_own_code) {
     bob.client().create_room("thefinalMatch");
     EXPECT_EQ(bob.expect(RelayEventKind::CreateRoomFailed).code, "name_in_use");
     EXPECT_FALSE(bob.client().in_room());
+}
+
+// Twenty players look for a room at the same moment, each ready to make its own: they meet in ten
+// rooms of two, none left alone.
+TEST_F(RelayRooms, players_who_join_or_create_at_the_same_moment_meet_in_pairs) {
+    std::vector<TestPlayer*> players;
+    for (int i = 0; i < 20; ++i) players.push_back(&player("p" + std::to_string(i)));
+    for (std::size_t i = 0; i < players.size(); ++i) {
+        players[i]->client().join_random_or_create("RoomforRandomOption" + std::to_string(i));
+    }
+    std::map<std::string, int> created, joined;
+    for (auto* each : players) {
+        const auto placed = each->expect(RelayEventKind::JoinedRoom);
+        ++(placed.created ? created : joined)[placed.room.name];
+    }
+    EXPECT_EQ(created.size(), 10U);
+    EXPECT_EQ(joined.size(), 10U);
+    for (const auto& [room, count] : created) EXPECT_EQ(joined[room], 1) << room << " got its one joiner";
+}
+
+TEST_F(RelayRooms, a_join_or_create_that_finds_no_room_and_a_taken_name_fails_creation) {
+    auto& alice = player("alice");
+    alice.create_and_wait("RoomforRandomOption7");
+    alice.client().set_room_open(false);
+    alice.expect(RelayEventKind::RoomChanged);
+    auto& bob = player("bob");
+    bob.client().join_random_or_create("RoomforRandomOption7");
+    EXPECT_EQ(bob.expect(RelayEventKind::CreateRoomFailed).code, "name_in_use");
+    bob.client().join_random_or_create("RoomforRandomOption8");
+    const auto made = bob.expect(RelayEventKind::JoinedRoom);
+    EXPECT_TRUE(made.created);
+    EXPECT_TRUE(bob.client().is_master_client());
 }
 
 TEST_F(RelayRooms, a_third_player_is_refused_a_full_room) {

@@ -50,6 +50,7 @@ RelaySettings read_relay_settings(const toml::table& table) {
     settings.heartbeat_timeout = milliseconds(table, "heartbeat_timeout_ms", settings.heartbeat_timeout);
     settings.hello_timeout = milliseconds(table, "hello_timeout_ms", settings.hello_timeout);
     settings.player_ttl = milliseconds(table, "player_ttl_ms", settings.player_ttl, true);
+    settings.rejoin_ttl = milliseconds(table, "rejoin_ttl_ms", settings.rejoin_ttl, true);
     settings.max_frame_bytes = size(table, "max_frame_bytes", settings.max_frame_bytes);
     settings.max_queued_bytes = size(table, "max_queued_bytes", settings.max_queued_bytes);
     settings.max_bad_frames = static_cast<int>(

@@ -14,9 +14,12 @@ struct RelaySettings {
     std::chrono::milliseconds heartbeat_timeout{10'000}; // silent this long: the client is gone
     std::chrono::milliseconds hello_timeout{10'000};     // from accept to a hello
     std::chrono::milliseconds player_ttl{0};             // how long an inactive player keeps its place
-    std::size_t max_frame_bytes = 8 * 1024;              // larger frames close the connection
-    std::size_t max_queued_bytes = 256 * 1024;           // output queued for one reader
-    int max_bad_frames = 8;                              // refused frames before the connection closes
+    // How long a player whose connection drops from a room whose match has begun keeps its place to
+    // take it back (0: no such wait; the player time-to-live alone).
+    std::chrono::milliseconds rejoin_ttl{20'000};
+    std::size_t max_frame_bytes = 8 * 1024;    // larger frames close the connection
+    std::size_t max_queued_bytes = 256 * 1024; // output queued for one reader
+    int max_bad_frames = 8;                    // refused frames before the connection closes
     // Frames one connection may send: this many a second on average, `max_frame_burst` at once.
     // The game sends a few per ball; beyond the budget a frame is refused with rate_limited.
     int max_frames_per_second = 50;

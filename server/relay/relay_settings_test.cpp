@@ -17,6 +17,7 @@ TEST(RelaySettingsReading, an_empty_table_keeps_the_defaults_with_a_heartbeat_of
     const auto settings = from("");
     EXPECT_LE(settings.heartbeat_timeout, 15s);
     EXPECT_EQ(settings.player_ttl, 0ms);
+    EXPECT_EQ(settings.rejoin_ttl, 20s) << "a dropped player has twenty seconds to come back";
     EXPECT_EQ(settings.app_id, "wickspin");
 }
 
@@ -27,6 +28,7 @@ app_id = "other"
 heartbeat_timeout_ms = 250
 hello_timeout_ms = 120
 player_ttl_ms = 5000
+rejoin_ttl_ms = 0
 max_frame_bytes = 1024
 max_queued_bytes = 2048
 max_bad_frames = 3
@@ -41,6 +43,7 @@ max_connections_per_address = 0
     EXPECT_EQ(settings.heartbeat_timeout, 250ms);
     EXPECT_EQ(settings.hello_timeout, 120ms);
     EXPECT_EQ(settings.player_ttl, 5000ms);
+    EXPECT_EQ(settings.rejoin_ttl, 0ms);
     EXPECT_EQ(settings.max_frame_bytes, 1024U);
     EXPECT_EQ(settings.max_queued_bytes, 2048U);
     EXPECT_EQ(settings.max_bad_frames, 3);

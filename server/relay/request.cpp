@@ -96,6 +96,16 @@ private:
     std::optional<RequestError> error_;
 };
 
+// The room a create_room (or a join_random_or_create that finds none) makes.
+CreateRoomRequest read_create(FieldReader& fields) {
+    CreateRoomRequest create;
+    create.name = fields.text("name", max_name_bytes, true, false);
+    create.visible = fields.flag("visible", true);
+    create.open = fields.flag("open", true);
+    create.max_players = static_cast<int>(fields.integer("max_players", room_seats, room_seats, room_seats));
+    return create;
+}
+
 // At most `max_bytes` of the UTF-8 `text`, cut before a character rather than inside one, so the
 // refusal that quotes it is still text.
 std::string quoted(const std::string& text, std::size_t max_bytes) {
@@ -132,17 +142,15 @@ std::variant<Request, RequestError> parse_request(std::string_view text) {
     }
     if (op == op_name::join_random) return fields.finish(JoinRandomRequest{});
     if (op == op_name::join_room) {
-        auto name = fields.text("name", max_name_bytes, true, false);
-        return fields.finish(JoinRoomRequest{std::move(name), fields.text("ticket", max_ticket_bytes, false)});
+        JoinRoomRequest join;
+        join.name = fields.text("name", max_name_bytes, true, false);
+        join.ticket = fields.text("ticket", max_ticket_bytes, false);
+        join.rejoin = fields.text("rejoin", max_rejoin_secret_bytes, false);
+        join.balls_seen = fields.integer("balls_seen", 0, std::numeric_limits<int>::max(), 0);
+        return fields.finish(std::move(join));
     }
-    if (op == op_name::create_room) {
-        CreateRoomRequest create;
-        create.name = fields.text("name", max_name_bytes, true, false);
-        create.visible = fields.flag("visible", true);
-        create.open = fields.flag("open", true);
-        create.max_players = static_cast<int>(fields.integer("max_players", room_seats, room_seats, room_seats));
-        return fields.finish(std::move(create));
-    }
+    if (op == op_name::create_room) return fields.finish(read_create(fields));
+    if (op == op_name::join_random_or_create) return fields.finish(JoinRandomOrCreateRequest{read_create(fields)});
     if (op == op_name::leave_room) return fields.finish(LeaveRoomRequest{fields.flag("become_inactive", false)});
     if (op == op_name::set_room_open) {
         const auto found = message.find("open");

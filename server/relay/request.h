@@ -21,12 +21,20 @@ struct JoinRandomRequest {};
 struct JoinRoomRequest {
     std::string name;
     std::string ticket; // from another node's redirect; empty when none
+    // The secret of this player's own place, when it comes back to it after a drop; empty otherwise.
+    std::string rejoin;
+    long long balls_seen = 0; // spin results of the room the player has received
 };
 struct CreateRoomRequest {
     std::string name;
     bool visible = true;
     bool open = true;
     int max_players = 2;
+};
+// The oldest free room, or else the room `create` describes: one step, so that two players who look
+// at the same moment meet rather than each make a room.
+struct JoinRandomOrCreateRequest {
+    CreateRoomRequest create;
 };
 struct LeaveRoomRequest {
     bool become_inactive = false;
@@ -48,8 +56,9 @@ struct PingRequest {
 };
 struct MatchDecidedRequest {};
 
-using Request = std::variant<HelloRequest, JoinRandomRequest, JoinRoomRequest, CreateRoomRequest, LeaveRoomRequest,
-                             SetRoomOpenRequest, RpcRequest, SpinRequest, InstantiateRequest, PingRequest, MatchDecidedRequest>;
+using Request =
+    std::variant<HelloRequest, JoinRandomRequest, JoinRoomRequest, CreateRoomRequest, JoinRandomOrCreateRequest, LeaveRoomRequest,
+                 SetRoomOpenRequest, RpcRequest, SpinRequest, InstantiateRequest, PingRequest, MatchDecidedRequest>;
 
 // A frame the relay refuses, with the text the peer reads.
 struct RequestError {
@@ -62,6 +71,7 @@ inline constexpr std::size_t max_name_bytes = 64;
 inline constexpr std::size_t max_user_id_bytes = 128;
 inline constexpr std::size_t max_token_bytes = 2048;
 inline constexpr std::size_t max_ticket_bytes = 2048;
+inline constexpr std::size_t max_rejoin_secret_bytes = 64;
 inline constexpr std::size_t max_rpc_args = 16;
 // Every room seats two, as the game makes them: a room of more seats would let a stranger sit in
 // on a match that random matchmaking made.

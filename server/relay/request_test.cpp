@@ -59,5 +59,27 @@ TEST(RequestReading, a_frame_the_client_writes_reads_back_as_its_request) {
     EXPECT_EQ(rpc->args, (std::vector<int>{3, -2147483647 - 1}));
 }
 
+TEST(RequestReading, a_rejoin_and_a_join_or_create_read_back_as_their_requests) {
+    const protocol::Rejoin place{"0123abcd", 7};
+    const auto join = parse_request(protocol::request::join_room("R", "", &place));
+    ASSERT_TRUE(std::holds_alternative<Request>(join));
+    const auto* rejoin = std::get_if<JoinRoomRequest>(&std::get<Request>(join));
+    ASSERT_NE(rejoin, nullptr);
+    EXPECT_EQ(rejoin->rejoin, "0123abcd");
+    EXPECT_EQ(rejoin->balls_seen, 7);
+    const auto either = parse_request(protocol::request::join_random_or_create("RoomforRandomOption5", true, true, 2));
+    ASSERT_TRUE(std::holds_alternative<Request>(either));
+    const auto* create = std::get_if<JoinRandomOrCreateRequest>(&std::get<Request>(either));
+    ASSERT_NE(create, nullptr);
+    EXPECT_EQ(create->create.name, "RoomforRandomOption5");
+    for (const char* bad :
+         {R"({"op":"join_room","name":"R","rejoin":"s","balls_seen":-1})", R"({"op":"join_random_or_create","name":""})",
+          R"({"op":"join_random_or_create","name":"R","max_players":3})"}) {
+        const auto refused = parse_request(bad);
+        ASSERT_TRUE(std::holds_alternative<RequestError>(refused)) << bad;
+        EXPECT_EQ(std::get<RequestError>(refused).code, protocol::RelayError::bad_field) << bad;
+    }
+}
+
 } // namespace
 } // namespace wickspin::relay

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "protocol/relay_messages.h"
+#include "server/relay/ball_log.h"
 #include "server/relay/outgoing.h"
 #include "server/relay/request.h"
 #include "server/relay/room_peer.h"
@@ -49,27 +51,44 @@ public:
     // No player left, active or inactive: the room goes.
     bool empty() const { return members_.empty(); }
     protocol::RoomInfo info() const;
-    // Every seat for an operator: its player, whether inactive, and its connection (none when inactive).
-    struct Seat {
+    // Every place for an operator: its player, whether inactive, and its connection (none when inactive).
+    struct Occupant {
         protocol::PlayerInfo player;
         bool inactive = false;
         std::weak_ptr<RoomPeer> peer;
     };
-    std::vector<Seat> seats() const;
+    std::vector<Occupant> occupants() const;
 
-    // Adds a player (the next actor number), tells the others, and sends the newcomer the room
-    // followed by what the room replays. Returns the actor number.
-    int add(std::weak_ptr<RoomPeer> peer, std::string nickname, std::string user_id, bool created);
+    // One connection's hold on a place: the actor, and which of the place's connections it is (a
+    // place taken back by a newer connection no longer answers to the older one).
+    struct Seat {
+        int actor = 0;
+        std::uint64_t tenure = 0;
+    };
+    // Adds a player (the next actor number), tells the others, and sends the newcomer the room (with
+    // the secret that lets it take its place back) followed by what the room replays.
+    Seat add(std::weak_ptr<RoomPeer> peer, std::string nickname, std::string user_id, bool created);
     // The actor of an inactive player with this user id, if any.
     std::optional<int> inactive_actor_of(const std::string& user_id) const;
-    // Brings an inactive player back under its old actor number.
-    void reactivate(int actor, std::weak_ptr<RoomPeer> peer);
-    // Takes a player out; with `keep_inactive` its place, calls and spawns stay until expire().
-    void remove(int actor, bool keep_inactive);
+    // Brings an inactive player back under its old actor number, with what the room replays.
+    Seat reactivate(int actor, std::weak_ptr<RoomPeer> peer);
+    // The place whose rejoin secret this is, if it is the player's (the same verified account, or a
+    // guest's place for a guest), whether inactive or still held by an older connection.
+    std::optional<int> place_of(const std::string& secret, const std::string& user_id) const;
+    // Gives the place back to `peer` after a drop: an older connection that still holds it is told
+    // it was replaced. The player hears the spin results from `balls_seen` on, then of every other
+    // player who is not here now: away (its place kept, and for how long) or gone for good. The
+    // room's calls and spawns are not sent again: the player had them before it dropped.
+    Seat take_back(int actor, std::weak_ptr<RoomPeer> peer, std::size_t balls_seen);
+    // Whether this connection still holds its place.
+    bool holds(const Seat& seat) const;
+    // Takes a player out; with `keep_for` above zero its place, calls and spawns stay that long, until
+    // expire(); the others are told how long.
+    void remove(int actor, std::chrono::milliseconds keep_for);
     // How many times this player has become inactive; a time-to-live is for one of those times.
     int inactive_count(int actor) const;
-    // Removes an inactive player whose time-to-live is over (nothing when it came back since).
-    // Answers whether the place was given up (the player had not come back meanwhile).
+    // Removes an inactive player whose time-to-live is over (nothing when it came back since), and
+    // tells the others it is gone for good. Answers whether the place was given up.
     bool expire(int actor, int inactive_count);
 
     void set_open(bool open);
@@ -77,9 +96,11 @@ public:
     // gets it, so what later joiners replay is what the others saw.
     std::optional<RequestError> call(int sender, const std::string& method, const std::vector<int>& args, bool buffered);
     std::optional<RequestError> spawn(int owner, const std::string& template_name);
-    // Tells every player the sector drawn for `asker`'s spin. Not kept: a later joiner replays how
-    // the room was set up, not the balls played before it came.
-    void spin_result(int asker, int sector) const;
+    // Tells every player the sector drawn for `asker`'s spin, and keeps it in the ball log. A later
+    // joiner replays how the room was set up, not the balls played before it came; a player who comes
+    // back after a drop replays the balls it missed.
+    void spin_result(int asker, int sector);
+    const BallLog& ball_log() const { return ball_log_; }
     // Sends one player of the room a message of its own (nothing when that player is gone).
     void send_to(int actor, const Payload& payload) const;
 
@@ -108,8 +129,12 @@ public:
     // A device of the room shows the match's result: the match was played to its decision.
     void note_decided(int actor);
     bool match_decided() const { return !decided_by_.empty(); }
-    // Started, and an active player whose device has not decided it yet is still in the room.
+    // Started, and a player whose device has not decided it yet is still in the room: here, or away
+    // after a drop with its place kept.
     bool match_running() const;
+    // Started and under way: its start no longer waits for the stakes. A player who drops from it
+    // keeps its place.
+    bool match_begun() const { return match_started_ && !held_; }
 
     // While held (a match start waits for its stakes), calls and spawns queue behind the held
     // call so that every player still sees them in the order they were made.
@@ -123,9 +148,12 @@ private:
     struct Member {
         protocol::PlayerInfo info;
         std::weak_ptr<RoomPeer> peer;
+        std::array<unsigned char, 16> rejoin_secret{}; // sent in hex; kept raw, off the heap
+        std::uint64_t tenure = 0;                      // the connections that have held this place
         bool inactive = false;
         int times_inactive = 0;
-        std::size_t buffered = 0; // calls and spawns of this player that the room keeps
+        std::chrono::steady_clock::time_point kept_until{}; // while inactive
+        std::size_t buffered = 0;                           // calls and spawns of this player that the room keeps
         std::size_t buffered_bytes = 0;
     };
     // A call or spawn kept for players who join later, in the order it happened.
@@ -140,6 +168,8 @@ private:
     int active_count() const;
     void send_to_all(const Payload& payload, int except_actor = 0) const;
     void send_replays(const Member& member) const;
+    // What a player who comes back hears of another who is not here now.
+    void send_absence(const Member& to, const Member& absent) const;
     // Keeps a call or spawn for later joiners when its owner's share has room for it.
     std::optional<RequestError> keep(int owner, int object_id, const Payload& payload);
     void drop_replays_of(int actor);
@@ -156,6 +186,10 @@ private:
     RoomBufferLimits limits_;
     std::vector<Member> members_; // join order
     std::vector<Replay> replays_;
+    BallLog ball_log_;
+    std::size_t spins_ = 0; // spin results sent, logged or not
+    // Players who left for good after the match began, for a player who was away meanwhile.
+    std::vector<protocol::PlayerInfo> departed_;
     int next_actor_ = 1;
     int next_object_id_ = 1;
     int master_actor_ = 0;

@@ -9,6 +9,7 @@
 
 #include "server/common/event_counters.h"
 #include "server/common/terminal_text.h"
+#include "server/relay/random_id.h"
 
 namespace wickspin::relay {
 
@@ -16,15 +17,12 @@ using protocol::RelayError;
 
 RoomDirectory::RoomDirectory(boost::asio::io_context& io, std::chrono::milliseconds player_ttl,
                              std::shared_ptr<MatchStaker> staker, std::chrono::milliseconds stake_hold,
-                             RoomBufferLimits buffer_limits)
-    : io_(io), player_ttl_(player_ttl), memory_trim_(std::make_shared<MemoryTrim>(io, std::chrono::seconds(1))),
-      staker_(std::move(staker)), stake_hold_(stake_hold), buffer_limits_(buffer_limits) {
+                             RoomBufferLimits buffer_limits, std::chrono::milliseconds rejoin_ttl)
+    : io_(io), player_ttl_(player_ttl), rejoin_ttl_(rejoin_ttl),
+      memory_trim_(std::make_shared<MemoryTrim>(io, std::chrono::seconds(1))), staker_(std::move(staker)),
+      stake_hold_(stake_hold), buffer_limits_(buffer_limits) {
     if (sodium_init() < 0) throw std::runtime_error("libsodium cannot start: no random source for spins");
-    std::array<unsigned char, 8> nonce{};
-    randombytes_buf(nonce.data(), nonce.size());
-    std::array<char, 2 * nonce.size() + 1> hex{};
-    sodium_bin2hex(hex.data(), hex.size(), nonce.data(), nonce.size());
-    instance_ = hex.data();
+    instance_ = random_hex_id(8);
 }
 
 RequestError room_refusal(RelayError code, const std::string& room) {
@@ -51,51 +49,83 @@ std::shared_ptr<Room> RoomDirectory::find_locked(const std::string& name, const 
 }
 
 std::optional<Placement> RoomDirectory::rejoin_locked(const std::shared_ptr<Room>& room, std::weak_ptr<RoomPeer>& peer,
-                                                      const PlayerIdentity& player) {
+                                                      const PlayerIdentity& player, const JoinRoomRequest& request) {
+    if (!request.rejoin.empty()) {
+        const auto own = room->place_of(request.rejoin, player.user_id);
+        if (!own) return std::nullopt;
+        const auto seat = room->take_back(*own, std::move(peer), static_cast<std::size_t>(request.balls_seen));
+        spdlog::info("relay event=rejoin room={} actor={} user={} balls_seen={}", server::log_value(room->name()), *own,
+                     player.user_id, request.balls_seen);
+        return Placement{room, seat.actor, seat.tenure, true};
+    }
     const auto returning = room->inactive_actor_of(player.user_id);
     if (!returning) return std::nullopt;
-    room->reactivate(*returning, std::move(peer));
+    const auto seat = room->reactivate(*returning, std::move(peer));
     spdlog::info("relay event=rejoin room={} actor={} user={}", server::log_value(room->name()), *returning, player.user_id);
-    return Placement{room, *returning, true};
+    return Placement{room, seat.actor, seat.tenure, true};
 }
 
 std::variant<Placement, RequestError> RoomDirectory::join_random(std::weak_ptr<RoomPeer> peer, const PlayerIdentity& player) {
     const std::lock_guard lock(mutex_);
+    return join_random_locked(peer, player);
+}
+
+std::variant<Placement, RequestError> RoomDirectory::join_random_locked(std::weak_ptr<RoomPeer>& peer,
+                                                                        const PlayerIdentity& player) {
     const auto candidate = joinable_.lower_bound({player.app_version, 0});
     if (candidate == joinable_.end() || candidate->first.first != player.app_version) {
         return room_refusal(RelayError::no_room);
     }
     auto room = candidate->second;
-    const int actor = room->add(std::move(peer), player.nickname, player.user_id, false);
+    const auto seat = room->add(std::move(peer), player.nickname, player.user_id, false);
     refresh_index(*room);
-    spdlog::info("relay event=join room={} actor={} user={} how=random", server::log_value(room->name()), actor, player.user_id);
-    return Placement{std::move(room), actor};
+    spdlog::info("relay event=join room={} actor={} user={} how=random", server::log_value(room->name()), seat.actor,
+                 player.user_id);
+    return Placement{std::move(room), seat.actor, seat.tenure};
+}
+
+std::variant<Placement, RequestError> RoomDirectory::join_random_or_create(std::weak_ptr<RoomPeer> peer,
+                                                                           const PlayerIdentity& player,
+                                                                           const CreateRoomRequest& request) {
+    // One lock over both steps: a second player looking at the same moment finds this room.
+    const std::lock_guard lock(mutex_);
+    auto joined = join_random_locked(peer, player);
+    if (std::holds_alternative<Placement>(joined)) return joined;
+    return create_locked(peer, player, request);
 }
 
 std::variant<Placement, RequestError> RoomDirectory::join_named(std::weak_ptr<RoomPeer> peer, const PlayerIdentity& player,
-                                                                const std::string& name) {
+                                                                const JoinRoomRequest& request) {
     const std::lock_guard lock(mutex_);
-    auto room = find_locked(name, player);
-    if (!room) return room_refusal(RelayError::room_not_found, name);
-    if (auto back = rejoin_locked(room, peer, player)) return std::move(*back);
+    auto room = find_locked(request.name, player);
+    if (!room) return room_refusal(RelayError::room_not_found, request.name);
+    if (auto back = rejoin_locked(room, peer, player, request)) return std::move(*back);
+    // A player who asks for its own place back never gets a new one.
+    if (!request.rejoin.empty()) return RequestError{RelayError::room_closed, "the room keeps no place of this player"};
     if (!room->open()) return room_refusal(RelayError::room_closed);
     if (room->full()) return room_refusal(RelayError::room_full);
-    const int actor = room->add(std::move(peer), player.nickname, player.user_id, false);
+    const auto seat = room->add(std::move(peer), player.nickname, player.user_id, false);
     refresh_index(*room);
-    spdlog::info("relay event=join room={} actor={} user={} how=name", server::log_value(room->name()), actor, player.user_id);
-    return Placement{std::move(room), actor};
+    spdlog::info("relay event=join room={} actor={} user={} how=name", server::log_value(room->name()), seat.actor,
+                 player.user_id);
+    return Placement{std::move(room), seat.actor, seat.tenure};
 }
 
 std::optional<Placement> RoomDirectory::rejoin(std::weak_ptr<RoomPeer> peer, const PlayerIdentity& player,
-                                               const std::string& name) {
+                                               const JoinRoomRequest& request) {
     const std::lock_guard lock(mutex_);
-    const auto room = find_locked(name, player);
-    return room ? rejoin_locked(room, peer, player) : std::nullopt;
+    const auto room = find_locked(request.name, player);
+    return room ? rejoin_locked(room, peer, player, request) : std::nullopt;
 }
 
 std::variant<Placement, RequestError> RoomDirectory::create(std::weak_ptr<RoomPeer> peer, const PlayerIdentity& player,
                                                             const CreateRoomRequest& request) {
     const std::lock_guard lock(mutex_);
+    return create_locked(peer, player, request);
+}
+
+std::variant<Placement, RequestError> RoomDirectory::create_locked(std::weak_ptr<RoomPeer>& peer, const PlayerIdentity& player,
+                                                                   const CreateRoomRequest& request) {
     if (rooms_.contains(request.name)) {
         return room_refusal(RelayError::name_in_use, request.name);
     }
@@ -103,27 +133,47 @@ std::variant<Placement, RequestError> RoomDirectory::create(std::weak_ptr<RoomPe
         Room::Options{request.name, player.app_version, request.visible, request.open, request.max_players}, next_sequence_++,
         buffer_limits_);
     rooms_.emplace(request.name, room);
-    const int actor = room->add(std::move(peer), player.nickname, player.user_id, true);
+    const auto seat = room->add(std::move(peer), player.nickname, player.user_id, true);
     refresh_index(*room);
-    spdlog::info("relay event=create room={} actor={} user={} max_players={}", server::log_value(room->name()), actor,
+    spdlog::info("relay event=create room={} actor={} user={} max_players={}", server::log_value(room->name()), seat.actor,
                  player.user_id, request.max_players);
-    return Placement{std::move(room), actor};
+    return Placement{std::move(room), seat.actor, seat.tenure};
 }
 
 void RoomDirectory::leave(const Placement& placement, bool become_inactive) {
     const std::lock_guard lock(mutex_);
     const bool keep = become_inactive && player_ttl_.count() > 0 && !stopped_;
-    placement.room->remove(placement.actor, keep);
+    leave_keeping(placement, keep ? player_ttl_ : std::chrono::milliseconds(0));
+}
+
+void RoomDirectory::drop(const Placement& placement) {
+    const std::lock_guard lock(mutex_);
+    auto keep_for = player_ttl_;
+    if (placement.room->match_begun()) keep_for = std::max(keep_for, rejoin_ttl_);
+    leave_keeping(placement, stopped_ ? std::chrono::milliseconds(0) : keep_for);
+}
+
+void RoomDirectory::leave_keeping(const Placement& placement, std::chrono::milliseconds keep_for) {
+    // A connection whose place a newer one took back leaves nothing.
+    if (!current(placement)) return;
+    const bool keep = keep_for.count() > 0;
+    placement.room->remove(placement.actor, keep_for);
     if (!keep && watcher_) watcher_->seat_freed(placement.room->name());
     spdlog::info("relay event=leave room={} actor={} inactive={}", server::log_value(placement.room->name()), placement.actor,
                  keep);
-    if (keep) start_ttl(placement.room, placement.actor);
+    if (keep) start_ttl(placement.room, placement.actor, keep_for);
     refresh_index(*placement.room);
     forget_if_empty(placement.room);
 }
 
+bool RoomDirectory::holds(const Placement& placement) const {
+    const std::lock_guard lock(mutex_);
+    return current(placement);
+}
+
 void RoomDirectory::set_open(const Placement& placement, bool open) {
     const std::lock_guard lock(mutex_);
+    if (!current(placement)) return;
     const bool was_open = placement.room->open();
     placement.room->set_open(open);
     tell_open(*placement.room, was_open);
@@ -133,6 +183,7 @@ void RoomDirectory::set_open(const Placement& placement, bool open) {
 std::optional<RequestError> RoomDirectory::call(const Placement& placement, const std::string& method,
                                                 const std::vector<int>& args, bool buffered) {
     std::unique_lock lock(mutex_);
+    if (!current(placement)) return std::nullopt;
     const auto& room = placement.room;
     RoomOperation operation = [room, actor = placement.actor, method, args, buffered] {
         return room->call(actor, method, args, buffered);
@@ -181,6 +232,7 @@ void RoomDirectory::spin(const Placement& placement) {
     // Drawn here so that no client chooses its own ball; uniform without modulo bias.
     const int sector = static_cast<int>(randombytes_uniform(static_cast<std::uint32_t>(protocol::wheel_sector_count)));
     const std::lock_guard lock(mutex_);
+    if (!current(placement)) return;
     run_in_order(placement, [room = placement.room, actor = placement.actor, sector] {
         room->spin_result(actor, sector);
         return std::optional<RequestError>{};
@@ -189,6 +241,7 @@ void RoomDirectory::spin(const Placement& placement) {
 
 std::optional<RequestError> RoomDirectory::spawn(const Placement& placement, const std::string& template_name) {
     const std::lock_guard lock(mutex_);
+    if (!current(placement)) return std::nullopt;
     return run_in_order(
         placement, [room = placement.room, actor = placement.actor, template_name] { return room->spawn(actor, template_name); });
 }
@@ -216,7 +269,8 @@ std::vector<OperatorRoomView> RoomDirectory::operator_view() const {
     const std::lock_guard lock(mutex_);
     rooms.reserve(rooms_.size());
     for (const auto& [name, room] : rooms_) {
-        rooms.push_back({room->name(), room->app_version(), room->open(), room->visible(), room->match_started(), room->seats()});
+        rooms.push_back(
+            {room->name(), room->app_version(), room->open(), room->visible(), room->match_started(), room->occupants()});
     }
     std::sort(rooms.begin(), rooms.end(),
               [this](const auto& a, const auto& b) { return rooms_.at(a.name)->sequence() < rooms_.at(b.name)->sequence(); });
@@ -224,7 +278,7 @@ std::vector<OperatorRoomView> RoomDirectory::operator_view() const {
 }
 
 bool RoomDirectory::close_room(const std::string& name, const std::string& message) {
-    std::vector<Room::Seat> seats;
+    std::vector<Room::Occupant> occupants;
     {
         const std::lock_guard lock(mutex_);
         const auto found = rooms_.find(name);
@@ -234,10 +288,10 @@ bool RoomDirectory::close_room(const std::string& name, const std::string& messa
         room->set_open(false);
         tell_open(*room, was_open);
         refresh_index(*room);
-        seats = room->seats();
-        spdlog::info("relay event=room_closed_by_operator room={} players={}", server::log_value(name), seats.size());
+        occupants = room->occupants();
+        spdlog::info("relay event=room_closed_by_operator room={} players={}", server::log_value(name), occupants.size());
     }
-    for (const auto& seat : seats) remove_player(name, seat.player.actor, message);
+    for (const auto& occupant : occupants) remove_player(name, occupant.player.actor, message);
     return true;
 }
 
@@ -248,10 +302,10 @@ bool RoomDirectory::remove_player(const std::string& room_name, int actor, const
         const auto found = rooms_.find(room_name);
         if (found == rooms_.end()) return false;
         const auto room = found->second;
-        const auto seats = room->seats();
-        const auto seat =
-            std::find_if(seats.begin(), seats.end(), [actor](const Room::Seat& s) { return s.player.actor == actor; });
-        if (seat == seats.end()) return false;
+        const auto occupants = room->occupants();
+        const auto seat = std::find_if(occupants.begin(), occupants.end(),
+                                       [actor](const Room::Occupant& occupant) { return occupant.player.actor == actor; });
+        if (seat == occupants.end()) return false;
         spdlog::info("relay event=removed_by_operator room={} actor={} user={} inactive={}", server::log_value(room_name), actor,
                      server::log_value(seat->player.user_id), seat->inactive);
         peer = seat->peer.lock();
@@ -320,8 +374,10 @@ void RoomDirectory::forget_if_empty(const std::shared_ptr<Room>& room) {
     memory_trim_->soon();
 }
 
-void RoomDirectory::start_ttl(const std::shared_ptr<Room>& room, int actor) {
-    auto timer = std::make_shared<boost::asio::steady_timer>(io_, player_ttl_);
+bool RoomDirectory::current(const Placement& placement) { return placement.room->holds({placement.actor, placement.tenure}); }
+
+void RoomDirectory::start_ttl(const std::shared_ptr<Room>& room, int actor, std::chrono::milliseconds ttl) {
+    auto timer = std::make_shared<boost::asio::steady_timer>(io_, ttl);
     const auto entry = ttl_timers_.insert(ttl_timers_.end(), timer);
     const int inactive_count = room->inactive_count(actor);
     timer->async_wait([weak_self = weak_from_this(), room, actor, inactive_count, entry](const boost::system::error_code&) {

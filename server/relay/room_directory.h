@@ -36,7 +36,8 @@ struct PlayerIdentity {
 struct Placement {
     std::shared_ptr<Room> room;
     int actor = 0;
-    bool returning = false; // an inactive player came back to its own place
+    std::uint64_t tenure = 0; // which of the place's connections this is (Room::Seat)
+    bool returning = false;   // the player came back to its own place
 };
 
 // The refusal a player gets for a room request: `code` is one of no_room, room_not_found,
@@ -51,7 +52,7 @@ struct OperatorRoomView {
     bool open = true;
     bool visible = true;
     bool match_started = false;
-    std::vector<Room::Seat> seats;
+    std::vector<Room::Occupant> seats;
 };
 
 // Every room of the relay, by name, and the matchmaking over them. One lock guards the directory and
@@ -59,23 +60,35 @@ struct OperatorRoomView {
 class RoomDirectory : public std::enable_shared_from_this<RoomDirectory> {
 public:
     // `staker` takes the stakes of signed-in players when a match starts; a match start waits at
-    // most `stake_hold` for them, and without them (or without a staker) it does not start.
+    // most `stake_hold` for them, and without them (or without a staker) it does not start. A player
+    // whose connection drops from a room whose match has begun keeps its place for `rejoin_ttl`.
     RoomDirectory(boost::asio::io_context& io, std::chrono::milliseconds player_ttl,
                   std::shared_ptr<MatchStaker> staker = nullptr, std::chrono::milliseconds stake_hold = std::chrono::seconds(5),
-                  RoomBufferLimits buffer_limits = {});
+                  RoomBufferLimits buffer_limits = {}, std::chrono::milliseconds rejoin_ttl = {});
 
     // Any open, visible room of the same app version with a free place, oldest first.
     std::variant<Placement, RequestError> join_random(std::weak_ptr<RoomPeer> peer, const PlayerIdentity& player);
-    // A room by name; an inactive player of that room with the same user id comes back instead.
+    // The same, or else the room `request` describes, created in the same step.
+    std::variant<Placement, RequestError> join_random_or_create(std::weak_ptr<RoomPeer> peer, const PlayerIdentity& player,
+                                                                const CreateRoomRequest& request);
+    // A room by name; an inactive player of that room with the same user id comes back instead, and
+    // a player with the rejoin secret of its place takes that place back.
     std::variant<Placement, RequestError> join_named(std::weak_ptr<RoomPeer> peer, const PlayerIdentity& player,
-                                                     const std::string& name);
-    // Only an inactive player of the room with the same user id coming back; nullopt otherwise.
-    std::optional<Placement> rejoin(std::weak_ptr<RoomPeer> peer, const PlayerIdentity& player, const std::string& name);
+                                                     const JoinRoomRequest& request);
+    // Only a player coming back to its own place (as join_named); nullopt otherwise.
+    std::optional<Placement> rejoin(std::weak_ptr<RoomPeer> peer, const PlayerIdentity& player, const JoinRoomRequest& request);
     std::variant<Placement, RequestError> create(std::weak_ptr<RoomPeer> peer, const PlayerIdentity& player,
                                                  const CreateRoomRequest& request);
 
+    // The player leaves, keeping its place for the player time-to-live when `become_inactive`.
     void leave(const Placement& placement, bool become_inactive);
+    // The player's connection was lost: in a room whose match has begun (its stakes taken) it keeps
+    // its place for the rejoin time-to-live (or the player time-to-live, if longer); elsewhere as
+    // leave(true).
+    void drop(const Placement& placement);
     void set_open(const Placement& placement, bool open);
+    // Whether the placement's connection still holds its place (a newer one may have taken it back).
+    bool holds(const Placement& placement) const;
     // A buffered match-start call closes the room for good and, when signed-in players are in it,
     // waits for their stakes before it goes on; what the room is sent meanwhile follows it in order.
     // When a stake cannot be taken within `stake_hold` (or there is no staker, or the relay is
@@ -125,7 +138,14 @@ private:
     void refresh_index(const Room& room);
     void tell_open(const Room& room, bool was_open);
     void forget_if_empty(const std::shared_ptr<Room>& room);
-    void start_ttl(const std::shared_ptr<Room>& room, int actor);
+    void start_ttl(const std::shared_ptr<Room>& room, int actor, std::chrono::milliseconds ttl);
+    void leave_keeping(const Placement& placement, std::chrono::milliseconds keep_for);
+    // Whether the placement's connection still holds its place: one replaced by a newer connection
+    // of the same player is ignored until it closes.
+    static bool current(const Placement& placement);
+    std::variant<Placement, RequestError> join_random_locked(std::weak_ptr<RoomPeer>& peer, const PlayerIdentity& player);
+    std::variant<Placement, RequestError> create_locked(std::weak_ptr<RoomPeer>& peer, const PlayerIdentity& player,
+                                                        const CreateRoomRequest& request);
     using RoomOperation = std::function<std::optional<RequestError>()>;
     // Runs `operation` on the room now, or behind the held match start; under the lock.
     std::optional<RequestError> run_in_order(const Placement& placement, RoomOperation operation);
@@ -155,12 +175,13 @@ private:
     static void release(Room& room);
     // Under the lock: the room of that name for the player's app version, if any.
     std::shared_ptr<Room> find_locked(const std::string& name, const PlayerIdentity& player) const;
-    // Under the lock: gives an inactive player of the room back its place, taking `peer` then.
+    // Under the lock: gives a player of the room back its own place, taking `peer` then.
     static std::optional<Placement> rejoin_locked(const std::shared_ptr<Room>& room, std::weak_ptr<RoomPeer>& peer,
-                                                  const PlayerIdentity& player);
+                                                  const PlayerIdentity& player, const JoinRoomRequest& request);
 
     boost::asio::io_context& io_;
     std::chrono::milliseconds player_ttl_;
+    std::chrono::milliseconds rejoin_ttl_;
     mutable std::mutex mutex_;
     std::unordered_map<std::string, std::shared_ptr<Room>> rooms_;
     std::map<JoinableKey, std::shared_ptr<Room>> joinable_;

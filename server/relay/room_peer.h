@@ -17,6 +17,8 @@ public:
     // An operator removes the player: it leaves its room for good, is told `message` and its
     // connection is closed. Safe from any thread, the directory's lock held or not.
     virtual void remove_by_operator(std::string message) = 0;
+    // A newer connection of the same player took its place back: this one no longer plays there.
+    virtual void replaced() {}
 };
 
 } // namespace wickspin::relay

@@ -71,6 +71,16 @@ void Session::deliver(Payload payload) {
     net::post(ws_.get_executor(), [self = shared_from_this(), payload = std::move(payload)] { self->enqueue(payload); });
 }
 
+void Session::replaced() {
+    net::post(ws_.get_executor(), [self = shared_from_this()] {
+        if (!self->placement_.room || self->context_->directory->holds(self->placement_)) return;
+        // The place is the newer connection's now: this one leaves nothing behind.
+        self->placement_ = {};
+        spdlog::info("relay event=replaced connection={}", self->id_);
+        self->close_after_flush({websocket::close_code::policy_error, "replaced by a newer connection of this player"});
+    });
+}
+
 void Session::close_going_away() {
     net::post(ws_.get_executor(), [self = shared_from_this()] {
         if (!self->upgraded_) {
@@ -332,7 +342,7 @@ void Session::handle(const JoinRoomRequest& request) {
     if (placement_.room) return refuse({RelayError::already_in_room, "leave the room first"});
     if (context_->draining.load()) {
         // A player of a match under way may still come back to its place.
-        if (auto back = context_->directory->rejoin(weak_from_this(), *identity_, request.name)) {
+        if (auto back = context_->directory->rejoin(weak_from_this(), *identity_, request)) {
             placement_ = std::move(*back);
             return;
         }
@@ -340,7 +350,7 @@ void Session::handle(const JoinRoomRequest& request) {
         return;
     }
     if (context_->cluster) return cluster_join_room(request);
-    take_placement(context_->directory->join_named(weak_from_this(), *identity_, request.name), false);
+    take_placement(context_->directory->join_named(weak_from_this(), *identity_, request), false);
 }
 
 void Session::handle(const CreateRoomRequest& request) {
@@ -349,6 +359,14 @@ void Session::handle(const CreateRoomRequest& request) {
     if (refused_while_stopping(true)) return;
     if (context_->cluster) return cluster_create(request);
     take_placement(context_->directory->create(weak_from_this(), *identity_, request), true);
+}
+
+void Session::handle(const JoinRandomOrCreateRequest& request) {
+    if (!said_hello()) return;
+    if (placement_.room) return refuse({RelayError::already_in_room, "leave the room first"});
+    if (refused_while_stopping(true)) return;
+    if (context_->cluster) return cluster_join_random_or_create(request.create);
+    take_placement(context_->directory->join_random_or_create(weak_from_this(), *identity_, request.create), true);
 }
 
 void Session::handle(const LeaveRoomRequest& request) {
@@ -433,6 +451,7 @@ void Session::enqueue(const Payload& payload) {
     if (queued_bytes_ > context_->settings.max_queued_bytes) {
         // A reader this slow would make the relay hold its output without end.
         spdlog::warn("relay event=slow_reader connection={} queued_bytes={}", id_, queued_bytes_);
+        drop_from_room();
         return abort_connection();
     }
     queue_.push_back(payload);
@@ -497,6 +516,12 @@ void Session::leave_room(bool become_inactive) {
     placement_ = {};
 }
 
+void Session::drop_from_room() {
+    if (!placement_.room) return;
+    context_->directory->drop(placement_);
+    placement_ = {};
+}
+
 void Session::fail(const boost::system::error_code& error, const char* what) {
     if (failed_) return;
     if (error == beast::error::timeout) {
@@ -505,6 +530,8 @@ void Session::fail(const boost::system::error_code& error, const char* what) {
     } else if (!is_ordinary_end(error)) {
         spdlog::info("relay event=connection_error connection={} during={} error=\"{}\"", id_, what, error.message());
     }
+    // A player who closed the WebSocket has left; one whose connection broke may come back.
+    if (error != websocket::error::closed) drop_from_room();
     abort_connection();
 }
 

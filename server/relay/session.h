@@ -38,6 +38,7 @@ public:
     // Queues a message; always goes through the strand, so callers may hold the directory's lock.
     void deliver(Payload payload) override;
     void remove_by_operator(std::string message) override;
+    void replaced() override;
     void close_going_away();
     // The relay is stopping: tells the player ("closing") and closes (going away), at once or,
     // with `unless_playing`, only when its room has no match under way that its device has not decided.
@@ -71,6 +72,7 @@ private:
     void handle(const JoinRandomRequest& request);
     void handle(const JoinRoomRequest& request);
     void handle(const CreateRoomRequest& request);
+    void handle(const JoinRandomOrCreateRequest& request);
     void handle(const LeaveRoomRequest& request);
     void handle(const SetRoomOpenRequest& request);
     void handle(const RpcRequest& request);
@@ -92,7 +94,9 @@ private:
     void cluster_join_random();
     void cluster_join_room(const JoinRoomRequest& request);
     void cluster_create(const CreateRoomRequest& request);
-    void join_claimed(const std::string& room, bool random);
+    void cluster_join_random_or_create(const CreateRoomRequest& request);
+    void after_random_claim(const cluster::DirectoryAnswer& answer, const std::string& seat);
+    void join_claimed(const JoinRoomRequest& request, bool random);
     void send_redirect(const std::string& node, const std::string& room, const std::string& seat);
     template <class Then> auto after_directory(Then then);
     void resume_reading();
@@ -104,6 +108,8 @@ private:
     void on_closed(const boost::system::error_code& error);
     void abort_connection();
     void leave_room(bool become_inactive);
+    // The connection was lost (not closed by the player): the room may keep the place for its return.
+    void drop_from_room();
     void fail(const boost::system::error_code& error, const char* what);
 
     // Without permessage-deflate (the relay never offers it), which keeps its state out of every

@@ -1,13 +1,11 @@
 // A session's joins when the relay is a node of a cluster: the room directory in Redis decides
 // where a room lives and who gets its seats; the room itself still plays in this node's memory.
-#include <array>
-
 #include <boost/asio/post.hpp>
-#include <sodium.h>
 #include <spdlog/spdlog.h>
 
 #include "server/common/terminal_text.h"
 #include "server/relay/cluster/cluster_directory.h"
+#include "server/relay/random_id.h"
 #include "server/relay/session.h"
 
 namespace wickspin::relay {
@@ -21,12 +19,13 @@ namespace {
 const std::string unavailable_message = "the room directory cannot be reached just now; try again";
 
 // Names one seat held for one player; random, so that no one can guess another's.
-std::string new_seat_id() {
-    std::array<unsigned char, 16> bytes{};
-    randombytes_buf(bytes.data(), bytes.size());
-    std::array<char, 2 * bytes.size() + 1> hex{};
-    sodium_bin2hex(hex.data(), hex.size(), bytes.data(), bytes.size());
-    return hex.data();
+std::string new_seat_id() { return random_hex_id(16); }
+
+// A join of the room a directory claim found, with nothing else to say.
+JoinRoomRequest by_name(const std::string& room) {
+    JoinRoomRequest join;
+    join.name = room;
+    return join;
 }
 
 std::optional<RelayError> refusal_named(const std::string& status) {
@@ -60,14 +59,44 @@ void Session::resume_reading() {
 void Session::cluster_join_random() {
     const auto seat = new_seat_id();
     context_->cluster->claim_random(identity_->app_version, seat, after_directory([this, seat](const DirectoryAnswer& answer) {
-                                        if (answer.status == "none")
-                                            return take_placement(room_refusal(RelayError::no_room), false);
-                                        if (!answer.ok())
-                                            return enqueue(
-                                                outgoing::join_failed(RelayError::cluster_unavailable, unavailable_message));
-                                        if (answer.node == context_->cluster->node()) return join_claimed(answer.room, true);
-                                        send_redirect(answer.node, answer.room, seat);
+                                        after_random_claim(answer, seat);
                                     }));
+}
+
+void Session::after_random_claim(const DirectoryAnswer& answer, const std::string& seat) {
+    if (answer.status == "none") return take_placement(room_refusal(RelayError::no_room), false);
+    if (!answer.ok()) return enqueue(outgoing::join_failed(RelayError::cluster_unavailable, unavailable_message));
+    if (answer.node == context_->cluster->node()) return join_claimed(by_name(answer.room), true);
+    send_redirect(answer.node, answer.room, seat);
+}
+
+void Session::cluster_join_random_or_create(const CreateRoomRequest& request) {
+    const auto seat = new_seat_id();
+    awaiting_directory_ = true;
+    context_->cluster->claim_random_or_create(
+        identity_->app_version, seat, request, [self = shared_from_this(), seat, request](const DirectoryAnswer& answer) {
+            // A room the directory just made for this node is made here at once, on the directory's
+            // strand: a player the directory sends to it next finds it made.
+            std::optional<std::variant<Placement, RequestError>> created;
+            if (answer.status == "created")
+                created = self->context_->directory->create(self->weak_from_this(), *self->identity_, request);
+            net::post(self->ws_.get_executor(), [self, seat, request, answer, created = std::move(created)]() mutable {
+                if (created) {
+                    if (self->failed_) {
+                        if (auto* placed = std::get_if<Placement>(&*created)) self->context_->directory->leave(*placed, false);
+                    } else {
+                        self->take_placement(std::move(*created), true);
+                    }
+                } else if (answer.status == "name_in_use") {
+                    self->take_placement(room_refusal(RelayError::name_in_use, request.name), true);
+                } else if (answer.status == "unavailable") {
+                    self->enqueue(outgoing::create_failed(RelayError::cluster_unavailable, unavailable_message));
+                } else {
+                    self->after_random_claim(answer, seat);
+                }
+                self->resume_reading();
+            });
+        });
 }
 
 void Session::cluster_join_room(const JoinRoomRequest& request) {
@@ -83,7 +112,7 @@ void Session::cluster_join_room(const JoinRoomRequest& request) {
             // A seat of random matchmaking held for this player: once taken it is gone, so a ticket serves once.
             return cluster.take_seat(
                 request.name, ticket->seat, after_directory([this, name = request.name](const DirectoryAnswer& answer) {
-                    if (answer.ok()) return join_claimed(name, true);
+                    if (answer.ok()) return join_claimed(by_name(name), true);
                     if (answer.status == "unavailable") {
                         return enqueue(outgoing::join_failed(RelayError::cluster_unavailable, unavailable_message));
                     }
@@ -92,15 +121,15 @@ void Session::cluster_join_room(const JoinRoomRequest& request) {
                 }));
         }
     }
-    cluster.claim_named(request.name, identity_->app_version, after_directory([this](const DirectoryAnswer& answer) {
-                            if (answer.ok()) return join_claimed(answer.room, false);
+    cluster.claim_named(request.name, identity_->app_version, after_directory([this, request](const DirectoryAnswer& answer) {
+                            if (answer.ok()) return join_claimed(request, false);
                             if (answer.status == "elsewhere") return send_redirect(answer.node, answer.room, {});
                             const auto refused = refusal_named(answer.status);
                             if (!refused)
                                 return enqueue(outgoing::join_failed(RelayError::cluster_unavailable, unavailable_message));
-                            // A full or closed room still takes back its own inactive player, whose seat it kept.
+                            // A full or closed room still takes back its own player, whose seat it kept.
                             if (*refused != RelayError::room_not_found) {
-                                if (auto back = context_->directory->rejoin(weak_from_this(), *identity_, answer.room)) {
+                                if (auto back = context_->directory->rejoin(weak_from_this(), *identity_, request)) {
                                     placement_ = std::move(*back);
                                     return;
                                 }
@@ -124,11 +153,12 @@ void Session::cluster_create(const CreateRoomRequest& request) {
                               }));
 }
 
-void Session::join_claimed(const std::string& room, bool random) {
+void Session::join_claimed(const JoinRoomRequest& request, bool random) {
     // The directory counted this player's seat; a join that does not happen gives it back.
     auto& cluster = *context_->cluster;
+    const auto& room = request.name;
     if (failed_) return cluster.seat_freed(room);
-    auto result = context_->directory->join_named(weak_from_this(), *identity_, room);
+    auto result = context_->directory->join_named(weak_from_this(), *identity_, request);
     if (auto* placed = std::get_if<Placement>(&result)) {
         if (placed->returning) cluster.seat_freed(room); // its old seat was counted already
         placement_ = std::move(*placed);

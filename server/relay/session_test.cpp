@@ -83,6 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A client of version 2 would wait for its spins as remote calls, which this relay no longer sends.
         RefusedHello{R"({"op":"hello","protocol":2,"app_id":"wickspin","app_version":"1","nickname":"a","user_id":"u"})",
                      "version_mismatch"},
+        // One of version 3 would lose its match to a dropped connection, knowing no rejoin.
+        RefusedHello{R"({"op":"hello","protocol":3,"app_id":"wickspin","app_version":"1","nickname":"a","user_id":"u"})",
+                     "version_mismatch"},
         RefusedHello{protocol::request::hello("other-game", "1", "a", "u"), "wrong_app"}));
 
 TEST(RelayHello, the_client_transport_reports_a_refused_hello_as_a_failed_connection) {

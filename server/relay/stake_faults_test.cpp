@@ -1,13 +1,16 @@
 // Match stakes against the real backend binary when it freezes or stops, with a relay that cannot
 // take stakes, and with a relay binary that stops (SIGTERM) or dies (SIGKILL) while matches are
 // under way: every party agrees on what was taken.
+#include <algorithm>
 #include <csignal>
+#include <exception>
 #include <functional>
 
 #include <boost/asio/ip/tcp.hpp>
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include "testsupport/net/tcp_proxy.h"
 #include "testsupport/process/server_process.h"
 #include "testsupport/server/api_test_support.h"
 #include "testsupport/server/relay_test_harness.h"
@@ -65,12 +68,13 @@ protected:
         player->connect_and_wait();
         return player;
     }
-    // Alice and Bob in one room (the league match's, invisible, when `league`), Bob about to start.
+    // Alice and Bob in one room (the league match's, invisible, when `league`), Bob about to start;
+    // Bob at `bob_url` when given (behind a proxy, say).
     struct Pair {
         std::unique_ptr<TestPlayer> alice, bob;
     };
-    Pair meet(const std::string& url, bool league = false) {
-        Pair pair{signed_in(url, "alice", alice_), signed_in(url, "bob", bob_)};
+    Pair meet(const std::string& url, bool league = false, const std::string& bob_url = {}) {
+        Pair pair{signed_in(url, "alice", alice_), signed_in(bob_url.empty() ? url : bob_url, "bob", bob_)};
         pair.alice->client().create_room(league ? kLeagueRoom : "room", net::RoomOptions{!league, true, 2});
         pair.alice->expect(RelayEventKind::JoinedRoom);
         pair.bob->client().join_room(league ? kLeagueRoom : "room");
@@ -83,12 +87,12 @@ protected:
             api_support::post_form(api_.api_port(), "/api/login_api.php", {{"email", email}, {"password", password}});
         return answer.json()["data"]["wallet_coins"].get<long long>();
     }
-    long long alice_wallet() { return wallet_of("alice@x.io", "pw-a"); }
-    long long bob_wallet() { return wallet_of("bob@x.io", "pw-b"); }
+    long long alice_wallet() { return wallet_of("alice@x.io", "pw-a-secret"); }
+    long long bob_wallet() { return wallet_of("bob@x.io", "pw-b-secret"); }
 
     testsupport::ServerProcess api_{api_start()};
-    api_support::SignedIn alice_ = api_support::sign_up_and_in(api_.api_port(), "Alice", "alice@x.io", "pw-a");
-    api_support::SignedIn bob_ = api_support::sign_up_and_in(api_.api_port(), "Bob", "bob@x.io", "pw-b");
+    api_support::SignedIn alice_ = api_support::sign_up_and_in(api_.api_port(), "Alice", "alice@x.io", "pw-a-secret");
+    api_support::SignedIn bob_ = api_support::sign_up_and_in(api_.api_port(), "Bob", "bob@x.io", "pw-b-secret");
 };
 
 // Thaws a frozen process whatever the test's end.
@@ -203,6 +207,53 @@ TEST_F(StakeFaults, a_stopping_relay_whose_matches_are_decided_stops_at_once_and
     EXPECT_EQ(relay.WaitExit(patience), 0) << "nothing is left to wait for";
     EXPECT_EQ(alice_wallet(), 900);
     EXPECT_EQ(bob_wallet(), 900);
+}
+
+// Alice's device has decided the match; Bob's line drops before his has. The stop waits for Bob,
+// who is away with his place kept: he takes it back, decides, and only then does the relay close,
+// with both stakes kept.
+TEST_F(StakeFaults, a_stopping_relay_waits_for_a_player_away_after_a_drop_to_come_back_and_decide) {
+    testsupport::ServerProcess relay(relay_start(with_key() + "stop_grace_ms = 600000\n"));
+    testsupport::TcpProxy line("127.0.0.1:" + std::to_string(relay.relay_port()));
+    auto pair = meet(url_of(relay), false, "ws://" + line.address() + "/relay");
+    pair.alice->expect(RelayEventKind::PlayerEntered);
+    start(pair);
+    for (auto* player : {pair.alice.get(), pair.bob.get()}) {
+        player->expect(RelayEventKind::RpcReceived, method_is("LoadGameScene"));
+    }
+    pair.alice->client().report_match_decided();
+    // The relay hears it before the drop: a call answered after it.
+    pair.alice->client().rpc("done", net::RpcTarget::All);
+    pair.alice->expect(RelayEventKind::RpcReceived, method_is("done"));
+    line.Reset();
+    pair.bob->expect(RelayEventKind::Disconnected);
+    EXPECT_TRUE(pair.alice->expect(RelayEventKind::PlayerLeft).inactive);
+
+    relay.Signal(SIGTERM);
+    // Bob comes back once the drain has begun, as the relay tells a load balancer (a connection
+    // still in its handshake as the drain begins is cut, a request or a rejoin alike).
+    const auto draining = [&] {
+        try {
+            return api_support::http_get(relay.relay_port(), "/healthz").status == 503U;
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+    ASSERT_TRUE(eventually(draining));
+    ASSERT_TRUE(pair.bob->client().reconnect_and_rejoin());
+    EXPECT_TRUE(pair.bob->expect(RelayEventKind::JoinedRoom).rejoined) << "a stopping relay still takes a player back";
+    pair.alice->expect(RelayEventKind::PlayerEntered);
+    EXPECT_TRUE(pair.alice->all_of(RelayEventKind::Closing).empty()) << "the match ran on while Bob was away";
+    pair.bob->client().report_match_decided();
+    for (auto* player : {pair.alice.get(), pair.bob.get()}) {
+        EXPECT_EQ(player->expect(RelayEventKind::Closing).code, "server_stopping") << player->nickname();
+    }
+    EXPECT_EQ(relay.WaitExit(patience), 0);
+    EXPECT_EQ(alice_wallet(), 900) << "a match played to its decision keeps its stakes";
+    EXPECT_EQ(bob_wallet(), 900) << "taken once: the rejoin took no stake";
+    const auto calls = pair.bob->all_of(RelayEventKind::RpcReceived);
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), method_is("LoadGameScene")), 1) << "the start is not sent again";
+    EXPECT_EQ(pair.bob->all_of(RelayEventKind::StakeTaken).size(), 1U);
 }
 
 TEST_F(StakeFaults, a_second_sigterm_stops_a_draining_relay_at_once) {

@@ -16,7 +16,17 @@ struct CountWindow {
     TimeMs ends_ms = 0;
     int events = 0;  // every event of the window, those still pending included
     int pending = 0; // events not yet settled
+
+    // Whether the window counts at `now_ms`: it has events and has begun and not yet ended.
+    [[nodiscard]] bool is_open(TimeMs now_ms) const { return events > 0 && start_ms <= now_ms && now_ms < ends_ms; }
 };
+
+// Whether `key` is `prefix`, then text without a space, then `suffix`: a key of one account from
+// any address, where address groups hold no space.
+inline bool is_key_around(const std::string& key, const std::string& prefix, const std::string& suffix) {
+    return key.size() >= prefix.size() + suffix.size() && key.starts_with(prefix) && key.ends_with(suffix) &&
+           key.find(' ', prefix.size()) >= key.size() - suffix.size();
+}
 
 class CountWindowStore {
 public:

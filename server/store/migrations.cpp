@@ -172,9 +172,76 @@ CREATE UNIQUE INDEX wallet_ledger_once ON wallet_ledger(account_id, reason, refe
   WHERE reason IN ('starting_wallet', 'opening_balance', 'stake', 'daily_gift', 'stake_refund');
 )sql",
               nullptr},
+    // Devices that sign in again by a long-lived token of their own instead of a kept password; a
+    // session issued to a device ends with it. The expiry indexes serve the prune of ended rows.
+    Migration{7, R"sql(
+CREATE TABLE devices (
+  id {id},
+  token_hash TEXT NOT NULL UNIQUE,
+  account_id BIGINT NOT NULL REFERENCES accounts(id),
+  created_at_ms BIGINT NOT NULL,
+  used_at_ms BIGINT NOT NULL,
+  expires_at_ms BIGINT NOT NULL
+);
+CREATE INDEX devices_by_account ON devices(account_id);
+CREATE INDEX devices_by_expiry ON devices(expires_at_ms);
+ALTER TABLE sessions ADD COLUMN device_id BIGINT;
+CREATE INDEX sessions_by_device ON sessions(device_id);
+CREATE INDEX sessions_by_expiry ON sessions(expires_at_ms);
+CREATE INDEX password_resets_by_expiry ON password_resets(expires_at_ms);
+)sql",
+              nullptr},
+    // The relay's match stake in one call on PostgreSQL: the rules of ledger::take_match_stake, which
+    // SQLite runs in a transaction. A function rather than one statement because the account's row
+    // lock comes first and the lookups after it must see what committed while it was awaited (a
+    // give-back of this start): a VOLATILE function takes a new snapshot for each statement at read
+    // committed, where a single statement keeps the one it began with.
+    Migration{8, "", R"sql(
+CREATE FUNCTION take_match_stake(account BIGINT, match_key TEXT, match_start TEXT, room TEXT, asked BIGINT,
+    now_ms BIGINT, rounds INTEGER, OUT outcome TEXT, OUT stake_change BIGINT, OUT wallet BIGINT)
+  LANGUAGE plpgsql VOLATILE AS $$
+DECLARE
+  round_reference TEXT;
+  given_back_for TEXT;
+BEGIN
+  stake_change := 0;
+  SELECT wallet_coins INTO wallet FROM accounts WHERE id = account AND disabled = 0 FOR NO KEY UPDATE;
+  IF NOT FOUND THEN
+    outcome := 'no_account';
+    RETURN;
+  END IF;
+  FOR stake_round IN 1..rounds LOOP
+    round_reference := CASE WHEN stake_round = 1 THEN match_key ELSE match_key || '#' || stake_round END;
+    SELECT detail INTO given_back_for FROM wallet_ledger
+      WHERE account_id = account AND reason = 'stake_refund' AND reference = round_reference;
+    IF FOUND THEN
+      IF given_back_for = match_start THEN
+        outcome := 'called_off';
+        RETURN;
+      END IF;
+      CONTINUE;
+    END IF;
+    SELECT change_coins INTO stake_change FROM wallet_ledger
+      WHERE account_id = account AND reason = 'stake' AND reference = round_reference;
+    IF FOUND THEN
+      outcome := 'already_applied';
+      RETURN;
+    END IF;
+    stake_change := -LEAST(wallet, asked);
+    wallet := wallet + stake_change;
+    INSERT INTO wallet_ledger (account_id, change_coins, balance, reason, reference, detail, created_at_ms)
+      VALUES (account, stake_change, wallet, 'stake', round_reference, room, now_ms);
+    UPDATE accounts SET wallet_coins = wallet WHERE id = account;
+    outcome := 'applied';
+    RETURN;
+  END LOOP;
+  outcome := 'called_off';
+END
+$$;
+)sql"},
     // The operator console: its operators (never players), their sessions, and the audit log of
     // every action they take.
-    Migration{7, R"sql(
+    Migration{9, R"sql(
 CREATE TABLE operators (
   id {id},
   name TEXT NOT NULL UNIQUE,

@@ -75,14 +75,15 @@ TEST_P(OperatorStoreTest, accounts_are_found_by_id_name_or_e_mail_in_any_case_wi
 TEST_P(OperatorStoreTest, ending_an_accounts_sessions_ends_them_all_and_no_others) {
     const auto asha = account("Asha", "asha@example.com");
     const auto ben = account("Ben", "ben@example.com");
-    store_->add_session("a1", asha, 1, 1000);
-    store_->add_session("a2", asha, 1, 1000);
-    store_->add_session("b1", ben, 1, 1000);
-    EXPECT_EQ(store_->end_sessions(asha), 2);
+    store_->open_session(asha, {"a1", 1000, "", 0, 20}, 1);
+    store_->open_session(asha, {"a2", 1000, "a2-device", 5000, 20}, 1);
+    store_->open_session(ben, {"b1", 1000, "b1-device", 5000, 20}, 1);
+    EXPECT_EQ(store_->end_account_sessions(asha), 3) << "two sessions and a device";
     EXPECT_FALSE(store_->session_account("a1", 2));
     EXPECT_FALSE(store_->session_account("a2", 2));
+    EXPECT_FALSE(store_->renew_device("a2-device", {"a3", 1000, "a3-device", 5000, 20}, 2));
     EXPECT_EQ(store_->session_account("b1", 2), ben);
-    EXPECT_EQ(store_->end_sessions(asha), 0);
+    EXPECT_EQ(store_->end_account_sessions(asha), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, OperatorStoreTest, ::testing::Values(Engine::sqlite, Engine::postgres),

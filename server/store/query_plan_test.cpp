@@ -1,9 +1,12 @@
-// The plans of the statements on the hot paths (a stake, a wallet read, a daily gift, a session
-// check, a sign-in's lookup and its limits): each must reach its rows through an index that bounds
-// them, so that a player's history never makes the next call slower. The store runs on connections
-// that ask the engine for the plan of every statement they run (SQLite's EXPLAIN QUERY PLAN;
-// PostgreSQL's EXPLAIN of the prepared statement, with both the generic and the custom plan), over
-// tables filled like a busy server's, and every statement run must have the plan expected of it.
+// The plans of the statements on the hot paths (a stake, a match stake and its give-back, a wallet
+// read, a daily gift, a session check, a sign-in's lookup and its limits): each must reach its rows
+// through an index that bounds them, so that a player's history never makes the next call slower.
+// The store runs on connections that ask the engine for the plan of every statement they run
+// (SQLite's EXPLAIN QUERY PLAN; PostgreSQL's EXPLAIN of the prepared statement, with both the
+// generic and the custom plan), over tables filled like a busy server's, and every statement run
+// must have the plan expected of it. EXPLAIN shows nothing of what a PostgreSQL function runs: a
+// call of one is run on a side connection first, in a transaction rolled back, with auto_explain
+// giving the plans of every statement inside it.
 #include <deque>
 #include <map>
 #include <regex>
@@ -13,6 +16,7 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <pqxx/pqxx>
 
 #include "server/store/postgres_connection.h"
 #include "server/store/sql_store.h"
@@ -62,11 +66,65 @@ void add_postgres_accesses(const nlohmann::json& node, Accesses& accesses) {
     for (const auto& child : node.value("Plans", nlohmann::json::array())) add_postgres_accesses(child, accesses);
 }
 
+// Statements that call a PostgreSQL function: their plans are those of the statements it runs.
+const std::set<std::string> function_calls{"match_stake_at_once"};
+
+// The notices of a connection, as they come.
+class Notices final : public pqxx::errorhandler {
+public:
+    explicit Notices(pqxx::connection_base& connection) : pqxx::errorhandler(connection) {}
+    bool operator()(const char message[]) noexcept override {
+        try {
+            received.emplace_back(message);
+        } catch (...) {
+            // out of memory: this plan goes unchecked
+        }
+        return false;
+    }
+    std::vector<std::string> received;
+};
+
+// The accesses of every statement `statement` runs, itself and any inside a function it calls, on a
+// connection of its own to `url`, under the generic and then the custom plan, each in a transaction
+// rolled back so that nothing of it stays. The connection must be allowed to load auto_explain
+// (the test cluster's owner is).
+std::vector<Accesses> nested_plans(const std::string& url, const SqlStatement& statement, const std::vector<SqlValue>& params) {
+    pqxx::connection side(postgres_connect_string(url));
+    Notices notices(side);
+    {
+        pqxx::nontransaction setup(side);
+        setup.exec("LOAD 'auto_explain'; SET auto_explain.log_min_duration = 0; SET auto_explain.log_nested_statements = on; "
+                   "SET auto_explain.log_format = json; SET auto_explain.log_level = notice; SET client_min_messages = notice");
+    }
+    side.prepare(statement.name, statement.text);
+    std::vector<const char*> values;
+    for (const auto& param : params) values.push_back(param ? param->c_str() : nullptr);
+    std::vector<Accesses> found;
+    for (const char* mode : {"force_generic_plan", "force_custom_plan"}) {
+        {
+            pqxx::work trial(side);
+            trial.exec(std::string("SET LOCAL plan_cache_mode = ") + mode);
+            notices.received.clear();
+            trial.exec_prepared(statement.name, pqxx::prepare::make_dynamic_params(values));
+            trial.abort();
+        }
+        Accesses accesses;
+        for (const auto& notice : notices.received) {
+            const auto plan = notice.find('{');
+            if (plan == std::string::npos) continue;
+            add_postgres_accesses(nlohmann::json::parse(notice.substr(plan)).at("Plan"), accesses);
+        }
+        found.push_back(accesses);
+    }
+    return found;
+}
+
 // A connection of the store that, while the log records, asks for the plan of each statement the
-// first time it runs.
+// first time it runs. `url` is PostgreSQL's, for the plans inside functions.
 class PlanningConnection final : public SqlConnection {
 public:
-    PlanningConnection(std::unique_ptr<SqlConnection> inner, PlanLog& log) : inner_(std::move(inner)), log_(log) {}
+    PlanningConnection(std::unique_ptr<SqlConnection> inner, PlanLog& log, std::string url = {})
+        : inner_(std::move(inner)), log_(log), url_(std::move(url)) {}
 
     SqlDialect dialect() const override { return inner_->dialect(); }
     void begin(bool write) override { inner_->begin(write); }
@@ -88,6 +146,7 @@ private:
     std::vector<Accesses> plans(const SqlStatement& statement, const std::vector<SqlValue>& params) {
         if (dialect() == SqlDialect::sqlite)
             return {sqlite_accesses(run_text(std::string("EXPLAIN QUERY PLAN ") + statement.text, params))};
+        if (function_calls.contains(statement.name)) return nested_plans(url_, statement, params);
         // The server prepares each statement once and may run it on a generic plan: both must hold.
         const std::string prepared = "planned_" + std::string(statement.name);
         inner_->run_script("PREPARE " + prepared + " AS " + statement.text);
@@ -108,6 +167,7 @@ private:
 
     std::unique_ptr<SqlConnection> inner_;
     PlanLog& log_;
+    std::string url_;
     std::deque<std::string> texts_; // the statements' texts and names live as long as their prepared forms
     std::deque<std::string> names_;
 };
@@ -127,7 +187,23 @@ const std::vector<Expected> expected_plans{
     {"enabled_balance", {"accounts:primary key"}, {"accounts:accounts_pkey"}},
     {"stake_at_once", {}, {"accounts:accounts_pkey", "wallet_ledger:wallet_ledger_once"}},
     {"daily_gift_at_once", {}, {"accounts:accounts_pkey", "wallet_ledger:wallet_ledger_once"}},
+    {"wallet_entry_change_and_detail", {"wallet_ledger:wallet_ledger_once"}, {"wallet_ledger:wallet_ledger_once"}},
+    // Every statement of the function, the insert's check of its account's key among them.
+    {"match_stake_at_once", {}, {"accounts:accounts_pkey", "wallet_ledger:wallet_ledger_once"}},
     {"insert_session", {}, {}},
+    // A sign-in's session and device, the account's newest kept; a remembered device's sign-in.
+    {"insert_device", {}, {}},
+    {"trim_device_sessions",
+     {"devices:devices_by_account", "sessions:sessions_by_account"},
+     {"devices:devices_by_account", "sessions:sessions_by_account"}},
+    {"trim_devices", {"devices:devices_by_account"}, {"devices:devices_by_account"}},
+    {"trim_sessions", {"sessions:sessions_by_account"}, {"sessions:sessions_by_account"}},
+    {"live_device",
+     {"d:sqlite_autoindex_devices_1", "a:primary key"},
+     {"devices:devices_token_hash_key", "accounts:accounts_pkey"}},
+    {"replace_device_token", {"devices:primary key"}, {"devices:devices_token_hash_key"}},
+    {"delete_device_sessions", {"sessions:sessions_by_device"}, {"sessions:sessions_by_device"}},
+    {"account_by_id", {"accounts:primary key"}, {"accounts:accounts_pkey"}},
     {"session_owner", {"s:sqlite_autoindex_sessions_1", "a:primary key"}, {"sessions:sessions_pkey", "accounts:accounts_pkey"}},
     {"account_by_email_key", {"accounts:sqlite_autoindex_accounts_1"}, {"accounts:accounts_email_key_key"}},
     {"count_windows_commit_without_flush", {}, {}},
@@ -139,12 +215,12 @@ const std::vector<Expected> expected_plans{
     {"delete_ended_unlocked_count_windows", {}, {"count_windows:count_windows_by_end", "count_windows:count_windows_pkey"}},
 };
 // Statements only one engine runs.
-const std::set<std::string> sqlite_only{"lock_wallet_row", "insert_wallet_entry", "set_balance_of", "delete_ended_count_windows"};
-const std::set<std::string> postgres_only{"stake_at_once", "daily_gift_at_once", "delete_ended_unlocked_count_windows",
-                                          "count_windows_commit_without_flush"};
+const std::set<std::string> sqlite_only{"delete_ended_count_windows"};
+const std::set<std::string> postgres_only{"stake_at_once", "daily_gift_at_once", "match_stake_at_once",
+                                          "delete_ended_unlocked_count_windows", "count_windows_commit_without_flush"};
 
 // Tables as a server's after a while: 2,000 accounts, ten of them with 3,000 stakes each, 2,000
-// sessions and 2,000 open count windows. PostgreSQL's statistics are what its autovacuum keeps.
+// sessions, 2,000 remembered devices and 2,000 open count windows. PostgreSQL's statistics are what its autovacuum keeps.
 void fill(SqlConnection& db) {
     const std::string numbers = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) ";
     db.run_script(numbers +
@@ -156,8 +232,11 @@ void fill(SqlConnection& db) {
                   "SELECT a.id, -1, 1000000, 'stake', 'm' || n.i, 'room', 0 FROM accounts a CROSS JOIN n "
                   "WHERE a.email_key IN ('p1@x.io', 'p2@x.io', 'p3@x.io', 'p4@x.io', 'p5@x.io', 'p6@x.io', 'p7@x.io', "
                   "'p8@x.io', 'p9@x.io', 'p10@x.io')");
+    // A session and a remembered device for each account (ids 2 to 2001), as players come and go.
     db.run_script(numbers + "INSERT INTO sessions (token_hash, account_id, created_at_ms, expires_at_ms) "
-                            "SELECT 't' || i, (SELECT MAX(id) FROM accounts), 0, 9000000000000 FROM n WHERE i <= 2000");
+                            "SELECT 't' || i, i + 1, 0, 9000000000000 FROM n WHERE i <= 2000");
+    db.run_script(numbers + "INSERT INTO devices (token_hash, account_id, created_at_ms, used_at_ms, expires_at_ms) "
+                            "SELECT 'd' || i, i + 1, 0, 0, 9000000000000 FROM n WHERE i <= 2000");
     db.run_script(numbers + "INSERT INTO count_windows (window_key, start_ms, ends_ms, events, pending) "
                             "SELECT 'w' || i, 0, 9000000000000, 1, 0 FROM n WHERE i <= 2000");
     if (db.dialect() == SqlDialect::postgres) db.run_script("ANALYZE");
@@ -171,7 +250,9 @@ protected:
             if (!url) GTEST_SKIP() << api::testing::no_postgres_message;
             schema_ = std::make_unique<api::testing::ScratchSchema>(*url);
         }
-        store_ = std::make_unique<SqlStore>([this] { return std::make_unique<PlanningConnection>(connect(), log_); }, 1);
+        store_ = std::make_unique<SqlStore>(
+            [this] { return std::make_unique<PlanningConnection>(connect(), log_, schema_ ? schema_->url() : std::string()); },
+            1);
         fill(*connect());
     }
 
@@ -195,10 +276,14 @@ TEST_P(QueryPlans, every_statement_of_a_hot_path_reaches_its_rows_through_a_boun
     log_.recording = true;
     EXPECT_EQ(store_->take_stake(rich->id, "new-match", "room", 100, now).outcome, WalletOutcome::applied);
     EXPECT_EQ(store_->take_stake(rich->id, "m17", "room", 100, now).outcome, WalletOutcome::already_applied);
+    // A match given back before its stake came, then started again: every lookup of the rounds runs.
+    EXPECT_EQ(store_->give_back_stake(rich->id, "replayed", "start-1", now).outcome, WalletOutcome::applied);
+    EXPECT_EQ(store_->take_match_stake(rich->id, {"replayed", "start-2", "room"}, 100, now).outcome, WalletOutcome::applied);
     EXPECT_EQ(store_->claim_daily_gift(rich->id, "2027-01-15", 300, now).outcome, WalletOutcome::applied);
     EXPECT_TRUE(store_->wallet_state(rich->id, "2027-01-15")->gift_claimed);
-    store_->add_session("digest", rich->id, now, now + 1000);
+    store_->open_session(rich->id, {"digest", now + 1000, "device-digest", now + 2000, 20}, now);
     EXPECT_EQ(store_->session_account("digest", now), rich->id);
+    EXPECT_TRUE(store_->renew_device("device-digest", {"digest-2", now + 1000, "device-digest-2", now + 2000, 20}, now));
     EXPECT_TRUE(store_->find_account_by_email_key("p2@x.io"));
     store_->change_count_windows({"signin:a", "signin:b"}, now, [](std::vector<CountWindow>& windows) {
         for (auto& window : windows) window.events = 1;

@@ -32,8 +32,6 @@ constexpr SqlStatement accounts_matching{
     "SELECT id, name, email, login_type, password_hash, social_id, wallet_coins, disabled, created_at_ms FROM accounts "
     "WHERE id <> 1 AND (CAST(id AS TEXT) = $1 OR lower(name) LIKE $2 ESCAPE '\\' OR lower(email) LIKE $2 ESCAPE '\\') "
     "ORDER BY id LIMIT $3"};
-constexpr SqlStatement count_account_sessions{"count_account_sessions", "SELECT COUNT(*) FROM sessions WHERE account_id = $1"};
-constexpr SqlStatement delete_account_sessions{"delete_account_sessions", "DELETE FROM sessions WHERE account_id = $1"};
 
 std::optional<Operator> first_operator(const std::vector<SqlRow>& rows) {
     if (rows.empty()) return std::nullopt;
@@ -118,14 +116,6 @@ std::vector<Account> SqlStore::search_accounts(const std::string& text, int limi
             accounts.push_back(account_from_row(row));
         }
         return accounts;
-    });
-}
-
-int SqlStore::end_sessions(AccountId account) {
-    return in_transaction(true, [&](SqlConnection& db) {
-        const auto count = static_cast<int>(as_int(db.run(count_account_sessions, {sql_int(account)}).front()[0]));
-        db.run(delete_account_sessions, {sql_int(account)});
-        return count;
     });
 }
 

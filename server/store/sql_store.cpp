@@ -30,12 +30,46 @@ constexpr SqlStatement accounts_page{"accounts_page",
 constexpr SqlStatement update_disabled{"update_disabled", "UPDATE accounts SET disabled = $2 WHERE id = $1 RETURNING id"};
 constexpr SqlStatement update_password{"update_password", "UPDATE accounts SET password_hash = $2 WHERE id = $1"};
 
-constexpr SqlStatement insert_session{
-    "insert_session", "INSERT INTO sessions (token_hash, account_id, created_at_ms, expires_at_ms) VALUES ($1, $2, $3, $4)"};
 constexpr SqlStatement session_owner{"session_owner",
                                      "SELECT s.account_id FROM sessions s JOIN accounts a ON a.id = s.account_id "
                                      "WHERE s.token_hash = $1 AND s.expires_at_ms > $2 AND a.disabled = 0"};
-constexpr SqlStatement delete_sessions{"delete_sessions", "DELETE FROM sessions WHERE account_id = $1"};
+constexpr SqlStatement delete_sessions{"delete_sessions", "DELETE FROM sessions WHERE account_id = $1 RETURNING 1"};
+constexpr SqlStatement delete_devices{"delete_devices", "DELETE FROM devices WHERE account_id = $1 RETURNING 1"};
+constexpr SqlStatement insert_session{"insert_session",
+                                      "INSERT INTO sessions (token_hash, account_id, created_at_ms, expires_at_ms, device_id) "
+                                      "VALUES ($1, $2, $3, $4, $5)"};
+constexpr SqlStatement insert_device{"insert_device",
+                                     "INSERT INTO devices (token_hash, account_id, created_at_ms, used_at_ms, expires_at_ms) "
+                                     "VALUES ($1, $2, $3, $3, $4) RETURNING id"};
+// The newest `keep` of an account's sessions and devices stay; a device beyond them ends with its sessions.
+constexpr SqlStatement trim_sessions{"trim_sessions",
+                                     "DELETE FROM sessions WHERE account_id = $1 AND token_hash NOT IN (SELECT token_hash "
+                                     "FROM sessions WHERE account_id = $1 ORDER BY created_at_ms DESC, token_hash LIMIT $2)"};
+constexpr SqlStatement trim_device_sessions{
+    "trim_device_sessions", "DELETE FROM sessions WHERE account_id = $1 AND device_id IS NOT NULL AND device_id NOT IN "
+                            "(SELECT id FROM devices WHERE account_id = $1 ORDER BY id DESC LIMIT $2)"};
+constexpr SqlStatement trim_devices{"trim_devices", "DELETE FROM devices WHERE account_id = $1 AND id NOT IN "
+                                                    "(SELECT id FROM devices WHERE account_id = $1 ORDER BY id DESC LIMIT $2)"};
+constexpr SqlStatement live_device{"live_device", "SELECT d.id FROM devices d JOIN accounts a ON a.id = d.account_id "
+                                                  "WHERE d.token_hash = $1 AND d.expires_at_ms > $2 AND a.disabled = 0"};
+// Only the renewal that still finds the old token replaces it: two racing uses of one token get one sign-in.
+constexpr SqlStatement replace_device_token{"replace_device_token",
+                                            "UPDATE devices SET token_hash = $3, used_at_ms = $4, expires_at_ms = $5 "
+                                            "WHERE id = $1 AND token_hash = $2 RETURNING account_id"};
+constexpr SqlStatement delete_device_sessions{"delete_device_sessions", "DELETE FROM sessions WHERE device_id = $1"};
+constexpr SqlStatement delete_device{"delete_device", "DELETE FROM devices WHERE id = $1"};
+constexpr SqlStatement device_by_token{"device_by_token", "SELECT id FROM devices WHERE token_hash = $1"};
+constexpr SqlStatement delete_session{"delete_session", "DELETE FROM sessions WHERE token_hash = $1 RETURNING 1"};
+constexpr SqlStatement prune_sessions{"prune_sessions", "DELETE FROM sessions WHERE expires_at_ms <= $1 RETURNING 1"};
+constexpr SqlStatement prune_device_sessions{
+    "prune_device_sessions",
+    "DELETE FROM sessions WHERE device_id IN (SELECT id FROM devices WHERE expires_at_ms <= $1) RETURNING 1"};
+constexpr SqlStatement prune_devices{"prune_devices", "DELETE FROM devices WHERE expires_at_ms <= $1 RETURNING 1"};
+constexpr SqlStatement prune_resets{"prune_resets",
+                                    "DELETE FROM password_resets WHERE used = 1 OR expires_at_ms <= $1 RETURNING 1"};
+constexpr SqlStatement count_account_rows{"count_account_rows", "SELECT (SELECT COUNT(*) FROM sessions WHERE account_id = $1), "
+                                                                "(SELECT COUNT(*) FROM devices WHERE account_id = $1), "
+                                                                "(SELECT COUNT(*) FROM password_resets WHERE account_id = $1)"};
 
 constexpr SqlStatement insert_reset{"insert_reset",
                                     "INSERT INTO password_resets (account_id, secret_hash, new_password_hash, created_at_ms, "
@@ -43,6 +77,10 @@ constexpr SqlStatement insert_reset{"insert_reset",
 constexpr SqlStatement reset_by_secret{
     "reset_by_secret",
     "SELECT id, account_id, new_password_hash, expires_at_ms FROM password_resets WHERE secret_hash = $1 AND used = 0"};
+constexpr SqlStatement pending_reset{"pending_reset",
+                                     "SELECT r.account_id, r.new_password_hash, r.expires_at_ms FROM password_resets r "
+                                     "JOIN accounts a ON a.id = r.account_id WHERE r.secret_hash = $1 AND r.used = 0 "
+                                     "AND a.disabled = 0"};
 constexpr SqlStatement use_reset{"use_reset", "UPDATE password_resets SET used = 1 WHERE id = $1 AND used = 0 RETURNING id"};
 constexpr SqlStatement void_resets{"void_resets", "UPDATE password_resets SET used = 1 WHERE account_id = $1 AND used = 0"};
 
@@ -129,7 +167,7 @@ WalletChange SqlStore::take_stake(AccountId account, const std::string& match_ke
 }
 
 WalletChange SqlStore::take_match_stake(AccountId account, const StakeClaim& claim, std::int64_t amount, TimeMs now) {
-    return in_transaction(true, [&](SqlConnection& db) { return ledger::take_match_stake(db, account, claim, amount, now); });
+    return in_statements(true, [&](SqlConnection& db) { return ledger::take_match_stake(db, account, claim, amount, now); });
 }
 
 WalletChange SqlStore::give_back_stake(AccountId account, const std::string& match_key, const std::string& start, TimeMs now) {
@@ -160,15 +198,92 @@ bool SqlStore::set_disabled(AccountId id, bool disabled) {
     return in_transaction(true, [&](SqlConnection& db) {
         if (id == computer_account_id) return false;
         const bool found = !db.run(update_disabled, {sql_int(id), sql_int(disabled ? 1 : 0)}).empty();
-        if (found && disabled) db.run(delete_sessions, {sql_int(id)});
+        if (found && disabled) {
+            db.run(delete_sessions, {sql_int(id)});
+            db.run(delete_devices, {sql_int(id)});
+        }
         return found;
     });
 }
 
-void SqlStore::add_session(const std::string& token_hash, AccountId account, TimeMs now, TimeMs expires) {
-    in_statements(true, [&](SqlConnection& db) {
-        db.run(insert_session, {token_hash, sql_int(account), sql_int(now), sql_int(expires)});
+namespace {
+// The session of `issue` for the account (the device's, when it names one), then the account's
+// sessions and devices trimmed to the newest `issue.keep`.
+void add_session_rows(SqlConnection& db, AccountId account, const SessionIssue& issue, TimeMs now,
+                      std::optional<std::int64_t> device) {
+    db.run(insert_session, {issue.session_hash, sql_int(account), sql_int(now), sql_int(issue.session_expires),
+                            device ? sql_int(*device) : SqlValue{}});
+    db.run(trim_device_sessions, {sql_int(account), sql_int(issue.keep)});
+    db.run(trim_devices, {sql_int(account), sql_int(issue.keep)});
+    db.run(trim_sessions, {sql_int(account), sql_int(issue.keep)});
+}
+
+int rows_of(const std::vector<SqlRow>& rows) { return static_cast<int>(rows.size()); }
+} // namespace
+
+void SqlStore::open_session(AccountId account, const SessionIssue& issue, TimeMs now) {
+    in_transaction(true, [&](SqlConnection& db) {
+        std::optional<std::int64_t> device;
+        if (!issue.device_hash.empty()) {
+            device =
+                as_int(db.run(insert_device, {issue.device_hash, sql_int(account), sql_int(now), sql_int(issue.device_expires)})
+                           .front()[0]);
+        }
+        add_session_rows(db, account, issue, now, device);
         return true;
+    });
+}
+
+std::optional<Account> SqlStore::renew_device(const std::string& device_hash, const SessionIssue& issue, TimeMs now) {
+    return in_transaction(true, [&](SqlConnection& db) -> std::optional<Account> {
+        const auto found = db.run(live_device, {device_hash, sql_int(now)});
+        if (found.empty()) return std::nullopt;
+        const auto device = as_int(found.front()[0]);
+        const auto replaced = db.run(
+            replace_device_token, {sql_int(device), device_hash, issue.device_hash, sql_int(now), sql_int(issue.device_expires)});
+        if (replaced.empty()) return std::nullopt;
+        const AccountId account = as_int(replaced.front()[0]);
+        db.run(delete_device_sessions, {sql_int(device)});
+        add_session_rows(db, account, issue, now, device);
+        return first_account(db.run(account_by_id, {sql_int(account)}));
+    });
+}
+
+bool SqlStore::end_session(const std::string& token_hash) {
+    return in_statements(true, [&](SqlConnection& db) { return !db.run(delete_session, {token_hash}).empty(); });
+}
+
+bool SqlStore::end_device(const std::string& device_hash) {
+    return in_transaction(true, [&](SqlConnection& db) {
+        const auto found = db.run(device_by_token, {device_hash});
+        if (found.empty()) return false;
+        db.run(delete_device_sessions, {found.front()[0]});
+        db.run(delete_device, {found.front()[0]});
+        return true;
+    });
+}
+
+int SqlStore::end_account_sessions(AccountId account) {
+    return in_transaction(true, [&](SqlConnection& db) {
+        return rows_of(db.run(delete_sessions, {sql_int(account)})) + rows_of(db.run(delete_devices, {sql_int(account)}));
+    });
+}
+
+PrunedRows SqlStore::prune(TimeMs now) {
+    return in_transaction(true, [&](SqlConnection& db) {
+        PrunedRows pruned;
+        pruned.sessions = rows_of(db.run(prune_device_sessions, {sql_int(now)}));
+        pruned.sessions += rows_of(db.run(prune_sessions, {sql_int(now)}));
+        pruned.devices = rows_of(db.run(prune_devices, {sql_int(now)}));
+        pruned.resets = rows_of(db.run(prune_resets, {sql_int(now)}));
+        return pruned;
+    });
+}
+
+SessionRows SqlStore::session_rows(AccountId account) {
+    return in_statements(false, [&](SqlConnection& db) {
+        const auto row = db.run(count_account_rows, {sql_int(account)}).front();
+        return SessionRows{static_cast<int>(as_int(row[0])), static_cast<int>(as_int(row[1])), static_cast<int>(as_int(row[2]))};
     });
 }
 
@@ -198,7 +313,18 @@ ResetOutcome SqlStore::confirm_password_reset(const std::string& secret_hash, Ti
         db.run(update_password, {reset[1], reset[2]});
         db.run(void_resets, {reset[1]});
         db.run(delete_sessions, {reset[1]});
+        db.run(delete_devices, {reset[1]});
         return ResetOutcome::changed;
+    });
+}
+
+ResetLink SqlStore::find_password_reset(const std::string& secret_hash, TimeMs now) {
+    return in_statements(false, [&](SqlConnection& db) {
+        const auto rows = db.run(pending_reset, {secret_hash});
+        if (rows.empty()) return ResetLink{};
+        const auto& reset = rows.front();
+        if (as_int(reset[2]) <= now) return ResetLink{ResetState::expired, 0, {}};
+        return ResetLink{ResetState::pending, as_int(reset[0]), as_text(reset[1])};
     });
 }
 

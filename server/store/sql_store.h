@@ -36,12 +36,18 @@ public:
     std::optional<WalletState> wallet_state(AccountId account, const std::string& gift_day) override;
     std::vector<WalletEntry> wallet_history(AccountId account, int limit) override;
 
-    void add_session(const std::string& token_hash, AccountId account, TimeMs now, TimeMs expires) override;
+    void open_session(AccountId account, const SessionIssue& issue, TimeMs now) override;
     std::optional<AccountId> session_account(const std::string& token_hash, TimeMs now) override;
-    int end_sessions(AccountId account) override;
+    std::optional<Account> renew_device(const std::string& device_hash, const SessionIssue& issue, TimeMs now) override;
+    bool end_session(const std::string& token_hash) override;
+    bool end_device(const std::string& device_hash) override;
+    int end_account_sessions(AccountId account) override;
+    PrunedRows prune(TimeMs now) override;
+    SessionRows session_rows(AccountId account) override;
 
     void add_password_reset(AccountId account, const std::string& secret_hash, const std::string& new_password_hash, TimeMs now,
                             TimeMs expires) override;
+    ResetLink find_password_reset(const std::string& secret_hash, TimeMs now) override;
     ResetOutcome confirm_password_reset(const std::string& secret_hash, TimeMs now) override;
 
     void ensure_tournaments(const std::string& start_date, TimeMs now) override;

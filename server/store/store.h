@@ -42,6 +42,40 @@ enum class SchemaUse { migrate, require_current };
 
 enum class ResetOutcome { changed, unknown_or_used, expired };
 
+// What a reset link names: a request still waiting for it, with the hash of the new password it
+// was asked with, or why it can no longer be confirmed.
+enum class ResetState { pending, unknown_or_used, expired };
+struct ResetLink {
+    ResetState state = ResetState::unknown_or_used;
+    AccountId account = 0;
+    std::string new_password_hash;
+};
+
+// What a sign-in hands out, as digests: a session, and for a device that is to sign in again by
+// itself a device token (empty: none), long-lived and replaced at each use. An account keeps its
+// newest `keep` sessions and its newest `keep` devices; older ones end.
+struct SessionIssue {
+    std::string session_hash;
+    TimeMs session_expires = 0;
+    std::string device_hash;
+    TimeMs device_expires = 0;
+    int keep = 20;
+};
+
+// Rows an account has in the tables that sign-ins and resets fill, expired ones included.
+struct SessionRows {
+    int sessions = 0;
+    int devices = 0;
+    int resets = 0;
+};
+
+// Rows deleted by a prune: sessions and devices past their expiry, reset links used or expired.
+struct PrunedRows {
+    int sessions = 0;
+    int devices = 0;
+    int resets = 0;
+};
+
 // Why a wallet changed: the reason of its ledger row, and what the row's reference holds.
 namespace wallet_reason {
 constexpr const char* starting_wallet = "starting_wallet"; // a new account's coins
@@ -141,16 +175,29 @@ public:
     // The newest `limit` rows of an account's ledger, oldest first.
     virtual std::vector<WalletEntry> wallet_history(AccountId account, int limit) = 0;
 
-    // Sessions, keyed by a hash of the token; only enabled accounts have valid sessions.
-    virtual void add_session(const std::string& token_hash, AccountId account, TimeMs now, TimeMs expires) = 0;
+    // Sessions, keyed by a hash of the token; only enabled accounts have valid sessions. A session
+    // issued with a device is that device's: it ends with the device.
+    virtual void open_session(AccountId account, const SessionIssue& issue, TimeMs now) = 0;
     virtual std::optional<AccountId> session_account(const std::string& token_hash, TimeMs now) = 0;
-    // Ends every session of the account (its devices must sign in again); answers how many there were.
-    virtual int end_sessions(AccountId account) = 0;
+    // Signs a device in again by its token: the token is replaced by `issue.device_hash` (so each
+    // works once), the device's earlier sessions end and `issue`'s session is its new one. nullopt
+    // for a token unknown, used, expired, or of a disabled account.
+    virtual std::optional<Account> renew_device(const std::string& device_hash, const SessionIssue& issue, TimeMs now) = 0;
+    // Each answers whether there was such a session or device to end.
+    virtual bool end_session(const std::string& token_hash) = 0;
+    virtual bool end_device(const std::string& device_hash) = 0; // and the device's sessions
+    // Ends every session and device of the account ("log out everywhere"); answers how many ended.
+    virtual int end_account_sessions(AccountId account) = 0;
+    // Deletes sessions and devices past their expiry and reset links used or past theirs.
+    virtual PrunedRows prune(TimeMs now) = 0;
+    virtual SessionRows session_rows(AccountId account) = 0;
 
     // Password resets: recorded first, applied only when the link's secret comes back in time.
     virtual void add_password_reset(AccountId account, const std::string& secret_hash, const std::string& new_password_hash,
                                     TimeMs now, TimeMs expires) = 0;
-    // Applies the reset once, ends every session of the account and voids its other pending resets.
+    virtual ResetLink find_password_reset(const std::string& secret_hash, TimeMs now) = 0;
+    // Applies the reset once, ends every session and device of the account and voids its other
+    // pending resets.
     virtual ResetOutcome confirm_password_reset(const std::string& secret_hash, TimeMs now) = 0;
 };
 

@@ -55,6 +55,11 @@ const std::string stake_at_once_text = once_change_text(wallet_reason::stake, "-
 const std::string daily_gift_at_once_text = once_change_text(wallet_reason::daily_gift, "$4::bigint");
 const SqlStatement stake_at_once{"stake_at_once", stake_at_once_text.c_str()};
 const SqlStatement daily_gift_at_once{"daily_gift_at_once", daily_gift_at_once_text.c_str()};
+// PostgreSQL's match stake: the function take_match_stake of the migrations (the rounds after the
+// account's row lock), answering the outcome, the change and the balance.
+constexpr SqlStatement match_stake_at_once{
+    "match_stake_at_once", "SELECT outcome, stake_change, wallet FROM take_match_stake($1::bigint, $2::text, $3::text, $4::text, "
+                           "$5::bigint, $6::bigint, $7::integer)"};
 
 struct LockedWallet {
     std::int64_t balance = 0;
@@ -138,6 +143,25 @@ WalletChange once_at_once(SqlConnection& db, const SqlStatement& statement, Acco
 
 bool postgres(const SqlConnection& db) { return db.dialect() == SqlDialect::postgres; }
 
+WalletOutcome outcome_named(const std::string& name) {
+    if (name == "applied") return WalletOutcome::applied;
+    if (name == "already_applied") return WalletOutcome::already_applied;
+    if (name == "called_off") return WalletOutcome::called_off;
+    if (name == "no_account") return WalletOutcome::no_account;
+    throw StoreError("take_match_stake answered an unknown outcome: " + name);
+}
+
+// take_match_stake's rounds as PostgreSQL's function of that name runs them: one statement, so one round
+// trip with no transaction around it.
+WalletChange match_stake_at_once_on_postgres(SqlConnection& db, AccountId account, const StakeClaim& claim, std::int64_t amount,
+                                             TimeMs now) {
+    if (account == computer_account_id) return {WalletOutcome::no_account, 0, 0};
+    const auto rows = db.run(match_stake_at_once, {sql_int(account), claim.match_key, claim.start, claim.room, sql_int(amount),
+                                                   sql_int(now), sql_int(max_stake_rounds)});
+    const auto& row = rows.at(0);
+    return {outcome_named(as_text(row.at(0))), as_int(row.at(1)), as_int(row.at(2))};
+}
+
 } // namespace
 
 void open_wallet(SqlConnection& db, AccountId account, std::int64_t coins, TimeMs now) {
@@ -159,7 +183,9 @@ std::string stake_reference(const std::string& match_key, int round) {
     return round <= 1 ? match_key : match_key + "#" + std::to_string(round);
 }
 
+// On PostgreSQL a function of the migrations runs these same rounds: a change here is a new migration there.
 WalletChange take_match_stake(SqlConnection& db, AccountId account, const StakeClaim& claim, std::int64_t amount, TimeMs now) {
+    if (postgres(db)) return match_stake_at_once_on_postgres(db, account, claim, std::max<std::int64_t>(amount, 0), now);
     const auto wallet = lock(db, account);
     if (!wallet || wallet->disabled) return {WalletOutcome::no_account, 0, 0};
     for (int round = 1; round <= max_stake_rounds; ++round) {

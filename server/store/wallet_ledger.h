@@ -8,8 +8,8 @@
 #include "server/store/store.h"
 
 // The wallet ledger's rules on one connection, inside a write transaction the caller owns; but on
-// PostgreSQL take_stake and claim_daily_gift are one statement each, atomic by itself, which needs
-// no transaction around it.
+// PostgreSQL take_stake, take_match_stake and claim_daily_gift are one statement each, atomic by
+// itself, which needs no transaction around it.
 // Each change first locks the account's row (a no-op UPDATE: a row lock on PostgreSQL, and on
 // SQLite the writer already holds the database through BEGIN IMMEDIATE), so two changes of one
 // wallet never interleave; the unique (account, reason, reference) index is the second guard.

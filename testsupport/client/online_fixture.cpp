@@ -77,8 +77,8 @@ unsigned short IdpProcess::port() const { return testsupport::ServerProcess::Por
 
 namespace {
 std::string ApiConfig(const std::string& social_provider, const std::string& api_settings) {
-    std::string config =
-        "[api]\nargon2_opslimit = 1\nargon2_memlimit_kib = 64\nservice_key = \"" + std::string(kTestServiceKey) + "\"\n";
+    std::string config = "[api]\nargon2_opslimit = 1\nargon2_memlimit_kib = 64\nsignups_per_address = 1000\nservice_key = \"" +
+                         std::string(kTestServiceKey) + "\"\n";
     // The stand-in's demo application, as scripts/run.sh sets it up.
     if (!social_provider.empty()) config += "social_app_secret = \"" + std::string(idp::kDemoAppSecret) + "\"\n";
     return config + api_settings;
@@ -132,11 +132,13 @@ bool Prints(ClientProcess& client, const std::string& text) {
     return false;
 }
 
-OnlineDevice::OnlineDevice(const std::string& relay_url, const std::string& name, const std::string& api_base_url)
+OnlineDevice::OnlineDevice(const std::string& relay_url, const std::string& name, const std::string& api_base_url,
+                           const std::filesystem::path& data_dir)
     : TestDevice(engine::EngineSettings{name, {}, {1280, 720}}) {
     Run([&] {
         ClientOptions options;
         options.name = name;
+        options.data_dir = data_dir;
         options.relay_url = relay_url;
         if (!api_base_url.empty()) options.api_base_url = api_base_url;
         session_ = std::make_unique<OnlineSession>(engine(), options);
@@ -152,10 +154,18 @@ void OnlineDevice::Tick(double frame) {
     Run([&] {
         engine().Tick(frame);
         auto* wheel = game::FortuneWheelManager::_instance.get();
-        const bool spinning = wheel && wheel->_isStarted;
-        if (spinning && !spinning_) spins.push_back(game::LoginManager::_instance->RandomValue);
-        if (!spinning && spinning_ && wheel) scored.push_back(game::LoginManager::_instance->RandomValue);
-        spinning_ = spinning;
+        if (wheel != wheel_.get()) {
+            wheel_ = wheel;
+            copied_ = 0;
+        }
+        // A ball that lands within the frame it came in (several at once) is counted all the same.
+        if (wheel) {
+            const auto& balls = wheel->ScoredSectors();
+            for (; copied_ < balls.size(); ++copied_) scored.push_back(balls[copied_]);
+        }
+        spinning_ = wheel && wheel->_isStarted;
+        spins = scored;
+        if (spinning_) spins.push_back(game::LoginManager::_instance->RandomValue);
         if (verdict.empty()) {
             AutoPlayer reader(engine(), {});
             verdict = reader.Verdict().value_or("");

@@ -11,6 +11,8 @@
 #include "client/app/client_options.h"
 #include "client/app/online_session.h"
 #include "client/engine/engine.h"
+#include "client/engine/ref.h"
+#include "client/game/match/fortune_wheel_manager.h"
 #include "testsupport/client/test_device.h"
 #include "testsupport/process/child_process.h"
 #include "testsupport/process/server_process.h"
@@ -31,6 +33,8 @@ public:
                  std::vector<std::string> environment);
 
     [[nodiscard]] std::string url() const { return "ws://" + address_ + "/relay"; }
+    [[nodiscard]] const std::string& address() const { return address_; } // HOST:PORT
+    [[nodiscard]] std::string Log() const { return server_.Log(); }
     void Stop();    // SIGTERM, and wait
     void Kill();    // SIGKILL, and wait
     void Restart(); // on the same address
@@ -106,10 +110,12 @@ private:
 bool Prints(ClientProcess& client, const std::string& text);
 
 // One device playing online: a test device with preferences in memory and the client's online
-// session (its relay connection); its backend is at `api_base_url` when given.
+// session (its relay connection); its backend is at `api_base_url` when given. Named, it plays as a
+// guest under that name; else it signs in with what it remembers in `data_dir` (no desktop keyring).
 class OnlineDevice : public testsupport::TestDevice {
 public:
-    OnlineDevice(const std::string& relay_url, const std::string& name, const std::string& api_base_url = {});
+    OnlineDevice(const std::string& relay_url, const std::string& name, const std::string& api_base_url = {},
+                 const std::filesystem::path& data_dir = {});
     ~OnlineDevice();
 
     void Tick(double frame);
@@ -120,15 +126,17 @@ public:
     bool Shown(const std::string& object_name);        // active in the hierarchy
     void Press(const std::string& button_name);
 
-    // Sector of every spin this device has started, and of every ball it has scored (a spin that
-    // another call restarted scores nothing), in order; and whether its wheel turned in the last frame.
-    std::vector<int> spins;
+    // Sector of every ball this device has scored, in order, over all its matches; the same and the
+    // one turning now, if any; and whether its wheel turned at the end of the last frame.
     std::vector<int> scored;
+    std::vector<int> spins;
     [[nodiscard]] bool Turning() const { return spinning_; }
     std::string verdict;
 
 private:
     std::unique_ptr<OnlineSession> session_;
+    engine::Ref<game::FortuneWheelManager> wheel_;
+    std::size_t copied_ = 0; // balls of the wheel's match already in `scored`
     bool spinning_ = false;
 };
 

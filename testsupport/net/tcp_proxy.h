@@ -1,53 +1,49 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
-#include <cstdint>
+#include <cstddef>
 #include <memory>
 #include <string>
-#include <thread>
-
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
 
 namespace wickspin::testsupport {
 
-// A TCP proxy on 127.0.0.1 between a test's client and a real server: a bad network made for a
-// test. Every byte goes on after `delay` (in both directions, in order); while held, nothing goes
-// on until release(); reset_all() resets every connection through it (as a network that drops).
-// Its I/O runs on a thread of its own; every call is safe from any thread.
+// A bad network between a real client and a real server, driven by the test: a TCP proxy on
+// 127.0.0.1 (a free port) that passes every connection on to its target and can delay its bytes,
+// hold them (nothing passes either way for a time, then everything in order, as a phone's network
+// does in a lift), reset connections, and cut the line (reset, and reset every new connection for a
+// time). Its I/O runs on a thread of its own; every call is done when it returns.
 class TcpProxy {
 public:
-    explicit TcpProxy(boost::asio::ip::tcp::endpoint target);
+    // `target` is HOST:PORT.
+    explicit TcpProxy(const std::string& target);
     ~TcpProxy();
     TcpProxy(const TcpProxy&) = delete;
     TcpProxy& operator=(const TcpProxy&) = delete;
 
-    [[nodiscard]] unsigned short port() const { return port_; }
-    // HOST:PORT of the proxy, for a config.
-    [[nodiscard]] std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+    [[nodiscard]] unsigned short port() const;
+    // 127.0.0.1:PORT, for the client to connect to instead of the target.
+    [[nodiscard]] std::string address() const;
 
-    void set_delay(std::chrono::milliseconds delay) { delay_ms_ = delay.count(); }
-    void hold() { held_ = true; }
-    void release();
-    void reset_all();
-    // Connections accepted so far.
-    [[nodiscard]] std::uint64_t accepted() const { return accepted_; }
+    // Every byte read from now on, either way, is passed on this much later (order kept).
+    void Delay(std::chrono::milliseconds latency);
+    // Nothing passes on any connection, nor on those made meanwhile, for `span`; then what waited
+    // goes on in order.
+    void Hold(std::chrono::milliseconds span);
+    // Nothing passes until Release.
+    void HoldUntilReleased();
+    void Release();
+    // Every open connection is reset (RST to both ends); new ones pass as before.
+    void Reset();
+    // Resets every open connection and, for `span`, every new one as soon as it is made.
+    void Cut(std::chrono::milliseconds span);
 
-    struct Shared;
+    // Connections accepted so far, and those open now.
+    [[nodiscard]] std::size_t Accepted() const;
+    [[nodiscard]] std::size_t Open() const;
 
 private:
-    void accept_next();
-
-    boost::asio::io_context io_;
-    boost::asio::ip::tcp::acceptor acceptor_;
-    boost::asio::ip::tcp::endpoint target_;
-    std::shared_ptr<Shared> shared_;
-    std::atomic<std::int64_t> delay_ms_{0};
-    std::atomic<bool> held_{false};
-    std::atomic<std::uint64_t> accepted_{0};
-    unsigned short port_ = 0;
-    std::thread thread_;
+    struct State;
+    std::shared_ptr<State> state_;
 };
 
 } // namespace wickspin::testsupport

@@ -157,6 +157,9 @@ ApiSettings test_settings(const std::filesystem::path& data_dir) {
     settings.workers = 4;
     settings.io_threads = 2;
     settings.tournament_list_cache_ms = 0;
+    // Tests sign many players up from one loopback address; those about the limits set their own.
+    settings.signups_per_address = 1000;
+    settings.resets_per_address = 1000;
     return settings;
 }
 
@@ -172,24 +175,30 @@ RunningBackend::~RunningBackend() {
     server_.reset();
 }
 
-std::string wait_for_reset_secret(const std::filesystem::path& outbox) {
+std::string wait_for_mail(const std::filesystem::path& outbox) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
         if (std::filesystem::exists(outbox)) {
             for (const auto& file : std::filesystem::directory_iterator(outbox)) {
+                // A mail being written is a file of another name, renamed when whole.
+                if (file.path().extension() != ".eml") continue;
                 std::ifstream in(file.path());
-                const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-                std::smatch match;
-                if (std::regex_search(text, match, std::regex("secret=([A-Za-z0-9_-]+)"))) {
-                    std::filesystem::remove(file.path());
-                    return match[1];
-                }
+                std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                std::filesystem::remove(file.path());
+                return text;
             }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return {};
 }
+
+std::string reset_secret_in(const std::string& mail) {
+    std::smatch match;
+    return std::regex_search(mail, match, std::regex("secret=([A-Za-z0-9_-]+)")) ? std::string(match[1]) : std::string();
+}
+
+std::string wait_for_reset_secret(const std::filesystem::path& outbox) { return reset_secret_in(wait_for_mail(outbox)); }
 
 SignedIn sign_up_and_in(unsigned short port, const std::string& name, const std::string& email, const std::string& password) {
     const auto signup =
@@ -216,7 +225,7 @@ std::vector<SignedIn> join_players(unsigned short port, const std::string& tourn
     std::vector<SignedIn> players;
     for (int i = 0; i < count; ++i) {
         const auto name = prefix + std::to_string(i);
-        players.push_back(sign_up_and_in(port, name, name + "@x.io", "pw"));
+        players.push_back(sign_up_and_in(port, name, name + "@x.io", "pw-secret"));
         const auto joined = post_form(port, "/api/joined_tournament_api.php",
                                       {{"tournament_id", tournament_id}, {"user_id", players.back().user_id}, {"name", name}},
                                       players.back().token);

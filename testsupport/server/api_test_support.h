@@ -113,6 +113,10 @@ private:
     std::vector<std::thread> threads_;
 };
 
+// Waits (generously) for a mail in `outbox`, removes it, and answers its text; empty when none came.
+std::string wait_for_mail(const std::filesystem::path& outbox);
+// The secret of the reset link in a mail's text; empty when it has none.
+std::string reset_secret_in(const std::string& mail);
 // Waits (generously) for a reset mail in `outbox`, removes it, and answers the link's secret;
 // empty when none came.
 std::string wait_for_reset_secret(const std::filesystem::path& outbox);

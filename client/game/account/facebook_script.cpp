@@ -36,6 +36,18 @@ void ShowLoginChoicesAgain(const std::string& message) {
     }
 }
 
+// The backend did not take the login (the token refused, the provider or the backend unreachable):
+// the player is signed in to nothing, so the screens opened for the login close and the login
+// choices come back, as after every failed login.
+void SocialSignUpFailed() {
+    if (auto* menus = StartScriptController::instance.get()) {
+        for (auto* screen : {menus->gameModeScreen.get(), menus->tournamentScreen.get()}) {
+            if (screen) screen->SetActive(false);
+        }
+    }
+    ShowLoginChoicesAgain("Facebook login failed. Please try again.");
+}
+
 // Runs `call` on the script that asked, or on the registered one when that has gone.
 template <class Call> auto OnScript(engine::Ref<FacebookScript> asker, Call call) {
     return [asker, call](auto&&... arguments) {
@@ -136,7 +148,10 @@ engine::Routine FacebookScript::SignupAPI(std::string Name, std::string SocialId
     std::optional<BackendAnswer> answer;
     co_await SendBackendRequest(CurrentServices().social_signup_url, std::move(form), answer);
     ++signupsAnswered;
-    if (!answer) co_return;
+    if (!answer) {
+        SocialSignUpFailed();
+        co_return;
+    }
     const std::string status = answer->Text({"Status"});
     Debug::Log("status" + status);
     [[maybe_unused]] const std::string message = answer->Text({"Message"});
@@ -148,12 +163,15 @@ engine::Routine FacebookScript::SignupAPI(std::string Name, std::string SocialId
         if (menus->uppershowcoinstext) menus->uppershowcoinstext->text = std::to_string(StaticString::totalCoins);
         if (menus->tscreencoins) menus->tscreencoins->text = std::to_string(StaticString::totalCoins);
     }
-    if (status != "1") co_return;
-    engine().prefs().SetInt("Coins", StaticString::totalCoins);
     const std::string session_token = answer->Text({"data", "session_token"});
+    if (status != "1" || session_token.empty()) {
+        SocialSignUpFailed();
+        co_return;
+    }
+    engine().prefs().SetInt64("Coins", StaticString::totalCoins);
     if (auto* web = CurrentServices().web) web->SetSessionToken(session_token);
     // The account's wallet is the backend's, which takes its match stakes.
-    CurrentServices().account_session = !session_token.empty();
+    CurrentServices().account_session = true;
     // The room service shows this account to the others once the backend vouches for the token.
     if (CurrentServices().multiplayer) Network().SetAuthValues(StaticString::user_ID, session_token);
 }

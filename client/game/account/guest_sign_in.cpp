@@ -21,7 +21,7 @@ void SignInAsGuest(engine::Engine& engine, const std::string& name) {
     auto& prefs = engine.prefs();
     StaticString::playername = name;
     StaticString::user_ID.clear();
-    StaticString::totalCoins = prefs.HasKey("Coins") ? prefs.GetInt("Coins") : services.starting_wallet;
+    StaticString::totalCoins = prefs.HasKey("Coins") ? prefs.GetInt64("Coins") : services.starting_wallet;
     prefs.SetString("PlayerName", name);
     services.signed_in = true;
     // A guest is no account: nothing vouches for one with the backend or the room service.

@@ -1,5 +1,6 @@
 #include "client/game/account/request_envelope.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <regex>
@@ -31,23 +32,41 @@ std::string BackendAnswer::Text(std::initializer_list<const char*> path) const {
 }
 
 namespace {
-// The integer part of `value`; 0 when int cannot hold it (a NaN, an infinity, a number too large).
-int IntegerPart(double value) {
+// The integer part of `value`; 0 when 64 bits cannot hold it (a NaN, an infinity, a number too large).
+std::int64_t IntegerPart(double value) {
     const double whole = std::trunc(value);
-    constexpr double low = std::numeric_limits<int>::min();
-    constexpr double high = std::numeric_limits<int>::max();
-    return whole >= low && whole <= high ? static_cast<int>(whole) : 0;
+    // 2^63 is exactly a double; every double below it, and from -2^63 on, fits.
+    constexpr double limit = 9223372036854775808.0;
+    return whole >= -limit && whole < limit ? static_cast<std::int64_t>(whole) : 0;
+}
+
+// A whole number written in decimal, read exactly (a double would round a wallet beyond 2^53).
+std::optional<std::int64_t> Decimal(const std::string& text) {
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return value;
 }
 } // namespace
 
-int BackendAnswer::Int(std::initializer_list<const char*> path) const {
+std::int64_t BackendAnswer::Int(std::initializer_list<const char*> path) const {
     const auto* node = Find(path);
     if (!node) return 0;
+    if (node->is_number_integer()) {
+        if (node->is_number_unsigned()) {
+            const auto value = node->get<std::uint64_t>();
+            return value <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+                       ? static_cast<std::int64_t>(value)
+                       : 0;
+        }
+        return node->get<std::int64_t>();
+    }
     if (node->is_number()) return IntegerPart(node->get<double>());
     if (node->is_string()) {
+        const std::string text = node->get<std::string>();
+        if (const auto exact = Decimal(text)) return *exact;
         try {
             std::size_t used = 0;
-            const std::string text = node->get<std::string>();
             const double value = std::stod(text, &used);
             return used == text.size() ? IntegerPart(value) : 0;
         } catch (const std::exception&) {
@@ -58,7 +77,7 @@ int BackendAnswer::Int(std::initializer_list<const char*> path) const {
 }
 
 std::string LoggableBody(const std::string& body) {
-    static const std::regex token(R"re(("session_token"\s*:\s*)"[^"]*")re");
+    static const std::regex token(R"re(("(session|device)_token"\s*:\s*)"[^"]*")re");
     return std::regex_replace(body, token, "$1\"(hidden)\"");
 }
 

@@ -1,6 +1,7 @@
 #include "client/game/account/show_profile_info.h"
 
 #include "client/engine/engine.h"
+#include "client/game/account/sign_in_flow.h"
 #include "client/game/match/game_scene.h"
 #include "client/game/match/static_string.h"
 #include "client/game/menu/start_script_controller.h"
@@ -62,6 +63,8 @@ void ShowProfileInfo::DestroyAllPersistentObjects() {
 }
 
 void ShowProfileInfo::LogOut() {
+    // The backend ends this device's session and device token, so neither signs anyone in afterwards.
+    EndBackendSession();
     engine().prefs().DeleteAll();
     if (auto* credentials = CurrentServices().credentials) credentials->Clear();
     if (auto* web = CurrentServices().web) web->SetSessionToken({});

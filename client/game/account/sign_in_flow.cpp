@@ -21,14 +21,6 @@ void SetChildText(engine::GameObject& object, std::size_t child, const std::stri
 // from here.
 constexpr long kTooManyAttempts = 429;
 
-// What the sign-in form says while sign-ins are limited, from the seconds the backend gives.
-std::string TryAgainMessage(int seconds) {
-    if (seconds <= 0) return "Too many attempts. Try again later.";
-    const auto count = [](int n, const char* unit) { return std::to_string(n) + " " + unit + (n == 1 ? "" : "s"); };
-    const std::string when = seconds < 60 ? count(seconds, "second") : count((seconds + 59) / 60, "minute");
-    return "Too many attempts. Try again in " + when + ".";
-}
-
 void ShowLoginChoices() {
     auto* menus = StartScriptController::instance.get();
     if (!menus || !menus->secondscreen) return;
@@ -59,9 +51,27 @@ void ShowWarning(const engine::Ref<engine::GameObject>& warning, const std::stri
     }
 }
 
+std::string TryAgainMessage(std::int64_t seconds) {
+    if (seconds <= 0) return "Too many attempts. Try again later.";
+    const auto count = [](std::int64_t n, const char* unit) { return std::to_string(n) + " " + unit + (n == 1 ? "" : "s"); };
+    const std::string when = seconds < 60 ? count(seconds, "second") : count((seconds + 59) / 60, "minute");
+    return "Too many attempts. Try again in " + when + ".";
+}
+
+void EndBackendSession() {
+    auto& services = CurrentServices();
+    const std::string device_token = Remembered(kRememberedDeviceToken);
+    if (!services.web || (!services.account_session && device_token.empty())) return;
+    // Sent with the session token still set; the answer changes nothing here.
+    WebForm form;
+    form.emplace_back(std::string("device_token"), device_token);
+    services.web->Post(services.api_base_url + "logout", form);
+}
+
 // What every sign-in that the backend accepted does: the session everywhere, the remembered
-// sign-in (after a form), the two-step loader and the game mode screen.
-engine::Routine SignedIn(std::string session_token, SignInKind kind, std::string email, std::string password) {
+// sign-in (the e-mail after a form, and the device token the answer gave, which the next start
+// sends; never the password), the two-step loader and the game mode screen.
+engine::Routine SignedIn(std::string session_token, std::string device_token, SignInKind kind, std::string email) {
     const bool from_form = kind == SignInKind::Form;
     auto* menus = StartScriptController::instance.get();
     if (auto* web = CurrentServices().web) web->SetSessionToken(session_token);
@@ -70,14 +80,16 @@ engine::Routine SignedIn(std::string session_token, SignInKind kind, std::string
     if (CurrentServices().multiplayer) Network().SetAuthValues(StaticString::user_ID, session_token);
     auto& engine = engine::Engine::Current();
     // The device shows the backend's wallet, the only one an account has.
-    engine.prefs().SetInt("Coins", StaticString::totalCoins);
+    engine.prefs().SetInt64("Coins", StaticString::totalCoins);
     if (auto* credentials = CurrentServices().credentials) {
-        if (from_form && menus) {
-            credentials->Set(kRememberedEmail, menus->_emailisignin ? menus->_emailisignin->text : email);
-            credentials->Set(kRememberedPassword, menus->_passwordsignin ? menus->_passwordsignin->text : password);
+        if (from_form) credentials->Set(kRememberedEmail, menus && menus->_emailisignin ? menus->_emailisignin->text : email);
+        // The device token replaces itself at each use: the one just given is what the next start sends,
+        // in place of a password or a session token an older game remembered.
+        if (!device_token.empty()) {
+            credentials->Set(kRememberedDeviceToken, device_token);
+            credentials->Set(kRememberedSession, "");
         }
-        // Every sign-in the backend accepted leaves its token for the next start.
-        credentials->Set(kRememberedSession, session_token);
+        if (!credentials->Get(kRememberedPassword).empty()) credentials->Set(kRememberedPassword, "");
     }
     if (menus) ShowLoader(menus->_signloadbar, "Please wait!...");
     co_await engine::WaitForSeconds(2);
@@ -96,19 +108,22 @@ engine::Routine SignedIn(std::string session_token, SignInKind kind, std::string
     }
     engine.prefs().SetString("PlayerName", StaticString::playername);
     Network().SetNickName(engine.prefs().GetString("PlayerName"));
-    if (from_form)
-        Debug::Log("Logged email" +
-                   (CurrentServices().credentials ? CurrentServices().credentials->Get(kRememberedEmail) : email));
+    if (from_form) Debug::Log("Logged email" + (CurrentServices().credentials ? Remembered(kRememberedEmail) : email));
 }
 
-engine::Routine SignIn(std::string email, std::string password, SignInKind kind) {
+engine::Routine SignIn(std::string email, std::string password, std::string device_token, SignInKind kind) {
     const bool from_form = kind == SignInKind::Form;
+    const bool by_device = !from_form && !device_token.empty();
     std::optional<BackendAnswer> answer;
     WebForm form;
-    form.emplace_back(std::string("email"), email);
-    form.emplace_back(std::string("password"), password);
-    co_await SendBackendRequest(CurrentServices().api_base_url + "login_api.php", std::move(form), answer, false, true,
-                                kTooManyAttempts);
+    if (by_device) {
+        form.emplace_back(std::string("device_token"), device_token);
+    } else {
+        form.emplace_back(std::string("email"), email);
+        form.emplace_back(std::string("password"), password);
+    }
+    co_await SendBackendRequest(CurrentServices().api_base_url + (by_device ? "device_sign_in" : "login_api.php"),
+                                std::move(form), answer, false, true, kTooManyAttempts);
     if (!answer) {
         if (!from_form) ShowLoginChoices();
         co_return;
@@ -134,7 +149,8 @@ engine::Routine SignIn(std::string email, std::string password, SignInKind kind)
         co_return;
     }
     std::string session_token = answer->Text({"data", "session_token"});
-    co_await SignedIn(std::move(session_token), kind, email, password);
+    std::string device_token_given = answer->Text({"data", "device_token"});
+    co_await SignedIn(std::move(session_token), std::move(device_token_given), kind, email);
 }
 
 engine::Routine ResumeSignIn(std::string token, std::string email, std::string password) {
@@ -146,7 +162,7 @@ engine::Routine ResumeSignIn(std::string token, std::string email, std::string p
         StaticString::playername = answer->Text({"data", "name"});
         StaticString::totalCoins = answer->Int({"data", "wallet_coins"});
         StaticString::user_ID = answer->Text({"data", "tbl_users_id"});
-        co_await SignedIn(token, SignInKind::Automatic, email, password);
+        co_await SignedIn(token, {}, SignInKind::Automatic, email);
         co_return;
     }
     if (auto* web = CurrentServices().web) web->SetSessionToken({});
@@ -154,7 +170,7 @@ engine::Routine ResumeSignIn(std::string token, std::string email, std::string p
     // could not be checked is kept for the next start.
     if (ended == RequestEnd::Refused && CurrentServices().credentials) CurrentServices().credentials->Set(kRememberedSession, "");
     if (!password.empty()) {
-        co_await SignIn(std::move(email), std::move(password), SignInKind::Automatic);
+        co_await SignIn(std::move(email), std::move(password), {}, SignInKind::Automatic);
         co_return;
     }
     ShowLoginChoices();

@@ -14,6 +14,8 @@ thread_local engine::Ref<SignInUser> SignInUser::instance;
 
 namespace {
 constexpr const char* kFillAllFields = "Please fill all the fields!...";
+// The backend answers 429 while it limits sign-ups or reset requests from this address.
+constexpr long kLimited = 429;
 
 StartScriptController* Menus() { return StartScriptController::instance.get(); }
 
@@ -37,7 +39,7 @@ void SignInUser::ClickLoginButton() {
 }
 
 engine::Routine SignInUser::SignInAPI(engine::Ref<engine::TextInput> email, engine::Ref<engine::TextInput> password) {
-    co_await SignIn(TextOf(email), TextOf(password), SignInKind::Form);
+    co_await SignIn(TextOf(email), TextOf(password), {}, SignInKind::Form);
 }
 
 // --- sign-up ---
@@ -70,14 +72,22 @@ engine::Routine SighUpUser::SignupAPI(engine::Ref<engine::TextInput> name, engin
     form.emplace_back(std::string("password"), TextOf(password));
     form.emplace_back(std::string("type"), std::string("NORMAL"));
     std::optional<BackendAnswer> answer;
-    co_await SendBackendRequest(CurrentServices().api_base_url + "signup_api.php", std::move(form), answer);
+    co_await SendBackendRequest(CurrentServices().api_base_url + "signup_api.php", std::move(form), answer, false, true,
+                                kLimited);
     if (!answer) co_return;
     const std::string status = answer->Text({"data", "status"});
     Debug::Log("status" + status);
     auto* menus = Menus();
     if (!menus) co_return;
+    if (answer->code() == kLimited) {
+        ShowWarning(menus->_warningDiag, TryAgainMessage(answer->Int({"retry_after_seconds"})));
+        co_return;
+    }
     if (status != "1") {
-        ShowWarning(menus->_warningDiag, "User already exist!...");
+        // A taken e-mail is "User already exist!..."; any other refusal says what the backend found wrong.
+        const std::string reason = answer->Text({"message"});
+        const bool taken = answer->Text({"reason"}) == "email_taken" || reason.empty();
+        ShowWarning(menus->_warningDiag, taken ? "User already exist!..." : reason);
         co_return;
     }
     ShowLoader(menus->_loadbarDiag, "Please wait!...");
@@ -116,10 +126,19 @@ engine::Routine ForgetPassword::ForgotPasswordAPI(engine::Ref<engine::TextInput>
     WebForm form;
     form.emplace_back(std::string("email"), TextOf(email));
     form.emplace_back(std::string("password"), TextOf(password));
-    co_await SendBackendRequest(CurrentServices().api_base_url + "reset_password_api.php", std::move(form), answer);
-    if (!answer || answer->Text({"status"}) != "1") co_return;
+    co_await SendBackendRequest(CurrentServices().api_base_url + "reset_password_api.php", std::move(form), answer, false, true,
+                                kLimited);
     auto* menus = Menus();
-    if (!menus) co_return;
+    if (!answer || !menus) co_return;
+    // Limited (strangers' requests never are the owner's): when to ask again; refused: why.
+    if (answer->code() == kLimited) {
+        ShowWarning(menus->_fgwarningDiag, TryAgainMessage(answer->Int({"retry_after_seconds"})));
+        co_return;
+    }
+    if (answer->Text({"status"}) != "1") {
+        if (const std::string reason = answer->Text({"message"}); !reason.empty()) ShowWarning(menus->_fgwarningDiag, reason);
+        co_return;
+    }
     // Accepted: the new password takes effect once confirmed through the link sent by e-mail.
     ShowLoader(menus->_fgloadbarDiag, "Please wait!...");
     co_await engine::WaitForSeconds(2);

@@ -86,6 +86,13 @@ void FortuneWheelManager::Awake() {
 // --- the spin ---
 
 void FortuneWheelManager::StartSpin(int value) {
+    // A spin that comes while the wheel turns (several at once, after a stalled network) first lands
+    // the turning ball where it was going: its outcome depends only on its sector, so every ball the
+    // relay drew is scored, in the relay's order, whenever it arrives.
+    if (_isStarted) {
+        LandSpin();
+        if (decided_) return;
+    }
     engine().KeepScreenAwake();
     SetText(awaretext, "");
     if (auto* ui = UIManager::_instance.get()) SetShown(ui->Popuptext, false);
@@ -93,6 +100,7 @@ void FortuneWheelManager::StartSpin(int value) {
     _currentLerpRotationTime = 0;
     _sectorsAngles.assign(kSectorAngles.begin(), kSectorAngles.end());
     if (auto* manager = LoginManager::_instance.get()) manager->RandomValue = value;
+    turning_sector_ = value;
     _finalAngle = -(_sectorsAngles[static_cast<std::size_t>(value)] + 1800);
     _isStarted = true;
     StartCoroutine(UpdateCoinsAmount(0));
@@ -124,16 +132,25 @@ void FortuneWheelManager::Update(double delta_seconds) {
     }
     _currentLerpRotationTime += static_cast<float>(delta_seconds);
     if (_currentLerpRotationTime > kSpinSeconds) {
-        _isStarted = false;
-        _currentLerpRotationTime = kSpinSeconds;
-        _startAngle = std::fmod(_finalAngle, 360.0F);
-        GiveAwardByAngle();
+        LandSpin();
+        return;
     }
     const float s = _currentLerpRotationTime * 0.25F;
     const float eased = std::clamp(s * s * s * (10 + s * (6 * s - 15)), 0.0F, 1.0F);
     if (ui) {
         if (auto* wheel = ui->_circle.get()) wheel->transform().rotation_z = _startAngle + (_finalAngle - _startAngle) * eased;
     }
+}
+
+void FortuneWheelManager::LandSpin() {
+    _isStarted = false;
+    _currentLerpRotationTime = kSpinSeconds;
+    _startAngle = std::fmod(_finalAngle, 360.0F);
+    if (auto* ui = UIManager::_instance.get()) {
+        if (auto* wheel = ui->_circle.get()) wheel->transform().rotation_z = _finalAngle;
+    }
+    scored_sectors_.push_back(turning_sector_);
+    GiveAwardByAngle();
 }
 
 void FortuneWheelManager::GiveAwardByAngle() {

@@ -57,6 +57,8 @@ public:
 
     // Starts this device's spin to `value` (0 to 11) as the remote call asks.
     void StartSpin(int value);
+    // The sectors of the balls this match has scored, in order.
+    [[nodiscard]] const std::vector<int>& ScoredSectors() const { return scored_sectors_; }
     void GiveAwardByAngle();
     void RewardCoins(const std::string& awardCoins);
     void RewardAudio(const std::string& awards);
@@ -95,6 +97,8 @@ public:
     void AfterPendingBall(std::function<void()> action);
 
 private:
+    // The turning ball comes to rest on its sector and is scored.
+    void LandSpin();
     void DispatchResult();
     // The innings changes every result check carries out first; true when one happened.
     bool ChangeInningsIfDue();
@@ -108,6 +112,8 @@ private:
 
     void RunAfterPendingBall();
 
+    int turning_sector_ = 0;
+    std::vector<int> scored_sectors_;
     bool decided_ = false;
     bool chaser_ = false;
     std::vector<std::function<void()>> after_pending_ball_;

@@ -151,6 +151,13 @@ void BuildGameScene(engine::Engine& engine) {
     wheel_controller.coundownDisplay =
         &engine::MakeLabel(engine, &countdown, "Countdown", {0, 0, 600, 200}, "", 44, palette::kWhite);
 
+    // Over the wheel while a connection is being mended, this device's or the opponent's; the spin
+    // button stays clear of it.
+    auto& banner = engine::MakePanel(engine, &root, "ConnectionBanner", {340, 96, 600, 64}, palette::kPanel, "panel");
+    banner.GetComponent<engine::Image>()->raycast_target = false;
+    ui.connectionBanner = &engine::MakeLabel(engine, &banner, "ConnectionText", {0, 0, 600, 64}, "", 30, palette::kWhite);
+    banner.SetActive(false);
+
     auto& popup = BuildResultPopup(engine, &root, exit);
     ui.winlosspop = &popup;
     ui._gotonextLevel = popup.GetChild(UIManager::kPanels).FindChild("NextLevel")->GetComponent<engine::Button>();

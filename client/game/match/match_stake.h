@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace wickspin::game {
 
 // What a match costs and pays. A match between two players, random or tournament alike, takes one
@@ -21,7 +23,7 @@ struct MatchStake {
     friend bool operator==(const MatchStake&, const MatchStake&) = default;
 };
 
-constexpr bool AffordsRandomMatch(int wallet_coins) { return wallet_coins >= kRandomMatchMinimumCoins; }
+constexpr bool AffordsRandomMatch(std::int64_t wallet_coins) { return wallet_coins >= kRandomMatchMinimumCoins; }
 
 // The stake of a match whose scene is loading; `bid` is the game record's stake.
 constexpr MatchStake StakeOfMatch(Opponent opponent, bool account_session, int bid) {
@@ -30,8 +32,8 @@ constexpr MatchStake StakeOfMatch(Opponent opponent, bool account_session, int b
 }
 
 // The device wallet once a guest's stake is paid out of it.
-constexpr int WalletAfterStake(int wallet_coins, int stake) {
-    const int left = wallet_coins - stake;
+constexpr std::int64_t WalletAfterStake(std::int64_t wallet_coins, std::int64_t stake) {
+    const std::int64_t left = wallet_coins - stake;
     return left > 0 ? left : 0;
 }
 

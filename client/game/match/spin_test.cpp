@@ -99,20 +99,28 @@ TEST_F(SpinFixture, with_too_few_coins_the_button_stays_dimmed_and_a_spin_only_c
     });
 }
 
-TEST_F(SpinFixture, a_spin_received_during_a_spin_restarts_it_and_the_first_scores_nothing) {
+// Spins that arrive while one turns (a stalled network's burst) each land the turning ball at once,
+// then start their own: every ball is scored, in the order received, and the wheel turns on from
+// where the landed ball came to rest.
+TEST_F(SpinFixture, spins_received_during_a_spin_land_the_turning_ball_at_once_and_then_turn) {
     Receive(1);
     device.Tick(2);
     Receive(7);
-    device.Tick(3);
-    OnWheel([](FortuneWheelManager& wheel, UIManager&) {
-        EXPECT_TRUE(wheel._isStarted) << "the time was reset by the second call";
-        EXPECT_FLOAT_EQ(wheel._startAngle, 0.0F);
-        EXPECT_EQ(ScoreManager::score, 0);
+    Receive(11);
+    OnWheel([](FortuneWheelManager& wheel, UIManager& ui) {
+        EXPECT_EQ(ScoreManager::score, 6 + 4) << "the six and the four, landed at once";
+        EXPECT_EQ(ScoreManager::balls, 2);
+        EXPECT_EQ(wheel.ScoredSectors(), (std::vector<int>{1, 7}));
+        EXPECT_TRUE(wheel._isStarted) << "the catch turns";
+        EXPECT_FLOAT_EQ(wheel._startAngle, -240.0F) << "from where the four came to rest";
+        EXPECT_FLOAT_EQ(ui._circle->transform().rotation_z, -2040.0F);
+        EXPECT_FLOAT_EQ(wheel._currentLerpRotationTime, 0.0F);
     });
-    device.Tick(1.3);
-    OnWheel([](FortuneWheelManager&, UIManager&) {
-        EXPECT_EQ(ScoreManager::score, 4);
-        EXPECT_EQ(ScoreManager::balls, 1);
+    device.Tick(4.3);
+    OnWheel([](FortuneWheelManager& wheel, UIManager&) {
+        EXPECT_EQ(wheel.ScoredSectors(), (std::vector<int>{1, 7, 11}));
+        EXPECT_EQ(ScoreManager::wickets, 1);
+        EXPECT_EQ(ScoreManager::balls, 3);
     });
 }
 

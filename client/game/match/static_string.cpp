@@ -12,7 +12,7 @@ thread_local std::string StaticString::finalMatchID;
 thread_local std::string StaticString::tournament_ID;
 thread_local int StaticString::totalturn = 6;
 thread_local int StaticString::OpponentScore = 0;
-thread_local int StaticString::totalCoins = 0;
+thread_local std::int64_t StaticString::totalCoins = 0;
 thread_local std::string StaticString::tounamentname;
 thread_local std::string StaticString::tournament_StartDate;
 thread_local int StaticString::bidvalue = 100;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 namespace wickspin::game {
@@ -20,7 +21,7 @@ struct StaticString {
     static thread_local int totalturn;
     // Runs of the innings batted first; the chaser needs one more.
     static thread_local int OpponentScore;
-    static thread_local int totalCoins;
+    static thread_local std::int64_t totalCoins; // a wallet may hold more than an int can
     static thread_local std::string tounamentname;
     static thread_local std::string tournament_StartDate;
     // Coins one match costs.
@@ -30,8 +31,8 @@ struct StaticString {
     static thread_local std::array<int, 6> bidValues;
     static thread_local std::array<const char*, 8> bidValuesStrings;
 
-    static int TotalCoins() { return totalCoins; }
-    static void TotalCoins(int value) { totalCoins = value; }
+    static std::int64_t TotalCoins() { return totalCoins; }
+    static void TotalCoins(std::int64_t value) { totalCoins = value; }
 };
 
 } // namespace wickspin::game

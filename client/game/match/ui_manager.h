@@ -26,6 +26,7 @@ public:
     engine::Ref<engine::GameObject> semifinalSheduled;         // the semifinal schedule panel template
     engine::Ref<engine::GameObject> FinalmatchSheduled;        // the final schedule panel template
     engine::Ref<engine::GameObject> ParentOfsemifinalSheduled; // where either panel is placed
+    engine::Ref<engine::Text> connectionBanner;                // "Reconnecting...", "Opponent reconnecting..."
 
     void Awake() override;
 

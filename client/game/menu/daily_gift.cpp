@@ -50,7 +50,7 @@ void GuestStatus(GiftStatus& status) {
     status.coins = kGuestDailyGiftCoins;
     status.available = !claimed_today;
     status.next_in_seconds = claimed_today ? today->seconds_left : 0;
-    status.wallet_coins = prefs.HasKey("Coins") ? prefs.GetInt("Coins") : StaticString::totalCoins;
+    status.wallet_coins = prefs.HasKey("Coins") ? prefs.GetInt64("Coins") : StaticString::totalCoins;
 }
 
 } // namespace
@@ -65,7 +65,7 @@ engine::Routine RequestGiftStatus(GiftStatus& status) {
     co_await SendBackendRequest(CurrentServices().api_base_url + "wallet", {}, answer, true);
     if (!answer) co_return;
     ReadWallet(*answer, status);
-    status.coins = answer->Int({"daily_gift", "coins"});
+    status.coins = static_cast<int>(answer->Int({"daily_gift", "coins"}));
     status.available = answer->Text({"daily_gift", "available"}) == "true";
     status.next_in_seconds = answer->Int({"daily_gift", "next_in_seconds"});
 }
@@ -90,7 +90,7 @@ engine::Routine ClaimDailyGift(GiftStatus& status, bool& claimed) {
     ReadWallet(*answer, status);
     claimed = answer->Text({"status"}) == "claimed";
     // An answer that gave nothing says 0 coins; the gift's size stays the one asked before.
-    if (claimed) status.coins = answer->Int({"coins"});
+    if (claimed) status.coins = static_cast<int>(answer->Int({"coins"}));
     status.available = false;
     status.next_in_seconds = answer->Int({"next_in_seconds"});
 }

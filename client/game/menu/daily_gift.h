@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "client/engine/routine.h"
@@ -13,7 +14,7 @@ struct GiftStatus {
     bool available = false;        // a claim now gives the gift
     int coins = 0;                 // the gift's size
     long long next_in_seconds = 0; // until a claim can next succeed (0 while available)
-    int wallet_coins = 0;
+    std::int64_t wallet_coins = 0;
 };
 
 // Fills `status`; an account's comes from the backend, a guest's from the device.

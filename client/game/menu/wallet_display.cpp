@@ -9,9 +9,9 @@
 
 namespace wickspin::game {
 
-void ShowWallet(int coins) {
+void ShowWallet(std::int64_t coins) {
     StaticString::totalCoins = coins;
-    engine::Engine::Current().prefs().SetInt("Coins", coins);
+    engine::Engine::Current().prefs().SetInt64("Coins", coins);
     const std::string text = std::to_string(coins);
     if (auto* menus = StartScriptController::instance.get()) {
         if (menus->uppershowcoinstext) menus->uppershowcoinstext->text = text;

@@ -1,6 +1,7 @@
 #include "client/game/online/login_manager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "client/engine/engine.h"
@@ -42,6 +43,13 @@ constexpr const char* kConnectionLost = "Connection lost";
 constexpr const char* kServerRestarting = "The server is restarting";
 constexpr const char* kStakesUnavailable = "The match could not start: your coins could not be staked. Nothing was taken; "
                                            "please try again.";
+constexpr const char* kReconnecting = "Reconnecting...";
+constexpr const char* kOpponentReconnecting = "Opponent reconnecting...";
+// A lost connection is tried again at once, then after these waits, doubling, for as long as the
+// room may keep the place (the relay's default is 20 s); past that the player is told.
+constexpr double kFirstRetrySeconds = 0.5;
+constexpr double kLongestRetrySeconds = 4;
+constexpr double kReconnectSeconds = 30;
 
 const char* TrueOrFalse(bool value) { return value ? "True" : "False"; }
 
@@ -153,9 +161,12 @@ void LoginManager::RunConnectedSteps() {
         return;
     }
     const std::string email = Remembered(kRememberedEmail);
-    const std::string password = Remembered(kRememberedPassword);
-    const std::string token = Remembered(kRememberedSession);
-    if (email.empty() && password.empty() && token.empty()) {
+    const std::string device_token = Remembered(kRememberedDeviceToken);
+    // Only a device remembered by an older game still holds a password or a session token: it signs
+    // in with them once, and keeps a device token from then on.
+    const std::string password = device_token.empty() ? Remembered(kRememberedPassword) : std::string();
+    const std::string session = device_token.empty() ? Remembered(kRememberedSession) : std::string();
+    if (email.empty() && password.empty() && device_token.empty() && session.empty()) {
         Debug::LogError("Not Signed In");
         if (auto* menus = Menus(); menus && menus->secondscreen) menus->secondscreen->SetActive(true);
         return;
@@ -163,15 +174,15 @@ void LoginManager::RunConnectedSteps() {
     Debug::LogError("Already Signed In");
     if (auto* field = emailtemp.get()) field->text = email;
     if (auto* field = passwordtemp.get()) field->text = password;
-    if (!token.empty()) {
-        StartCoroutine(ResumeSignIn(token, email, password));
+    if (!session.empty()) {
+        StartCoroutine(ResumeSignIn(session, email, password));
         return;
     }
-    StartCoroutine(SignInAPI(email, password));
+    StartCoroutine(SignInAPI(email, password, device_token));
 }
 
-engine::Routine LoginManager::SignInAPI(std::string EmailiD, std::string Password) {
-    co_await SignIn(std::move(EmailiD), std::move(Password), SignInKind::Automatic);
+engine::Routine LoginManager::SignInAPI(std::string EmailiD, std::string Password, std::string DeviceToken) {
+    co_await SignIn(std::move(EmailiD), std::move(Password), std::move(DeviceToken), SignInKind::Automatic);
 }
 
 engine::Routine LoginManager::GetTournamentList(std::string Tournament_ID) {
@@ -238,10 +249,24 @@ void LoginManager::Matchmake() {
     creation_attempts_ = 0;
     stage_join_attempts_ = 0;
     if (StartScriptController::gameType != GameMode::TournamentMode) {
-        Network().JoinRandomRoom();
+        JoinRandomOrCreate();
         return;
     }
     StartCoroutine(JoinStageRoom());
+}
+
+void LoginManager::JoinRandomOrCreate() {
+    ++creation_attempts_;
+    randomRoonname = RandomRoomName(Random().Range(0, kRandomRoomNumbers));
+    Network().JoinRandomOrCreateRoom(randomRoonname,
+                                     RoomOptions{ListedInMatchmaking(StartScriptController::gameType), true, 2, 0});
+}
+
+void LoginManager::OnCreatedRoom() {
+    // The join found no room and the service made this one: the steps of a failed join and a creation.
+    if (StartScriptController::gameType == GameMode::TournamentMode) return;
+    Debug::Log(std::string(kNoFreeRoomMessage) + "Creating a new Room");
+    Debug::Log("On Room is Creating....");
 }
 
 engine::Routine LoginManager::JoinStageRoom() {
@@ -295,16 +320,17 @@ void LoginManager::OnJoinRoomFailed(int code, const std::string& message) {
 }
 
 void LoginManager::CreateAndJoinRoom() {
+    if (StartScriptController::gameType != GameMode::TournamentMode) {
+        // A random room is made only where none is free, in the same step that looks for one.
+        JoinRandomOrCreate();
+        return;
+    }
     Debug::Log("On Room is Creating....");
     ++creation_attempts_;
-    if (StartScriptController::gameType == GameMode::TournamentMode) {
-        Debug::LogError(std::string("Status of semifinal match start") + TrueOrFalse(TournamentSheduled::_IsSemifinalmatchStart));
-        Debug::LogError(std::string("Status of League match start") + TrueOrFalse(TournamentSheduled::_isleaguematchStart));
-        if (const auto line = RoomCreatedLine(CurrentTournamentStage())) Debug::LogError(*line);
-        // Named as JoinStageRoom found it.
-    } else {
-        randomRoonname = RandomRoomName(Random().Range(0, kRandomRoomNumbers));
-    }
+    Debug::LogError(std::string("Status of semifinal match start") + TrueOrFalse(TournamentSheduled::_IsSemifinalmatchStart));
+    Debug::LogError(std::string("Status of League match start") + TrueOrFalse(TournamentSheduled::_isleaguematchStart));
+    if (const auto line = RoomCreatedLine(CurrentTournamentStage())) Debug::LogError(*line);
+    // Named as JoinStageRoom found it.
     Network().CreateRoom(randomRoonname, RoomOptions{ListedInMatchmaking(StartScriptController::gameType), true, 2, 0});
 }
 
@@ -367,6 +393,11 @@ void LoginManager::RemovePlayerObjects(int owner_actor) {
 
 void LoginManager::OnPlayerEnteredRoom(const RoomPlayer& player) {
     Debug::Log(player.NickName + "joined to " + Network().RoomName());
+    // A room whose match has begun takes nobody new: this is the opponent, back after a drop.
+    if (engine().ActiveSceneName() == kGameScene) {
+        OpponentBack();
+        return;
+    }
     StartCoroutine(GetTournamentList(StaticString::tournament_ID));
     if (Network().PlayerList().size() == 2) {
         roomIsopen = false;
@@ -377,6 +408,12 @@ void LoginManager::OnPlayerEnteredRoom(const RoomPlayer& player) {
 void LoginManager::GotoGameScene() { Network().Rpc("LoadGameScene", RpcTarget::AllBuffered, {}); }
 
 void LoginManager::LoadGameScene() {
+    // The match began already: a repeated start call (a place taken back after a drop) starts
+    // nothing and takes no stake again.
+    if (engine().ActiveSceneName() == kGameScene) {
+        Debug::Log("the match has begun already; its start call is not repeated");
+        return;
+    }
     // In a tournament both sides tell the backend which match they play, so that either can report
     // it: the one who stays when the other leaves reports the match it is told here.
     if (!Network().IsMasterClient() || StartScriptController::gameType == GameMode::TournamentMode) {
@@ -394,21 +431,21 @@ void LoginManager::LoadGameScene() {
     matchNotStarted.clear();
     // Both devices load the match from this one call, which the relay passes on once the stakes are
     // taken: a slow backend holds both alike.
-    if (engine().ActiveSceneName() != kGameScene) engine().LoadScene(kGameScene);
+    engine().LoadScene(kGameScene);
     prefs.SetInt("MatchPlayed", prefs.GetInt("MatchPlayed") + 1);
     // This call starts a match between two players. An account's stake is taken by the backend,
     // which says what the wallet holds (OnStakeTaken, just before this call); a guest's comes out of
     // the device wallet.
     const MatchStake stake = StakeOfMatch(Opponent::Player, CurrentServices().account_session, StaticString::bidvalue);
     if (stake.taker != StakeTaker::DeviceWallet) return;
-    StaticString::totalCoins = prefs.HasKey("Coins") ? prefs.GetInt("Coins") : StaticString::totalCoins;
+    StaticString::totalCoins = prefs.HasKey("Coins") ? prefs.GetInt64("Coins") : StaticString::totalCoins;
     StaticString::totalCoins = WalletAfterStake(StaticString::totalCoins, stake.coins);
-    prefs.SetInt("Coins", StaticString::totalCoins);
+    prefs.SetInt64("Coins", StaticString::totalCoins);
 }
 
 void LoginManager::OnStakeTaken(long long stake, long long wallet_coins) {
     Debug::Log("Stake of " + std::to_string(stake) + " taken; wallet " + std::to_string(wallet_coins));
-    ShowWallet(static_cast<int>(wallet_coins));
+    ShowWallet(wallet_coins);
 }
 
 void LoginManager::OnMatchCancelled(MatchCancelReason reason) {
@@ -435,6 +472,15 @@ void LoginManager::OnLoadGameSeen() { Network().Rpc("startupGameSceneData", RpcT
 void LoginManager::OnPlayerLeftRoom(const RoomPlayer& player) {
     Debug::Log("OnPlayerLeftRoom() " + player.NickName + "Now ! total player left in the room is " +
                std::to_string(Network().PlayerList().size()));
+    if (engine().ActiveSceneName() == kGameScene && player.IsInactive && MatchOpen()) {
+        // Its connection dropped and the room keeps its place: the match waits, and only a player
+        // not back in time has left (the room says so then).
+        Debug::Log("the opponent's connection dropped; its place is kept " + std::to_string(player.KeptForMs) + " ms");
+        opponent_away_ = ++absences_;
+        StartCoroutine(WaitForOpponent(opponent_away_, player.KeptForMs));
+        return;
+    }
+    OpponentBack();
     RemovePlayerObjects(player.ActorNumber);
     if (engine().ActiveSceneName() != kGameScene) {
         // Only a lobby waits for a new opponent.
@@ -510,6 +556,110 @@ void LoginManager::OnDisconnected(const std::string& cause) {
         Debug::Log("disconnected from the room service");
         return;
     }
+    if (reconnecting_) {
+        Debug::Log("the room service cannot be reached yet: " + cause);
+        rejoin_answer_ = RejoinAnswer::Unreachable;
+        return;
+    }
+    // A server that said it restarts has no place to come back to.
+    if (lost_text_.empty() && MatchOpen() && Network().ReconnectAndRejoin()) {
+        Debug::LogError("disconnected from the room service: " + cause + "; reconnecting to the match");
+        reconnecting_ = true;
+        rejoin_answer_ = RejoinAnswer::Pending;
+        StartCoroutine(Reconnect(cause));
+        return;
+    }
+    LoseConnection(cause);
+}
+
+bool LoginManager::MatchOpen() const {
+    const auto* wheel = FortuneWheelManager::_instance.get();
+    return engine().ActiveSceneName() == kGameScene && wheel && !wheel->matchDecided() &&
+           GameConnection::computermode != computer::computer;
+}
+
+void LoginManager::OnRejoinedRoom() {
+    Debug::Log("back in the room " + Network().RoomName() + " as player " + std::to_string(Network().LocalActorNumber()));
+    IsConnected = true;
+    rejoin_answer_ = RejoinAnswer::Rejoined;
+}
+
+void LoginManager::OnRejoinFailed(int /*code*/, const std::string& message) {
+    Debug::LogError("the place in the match is gone: " + message);
+    rejoin_answer_ = RejoinAnswer::Refused;
+}
+
+engine::Routine LoginManager::Reconnect(std::string cause) {
+    ShowConnectionBanner(kReconnecting);
+    double wait = kFirstRetrySeconds;
+    double waited = 0;
+    for (;;) {
+        co_await engine::WaitUntil([this] { return rejoin_answer_ != RejoinAnswer::Pending; });
+        if (rejoin_answer_ == RejoinAnswer::Rejoined) break;
+        if (rejoin_answer_ == RejoinAnswer::Refused || waited >= kReconnectSeconds) break;
+        co_await engine::WaitForSeconds(static_cast<float>(wait));
+        waited += wait;
+        wait = std::min(wait * 2, kLongestRetrySeconds);
+        // The ball that turned as the line dropped may have decided the match: nothing to go back for.
+        if (!MatchOpen()) break;
+        rejoin_answer_ = RejoinAnswer::Pending;
+        if (!Network().ReconnectAndRejoin()) rejoin_answer_ = RejoinAnswer::Refused;
+    }
+    reconnecting_ = false;
+    ShowConnectionBanner(opponent_away_ != 0 ? kOpponentReconnecting : "");
+    if (rejoin_answer_ == RejoinAnswer::Rejoined) {
+        // A match this device decided while the line was down: the room's server hears it now, so
+        // that a stop keeps its stakes.
+        if (const auto* wheel = FortuneWheelManager::_instance.get(); wheel && wheel->matchDecided()) {
+            Network().ReportMatchDecided();
+        }
+        // A match decided meanwhile is left as a decided one is (a stage's at once, see
+        // ShowStageResult); so is one whose scene the player has left.
+        const bool stage = StartScriptController::gameType == GameMode::TournamentMode;
+        if (!MatchOpen() && (stage || engine().ActiveSceneName() != kGameScene)) Network().LeaveRoom(true);
+        co_return;
+    }
+    if (MatchOpen() || engine().ActiveSceneName() != kGameScene) {
+        LoseConnection(cause);
+        co_return;
+    }
+    // The match was decided: its result stays on screen, and the opening scene says the
+    // connection was lost once the player goes back there.
+    Debug::LogError("disconnected from the room service after the match was decided: " + cause);
+    RemovePlayerObjects(0);
+    connection_lost_ = true;
+}
+
+engine::Routine LoginManager::WaitForOpponent(int absence, int kept_ms) {
+    double left = kept_ms / 1000.0;
+    while (opponent_away_ == absence && MatchOpen()) {
+        const int seconds = static_cast<int>(std::ceil(std::max(left, 0.0)));
+        // This device's own trouble is what it shows first.
+        if (!reconnecting_) {
+            ShowConnectionBanner(seconds > 0 ? std::string(kOpponentReconnecting) + " " + std::to_string(seconds)
+                                             : std::string(kOpponentReconnecting));
+        }
+        co_await engine::WaitForSeconds(1);
+        left -= 1;
+    }
+    if (opponent_away_ == absence) OpponentBack();
+}
+
+void LoginManager::OpponentBack() {
+    if (opponent_away_ == 0) return;
+    opponent_away_ = 0;
+    if (!reconnecting_) ShowConnectionBanner("");
+}
+
+void LoginManager::ShowConnectionBanner(const std::string& text) {
+    auto* ui = UIManager::_instance.get();
+    auto* label = ui ? ui->connectionBanner.get() : nullptr;
+    if (!label) return;
+    label->text = text;
+    if (auto* panel = label->gameObject().parent()) panel->SetActive(!text.empty());
+}
+
+void LoginManager::LoseConnection(const std::string& cause) {
     Debug::LogError("disconnected from the room service: " + cause);
     RemovePlayerObjects(0);
     if (engine().ActiveSceneName() == kLoginScene) {
@@ -525,6 +675,8 @@ void LoginManager::OnDisconnected(const std::string& cause) {
 }
 
 void LoginManager::RotatingBoard() {
+    // No ball is asked for on a connection being mended.
+    if (reconnecting_) return;
     Network().Rpc(kSpinRpc, RpcTarget::All, {Random().Range(0, static_cast<int>(kSectorCount))});
 }
 

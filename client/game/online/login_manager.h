@@ -47,7 +47,8 @@ public:
     void LoadGameScene();
     void LoadMenuScene();
     void OnLoadGameSeen();
-    engine::Routine SignInAPI(std::string EmailiD, std::string Password);
+    // The automatic sign-in: by the remembered device token, or once by a password an older game kept.
+    engine::Routine SignInAPI(std::string EmailiD, std::string Password, std::string DeviceToken);
     engine::Routine GetTournamentList(std::string Tournament_ID);
 
     // The next disconnection is the player's own (a logout) and shows no lost connection.
@@ -64,6 +65,9 @@ public:
     void OnJoinRandomFailed(int code, const std::string& message) override;
     void OnJoinRoomFailed(int code, const std::string& message) override;
     void OnCreateRoomFailed(int code, const std::string& message) override;
+    void OnCreatedRoom() override;
+    void OnRejoinedRoom() override;
+    void OnRejoinFailed(int code, const std::string& message) override;
     void OnPlayerEnteredRoom(const RoomPlayer& player) override;
     void OnPlayerLeftRoom(const RoomPlayer& player) override;
     void OnMasterClientSwitched(const RoomPlayer& master) override;
@@ -84,6 +88,22 @@ private:
     // sides work out (see stage_room.h), made invisible if neither has made it yet.
     engine::Routine JoinStageRoom();
     void CreateAndJoinRoom();
+    // Random matchmaking: a free listed room, else a new one under a fresh name, in one step of the
+    // room service, so that two players who look at the same moment meet.
+    void JoinRandomOrCreate();
+    // A match this device has not decided, against a person: a dropped connection is mended, and
+    // an opponent's waited for.
+    [[nodiscard]] bool MatchOpen() const;
+    // Takes the place in the match back after a dropped connection, trying again with back-off
+    // while the room may still keep it; gives up into the lost connection.
+    engine::Routine Reconnect(std::string cause);
+    // The opponent's connection dropped and the room keeps its place `kept_ms`: the banner counts
+    // it down until the opponent is back or gone.
+    engine::Routine WaitForOpponent(int absence, int kept_ms);
+    void OpponentBack();
+    void ShowConnectionBanner(const std::string& text);
+    // The connection is lost for good: back to the opening screen, which says so.
+    void LoseConnection(const std::string& cause);
     // The status panel's text; `raise` shows the panel's screen too, for a message the player must see.
     void ShowRoomStatus(const std::string& text, bool raise);
     void ShowConnectionStatus(const std::string& text);
@@ -106,6 +126,13 @@ private:
     bool connection_lost_ = false;
     // What the opening screen says once the connection is gone: the relay's stop, or a lost connection.
     std::string lost_text_;
+    // A reconnection to the match is under way, and how its last try ended.
+    enum class RejoinAnswer { Pending, Rejoined, Refused, Unreachable };
+    bool reconnecting_ = false;
+    RejoinAnswer rejoin_answer_ = RejoinAnswer::Pending;
+    // Counts the opponent's absences; the one whose countdown runs, 0 when the opponent is here.
+    int absences_ = 0;
+    int opponent_away_ = 0;
     bool connected_steps_pending_ = false;
     std::vector<engine::Ref<engine::GameObject>> spawned_;
 };

@@ -41,6 +41,10 @@ void LocalRoomHub::AddMember(Room& room, LocalMultiplayer& client) {
 
 int LocalRoomHub::Join(LocalMultiplayer& client, const std::string& room_name, bool create, const RoomOptions& options) {
     std::lock_guard lock(mutex_);
+    return JoinLocked(client, room_name, create, options);
+}
+
+int LocalRoomHub::JoinLocked(LocalMultiplayer& client, const std::string& room_name, bool create, const RoomOptions& options) {
     auto it = rooms_.find(room_name);
     if (create) {
         if (it != rooms_.end()) return room_code::kNameTaken;
@@ -58,6 +62,20 @@ int LocalRoomHub::Join(LocalMultiplayer& client, const std::string& room_name, b
 
 bool LocalRoomHub::JoinRandom(LocalMultiplayer& client) {
     std::lock_guard lock(mutex_);
+    return JoinRandomLocked(client);
+}
+
+int LocalRoomHub::JoinRandomOrCreate(LocalMultiplayer& client, const std::string& room_name, const RoomOptions& options) {
+    std::lock_guard lock(mutex_);
+    if (JoinRandomLocked(client)) return 0;
+    if (rooms_.contains(room_name)) return room_code::kNameTaken;
+    client.Post([](LocalMultiplayer& self) {
+        if (self.callbacks_) self.callbacks_->OnCreatedRoom();
+    });
+    return JoinLocked(client, room_name, true, options);
+}
+
+bool LocalRoomHub::JoinRandomLocked(LocalMultiplayer& client) {
     for (auto& [name, room] : rooms_) {
         if (room.options.IsOpen && room.options.IsVisible && static_cast<int>(room.members.size()) < room.options.MaxPlayers) {
             AddMember(room, client);
@@ -163,9 +181,13 @@ void LocalMultiplayer::ConnectUsingSettings(const std::string& nickname, const s
 void LocalMultiplayer::JoinRandomRoom() {
     if (!hub_->JoinRandom(*this)) {
         Post([](LocalMultiplayer& self) {
-            if (self.callbacks_) self.callbacks_->OnJoinRandomFailed(room_code::kNoRoom, "No match found");
+            if (self.callbacks_) self.callbacks_->OnJoinRandomFailed(room_code::kNoRoom, std::string(kNoFreeRoomMessage));
         });
     }
+}
+
+void LocalMultiplayer::JoinRandomOrCreateRoom(const std::string& name, const RoomOptions& options) {
+    if (hub_->JoinRandomOrCreate(*this, name, options) != 0) PostNameTaken();
 }
 
 void LocalMultiplayer::JoinRoom(const std::string& name) {
@@ -181,12 +203,14 @@ void LocalMultiplayer::JoinRoom(const std::string& name) {
 }
 
 void LocalMultiplayer::CreateRoom(const std::string& name, const RoomOptions& options) {
-    if (hub_->Join(*this, name, true, options) != 0) {
-        Post([](LocalMultiplayer& self) {
-            if (self.callbacks_)
-                self.callbacks_->OnCreateRoomFailed(room_code::kNameTaken, "A game with the specified id already exist.");
-        });
-    }
+    if (hub_->Join(*this, name, true, options) != 0) PostNameTaken();
+}
+
+void LocalMultiplayer::PostNameTaken() {
+    Post([](LocalMultiplayer& self) {
+        if (self.callbacks_)
+            self.callbacks_->OnCreateRoomFailed(room_code::kNameTaken, "A game with the specified id already exist.");
+    });
 }
 
 void LocalMultiplayer::LeaveRoom(bool /*become_inactive*/) {

@@ -45,6 +45,10 @@ private:
     // room code of the failure, or 0 when the client got its place.
     int Join(LocalMultiplayer& client, const std::string& room_name, bool create, const RoomOptions& options);
     bool JoinRandom(LocalMultiplayer& client);
+    // A free listed room, or else a new one of that name, under one lock.
+    int JoinRandomOrCreate(LocalMultiplayer& client, const std::string& room_name, const RoomOptions& options);
+    int JoinLocked(LocalMultiplayer& client, const std::string& room_name, bool create, const RoomOptions& options);
+    bool JoinRandomLocked(LocalMultiplayer& client);
     void Leave(LocalMultiplayer& client);
     void Send(LocalMultiplayer& sender, const std::string& method, RpcTarget target, const std::vector<int>& arguments);
     void Spawn(LocalMultiplayer& owner, const std::string& prefab);
@@ -79,6 +83,9 @@ public:
     void JoinRandomRoom() override;
     void JoinRoom(const std::string& name) override;
     void CreateRoom(const std::string& name, const RoomOptions& options) override;
+    void JoinRandomOrCreateRoom(const std::string& name, const RoomOptions& options) override;
+    // The room lives in this process: a place is never lost to the network.
+    bool ReconnectAndRejoin() override { return false; }
     void LeaveRoom(bool become_inactive) override;
     void Disconnect() override;
     void SetRoomOpen(bool open) override;
@@ -101,6 +108,7 @@ private:
         std::function<void(LocalMultiplayer&)> apply;
     };
     void Post(std::function<void(LocalMultiplayer&)> apply);
+    void PostNameTaken();
 
     std::shared_ptr<LocalRoomHub> hub_;
     MultiplayerCallbacks* callbacks_ = nullptr;

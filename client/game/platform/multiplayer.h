@@ -12,6 +12,10 @@ struct RoomPlayer {
     int ActorNumber = 0;
     std::string NickName;
     std::string UserId;
+    // In a departure: the player's connection dropped and the room keeps its place, this long, for
+    // it to come back.
+    bool IsInactive = false;
+    int KeptForMs = 0;
 };
 
 enum class RpcTarget {
@@ -43,6 +47,9 @@ enum class MatchCancelReason {
     ServerRestarting,  // the server is stopping
 };
 
+// What the room service says when random matchmaking finds no free room.
+inline constexpr std::string_view kNoFreeRoomMessage = "No match found";
+
 // What the room service reports; every call arrives on the main thread during a frame.
 class MultiplayerCallbacks {
 public:
@@ -53,6 +60,12 @@ public:
     // A join by name failed: no such room, or it is closed or full (room_code).
     virtual void OnJoinRoomFailed(int /*code*/, const std::string& /*message*/) {}
     virtual void OnCreateRoomFailed(int /*code*/, const std::string& /*message*/) {}
+    // The random join-or-create found no free room and made this player's; OnJoinedRoom follows.
+    virtual void OnCreatedRoom() {}
+    // After ReconnectAndRejoin: back in the room under the old actor number (the spin calls missed
+    // meanwhile follow), or the place is gone (the room gave it up, or is gone).
+    virtual void OnRejoinedRoom() {}
+    virtual void OnRejoinFailed(int /*code*/, const std::string& /*message*/) {}
     virtual void OnPlayerEnteredRoom(const RoomPlayer& /*player*/) {}
     virtual void OnPlayerLeftRoom(const RoomPlayer& /*player*/) {}
     virtual void OnMasterClientSwitched(const RoomPlayer& /*master*/) {}
@@ -97,6 +110,13 @@ public:
     // Takes a place in the room of that name, visible or not.
     virtual void JoinRoom(const std::string& name) = 0;
     virtual void CreateRoom(const std::string& name, const RoomOptions& options) = 0;
+    // Takes a place in any open, visible room with a free place, or else creates the room of that
+    // name, in one step of the room service, so that two players who look at once meet.
+    virtual void JoinRandomOrCreateRoom(const std::string& name, const RoomOptions& options) = 0;
+    // After a lost connection: connects again and asks for this player's place back in the room it
+    // was in. False when there is no such room; else answered by OnRejoinedRoom, OnRejoinFailed, or
+    // OnDisconnected when the service cannot be reached.
+    virtual bool ReconnectAndRejoin() = 0;
     virtual void LeaveRoom(bool become_inactive) = 0;
     virtual void Disconnect() = 0;
     // Opens or closes the room for joining.

@@ -213,10 +213,10 @@ TEST(HttpClient, talks_to_the_real_backend_with_its_session_token) {
         ASSERT_FALSE(r.network_error) << r.error_message;
         answers.push_back(nlohmann::json::parse(r.body));
     };
-    client.post_form(base + "signup_api.php", {{"name", "Net"}, {"email", "net@x.io"}, {"password", "pw"}, {"type", "NORMAL"}},
-                     keep);
+    client.post_form(base + "signup_api.php",
+                     {{"name", "Net"}, {"email", "net@x.io"}, {"password", "pw-secret"}, {"type", "NORMAL"}}, keep);
     poll_until_delivered(client);
-    client.post_form(base + "login_api.php", {{"email", "net@x.io"}, {"password", "pw"}}, keep);
+    client.post_form(base + "login_api.php", {{"email", "net@x.io"}, {"password", "pw-secret"}}, keep);
     poll_until_delivered(client);
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_EQ(answers[0]["data"]["status"], "1");

@@ -203,6 +203,14 @@ public:
         connect(route_.next_node(), false);
     }
 
+    void rejoin(std::string room, protocol::Rejoin place, std::shared_ptr<RelayInbox> inbox) override {
+        // The lost connection's end goes to the queue nobody polls any more.
+        close();
+        inbox_ = std::move(inbox);
+        auto again = route_.rejoin(std::move(room), std::move(place));
+        connect(again.url, false, std::move(again.first_request));
+    }
+
     void send(std::string frame, std::shared_ptr<RelayInbox> inbox) override {
         if (!connection_) {
             inbox->push(make_event(RelayEventKind::Error, "connection", "not connected to the relay"));
@@ -220,7 +228,7 @@ private:
     void connect(const RelayUrl& url, bool continuing, std::string first_request = {}) {
         if (connection_) connection_->close(false);
         retire();
-        route_.opened();
+        route_.opened(url);
         connection_ = std::make_unique<BrowserRelayConnection>(
             url, timing_, hello_, [this, serial = ++opened_](RelayEvent event) { take(serial, std::move(event)); });
         if (continuing) connection_->continue_earlier();

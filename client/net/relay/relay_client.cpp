@@ -22,6 +22,7 @@ RelayClient::~RelayClient() = default;
 void RelayClient::connect(std::string nickname, std::string user_id, std::string token) {
     nickname_ = nickname;
     user_id_ = user_id;
+    rejoin_.reset();
     auto hello = protocol::request::hello(settings_.app_id, settings_.app_version, nickname, user_id, token);
     // The new connection reports into a queue of its own: what the one it replaces still says (its
     // end above all) is never polled, so a device that says hello again loses nothing it asked for.
@@ -42,6 +43,18 @@ void RelayClient::connect(std::string nickname, std::string user_id, std::string
 }
 
 void RelayClient::join_random_room() { send(protocol::request::join_random()); }
+
+void RelayClient::join_random_or_create(const std::string& name, RoomOptions options) {
+    send(protocol::request::join_random_or_create(name, options.visible, options.open, options.max_players));
+}
+
+bool RelayClient::reconnect_and_rejoin() {
+    if (!rejoin_) return false;
+    // As connect(): what the lost connection still says is never polled.
+    inbox_ = std::make_shared<EventQueue<RelayEvent>>();
+    io_->rejoin(rejoin_->room, rejoin_->place, inbox_);
+    return true;
+}
 
 void RelayClient::join_room(std::string name) { send(protocol::request::join_room(name)); }
 
@@ -75,7 +88,7 @@ void RelayClient::send(std::string frame) { io_->send(std::move(frame), inbox_);
 
 std::vector<RelayEvent> RelayClient::poll() {
     auto events = inbox_->take_all();
-    for (auto& event : events) apply(event);
+    std::erase_if(events, [this](RelayEvent& event) { return !apply(event); });
     return events;
 }
 
@@ -84,7 +97,7 @@ const protocol::RoomInfo& RelayClient::room() const {
     return room_ ? *room_ : no_room;
 }
 
-void RelayClient::apply(RelayEvent& event) {
+bool RelayClient::apply(RelayEvent& event) {
     switch (event.kind) {
     case RelayEventKind::ConnectedToMaster:
         // A welcome finds the player outside any room (a new connection, or back from a room).
@@ -103,9 +116,22 @@ void RelayClient::apply(RelayEvent& event) {
         room_ = event.room;
         leave_sent_ = false;
         local_actor_ = event.actor;
+        if (!event.rejoined || !rejoin_) rejoin_ = RejoinPlace{event.room.name, {event.rejoin_secret, 0}};
+        break;
+    case RelayEventKind::SpinResult:
+        if (event.ball >= 0 && rejoin_) {
+            if (event.ball < rejoin_->place.balls_seen) return false;
+            rejoin_->place.balls_seen = event.ball + 1;
+        }
         break;
     case RelayEventKind::PlayerEntered:
-        if (room_) room_->players.push_back(event.player);
+        // In join order, which is actor order: a player back after a drop takes its old place.
+        if (room_) {
+            auto& players = room_->players;
+            const auto at = std::find_if(players.begin(), players.end(),
+                                         [&](const protocol::PlayerInfo& p) { return p.actor > event.player.actor; });
+            players.insert(at, event.player);
+        }
         break;
     case RelayEventKind::PlayerLeft:
         if (room_) std::erase_if(room_->players, [&](const protocol::PlayerInfo& p) { return p.actor == event.actor; });
@@ -121,6 +147,7 @@ void RelayClient::apply(RelayEvent& event) {
     case RelayEventKind::LeftRoom:
         room_.reset();
         leave_sent_ = false;
+        rejoin_.reset();
         break;
     case RelayEventKind::RoomChanged:
         if (room_) room_->open = event.open;
@@ -128,6 +155,7 @@ void RelayClient::apply(RelayEvent& event) {
     default:
         break;
     }
+    return true;
 }
 
 } // namespace wickspin::net

@@ -14,6 +14,10 @@
 //   join_random_room()               JoinedRoom, or JoinRandomFailed (code "no_room")
 //   join_room(name)                  JoinedRoom, or JoinRoomFailed
 //   create_room(name, options)       JoinedRoom (as master client), or CreateRoomFailed ("name_in_use")
+//   join_random_or_create(name, o)   JoinedRoom (created when no room was free), or CreateRoomFailed
+//   reconnect_and_rejoin()           ConnectedToMaster, then JoinedRoom (rejoined) and the spin
+//                                    results missed, or JoinRoomFailed (the place is gone); or
+//                                    ConnectFailed
 //   leave_room(become_inactive)      LeftRoom, then ConnectedToMaster
 //   disconnect()                     Disconnected (at once)
 //   rpc(method, target, args)        RpcReceived on every player of the room, the sender included
@@ -30,6 +34,11 @@
 // picked at random and tries the next when one cannot be reached. When the room asked for lives on
 // another node, the relay answers with that node's URL and a ticket: the client moves there by
 // itself and joins with the ticket; the game sees only the join's answer.
+//
+// A dropped connection: the client remembers the room it was in, the secret of its place and how
+// many of the room's spin results it received; reconnect_and_rejoin() takes the place back on the
+// node that holds the room, and the relay sends the results that followed. A result already
+// received is never reported twice.
 
 #include <chrono>
 #include <cstddef>
@@ -51,8 +60,11 @@ struct RelayClientSettings {
     std::string app_id = "wickspin";
     std::string app_version = "1"; // players meet only players of the same version
     std::chrono::milliseconds connect_timeout{10'000};
-    std::chrono::milliseconds heartbeat_timeout{10'000}; // a relay silent this long counts as lost
-    std::vector<std::string> urls{};                     // relay nodes; when given, these instead of `url`
+    // A relay silent this long counts as lost (it is pinged at half of it). Short, so that a network
+    // that has dropped is noticed within seconds and the room's place taken back, yet longer than the
+    // stall of a few seconds a phone's network makes, whose messages then come all at once.
+    std::chrono::milliseconds heartbeat_timeout{4'000};
+    std::vector<std::string> urls{}; // relay nodes; when given, these instead of `url`
 };
 
 struct RoomOptions {
@@ -82,6 +94,13 @@ public:
     void join_random_room();
     void join_room(std::string name);
     void create_room(std::string name, RoomOptions options = {});
+    // The oldest free room, or else a new one named `name`, in one step of the relay.
+    void join_random_or_create(const std::string& name, RoomOptions options = {});
+    // After a lost connection: a new connection with the last hello, to the node of the room this
+    // player was in, which asks for the player's place back. False when there is no such room (the
+    // player left it, or was in none).
+    bool reconnect_and_rejoin();
+    [[nodiscard]] bool can_rejoin() const { return rejoin_.has_value(); }
     // Once per room: a leave already on its way is not sent again.
     void leave_room(bool become_inactive = false);
     void disconnect();
@@ -115,7 +134,8 @@ public:
 
 private:
     void send(std::string frame);
-    void apply(RelayEvent& event);
+    // Applies the event to the mirror; false for one to drop (a spin result received already).
+    bool apply(RelayEvent& event);
 
     std::vector<std::string> nodes() const;
     RelayClientSettings settings_;
@@ -128,6 +148,13 @@ private:
     // A leave is on its way: the room is left for the game, and a second leave would be refused.
     bool leave_sent_ = false;
     int local_actor_ = 0;
+    // The room to take the place back in after a drop: kept when the connection is lost, forgotten
+    // when the player leaves the room.
+    struct RejoinPlace {
+        std::string room;
+        protocol::Rejoin place;
+    };
+    std::optional<RejoinPlace> rejoin_;
     std::string nickname_;
     std::string user_id_;
 };

@@ -45,6 +45,9 @@ std::optional<RelayEvent> event_from_frame(std::string_view text) {
             auto event = make_event(RelayEventKind::JoinedRoom);
             message.at("room").get_to(event.room);
             event.actor = integer_of<int>(message.at("actor"));
+            event.created = message.value("created", false);
+            event.rejoined = message.value("rejoined", false);
+            event.rejoin_secret = message.value("rejoin_secret", "");
             return event;
         }
         if (kind == op::join_failed) {
@@ -58,6 +61,7 @@ std::optional<RelayEvent> event_from_frame(std::string_view text) {
             message.at("player").get_to(event.player);
             event.actor = event.player.actor;
             event.inactive = message.value("inactive", false);
+            if (message.contains("ttl_ms")) event.kept_ms = integer_of<long long>(message.at("ttl_ms"));
             return event;
         }
         if (kind == op::master_changed) {
@@ -85,6 +89,7 @@ std::optional<RelayEvent> event_from_frame(std::string_view text) {
                 throw json::out_of_range::create(401, "the sector is not one of the wheel's", &message);
             }
             event.actor = integer_of<int>(message.at("asker"));
+            if (message.contains("ball")) event.ball = integer_of<long long>(message.at("ball"));
             return event;
         }
         if (kind == op::spawned) {

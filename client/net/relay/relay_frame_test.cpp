@@ -23,6 +23,8 @@ TEST(RelayFrame, a_frame_of_the_protocol_reads_as_its_event) {
         R"({"actor":2,"op":"joined","room":{"master":1,"max_players":2,"name":"R","open":true,"players":[{"actor":1,"nickname":"Ana","user_id":"17"}],"visible":true}})");
     ASSERT_TRUE(joined);
     EXPECT_EQ(joined->room.players.at(0).actor, 1);
+    EXPECT_FALSE(joined->rejoined);
+    EXPECT_EQ(joined->ball, -1);
     const auto returned = event_from_frame(R"({"op":"stake_returned","stake":0,"wallet_coins":1000})");
     ASSERT_TRUE(returned);
     EXPECT_EQ(returned->kind, RelayEventKind::StakeReturned);
@@ -35,6 +37,22 @@ TEST(RelayFrame, a_frame_of_the_protocol_reads_as_its_event) {
     ASSERT_TRUE(closing);
     EXPECT_EQ(closing->kind, RelayEventKind::Closing);
     EXPECT_EQ(closing->message, "The server is restarting");
+}
+
+TEST(RelayFrame, the_members_of_a_rejoin_read_into_their_event) {
+    const auto back = event_from_frame(
+        R"({"actor":2,"created":false,"op":"joined","rejoin_secret":"9f2c","rejoined":true,"room":{"master":1,"max_players":2,"name":"R","open":false,"players":[],"visible":true}})");
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->rejoined);
+    EXPECT_EQ(back->rejoin_secret, "9f2c");
+    const auto away = event_from_frame(
+        R"({"inactive":true,"op":"player_left","player":{"actor":1,"nickname":"A","user_id":""},"ttl_ms":19500})");
+    ASSERT_TRUE(away);
+    EXPECT_TRUE(away->inactive);
+    EXPECT_EQ(away->kept_ms, 19500);
+    const auto ball = event_from_frame(R"({"asker":1,"ball":4,"op":"spin_result","sector":3})");
+    ASSERT_TRUE(ball);
+    EXPECT_EQ(ball->ball, 4);
 }
 
 class RelayFrameMalformed : public ::testing::TestWithParam<std::string> {};

@@ -45,6 +45,16 @@ public:
         });
     }
 
+    void rejoin(std::string room, protocol::Rejoin place, std::shared_ptr<RelayInbox> inbox) override {
+        asio::post(io_, [this, room = std::move(room), place = std::move(place), inbox = std::move(inbox)]() mutable {
+            if (connection_) connection_->close();
+            connection_.reset();
+            inbox_ = std::move(inbox);
+            auto again = route_.rejoin(std::move(room), std::move(place));
+            connect(std::move(again.url), false, std::move(again.first_request));
+        });
+    }
+
     void send(std::string frame, std::shared_ptr<RelayInbox> inbox) override {
         asio::post(io_, [this, inbox = std::move(inbox), frame = std::move(frame)]() mutable {
             if (!connection_) {
@@ -65,7 +75,7 @@ public:
 private:
     void connect(RelayUrl url, bool continuing, std::string first_request = {}) {
         if (connection_) connection_->close(false);
-        route_.opened();
+        route_.opened(url);
         connection_ =
             std::make_shared<RelayConnection>(io_, std::move(url), timing_, hello_,
                                               [this, serial = ++opened_](RelayEvent event) { take(serial, std::move(event)); });

@@ -15,6 +15,17 @@ void RelayRoute::start(std::vector<RelayUrl> nodes, std::size_t first) {
     tried_ = 0;
     redirects_ = 0;
     answered_ = false;
+    rejoining_.reset();
+}
+
+RelayRoute::Rejoining RelayRoute::rejoin(std::string room, protocol::Rejoin place) {
+    // The room lives on the node the player was on.
+    tried_ = nodes_.size();
+    redirects_ = 0;
+    auto first_request = protocol::request::join_room(room, {}, &place);
+    rejoining_ = std::move(room);
+    place_ = std::move(place);
+    return {current_, std::move(first_request)};
 }
 
 RelayUrl RelayRoute::next_node() {
@@ -29,8 +40,12 @@ RelayRoute::Step RelayRoute::take(RelayEvent event) {
         if (!answered_ && tried_ < nodes_.size()) return {Step::Kind::try_next, {}, {}, {}};
         break;
     case RelayEventKind::ConnectedToMaster:
-    case RelayEventKind::JoinedRoom:
         redirects_ = 0;
+        break;
+    case RelayEventKind::JoinedRoom:
+    case RelayEventKind::JoinRoomFailed:
+        redirects_ = 0;
+        rejoining_.reset();
         break;
     case RelayEventKind::Redirected: {
         auto url = parse_relay_url(event.url);
@@ -42,7 +57,12 @@ RelayRoute::Step RelayRoute::take(RelayEvent event) {
                     {},
                     {}};
         }
-        return {Step::Kind::move, {}, std::move(*url), protocol::request::join_room(event.room.name, event.ticket)};
+        // A player on its way back to its place carries the place's secret to the room's node.
+        const bool back = rejoining_ == event.room.name;
+        return {Step::Kind::move,
+                {},
+                std::move(*url),
+                protocol::request::join_room(event.room.name, event.ticket, back ? &place_ : nullptr)};
     }
     default:
         break;

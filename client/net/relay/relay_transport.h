@@ -13,6 +13,7 @@
 #include "client/net/relay/event_queue.h"
 #include "client/net/relay/relay_event.h"
 #include "client/net/relay/relay_url.h"
+#include "protocol/relay_messages.h"
 
 namespace wickspin::net {
 
@@ -29,6 +30,11 @@ public:
     // Ends the current connection, whose end goes to the inbox it had, then connects to `nodes`
     // from `first` on, saying `hello`; what the new connection reports goes to `inbox`.
     virtual void open(std::vector<RelayUrl> nodes, std::size_t first, std::string hello, std::shared_ptr<RelayInbox> inbox) = 0;
+    // After a lost connection: ends the current connection as open() does and connects again, with
+    // the last hello, to the node of the last connection (the room lives there; no other node is
+    // tried), asking first for `place` back in `room`; a redirect to the room's node carries the
+    // place along. What the new connection reports goes to `inbox`.
+    virtual void rejoin(std::string room, protocol::Rejoin place, std::shared_ptr<RelayInbox> inbox) = 0;
     // A request on the current connection; without one, an Error in `inbox`.
     virtual void send(std::string frame, std::shared_ptr<RelayInbox> inbox) = 0;
     // Ends the current connection, which reports Disconnected.

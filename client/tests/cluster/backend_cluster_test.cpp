@@ -82,7 +82,7 @@ TEST_F(BackendCluster, a_session_token_of_one_node_is_accepted_by_the_other) {
         std::string email;
     };
     for (const auto& c : {Case{a(), b(), "on-a@x.io"}, Case{b(), a(), "on-b@x.io"}}) {
-        const auto player = api::testing::sign_up_and_in(c.signs_in, "Player", c.email, "pw");
+        const auto player = api::testing::sign_up_and_in(c.signs_in, "Player", c.email, "pw-secret");
         const auto session = get(c.checks, "/api/session", player.token);
         ASSERT_EQ(session.status, 200U) << c.email << ": " << session.body;
         EXPECT_EQ(session.json()["data"]["tbl_users_id"], player.user_id) << c.email;
@@ -94,7 +94,7 @@ TEST_F(BackendCluster, a_session_token_of_one_node_is_accepted_by_the_other) {
 // limit for that caller (5) holds for the cluster, not per node. Another caller, told apart by
 // X-Forwarded-For, still signs in.
 TEST_F(BackendCluster, the_sign_in_limit_holds_across_nodes) {
-    api::testing::sign_up_and_in(a(), "Victim", "victim@x.io", "right");
+    api::testing::sign_up_and_in(a(), "Victim", "victim@x.io", "right-pass");
     const long before_a = answered_by(a(), "POST /api/login_api.php");
     const long before_b = answered_by(b(), "POST /api/login_api.php");
     constexpr int tries = 64;
@@ -126,20 +126,20 @@ TEST_F(BackendCluster, the_sign_in_limit_holds_across_nodes) {
 
     // The right password: still refused for the guessing caller, on either node, and let in for another.
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(post_form(front(), "/api/login_api.php", {{"email", "victim@x.io"}, {"password", "right"}}, std::nullopt,
+        EXPECT_EQ(post_form(front(), "/api/login_api.php", {{"email", "victim@x.io"}, {"password", "right-pass"}}, std::nullopt,
                             CallOrigin{"127.0.0.7", ""})
                       .status,
                   429U);
     }
-    const auto owner = post_form(front(), "/api/login_api.php", {{"email", "victim@x.io"}, {"password", "right"}}, std::nullopt,
-                                 CallOrigin{"127.0.0.8", ""});
+    const auto owner = post_form(front(), "/api/login_api.php", {{"email", "victim@x.io"}, {"password", "right-pass"}},
+                                 std::nullopt, CallOrigin{"127.0.0.8", ""});
     EXPECT_EQ(owner.json()["status"], "1") << owner.body;
 }
 
 // Node b keeps the list it read and learns of node a's join from the database's notice, which may
 // come a moment after a's answer: the list shows it then, not at the end of b's cache time.
 TEST_F(BackendCluster, a_join_on_one_node_shows_on_the_others_list_as_its_notice_comes) {
-    const auto player = api::testing::sign_up_and_in(a(), "Joiner", "joiner@x.io", "pw");
+    const auto player = api::testing::sign_up_and_in(a(), "Joiner", "joiner@x.io", "pw-secret");
     const int before = joined_players(b(), "1"); // node b now holds the list it read
     const auto joined = post_form(a(), "/api/joined_tournament_api.php",
                                   {{"tournament_id", "1"}, {"user_id", player.user_id}, {"name", "Joiner"}}, player.token);
@@ -169,8 +169,9 @@ TEST_F(BackendCluster, a_node_killed_mid_burst_loses_no_answered_sign_up) {
             for (int i = 0; !stop; ++i) {
                 const std::string email = "burst" + std::to_string(w) + "-" + std::to_string(i) + "@x.io";
                 try {
-                    const auto answer = post_form(front(), "/api/signup_api.php",
-                                                  {{"name", "B"}, {"email", email}, {"password", "pw"}, {"type", "NORMAL"}});
+                    const auto answer =
+                        post_form(front(), "/api/signup_api.php",
+                                  {{"name", "B"}, {"email", email}, {"password", "pw-secret"}, {"type", "NORMAL"}});
                     if (answer.status / 100 == 2 && answer.json()["data"]["status"] == "1") {
                         std::lock_guard lock(mutex);
                         answered.push_back(email);
@@ -202,7 +203,7 @@ TEST_F(BackendCluster, a_node_killed_mid_burst_loses_no_answered_sign_up) {
     EXPECT_GT(on_a, 0) << "node a took part before it was killed";
     ASSERT_GE(answered.size(), answered_before_kill + 40) << "the burst did not go on on node b";
     for (const auto& email : answered) {
-        const auto login = post_form(b(), "/api/login_api.php", {{"email", email}, {"password", "pw"}});
+        const auto login = post_form(b(), "/api/login_api.php", {{"email", email}, {"password", "pw-secret"}});
         EXPECT_EQ(login.json()["status"], "1") << email << " was answered but is gone";
     }
 }

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "testsupport/client/online_fixture.h"
+#include "testsupport/net/tcp_proxy.h"
 #include "testsupport/process/nginx_process.h"
 #include "testsupport/server/api_test_support.h"
 #include "testsupport/server/relay_test_harness.h"
@@ -138,7 +139,7 @@ protected:
     // from the shared database.
     long long Wallet(int node, const std::string& name) const {
         const auto answer = api::testing::post_form(apis_[node]->port(), "/api/login_api.php",
-                                                    {{"email", name + "@x.io"}, {"password", "pw-of-" + name}});
+                                                    {{"email", name + "@x.io"}, {"password", "pw-of-x-" + name}});
         const auto body = answer.json();
         if (body["status"] != "1") throw std::runtime_error(name + " cannot sign in: " + answer.body);
         return body["data"]["wallet_coins"].get<long long>();
@@ -161,8 +162,8 @@ std::vector<std::string> Headless(const std::string& name, const std::string& re
 
 // A player who signs up with the backend first: every node it meets checks its session there.
 std::vector<std::string> SignedUp(const std::string& name, const std::string& relay_url, const std::string& api_url) {
-    return {"--sign-up", name,     "--email", name + "@x.io", "--password", "pw-of-" + name, "--api",
-            api_url,     "--mode", "random",  "--relay",      relay_url,    "--speed",       "3"};
+    return {"--sign-up", name,     "--email", name + "@x.io", "--password", "pw-of-x-" + name, "--api",
+            api_url,     "--mode", "random",  "--relay",      relay_url,    "--speed",         "3"};
 }
 
 // Each of a finished pair saw the other by name, and they saw opposite verdicts.
@@ -264,6 +265,58 @@ TEST_F(RelayCluster, a_hundred_random_joins_spread_over_the_nodes_fill_rooms_of_
         });
     }));
     for (auto& host : hosts) EXPECT_EQ(host->all_of(Kind::PlayerEntered).size(), 1U) << host->nickname();
+}
+
+// Forty players spread over the three nodes look for a random match at the same moment, each ready
+// to make its own room: the directory's one step (a free seat anywhere, or a new room here) pairs
+// them all, twenty rooms of two, whichever node each asked.
+TEST_F(RelayCluster, players_on_every_node_who_join_or_create_at_the_same_moment_meet_in_pairs) {
+    StartNodes();
+    std::vector<std::unique_ptr<TestPlayer>> players;
+    for (int i = 0; i < 40; ++i) {
+        players.push_back(std::make_unique<TestPlayer>(urls_[i % 3], "seeker" + std::to_string(i), ""));
+        players.back()->connect_and_wait();
+    }
+    for (std::size_t i = 0; i < players.size(); ++i) {
+        players[i]->client().join_random_or_create("RoomforRandomOption" + std::to_string(i));
+    }
+    std::map<std::string, int> made;
+    std::map<std::string, int> joined;
+    for (auto& player : players) {
+        const auto placed = player->expect(Kind::JoinedRoom, {}, 60s);
+        ++(placed.created ? made : joined)[placed.room.name];
+    }
+    EXPECT_EQ(made.size(), 20U);
+    EXPECT_EQ(joined.size(), 20U);
+    for (const auto& [room, count] : made) EXPECT_EQ(joined[room], 1) << room << " got its one joiner";
+}
+
+// A player whose line to the room's node drops takes its place back there, through the cluster's
+// directory as every join on a node of a cluster goes, and hears the ball it missed; the opponent
+// came from another node by a redirect.
+TEST_F(RelayCluster, a_dropped_player_takes_its_place_back_on_the_rooms_node) {
+    StartNodes();
+    testsupport::TcpProxy proxy("127.0.0.1:" + std::to_string(ports_[0]));
+    TestPlayer host("ws://" + proxy.address() + "/relay", "Host", "");
+    host.connect_and_wait();
+    host.create_and_wait("ClusterMatch");
+    TestPlayer guest(urls_[1], "Guest", "");
+    guest.connect_and_wait();
+    guest.client().join_room("ClusterMatch");
+    guest.expect(Kind::JoinedRoom);
+    guest.client().rpc(std::string(protocol::match_start_method), net::RpcTarget::AllBuffered);
+    host.expect(Kind::RpcReceived);
+    proxy.Reset();
+    host.expect(Kind::Disconnected);
+    EXPECT_TRUE(guest.expect(Kind::PlayerLeft).inactive);
+    guest.client().request_spin();
+    const auto missed = guest.expect(Kind::SpinResult);
+    ASSERT_TRUE(host.client().reconnect_and_rejoin());
+    EXPECT_TRUE(host.expect(Kind::JoinedRoom).rejoined);
+    EXPECT_EQ(host.expect(Kind::SpinResult).sector, missed.sector);
+    guest.expect(Kind::PlayerEntered);
+    EXPECT_EQ(probe_->texts({"HMGET", Room("ClusterMatch"), "players"}), (std::vector<std::string>{"2"}))
+        << "the place was kept, not counted again";
 }
 
 TEST_F(RelayCluster, a_node_killed_mid_match_tells_its_players_and_the_other_nodes_play_on) {

@@ -56,6 +56,32 @@ struct AccountFlows : ::testing::Test {
         device.Fill("SignInScreen", {{"Email", email}, {"Password", password}});
         device.Press("SignInScreen", "Submit");
     }
+    // The backend's "status" for a sign-in by `device_token`.
+    std::string DeviceSignIn(const std::string& device_token) {
+        return api::testing::post_form(api.port(), "/api/device_sign_in", {{"device_token", device_token}}).json()["status"];
+    }
+    // The operator's count of an account's sessions, devices and reset links.
+    std::string Rows(const std::string& email) {
+        std::string shown;
+        api.Admin({"accounts", "show", email}, &shown);
+        return shown;
+    }
+    // Waits (in real time, for a request the game sent and left) until the rows read `rows`.
+    bool RowsBecome(const std::string& email, const std::string& rows) {
+        for (int i = 0; i < 200; ++i) {
+            if (Rows(email).find(rows) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    // A device's form: its screen `screen` shows the warning `text`.
+    static bool Warns(AccountDevice& device, const std::string& screen, const std::string& text) {
+        return device.Until([&] {
+            auto* warning = device.engine().Find(screen)->FindChild("Warning");
+            return warning->activeInHierarchy() && device.Text(screen, "Warning") == text;
+        });
+    }
+    engine::Log quiet_log{"test"};
 };
 
 TEST_F(AccountFlows, sign_up_sign_in_stay_signed_in_and_log_out) {
@@ -82,17 +108,25 @@ TEST_F(AccountFlows, sign_up_sign_in_stay_signed_in_and_log_out) {
         EXPECT_EQ(game::StaticString::totalCoins, 1000);
         EXPECT_FALSE(game::StaticString::user_ID.empty());
         EXPECT_EQ(device->credentials().Get("Email"), "asha@example.com");
-        EXPECT_EQ(device->credentials().Get("Password"), "s3cret pass");
+        EXPECT_EQ(device->credentials().Get("Password"), "") << "the password is never kept";
+        EXPECT_FALSE(device->credentials().Get("DeviceToken").empty()) << "the backend's device token is";
         auto& fields = *game::StartScriptController::instance;
         EXPECT_EQ(fields._emailisignin->text, "") << "the form is emptied";
         EXPECT_EQ(fields._passwordsignin->text, "");
     });
     device.reset();
 
-    // The next start signs the remembered player in.
+    // The next start signs the remembered player in, by the device token, which the backend replaces.
+    const std::string first_token = FileCredentialStore(data / "credentials.json", quiet_log).Get("DeviceToken");
     device = Start();
     ASSERT_TRUE(device->Until([&] { return device->Shown("GameModeScreen"); }));
-    device->Run([&] { EXPECT_EQ(game::StaticString::playername, "Asha"); });
+    std::string device_token;
+    device->Run([&] {
+        EXPECT_EQ(game::StaticString::playername, "Asha");
+        device_token = device->credentials().Get("DeviceToken");
+    });
+    EXPECT_NE(device_token, first_token);
+    EXPECT_EQ(DeviceSignIn(first_token), "0") << "a device token signs in once";
 
     // The profile panel, then the logout from the menus.
     device->Press("GameModeScreen", "ProfileButton");
@@ -124,6 +158,9 @@ TEST_F(AccountFlows, sign_up_sign_in_stay_signed_in_and_log_out) {
         EXPECT_EQ(device->credentials().Get("Email"), "");
         EXPECT_FALSE(device->engine().prefs().HasKey("PlayerName"));
     });
+    // The logout reached the backend: the device's session and token are over there too.
+    EXPECT_TRUE(RowsBecome("asha@example.com", "sessions\t0\tdevices\t0\t")) << Rows("asha@example.com");
+    EXPECT_EQ(DeviceSignIn(device_token), "0");
     device.reset();
     device = Start();
     device->Until([] { return false; }, 2);
@@ -227,12 +264,36 @@ TEST_F(AccountFlows, two_empty_fields_say_what_is_missing_and_send_nothing) {
     EXPECT_EQ(device->Run([&] { return device->Text("SignUpScreen", "Warning"); }), "Please fill all the fields!...");
 }
 
+// A device an older game left with the password itself signs in with it once, and then keeps only
+// the backend's device token.
+TEST_F(AccountFlows, a_password_an_older_game_remembered_is_used_once_and_forgotten) {
+    {
+        auto device = Start();
+        SignUp(*device, "Old", "old@example.com", "kept in clear");
+    }
+    {
+        FileCredentialStore kept(data / "credentials.json", quiet_log);
+        kept.Set("Email", "old@example.com");
+        kept.Set("Password", "kept in clear");
+    }
+    auto device = Start();
+    ASSERT_TRUE(device->Until([&] { return device->Shown("GameModeScreen"); }));
+    device->Run([&] {
+        EXPECT_EQ(device->credentials().Get("Password"), "");
+        EXPECT_FALSE(device->credentials().Get("DeviceToken").empty());
+        EXPECT_EQ(device->credentials().Get("Email"), "old@example.com");
+    });
+    std::ifstream file(data / "credentials.json");
+    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(text.find("kept in clear"), std::string::npos) << text;
+}
+
 TEST_F(AccountFlows, a_remembered_sign_in_that_fails_shows_the_login_choices) {
     {
         engine::Log log("setup");
         FileCredentialStore stale(data / "credentials.json", log);
         stale.Set("Email", "gone@example.com");
-        stale.Set("Password", "old");
+        stale.Set("Password", "old-secret");
     }
     auto device = Start();
     ASSERT_TRUE(device->Until([&] { return device->Shown("LoginChoices"); }));
@@ -242,12 +303,13 @@ TEST_F(AccountFlows, a_remembered_sign_in_that_fails_shows_the_login_choices) {
     });
 }
 
-// The remembered session token signs in by itself; one the backend refuses is forgotten, and the
-// remembered password, where a device keeps one, signs in in its place and leaves a new token (the
-// browser's store keeps no password: its player then sees the login choices).
-TEST_F(AccountFlows, a_remembered_token_signs_in_and_a_refused_one_is_forgotten) {
+// The session token an older game remembered signs in by itself; one the backend refuses is
+// forgotten, and the remembered password, where a device kept one, signs in in its place and
+// leaves a device token instead of both (the browser's store keeps no password: its player then
+// sees the login choices).
+TEST_F(AccountFlows, a_remembered_session_token_signs_in_and_a_refused_one_is_forgotten) {
     const auto account = wickspin::api::testing::sign_up_and_in(api.port(), "Cato", "cato@example.com", "cato words");
-    enum class TokenAfter { Same, Forgotten, Renewed };
+    enum class TokenAfter { Same, Forgotten, DeviceInstead };
     struct Case {
         std::string name;
         std::string token;
@@ -258,7 +320,7 @@ TEST_F(AccountFlows, a_remembered_token_signs_in_and_a_refused_one_is_forgotten)
     const std::vector<Case> cases{
         {"a valid token alone", account.token, "", true, TokenAfter::Same},
         {"a refused token alone", "not-a-token", "", false, TokenAfter::Forgotten},
-        {"a refused token beside the password", "not-a-token", "cato words", true, TokenAfter::Renewed},
+        {"a refused token beside the password", "not-a-token", "cato words", true, TokenAfter::DeviceInstead},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -285,8 +347,10 @@ TEST_F(AccountFlows, a_remembered_token_signs_in_and_a_refused_one_is_forgotten)
             case TokenAfter::Forgotten:
                 EXPECT_EQ(token, "");
                 break;
-            case TokenAfter::Renewed:
-                EXPECT_FALSE(token.empty() || token == c.token) << token;
+            case TokenAfter::DeviceInstead:
+                EXPECT_EQ(token, "");
+                EXPECT_FALSE(device->credentials().Get(game::kRememberedDeviceToken).empty());
+                EXPECT_EQ(device->credentials().Get(game::kRememberedPassword), "");
                 break;
             }
         });
@@ -304,6 +368,62 @@ TEST_F(AccountFlows, a_password_reset_changes_nothing_until_it_is_confirmed) {
     ASSERT_TRUE(device->Until([&] { return !device->Shown("ResetPasswordScreen"); }));
     SignIn(*device, "ben@example.com", "first one");
     EXPECT_TRUE(device->Until([&] { return device->Shown("GameModeScreen"); })) << "the old password still works";
+}
+
+// The reset and sign-up forms say what the backend refused: when to ask again on a 429 (strangers
+// asking for the same e-mail never use up this address's allowance), and why a password or name is not taken.
+TEST_F(AccountFlows, the_reset_and_sign_up_forms_say_why_the_backend_refused) {
+    auto device = Start();
+    SignUp(*device, "Rae", "rae@example.com", "first one");
+    const auto reset = [&](const std::string& password) {
+        device->Run([&] { device->engine().Find("ResetPasswordScreen")->SetActive(true); });
+        device->Fill("ResetPasswordScreen", {{"Email", "rae@example.com"}, {"Password", password}});
+        device->Press("ResetPasswordScreen", "Submit");
+    };
+    reset("short");
+    EXPECT_TRUE(Warns(*device, "ResetPasswordScreen", "The password must have at least 8 characters"));
+    for (int i = 0; i < 3; ++i) {
+        reset("second one");
+        ASSERT_TRUE(device->Until([&] { return !device->Shown("ResetPasswordScreen"); })) << i;
+    }
+    reset("second one");
+    EXPECT_TRUE(Warns(*device, "ResetPasswordScreen", "Too many attempts. Try again in 60 minutes."));
+
+    device->Run([&] { device->engine().Find("SignUpScreen")->SetActive(true); });
+    const auto sign_up = [&](const std::string& name, const std::string& email, const std::string& password) {
+        device->Fill("SignUpScreen", {{"Name", name}, {"Email", email}, {"Password", password}});
+        device->Press("SignUpScreen", "Submit");
+    };
+    sign_up("Rae", "rae2@example.com", "seven77");
+    EXPECT_TRUE(Warns(*device, "SignUpScreen", "The password must have at least 8 characters"));
+    sign_up("Guest User", "rae2@example.com", "long enough");
+    EXPECT_TRUE(Warns(*device, "SignUpScreen", "The name Guest User is the computer's; please choose another"));
+    sign_up("Rae", "RAE@example.com", "long enough");
+    EXPECT_TRUE(Warns(*device, "SignUpScreen", "User already exist!...")) << "a taken e-mail in the game's own words";
+}
+
+// A wallet beyond what an int holds is shown and used whole, not as 0.
+TEST_F(AccountFlows, a_wallet_of_billions_shows_whole_and_buys_a_random_match) {
+    auto device = Start();
+    SignUp(*device, "Rich", "rich@example.com", "pass word");
+    SignIn(*device, "rich@example.com", "pass word");
+    ASSERT_TRUE(device->Until([&] { return device->Shown("GameModeScreen"); }));
+    const std::string id = device->Run([] { return game::StaticString::user_ID; });
+    ASSERT_EQ(api.Admin({"wallet", "set", id, "3000000000"}), 0);
+    device.reset();
+    device = Start();
+    ASSERT_TRUE(device->Until([&] { return device->Shown("GameModeScreen"); }));
+    device->Run([&] {
+        EXPECT_EQ(device->Text("GameModeScreen", "Coins"), "3000000000");
+        EXPECT_EQ(game::StaticString::totalCoins, 3'000'000'000);
+        EXPECT_EQ(device->engine().prefs().GetInt64("Coins"), 3'000'000'000);
+    });
+    device->Press("GameModeScreen", "RandomMatchButton");
+    device->Until([] { return false; }, 1);
+    device->Run([&] {
+        const auto* notice = device->engine().Find("InsufficientCoins");
+        EXPECT_TRUE(notice == nullptr || !notice->activeInHierarchy()) << "enough for a match";
+    });
 }
 
 TEST_F(AccountFlows, tournament_requests_reach_the_backend_and_read_their_answers) {
@@ -406,9 +526,9 @@ TEST(HeadlessAccounts, a_sign_in_remembered_from_a_sign_up_goes_on_to_the_chosen
     std::filesystem::remove_all(data);
 }
 
-TEST(LoggedBodies, a_session_token_never_reaches_the_log) {
-    EXPECT_EQ(game::LoggableBody(R"x({"data":{"session_token":"abc.def","name":"A"}})x"),
-              R"x({"data":{"session_token":"(hidden)","name":"A"}})x");
+TEST(LoggedBodies, a_session_or_device_token_never_reaches_the_log) {
+    EXPECT_EQ(game::LoggableBody(R"x({"data":{"session_token":"abc.def","name":"A","device_token":"x-y"}})x"),
+              R"x({"data":{"session_token":"(hidden)","name":"A","device_token":"(hidden)"}})x");
     EXPECT_EQ(game::LoggableBody(R"x({"status":"0"})x"), R"x({"status":"0"})x");
 }
 

@@ -1,5 +1,7 @@
 // Online play through the real relay binary on loopback, with devices on virtual clocks.
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -26,6 +28,7 @@
 #include "client/net/http/http_client.h"
 #include "client/platform/relay_multiplayer.h"
 #include "testsupport/client/online_fixture.h"
+#include "testsupport/client/online_match.h"
 #include "testsupport/net/tcp_proxy.h"
 
 namespace wickspin::app::testing {
@@ -33,112 +36,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Frame lengths of two devices on clocks of different speeds, as two phones are: a spin that starts
-// on both in the same frame ends on the fast one ten frames before it ends on the slow one.
-constexpr double kFastFrame = 0.1;
-constexpr double kSlowFrame = 0.08;
-
-struct Clocked {
-    OnlineDevice* device;
-    double frame;
-};
-
-bool SpinOffered(OnlineDevice& device) {
-    return device.Run([] {
-        auto* ui = game::UIManager::_instance.get();
-        auto* button = ui ? ui->_playbutton.get() : nullptr;
-        return button && button->gameObject().activeInHierarchy() && button->interactable;
-    });
-}
-
-// Which result panels the device shows: win, loss.
-std::pair<bool, bool> PanelsShown(OnlineDevice& device) {
-    return device.Run([] {
-        auto* ui = game::UIManager::_instance.get();
-        if (!ui || !ui->winlosspop || !ui->winlosspop->activeSelf()) return std::pair{false, false};
-        return std::pair{ui->PopupElement(game::UIManager::kWinPanel).activeSelf(),
-                         ui->PopupElement(game::UIManager::kLossPanel).activeSelf()};
-    });
-}
-
-int LegalBalls(OnlineDevice& device) {
-    return device.Run([] { return game::ScoreManager::balls; });
-}
-
-// Pumps the devices' inboxes with their clocks standing still until `done` holds: what they wait
-// for is on the network, and no wheel turns on meanwhile.
-bool Settle(const std::vector<OnlineDevice*>& devices, const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        for (auto* device : devices) device->Tick(0);
-        std::this_thread::sleep_for(200us);
-    }
-    return true;
-}
-
-// Plays the match scene on both devices until `stop` holds, looked at after every frame of either.
-// The batter asks for the next ball once the last one has settled on both devices, and the clocks
-// stand still while a ball is on its way, so both turn the same balls, each at its own speed.
-bool PlayUntil(Clocked a, Clocked b, const std::function<bool()>& stop, double max_seconds = 600) {
-    const std::vector<OnlineDevice*> both{a.device, b.device};
-    const auto same_balls = [&] { return a.device->spins.size() == b.device->spins.size(); };
-    for (double t = 0; t < max_seconds; t += a.frame) {
-        if (!a.device->Turning() && !b.device->Turning()) {
-            for (auto* batter : both) {
-                if (!SpinOffered(*batter)) continue;
-                const auto drawn = batter->spins.size();
-                batter->Press("SpinButton");
-                if (!Settle(both, [&] { return a.device->spins.size() > drawn && b.device->spins.size() > drawn; })) return false;
-                break;
-            }
-        }
-        for (const auto& [device, frame] : {a, b}) {
-            device->Tick(frame);
-            if (stop()) return true;
-        }
-        if (!same_balls() && !Settle(both, same_balls)) return false;
-    }
-    return false;
-}
-
 struct OnlinePlay : ::testing::Test {
     RelayProcess relay;
 
-    // The waits below hold every clock while the relay answers and move it only for the game's own
-    // waits, so a slow relay never lets a lobby's thirty seconds run out.
-    std::unique_ptr<OnlineDevice> Connect(const std::string& name) {
-        auto device = std::make_unique<OnlineDevice>(relay.url(), name);
-        EXPECT_TRUE(Settle({device.get()}, [&] { return device->Shown("GameModeScreen"); })) << name << " never connected";
-        EXPECT_EQ(device->Label("Status"), "Connected Successfully");
-        return device;
-    }
-    // Chooses the random match and waits until the device stands in its lobby.
-    void ToLobby(OnlineDevice& device, const std::vector<OnlineDevice*>& everyone) {
-        device.Press("RandomMatchButton");
-        ASSERT_TRUE(Settle(everyone, [&] { return device.Run([] { return game::Network().InRoom(); }); }));
-        ASSERT_TRUE(AdvanceUntil(
-            everyone, [&] { return device.Scene() == "MenuScene"; }, 5, 0ms));
-        // The player object is spawned a second after the lobby opens.
-        AdvanceUntil(
-            everyone, [] { return false; }, 1.1, 0ms);
-        ASSERT_TRUE(Settle(everyone, [&] { return device.Label("MyPlayerPanel") != ""; }));
-    }
-    static std::string RoomOf(OnlineDevice& device) {
-        return device.Run([] { return game::Network().RoomName(); });
-    }
-    static int Players(OnlineDevice& device) {
-        return device.Run([] { return static_cast<int>(game::Network().PlayerList().size()); });
-    }
-    // Both to the lobby, `first` before `second`; `second` (not the master client) starts the match.
-    void StartMatch(OnlineDevice& first, OnlineDevice& second) {
-        const std::vector<OnlineDevice*> both{&first, &second};
-        ASSERT_NO_FATAL_FAILURE(ToLobby(first, both));
-        ASSERT_NO_FATAL_FAILURE(ToLobby(second, both));
-        ASSERT_TRUE(Settle(both, [&] { return second.Shown("StartMatchButton"); }));
-        second.Press("StartMatchButton");
-        ASSERT_TRUE(Settle(both, [&] { return first.Scene() == "GameScene" && second.Scene() == "GameScene"; }));
-    }
+    std::unique_ptr<OnlineDevice> Connect(const std::string& name) { return ConnectGuest(relay.url(), name); }
 };
 
 // The match and the network controller may both leave a decided room in one frame: the relay gets
@@ -478,6 +379,21 @@ TEST_F(OnlinePlay, a_client_killed_without_a_goodbye_counts_as_gone_after_the_he
     EXPECT_EQ(stays->Label("OpponentPanel"), "");
 }
 
+// Headless, a random match needs the 50 coins a player may not have: the run says so and fails
+// rather than wait on the dialog for ever.
+TEST_F(OnlinePlay, a_headless_random_player_without_the_coins_says_so_and_ends_in_failure) {
+    const auto folder = testsupport::FreshScratchFolder("poor-client");
+    const auto config = folder / "client.toml";
+    std::ofstream(config) << "starting_wallet = 10\n";
+    ClientProcess poor(
+        {"--name", "Poor", "--mode", "random", "--relay", relay.url(), "--speed", "1", "--config", config.string()});
+    EXPECT_EQ(poor.Wait(60s), 1) << poor.Output();
+    auto output = poor.Output();
+    while (!output.empty() && output.back() == '\n') output.pop_back();
+    EXPECT_EQ(output.substr(output.rfind('\n') + 1), "verdict: none (not enough coins: a random match needs at least 50)");
+    std::filesystem::remove_all(folder);
+}
+
 TEST_F(OnlinePlay, a_stopping_relay_says_it_restarts_a_dead_one_is_a_lost_connection_and_trying_again_reconnects) {
     auto device = Connect("Phoenix");
     // A relay that stops says so; one that dies is a lost connection.
@@ -518,6 +434,12 @@ nlohmann::json PostForm(const ApiProcess& api, const std::string& script, net::F
 struct Account {
     std::string id, token;
 };
+
+// The coins the backend holds for an account, as it answers a sign-in.
+long long WalletOf(const ApiProcess& api, const std::string& email, const std::string& password) {
+    const auto signed_in = PostForm(api, "login_api.php", {{"email", email}, {"password", password}});
+    return signed_in.is_object() && signed_in.contains("data") ? signed_in["data"].value("wallet_coins", -1LL) : -1LL;
+}
 
 // Signs an account up and in over HTTP.
 Account SignUpAccount(const ApiProcess& api, const std::string& name, const std::string& email, const std::string& password) {
@@ -607,6 +529,36 @@ TEST(SignedInPlay, two_accounts_pay_their_stakes_on_the_backend_and_a_restart_sh
     std::filesystem::remove_all(bo_data);
 }
 
+// Two accounts play through the shipped binary; the first one's line is cut for three seconds just
+// as the match begins. It takes its place back under its account (the relay checks the token
+// again), both finish with opposite verdicts, and the backend took each stake once.
+TEST(SignedInPlay, an_account_whose_line_is_cut_mid_match_finishes_it_and_pays_one_stake) {
+    ApiProcess api;
+    RelayProcess relay(api.address());
+    testsupport::TcpProxy proxy(relay.address());
+    ASSERT_FALSE(SignUpAndIn(api, "Ada", "ada@x.io", "secret-pw").empty());
+    ASSERT_FALSE(SignUpAndIn(api, "Bo", "bo@x.io", "other-pw").empty());
+    const auto player = [&](const char* email, const char* password, const std::string& relay_url) {
+        return std::vector<std::string>{"--email", email,     "--password", password,       "--mode",  "random",
+                                        "--relay", relay_url, "--api",      api.base_url(), "--speed", "4"};
+    };
+    ClientProcess ada(player("ada@x.io", "secret-pw", "ws://" + proxy.address() + "/relay"));
+    ASSERT_TRUE(Prints(ada, "Estimate-time")) << ada.Output();
+    ClientProcess bo(player("bo@x.io", "other-pw", relay.url()));
+    ASSERT_TRUE(Prints(ada, "Go!")) << ada.Output();
+    proxy.Cut(3s);
+    ASSERT_EQ(ada.Wait(180s), 0) << ada.Output();
+    ASSERT_EQ(bo.Wait(180s), 0) << bo.Output();
+    const auto ada_saw = ada.Output();
+    const auto bo_saw = bo.Output();
+    EXPECT_NE(ada_saw.find("Reconnecting..."), std::string::npos) << ada_saw;
+    EXPECT_NE(bo_saw.find("Opponent reconnecting..."), std::string::npos) << bo_saw;
+    const bool ada_won = ada_saw.find("verdict: win") != std::string::npos;
+    EXPECT_NE(bo_saw.find(ada_won ? "verdict: loss" : "verdict: win"), std::string::npos) << bo_saw;
+    EXPECT_EQ(WalletOf(api, "ada@x.io", "secret-pw"), 900);
+    EXPECT_EQ(WalletOf(api, "bo@x.io", "other-pw"), 900);
+}
+
 TEST(SocialPlay, a_social_player_and_an_email_player_meet_in_a_random_match_through_the_relay) {
     IdpProcess idp;
     ApiProcess api(idp.base_url());
@@ -656,7 +608,7 @@ TEST(SocialPlay, headless_social_login_says_who_signed_in_and_nobody_when_the_ba
 // Matches of signed-in devices through a relay whose backend is behind a network of the test's own.
 struct StakedPlay : OnlinePlay {
     ApiProcess api;
-    testsupport::TcpProxy network{boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), api.port())};
+    testsupport::TcpProxy network{api.address()};
     // One relay waits long for the stakes, one gives up soon.
     RelayProcess patient_relay{network.address(), "127.0.0.1:0", "stake_timeout_ms = 10000\nstake_hold_ms = 20000\n", {}};
     RelayProcess hasty_relay{network.address(), "127.0.0.1:0", "stake_timeout_ms = 300\nstake_hold_ms = 1000\n", {}};
@@ -715,14 +667,14 @@ TEST_F(StakedPlay, both_devices_begin_the_match_together_however_slow_the_backen
     const std::vector<OnlineDevice*> both{first.get(), second.get()};
     ASSERT_NO_FATAL_FAILURE(Meet(*first, *second));
 
-    network.hold(); // the stake calls wait on the way to the backend
+    network.HoldUntilReleased(); // the stake calls wait on the way to the backend
     second->Press("StartMatchButton");
     Advance(both, 12); // more than the countdown and a first spin
     for (auto* device : both) EXPECT_EQ(device->Scene(), "MenuScene") << "no device runs ahead of the stakes";
     EXPECT_EQ(second->Label("Loader"), "Starting the match...");
     EXPECT_FALSE(second->Shown("StartMatchButton"));
 
-    network.release();
+    network.Release();
     ASSERT_TRUE(Settle(both, [&] { return first->Scene() == "GameScene" && second->Scene() == "GameScene"; }));
     EXPECT_TRUE(Settle(both, [&] { return Coins(*first) == 900 && Coins(*second) == 900; })) << "the backend's wallet";
     ASSERT_TRUE(PlayUntil({first.get(), kFastFrame}, {second.get(), kSlowFrame},
@@ -738,7 +690,7 @@ TEST_F(StakedPlay, a_start_the_backend_cannot_answer_is_called_off_in_both_lobbi
     auto second = SignedIn("Dev", hasty_relay);
     const std::vector<OnlineDevice*> both{first.get(), second.get()};
     ASSERT_NO_FATAL_FAILURE(Meet(*first, *second));
-    network.hold();
+    network.HoldUntilReleased();
     second->Press("StartMatchButton");
     const std::string refused = "The match could not start: your coins could not be staked. Nothing was taken; please try again.";
     ASSERT_TRUE(Settle(both, [&] { return first->Label("Loader") == refused && second->Label("Loader") == refused; }));
@@ -748,7 +700,7 @@ TEST_F(StakedPlay, a_start_the_backend_cannot_answer_is_called_off_in_both_lobbi
         EXPECT_EQ(Coins(*device), 1000);
     }
     // The calls held on the way reach the backend now: what it takes for that start it gives back.
-    network.release();
+    network.Release();
     ASSERT_TRUE(Settle(both, [&] { return BackendLogged("wallet event=stake_given_back") >= 2; }));
     for (auto* device : both) EXPECT_EQ(Coins(*device), 1000) << "the backend's wallet after the give-back";
     second->Press("StartMatchButton");
@@ -764,7 +716,7 @@ struct TournamentPlay : OnlinePlay {
     // Accounts that join `tournament` in this order, so they hold its league places 0, 1, ...
     void Enter(const std::string& tournament, const std::vector<std::string>& names) {
         for (const auto& name : names) {
-            const auto account = SignUpAccount(api, name, name + "@x.io", "pw-of-" + name);
+            const auto account = SignUpAccount(api, name, name + "@x.io", "pw-of-x-" + name);
             ASSERT_FALSE(account.id.empty()) << name;
             const auto joined = PostForm(api, "joined_tournament_api.php",
                                          {{"tournament_id", tournament}, {"user_id", account.id}, {"name", name}}, account.token);
@@ -773,8 +725,10 @@ struct TournamentPlay : OnlinePlay {
         }
     }
     // A device of an entered player at the game mode screen, signed in under its account's id.
-    std::unique_ptr<OnlineDevice> Player(const std::string& name, const std::string& tournament) {
-        auto device = std::make_unique<OnlineDevice>(relay.url(), name, api.base_url());
+    // On the relay at `relay_url` when given (through a proxy, say).
+    std::unique_ptr<OnlineDevice> Player(const std::string& name, const std::string& tournament,
+                                         const std::string& relay_url = {}) {
+        auto device = std::make_unique<OnlineDevice>(relay_url.empty() ? relay.url() : relay_url, name, api.base_url());
         EXPECT_TRUE(Settle({device.get()}, [&] { return device->Shown("GameModeScreen"); })) << name << " never connected";
         device->Run([&] {
             game::StaticString::user_ID = accounts[name].id;
@@ -790,6 +744,20 @@ struct TournamentPlay : OnlinePlay {
             game::TournamentSheduled::matchName = match_name;
             game::LoginManager::_instance->RandomRoomjoined();
         });
+    }
+    // The first league match of two entered players, `first` in the room before `second`, who starts it.
+    static void StartLeagueMatch(OnlineDevice& first, OnlineDevice& second) {
+        const std::vector<OnlineDevice*> both{&first, &second};
+        TapLeague(first, "FirstLeagueMatch");
+        ASSERT_TRUE(Settle(both, [&] { return InRoom(first); }));
+        TapLeague(second, "FirstLeagueMatch");
+        ASSERT_TRUE(Settle(both, [&] { return Players(first) == 2; }));
+        // The start control shows once the players' objects are spawned, a second of game time in and
+        // then through the relay: paced, so that the relay keeps up on a loaded machine.
+        ASSERT_TRUE(AdvanceUntil(
+            both, [&] { return second.Shown("StartMatchButton"); }, 10));
+        second.Press("StartMatchButton");
+        ASSERT_TRUE(Settle(both, [&] { return first.Scene() == "GameScene" && second.Scene() == "GameScene"; }));
     }
     static bool InRoom(OnlineDevice& device) {
         return device.Run([] { return game::Network().InRoom(); });
@@ -857,14 +825,7 @@ TEST_F(TournamentPlay, a_league_match_ends_with_opposite_verdicts_and_one_report
         auto ann = Player("Ann", "1");
         auto ben = Player("Ben", "1");
         const std::vector<OnlineDevice*> both{ann.get(), ben.get()};
-        TapLeague(*ann, "FirstLeagueMatch");
-        ASSERT_TRUE(Settle(both, [&] { return InRoom(*ann); }));
-        TapLeague(*ben, "FirstLeagueMatch");
-        ASSERT_TRUE(Settle(both, [&] { return Players(*ann) == 2; }));
-        ASSERT_TRUE(AdvanceUntil(
-            both, [&] { return ben->Shown("StartMatchButton"); }, 10, 0ms));
-        ben->Press("StartMatchButton");
-        ASSERT_TRUE(Settle(both, [&] { return ann->Scene() == "GameScene" && ben->Scene() == "GameScene"; }));
+        ASSERT_NO_FATAL_FAILURE(StartLeagueMatch(*ann, *ben));
         auto& fast = match % 2 == 0 ? ann : ben;
         auto& slow = match % 2 == 0 ? ben : ann;
         ASSERT_TRUE(PlayUntil({fast.get(), kFastFrame}, {slow.get(), kSlowFrame}, [&] { return !fast->verdict.empty(); }));
@@ -888,6 +849,35 @@ TEST_F(TournamentPlay, a_league_match_ends_with_opposite_verdicts_and_one_report
         EXPECT_EQ(Logged(*ann, "UPDATE WIINNER OF LEAGUE MATCH DECLARED"), 0U) << "the chaser reports nothing";
     }
     EXPECT_EQ(departures_during_the_deciding_ball, kMatches) << "each departure came while the deciding ball was still turning";
+}
+
+// A stage match keeps a dropped player's place as a random one does: the player whose line is cut
+// takes it back, both end the match with the same balls and opposite verdicts, and the rejoin takes
+// no second stake.
+TEST_F(TournamentPlay, a_league_match_survives_a_cut_line_and_takes_each_stake_once) {
+    ASSERT_NO_FATAL_FAILURE(Enter("1", {"Ann", "Ben"}));
+    testsupport::TcpProxy proxy(relay.address());
+    auto ann = Player("Ann", "1", "ws://" + proxy.address() + "/relay");
+    auto ben = Player("Ben", "1");
+    const std::vector<OnlineDevice*> both{ann.get(), ben.get()};
+    ASSERT_NO_FATAL_FAILURE(StartLeagueMatch(*ann, *ben));
+    ASSERT_TRUE(AdvanceUntil(
+        both, [&] { return SpinOffered(*ben); }, 10));
+
+    proxy.Cut(2s);
+    ben->Press("SpinButton");
+    ASSERT_TRUE(AdvanceUntil(
+        both, [&] { return ann->Label("ConnectionBanner") == "Reconnecting..."; }, 5, 10ms));
+    ASSERT_TRUE(AdvanceUntil(
+        both, [&] { return !ann->Shown("ConnectionBanner") && ann->scored.size() == 1 && ben->scored.size() == 1; }, 40, 10ms));
+    ASSERT_TRUE(PlayUntil({ann.get(), kFastFrame}, {ben.get(), kSlowFrame}, [&] { return !ann->verdict.empty(); }));
+    ASSERT_TRUE(AdvanceUntil(
+        {ben.get()}, [&] { return !ben->verdict.empty(); }, 10, 0ms));
+    EXPECT_NE(ann->verdict, ben->verdict);
+    EXPECT_EQ(ann->scored, ben->scored);
+    for (auto* device : both) {
+        device->Run([] { EXPECT_EQ(engine::Engine::Current().prefs().GetInt("Coins"), 900) << "one stake, not two"; });
+    }
 }
 
 // The seam between the game's spin call and the relay's spin messages, on the relay binary: the

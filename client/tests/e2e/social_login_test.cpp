@@ -247,6 +247,45 @@ TEST_F(SocialLogin, a_login_that_does_not_finish_shows_the_login_choices_again_w
     device->Run([&] { EXPECT_TRUE(device->engine().log().Contains("FB is not logged in", engine::Log::Level::Info)); });
 }
 
+// The provider said yes but the backend did not take the login (a token it could not verify, its
+// provider unreachable, the backend itself failing): the player is signed in to nothing and is
+// back at the login choices, as after every other failed login.
+TEST_F(SocialLogin, a_social_sign_up_the_backend_refuses_ends_at_the_login_choices) {
+    testsupport::ScriptedServer refusing([](const testsupport::ScriptedServer::Seen& seen) {
+        if (seen.target.find("error500") != std::string::npos) return std::pair<unsigned, std::string>{500, "{}"};
+        return std::pair<unsigned, std::string>{200,
+                                                R"({"Status":"0","Message":"The access token could not be verified","data":{}})"};
+    });
+    ApiProcess no_provider("http://127.0.0.1:1"); // a backend whose provider is down
+    struct Case {
+        const char* what;
+        std::string signup_url;
+    };
+    const std::vector<Case> cases{
+        {"refused", refusing.url("/spinwicket/api/signup_api.php")},
+        {"the backend failing", refusing.url("/error500/spinwicket/api/signup_api.php")},
+        {"the provider down", no_provider.social_signup_url()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto device = Start(c.signup_url);
+        const auto pages = browser.opened().size();
+        device->Press("LoginChoices", game::kFacebookButton);
+        Act(NextPage(*device, pages + 1, "/dialog/oauth"));
+        ASSERT_TRUE(device->Until([&] {
+            return game::FacebookScript::instance && game::FacebookScript::instance->signupsAnswered > 0 &&
+                   device->Shown("LoginChoices");
+        }));
+        device->Run([&] {
+            EXPECT_EQ(device->Text("SecondScreen", "StatusPanel"), "Facebook login failed. Please try again.");
+            EXPECT_FALSE(device->Shown("GameModeScreen")) << "no game mode screen with 0 coins and a guest's gift";
+            EXPECT_FALSE(game::CurrentServices().account_session);
+            EXPECT_TRUE(StaticString::user_ID.empty());
+        });
+        person.reset();
+    }
+}
+
 TEST_F(SocialLogin, on_a_machine_whose_browser_cannot_show_the_page_the_login_and_the_dialogs_give_the_game_back_at_once) {
     SystemBrowser no_browser({"false"}); // fails as xdg-open does where no browser is installed
     auto device =

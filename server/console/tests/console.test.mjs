@@ -245,17 +245,17 @@ describe("the operator console", () => {
     assert.match(await page.textContent("dd.wallet"), /^1250 coins/);
   });
 
-  it("lifts a sign-in lock-out, ends the sessions, disables and enables the account", async () => {
-    await page.click("button:text('Lift a sign-in lock-out')");
-    await page.waitForSelector("text=The sign-in lock-out is lifted");
+  it("lifts the lock-outs, ends the sessions, disables and enables the account", async () => {
+    await page.click("button:text('Lift its lock-outs')");
+    await page.waitForSelector("text=The lock-outs are lifted: sign-in and password reset");
     const again = await signIn(server, "asha@example.com", "pw");
     assert.ok(again.ok, "the owner signs in at once");
 
     const session = async (token) =>
       (await fetch("http://" + server.api + "/api/session", { headers: { Authorization: "Bearer " + token } })).status;
     assert.equal(await session(again.token), 200);
-    await page.click("button:text('End its sessions')");
-    await page.waitForSelector("text=/\\d+ sessions? ended\\./");
+    await page.click("button:text('End its sessions and devices')");
+    await page.waitForSelector("text=/Sessions and devices ended: \\d+\\./");
     assert.equal(await session(again.token), 401);
 
     await page.click("button:text('Disable the account')");

@@ -18,10 +18,10 @@ ClusterDirectory::ClusterDirectory(boost::asio::io_context& io, const server::Cl
     : redis_(std::make_shared<RedisConnection>(io, config.redis)), node_(config.public_url), prefix_(config.key_prefix),
       presence_ttl_(config.presence_ttl), ticket_ttl_(config.ticket_ttl), signer_(config.ticket_secret),
       announce_timer_(redis_->strand()), sweep_timer_(redis_->strand()) {
-    const std::array<std::string_view, ScriptCount> specific{scripts::announce,    scripts::reset_node,   scripts::sweep,
-                                                             scripts::create,      scripts::claim_random, scripts::take_seat,
-                                                             scripts::claim_named, scripts::release_seat, scripts::set_open,
-                                                             scripts::remove_room, scripts::republish};
+    const std::array<std::string_view, ScriptCount> specific{
+        scripts::announce,     scripts::reset_node,  scripts::sweep,       scripts::create,
+        scripts::claim_random, scripts::take_seat,   scripts::claim_named, scripts::release_seat,
+        scripts::set_open,     scripts::remove_room, scripts::republish,   scripts::claim_random_or_create};
     for (std::size_t i = 0; i < ScriptCount; ++i) bodies_[i] = std::string(scripts::common) + std::string(specific[i]);
 }
 
@@ -186,6 +186,14 @@ void ClusterDirectory::create(const std::string& room, const std::string& app_ve
 
 void ClusterDirectory::claim_random(const std::string& app_version, const std::string& seat, Answer answer) {
     run(ClaimRandom, {app_version, node_, seat, std::to_string(ticket_ttl_.count())},
+        [answer = std::move(answer)](const RedisReply& reply) { answer(answer_of(reply)); });
+}
+
+void ClusterDirectory::claim_random_or_create(const std::string& app_version, const std::string& seat,
+                                              const CreateRoomRequest& request, Answer answer) {
+    run(ClaimRandomOrCreate,
+        {app_version, node_, seat, std::to_string(ticket_ttl_.count()), request.name, flag(request.visible), flag(request.open),
+         std::to_string(request.max_players)},
         [answer = std::move(answer)](const RedisReply& reply) { answer(answer_of(reply)); });
 }
 

@@ -14,6 +14,7 @@
 #include "server/common/cluster_config.h"
 #include "server/relay/cluster/redis_connection.h"
 #include "server/relay/cluster/room_ticket.h"
+#include "server/relay/request.h"
 #include "server/relay/room_watcher.h"
 
 namespace wickspin::relay::cluster {
@@ -48,6 +49,9 @@ public:
 
     void create(const std::string& room, const std::string& app_version, bool visible, bool open, int seats, Answer answer);
     void claim_random(const std::string& app_version, const std::string& seat, Answer answer);
+    // A seat as claim_random, or else the room of `request` made on this node ("created").
+    void claim_random_or_create(const std::string& app_version, const std::string& seat, const CreateRoomRequest& request,
+                                Answer answer);
     void claim_named(const std::string& room, const std::string& app_version, Answer answer);
     void take_seat(const std::string& room, const std::string& seat, Answer answer);
 
@@ -73,6 +77,7 @@ private:
         SetOpen,
         RemoveRoom,
         Republish,
+        ClaimRandomOrCreate,
         ScriptCount
     };
     void run(Script script, std::vector<std::string> arguments, std::function<void(const RedisReply&)> done);

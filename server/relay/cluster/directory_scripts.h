@@ -73,6 +73,38 @@ local function sit(name, now)
   redis.call('HINCRBY', room_key(name), 'players', 1)
   refresh_joinable(name, now)
 end
+-- A free seat of the oldest open visible room of app version `app`: on `node` a seat of its own,
+-- elsewhere a seat held for the player on its way there. {'ok', name, node}, or nil.
+local function claim_oldest(app, node, seat, seat_ttl)
+  local now = now_ms()
+  local joinable = P .. 'joinable:' .. app
+  for _, name in ipairs(redis.call('ZRANGE', joinable, 0, 63)) do
+    local holder = live_node(name)
+    if not holder then
+      redis.call('ZREM', joinable, name)
+    else
+      local f = redis.call('HMGET', room_key(name), 'open', 'max')
+      if f[1] == '1' and seats_taken(name, now) < tonumber(f[2]) then
+        if holder == node then
+          sit(name, now)
+        else
+          redis.call('ZADD', P .. 'seats:' .. name, now + tonumber(seat_ttl), seat)
+          refresh_joinable(name, now)
+        end
+        return {'ok', name, holder}
+      end
+      refresh_joinable(name, now)
+    end
+  end
+  return nil
+end
+-- A new room `name` on `node` with its creator seated, unless a live node holds that name.
+local function create_room(name, node, app, visible, open, max)
+  if live_node(name) then return false end
+  redis.call('DEL', P .. 'seats:' .. name)
+  record_room(name, node, app, visible, open, 1, max, redis.call('INCR', P .. 'room_seq'))
+  return true
+end
 )lua";
 
 // ARGV: P, node, url, ttl ms. Renews the node's presence; answers 1 when it had lapsed.
@@ -116,11 +148,8 @@ return dropped
 
 // ARGV: P, name, node, app, visible, open, max. Answers {'ok'} or {'name_in_use'}.
 inline constexpr std::string_view create = R"lua(
-local name = ARGV[2]
-if live_node(name) then return {'name_in_use'} end
-redis.call('DEL', P .. 'seats:' .. name)
-record_room(name, ARGV[3], ARGV[4], ARGV[5], ARGV[6], 1, ARGV[7], redis.call('INCR', P .. 'room_seq'))
-return {'ok'}
+if create_room(ARGV[2], ARGV[3], ARGV[4], ARGV[5], ARGV[6], ARGV[7]) then return {'ok'} end
+return {'name_in_use'}
 )lua";
 
 // ARGV: P, name, node, app, visible, open, players, max. Puts a room the node still holds back in
@@ -147,27 +176,18 @@ return {'ok'}
 // the app version: on this node a seat of its own, elsewhere a seat held for the player on its way
 // there. Answers {'ok', name, node} or {'none'}.
 inline constexpr std::string_view claim_random = R"lua(
-local now = now_ms()
-local joinable = P .. 'joinable:' .. ARGV[2]
-for _, name in ipairs(redis.call('ZRANGE', joinable, 0, 63)) do
-  local node = live_node(name)
-  if not node then
-    redis.call('ZREM', joinable, name)
-  else
-    local f = redis.call('HMGET', room_key(name), 'open', 'max')
-    if f[1] == '1' and seats_taken(name, now) < tonumber(f[2]) then
-      if node == ARGV[3] then
-        sit(name, now)
-      else
-        redis.call('ZADD', P .. 'seats:' .. name, now + tonumber(ARGV[5]), ARGV[4])
-        refresh_joinable(name, now)
-      end
-      return {'ok', name, node}
-    end
-    refresh_joinable(name, now)
-  end
-end
-return {'none'}
+return claim_oldest(ARGV[2], ARGV[3], ARGV[4], ARGV[5]) or {'none'}
+)lua";
+
+// ARGV: P, app, node, seat id, seat ttl ms, name, visible, open, max. As claim_random, or else, in
+// the same step, the room `name` made on this node with its creator seated (as create), so that two
+// players who look at the same moment on any nodes meet. Answers {'ok', name, node}, {'created'} or
+// {'name_in_use'}.
+inline constexpr std::string_view claim_random_or_create = R"lua(
+local claimed = claim_oldest(ARGV[2], ARGV[3], ARGV[4], ARGV[5])
+if claimed then return claimed end
+if create_room(ARGV[6], ARGV[3], ARGV[2], ARGV[7], ARGV[8], ARGV[9]) then return {'created'} end
+return {'name_in_use'}
 )lua";
 
 // ARGV: P, name, node, seat id. The player a seat was held for arrived at the room's node.

@@ -1,5 +1,5 @@
 // An account in the browser: signed up and signed in through the forms, remembered across a
-// reload by its session token (never its password), and logged out.
+// reload by its device token (never its password), and logged out.
 import assert from 'node:assert/strict';
 import {after, before, test} from 'node:test';
 
@@ -23,7 +23,7 @@ test('sign up, sign in, remembered across a reload, log out', async () => {
   const stored = await page.evaluate(() => ({...window.localStorage}));
   const remembered = JSON.parse(stored['wickspin.sign-in']);
   assert.equal(remembered.Email, 'asha@example.com');
-  assert.ok(remembered.SessionToken, 'the session token is remembered');
+  assert.ok(remembered.DeviceToken, 'the device token is remembered');
   assert.ok(!JSON.stringify(stored).includes('s3cret pass'), 'the password is kept nowhere in the page');
 
   await page.reload();
