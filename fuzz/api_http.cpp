@@ -27,6 +27,7 @@
 #include "server/api/router.h"
 #include "server/api/sign_in_limits.h"
 #include "server/store/open_store.h"
+#include "testsupport/server/manual_clock.h"
 
 namespace {
 

@@ -128,8 +128,8 @@ Outcome PlayMatch(int match, const app::testing::ApiProcess& api, const app::tes
     for (const char* side : {"a", "b"}) {
         const auto name = std::string(side) + std::to_string(match);
         const auto email = name + "@faults.example";
-        accounts.push_back(api::testing::sign_up_and_in(api.port(), name, email, "pw-" + name));
-        folders.push_back(RememberedAccount(email, "pw-" + name));
+        accounts.push_back(api::testing::sign_up_and_in(api.port(), name, email, "password-" + name));
+        folders.push_back(RememberedAccount(email, "password-" + name));
     }
     std::vector<std::unique_ptr<testsupport::TcpProxy>> proxies;
     std::vector<std::unique_ptr<OnlineDevice>> devices;

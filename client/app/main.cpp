@@ -57,13 +57,18 @@ bool SameEmail(const std::string& a, const std::string& b) {
 }
 
 // The account the command line names is the one to play: one this device remembers signs in by
-// itself only when it is that account (a sign-up always starts from the login choices).
+// itself only when it is that account (a sign-up, and the social login, always start from the login
+// choices).
 void ForgetAnotherRememberedAccount(const app::ClientOptions& options) {
     auto* credentials = game::CurrentServices().credentials;
-    if (!credentials || (options.sign_up_name.empty() && options.email.empty())) return;
+    if (!credentials || (options.sign_up_name.empty() && options.email.empty() && !options.social_login)) return;
     const std::string remembered = credentials->Get("Email");
     if (remembered.empty() || (options.sign_up_name.empty() && SameEmail(remembered, options.email))) return;
-    std::cout << "signing in as " << options.email << " instead of the account this device remembers\n";
+    if (options.social_login) {
+        std::cout << "logging in with the social network instead of the account this device remembers\n";
+    } else {
+        std::cout << "signing in as " << options.email << " instead of the account this device remembers\n";
+    }
     credentials->Clear();
 }
 

@@ -214,6 +214,12 @@ void TournamentPlayer::Match() {
 }
 
 void TournamentPlayer::WayOn() {
+    // The backend may refuse the result after the popup showed it: the popup then says so instead.
+    if (ShownVerdict() == "loss") {
+        out_ << "stage: " << stage_ << " not recorded\n";
+        Finish("out in " + stage_);
+        return;
+    }
     auto* way = engine_.Find(stage_ == "league" ? "ToSemifinal" : "ToFinal");
     if (!Looked() || !Tap(way)) return;
     stage_ = stage_ == "league" ? "semifinal" : "final";

@@ -3,12 +3,19 @@
 #include <memory>
 
 #include "client/app/asset_dir.h"
-#include "client/frontend/sdl/frame_pacer.h"
 #include "client/frontend/sdl/sdl_audio.h"
-#include "client/frontend/sdl/sdl_renderer.h"
-#include "client/frontend/sdl/sdl_window.h"
 
 namespace wickspin::app {
+
+WindowLoop::WindowLoop(engine::Engine& engine, frontend::SdlWindow& window, frontend::SdlRenderer& renderer)
+    : engine_(engine), window_(window), renderer_(renderer), pacer_(frontend::FramePacer::Settings{60, window.vsync(), 0.25}) {}
+
+void WindowLoop::Step() {
+    const double wait = engine_.SecondsUntilWork(kInboxPollSeconds);
+    for (auto& event : window_.WaitInput(wait)) engine_.PostInput(std::move(event));
+    if (window_.TakeExposed()) renderer_.Invalidate();
+    engine_.Tick(pacer_.NextFrame(renderer_.presented_last_frame(), wait));
+}
 
 bool RunWindow(engine::Engine& engine, const ClientOptions& /*options*/, std::string& error) {
     auto opened = frontend::SdlWindow::Open(frontend::WindowSettings{});
@@ -21,11 +28,8 @@ bool RunWindow(engine::Engine& engine, const ClientOptions& /*options*/, std::st
     auto audio = frontend::SdlAudio::Open(frontend::AudioSettings{AssetDir() / "audio"}, engine.log());
     if (audio) engine.set_audio(audio.get());
     engine.set_renderer(&renderer);
-    frontend::FramePacer pacer(frontend::FramePacer::Settings{60, window.vsync(), 0.25});
-    while (!window.quit_requested() && !engine.quit_requested()) {
-        for (auto& event : window.PollInput()) engine.PostInput(std::move(event));
-        engine.Tick(pacer.NextFrame());
-    }
+    WindowLoop loop(engine, window, renderer);
+    while (loop.Running()) loop.Step();
     engine.set_renderer(nullptr);
     engine.set_audio(nullptr);
     return true;

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "client/engine/component.h"
 
@@ -21,7 +19,7 @@ inline constexpr std::size_t kAudioChannels = 2;
 [[nodiscard]] bool IsPlainClipName(std::string_view name);
 
 // The sound output the engine plays through. A front-end supplies the real one; SilentAudio is used
-// when there is no audio device, and remembers what it was asked to play.
+// when there is no audio device.
 class AudioDevice {
 public:
     virtual ~AudioDevice() = default;
@@ -31,23 +29,11 @@ public:
     virtual void Stop(AudioChannel channel) = 0;
 };
 
+// Plays nothing and keeps nothing: a game that runs for days without sound holds no more for it.
 class SilentAudio final : public AudioDevice {
 public:
-    struct Played {
-        AudioChannel channel;
-        std::string clip;
-        bool loop;
-    };
-    void Play(AudioChannel channel, const std::string& clip, bool loop) override;
-    void Stop(AudioChannel channel) override;
-    // The clip that `channel` loops now (one started looping and neither stopped nor replaced since),
-    // or empty.
-    [[nodiscard]] const std::string& Looping(AudioChannel channel) const;
-
-    std::vector<Played> played; // every clip asked for, in order
-
-private:
-    std::array<std::string, kAudioChannels> looping_;
+    void Play(AudioChannel /*channel*/, const std::string& /*clip*/, bool /*loop*/) override {}
+    void Stop(AudioChannel /*channel*/) override {}
 };
 
 // One audio source: a clip with its loop setting played on the source's channel, and short clips

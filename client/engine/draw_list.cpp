@@ -7,12 +7,15 @@
 #include "client/engine/engine.h"
 #include "client/engine/image.h"
 #include "client/engine/row_layout.h"
+#include "client/engine/scroll_view.h"
 #include "client/engine/text_input.h"
 
 namespace wickspin::engine {
 
 namespace {
 constexpr float kDegrees = std::numbers::pi_v<float> / 180.0F;
+constexpr Color kHeldShade{200, 200, 200, 255};
+constexpr int kHoverLift = 18; // per cent of the way to white
 
 // Rotates an offset counter-clockwise on a screen whose y axis points down.
 Vec2 Rotate(Vec2 offset, float degrees) {
@@ -36,6 +39,18 @@ Color Multiply(Color a, Color b) {
     return {mul(a.r, b.r), mul(a.g, b.g), mul(a.b, b.b), mul(a.a, b.a)};
 }
 
+// A button's colour as the pointer finds it: darker while held down, lighter under the pointer.
+Color ButtonLook(const Engine& engine, const GameObject& object, const Button& button, Color color) {
+    color = Multiply(color, button.tint);
+    if (!button.interactable) return color;
+    if (engine.held() == &object) return Multiply(color, kHeldShade);
+    if (engine.hovered() == &object) {
+        auto lift = [](std::uint8_t x) { return static_cast<std::uint8_t>(x + (255 - x) * kHoverLift / 100); };
+        return {lift(color.r), lift(color.g), lift(color.b), color.a};
+    }
+    return color;
+}
+
 void Walk(const Engine& engine, const GameObject& object, const Placement& placement, std::vector<DrawItem>& out) {
     if (!object.activeSelf()) return;
     const auto* image = object.GetComponent<Image>();
@@ -45,7 +60,7 @@ void Walk(const Engine& engine, const GameObject& object, const Placement& place
         item.object = object.id();
         item.placement = placement;
         item.color = image->color;
-        if (const auto* button = object.GetComponent<Button>()) item.color = Multiply(item.color, button->tint);
+        if (const auto* button = object.GetComponent<Button>()) item.color = ButtonLook(engine, object, *button, item.color);
         item.corner_radius = image->corner_radius;
         item.sprite = &image->sprite;
         if (!image->sectors.empty()) item.sectors = &image->sectors;
@@ -73,9 +88,12 @@ void Walk(const Engine& engine, const GameObject& object, const Placement& place
         item.color = input->text.empty() ? Color{150, 150, 150, 255} : Color{20, 20, 20, 255};
         item.font_size = static_cast<int>(placement.size.y * 0.5F);
         item.align = TextAlign::Left;
+        item.shows_end = true;
         out.push_back(std::move(item));
     }
     const auto* row = object.GetComponent<RowLayout>();
+    const auto* list = object.GetComponent<ScrollView>();
+    const float scrolled = list ? list->Offset() : 0;
     float next_x = 0;
     for (const auto& child : object.children()) {
         Transform placed = child->transform();
@@ -83,10 +101,62 @@ void Walk(const Engine& engine, const GameObject& object, const Placement& place
             placed.position.x = next_x;
             next_x += placed.size.x + row->spacing;
         }
+        if (list) {
+            if (!list->Shows(placed)) continue;
+            placed.position.y -= scrolled;
+        }
         Walk(engine, *child, ChildPlacement(placement, placed), out);
     }
 }
+// FNV-1a over the bytes of what a frame shows.
+class Digest {
+public:
+    explicit Digest(std::uint64_t seed) : value_(seed) {}
+    void Add(const void* data, std::size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i) value_ = (value_ ^ bytes[i]) * 1099511628211ULL;
+    }
+    template <class Plain> void Add(const Plain& value) { Add(&value, sizeof value); }
+    // A wheel's sectors by their angles: they may change while the vector stays where it is.
+    void Add(const std::vector<float>* sectors) {
+        Add(sectors ? sectors->size() : 0);
+        if (sectors && !sectors->empty()) Add(sectors->data(), sectors->size() * sizeof(float));
+    }
+    void Add(const std::string& text) {
+        Add(text.size());
+        Add(text.data(), text.size());
+    }
+    [[nodiscard]] std::uint64_t value() const { return value_; }
+
+private:
+    std::uint64_t value_;
+};
 } // namespace
+
+std::uint64_t DigestOf(const std::vector<DrawItem>& items, std::uint64_t seed) {
+    Digest digest(seed);
+    for (const auto& item : items) {
+        digest.Add(item.kind);
+        digest.Add(item.placement.center.x);
+        digest.Add(item.placement.center.y);
+        digest.Add(item.placement.size.x);
+        digest.Add(item.placement.size.y);
+        digest.Add(item.placement.rotation);
+        digest.Add(item.color.r);
+        digest.Add(item.color.g);
+        digest.Add(item.color.b);
+        digest.Add(item.color.a);
+        digest.Add(item.corner_radius);
+        digest.Add(item.sprite ? *item.sprite : std::string());
+        digest.Add(item.sectors);
+        digest.Add(item.text ? *item.text : item.owned_text);
+        digest.Add(item.font_size);
+        digest.Add(item.align);
+        digest.Add(item.bold);
+        digest.Add(item.shows_end);
+    }
+    return digest.value();
+}
 
 void BuildDrawList(const Engine& engine, std::vector<DrawItem>& out) {
     out.clear();
@@ -108,6 +178,7 @@ Placement PlacementOf(const GameObject& object, Vec2 canvas_size) {
             if (sibling->activeSelf()) placed.position.x += sibling->transform().size.x + row->spacing;
         }
     }
+    if (const auto* list = parent.GetComponent<ScrollView>()) placed.position.y -= list->Offset();
     return ChildPlacement(PlacementOf(parent, canvas_size), placed);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,11 +37,17 @@ struct DrawItem {
     int font_size = 0;
     TextAlign align = TextAlign::Center;
     bool bold = false;
+    // A field's text: one line whose end shows when it is too long (a label shrinks, then wraps).
+    bool shows_end = false;
 };
 
 // Fills `out` with every visible image and text of the engine's tree, parents before children.
 // Reuses the vector's storage.
 void BuildDrawList(const Engine& engine, std::vector<DrawItem>& out);
+
+// A digest (FNV-1a) of what the list shows, mixed into `seed`: two lists with the same digest draw
+// the same picture, so a front-end need not draw a frame again whose digest is unchanged.
+[[nodiscard]] std::uint64_t DigestOf(const std::vector<DrawItem>& items, std::uint64_t seed = 14695981039346656037ULL);
 
 // Placement of one object (walks up its parents).
 Placement PlacementOf(const GameObject& object, Vec2 canvas_size);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cassert>
+#include <limits>
 
 #include "client/engine/button.h"
 #include "client/engine/image.h"
+#include "client/engine/scroll_view.h"
 #include "client/engine/text_input.h"
 
 namespace wickspin::engine {
@@ -304,19 +306,43 @@ void Engine::UpdateComponents(double delta) {
 
 // --- a clock that runs as fast as it can ---
 
-std::optional<double> Engine::IdleUntil() {
-    if (renderer_ || !input_.empty() || pending_scene_ || !destroy_queue_.empty() || prefs_->dirty()) return std::nullopt;
+Engine::LookAhead Engine::LookForWork() {
+    LookAhead ahead;
+    if (!input_.empty() || pending_scene_ || !destroy_queue_.empty() || prefs_->dirty()) return {true, 0, false};
     for (const auto& inbox : inbox_pumps_) {
-        if (!inbox.has_work || inbox.has_work()) return std::nullopt;
+        if (!inbox.has_work) {
+            ahead.inbox_cannot_tell = true;
+        } else if (inbox.has_work()) {
+            return {true, 0, false};
+        }
     }
     RefreshUpdatable();
     for (const auto& [id, component] : updatable_) {
-        if (!component->started_ || component->NeedsUpdate()) return std::nullopt;
+        if (!component->started_ || component->NeedsUpdate()) return {true, 0, false};
     }
-    auto until = scheduler_.NextWake();
-    if (!until) return std::nullopt;
-    for (double at : frame_requests_) until = std::min(*until, at);
-    return until;
+    const auto until = scheduler_.NextWake();
+    if (!until) return {true, 0, false};
+    ahead.due = *until;
+    for (double at : frame_requests_) ahead.due = std::min(ahead.due, at);
+    return ahead;
+}
+
+std::optional<double> Engine::IdleUntil() {
+    if (renderer_) return std::nullopt;
+    const LookAhead ahead = LookForWork();
+    if (ahead.work_now || ahead.inbox_cannot_tell) return std::nullopt;
+    return ahead.due;
+}
+
+double Engine::SecondsUntilWork(double inbox_poll_seconds) {
+    const LookAhead ahead = LookForWork();
+    if (ahead.work_now) return 0;
+    double seconds = std::numeric_limits<double>::infinity();
+    // A stopped clock (the social login's pages over the game) brings no timed wait nearer.
+    if (time_scale_ > 0 && ahead.due < std::numeric_limits<double>::infinity())
+        seconds = std::max(0.0, (ahead.due - time_) / time_scale_);
+    if (ahead.inbox_cannot_tell) seconds = std::min(seconds, inbox_poll_seconds);
+    return seconds;
 }
 
 bool Engine::SkipIdleFrame(double delta_seconds, double until) {
@@ -362,6 +388,19 @@ GameObject* Engine::HitTest(Vec2 point) const {
     return nullptr;
 }
 
+ScrollView* Engine::ScrollViewAt(Vec2 point) const {
+    BuildDrawList(*this, const_cast<Engine*>(this)->draw_list_);
+    // The list the topmost thing drawn there belongs to; a dialog over the list catches the wheel.
+    for (auto it = draw_list_.rbegin(); it != draw_list_.rend(); ++it) {
+        if (it->kind == DrawItem::Kind::Text || !Contains(it->placement, point)) continue;
+        for (GameObject* up = Get(it->object); up && up != scene_root_.get() && up != persistent_root_.get(); up = up->parent_) {
+            if (auto* list = up->GetComponent<ScrollView>()) return list;
+        }
+        return nullptr;
+    }
+    return nullptr;
+}
+
 Button* Engine::HotkeyButton(Key key) const {
     Button* found = nullptr;
     for (const GameObject* root : {scene_root_.get(), persistent_root_.get()}) {
@@ -388,6 +427,7 @@ void Engine::ProcessInput() {
             GameObject* hit = HitTest(event.position);
             pressed_ = hit ? hit->id() : ObjectId{};
             selected_ = pressed_;
+            hovered_ = pressed_; // a finger is over what it presses
             break;
         }
         case InputEvent::Kind::PointerUp: {
@@ -396,8 +436,17 @@ void Engine::ProcessInput() {
                 if (auto* button = hit->GetComponent<Button>()) button->Press();
             }
             pressed_ = {};
+            hovered_ = {}; // a finger lifted hovers nowhere; a mouse hovers again as soon as it moves
             break;
         }
+        case InputEvent::Kind::PointerMove: {
+            GameObject* hit = HitTest(event.position);
+            hovered_ = hit ? hit->id() : ObjectId{};
+            break;
+        }
+        case InputEvent::Kind::Scroll:
+            if (auto* list = ScrollViewAt(event.position)) list->ScrollBy(event.rows);
+            break;
         case InputEvent::Kind::Text:
             if (GameObject* object = selected(); object && object->activeInHierarchy()) {
                 if (auto* input = object->GetComponent<TextInput>()) input->Type(event.text);

@@ -21,6 +21,7 @@ namespace wickspin::engine {
 
 class Engine;
 class Button;
+class ScrollView;
 
 // Fills the root of a freshly loaded scene.
 using SceneBuilder = std::function<void(Engine&)>;
@@ -107,10 +108,19 @@ public:
     // Something outside the engine (a bot, a run's stop condition) looks at the game again at this
     // game time, so no frame from then on is left out.
     void RequestFrameAt(double game_time);
+    // For a window: the real seconds the front-end may wait for input before the next frame has
+    // work. 0 when it has work now (as for IdleUntil, a renderer aside); else until the earliest
+    // timed wait or asked-for frame, at the time scale (infinity when nothing is due), and at most
+    // `inbox_poll_seconds` while an inbox cannot tell whether work came.
+    [[nodiscard]] double SecondsUntilWork(double inbox_poll_seconds);
 
     // --- input and selection ---
     void PostInput(InputEvent event) { input_.push_back(std::move(event)); }
     [[nodiscard]] GameObject* selected() const { return Get(selected_); }
+    // The control under the pointer, and the one a pointer press holds down (while over it), for
+    // their looks.
+    [[nodiscard]] GameObject* hovered() const { return Get(hovered_); }
+    [[nodiscard]] GameObject* held() const { return pressed_ == hovered_ ? Get(pressed_) : nullptr; }
     void SetSelected(GameObject* object) { selected_ = object ? object->id() : ObjectId{}; }
     // The control (a button or a text field) a press at this canvas point goes to, or null.
     [[nodiscard]] GameObject* HitTest(Vec2 point) const;
@@ -126,16 +136,12 @@ public:
     [[nodiscard]] Preferences& prefs() { return *prefs_; }
     [[nodiscard]] AudioDevice& audio() { return *audio_; }
     void set_audio(AudioDevice* device) { audio_ = device ? device : &silent_audio_; }
-    [[nodiscard]] SilentAudio& silent_audio() { return silent_audio_; }
     void set_renderer(Renderer* renderer) { renderer_ = renderer; }
     [[nodiscard]] Vec2 canvas_size() const { return settings_.canvas_size; }
     [[nodiscard]] const std::vector<DrawItem>& draw_list() const { return draw_list_; }
 
     void Quit() { quit_requested_ = true; }
     [[nodiscard]] bool quit_requested() const { return quit_requested_; }
-    // Asks the platform to keep the display on while the game runs.
-    void KeepScreenAwake() { keep_awake_ = true; }
-    [[nodiscard]] bool keep_screen_awake() const { return keep_awake_; }
 
 private:
     friend class GameObject;
@@ -162,8 +168,17 @@ private:
     void ChangeScene();
     void FlushDestroyed();
     [[nodiscard]] Button* HotkeyButton(Key key) const;
+    [[nodiscard]] ScrollView* ScrollViewAt(Vec2 point) const;
     void CollectUpdatable(GameObject& object);
     void RefreshUpdatable();
+    // What the next frame waits for, a renderer aside: work now, or the game time of the earliest
+    // timed wait or asked-for frame (infinity when none), and whether an inbox cannot tell.
+    struct LookAhead {
+        bool work_now = false;
+        double due = 0;
+        bool inbox_cannot_tell = false;
+    };
+    [[nodiscard]] LookAhead LookForWork();
     void TreeChanged() { ++tree_revision_; }
 
     EngineSettings settings_;
@@ -192,6 +207,7 @@ private:
     std::vector<InboxPump> inbox_pumps_;
     ObjectId pressed_;
     ObjectId selected_;
+    ObjectId hovered_;
     // The components of active objects with an Update or a Start of their own, in tree order, as
     // found at tree revision `updatable_revision_`.
     std::vector<std::pair<ObjectId, Component*>> updatable_;
@@ -209,7 +225,6 @@ private:
     double time_scale_ = 1;
     std::uint64_t frame_count_ = 0;
     bool quit_requested_ = false;
-    bool keep_awake_ = false;
 };
 
 } // namespace wickspin::engine

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "client/engine/button.h"
+#include "client/engine/draw_list.h"
 #include "client/engine/engine.h"
 #include "client/engine/image.h"
 #include "client/engine/ref.h"
@@ -11,6 +12,7 @@ namespace wickspin::engine {
 namespace {
 
 constexpr double kFrame = 1.0 / 60;
+using Kind = InputEvent::Kind;
 
 struct Counter : CloneableComponent<Counter> {
     int* awakes = nullptr;
@@ -231,6 +233,33 @@ TEST_F(ButtonFixture, a_panel_on_top_catches_the_click) {
     cover->SetActive(true);
     Click(150, 120);
     EXPECT_EQ(clicks, 0);
+}
+
+TEST_F(ButtonFixture, a_button_lightens_under_the_pointer_and_darkens_while_held) {
+    engine.Find("spin")->GetComponent<Image>()->color = Color{100, 100, 200, 255};
+    const auto colour = [this] {
+        std::vector<DrawItem> items;
+        BuildDrawList(engine, items);
+        return items.front().color;
+    };
+    const Color still = colour();
+    const auto move = [this](Kind kind, float x, float y) {
+        engine.PostInput({kind, {x, y}, Key::None, {}});
+        engine.Tick(kFrame);
+    };
+    move(Kind::PointerMove, 150, 120);
+    const Color hovered = colour();
+    EXPECT_GT(hovered.r + hovered.g + hovered.b, still.r + still.g + still.b);
+    move(Kind::PointerDown, 150, 120);
+    const Color held = colour();
+    EXPECT_LT(held.r + held.g + held.b, still.r + still.g + still.b);
+    move(Kind::PointerMove, 50, 50);
+    EXPECT_EQ(colour(), still) << "a press dragged off the button lets it go";
+    move(Kind::PointerUp, 50, 50);
+    EXPECT_EQ(clicks, 0);
+    button->interactable = false;
+    move(Kind::PointerMove, 150, 120);
+    EXPECT_EQ(colour(), still) << "a button that cannot be pressed does not answer the pointer";
 }
 
 TEST(TextInputs, typing_goes_to_the_selected_field_and_passwords_show_dots) {

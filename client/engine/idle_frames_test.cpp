@@ -246,5 +246,36 @@ TEST(KeptWalks, a_hidden_object_is_not_updated_and_is_again_once_shown) {
     EXPECT_EQ(counting.updates, 2);
 }
 
+// A window's loop waits for input as long as the engine allows: until its next timed wait at the
+// time scale, not at all while something needs every frame, and never past the poll of an inbox
+// that cannot tell when work comes.
+TEST(WindowWait, the_engine_tells_how_long_a_still_screen_may_wait) {
+    Engine engine;
+    std::vector<std::pair<std::string, Moment>> log;
+    auto& script = engine.CreateObject("script").AddComponent<Scripted>();
+    script.log = &log;
+    engine.Tick(kFrame); // starts it: the repeating call is due at 0.25 s
+    EXPECT_NEAR(engine.SecondsUntilWork(1), 0.25 - kFrame, 1e-9);
+    engine.set_timeScale(2);
+    EXPECT_NEAR(engine.SecondsUntilWork(1), (0.25 - kFrame) / 2, 1e-9) << "real seconds, at the time scale";
+    engine.set_timeScale(0);
+    EXPECT_EQ(engine.SecondsUntilWork(1), std::numeric_limits<double>::infinity()) << "a stopped clock brings nothing due";
+    engine.set_timeScale(1);
+    script.turning_until = 5;
+    EXPECT_EQ(engine.SecondsUntilWork(1), 0) << "a component that needs its update";
+    script.turning_until = -1;
+    engine.PostInput({});
+    EXPECT_EQ(engine.SecondsUntilWork(1), 0) << "input waiting";
+    engine.Tick(kFrame);
+    bool queued = false;
+    engine.AddInboxPump([] {}, [&] { return queued; });
+    EXPECT_GT(engine.SecondsUntilWork(1), 0);
+    queued = true;
+    EXPECT_EQ(engine.SecondsUntilWork(1), 0) << "an inbox with work";
+    engine.AddInboxPump([] {});
+    queued = false;
+    EXPECT_DOUBLE_EQ(engine.SecondsUntilWork(1.0 / 30), 1.0 / 30) << "an inbox that cannot tell is looked at again";
+}
+
 } // namespace
 } // namespace wickspin::engine

@@ -14,7 +14,7 @@ namespace wickspin::engine {
 template <class T> class Ref {
 public:
     Ref() = default;
-    Ref(T* target) { *this = target; } // NOLINT(google-explicit-constructor): set like a plain pointer
+    Ref(T* target) { *this = target; } // implicit: set like a plain pointer
     Ref& operator=(T* target) {
         target_ = target;
         if (!target) {

@@ -3,11 +3,9 @@
 namespace wickspin::engine {
 
 namespace {
-bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0U) == 0x80U; }
-
 std::size_t CodePoints(std::string_view text) {
     std::size_t count = 0;
-    for (const char c : text) count += IsContinuation(c) ? 0 : 1;
+    for (const char c : text) count += IsUtf8Continuation(c) ? 0 : 1;
     return count;
 }
 } // namespace
@@ -16,7 +14,7 @@ void TextInput::Type(std::string_view utf8) {
     const std::string before = text;
     for (std::size_t i = 0; i < utf8.size();) {
         std::size_t next = i + 1;
-        while (next < utf8.size() && IsContinuation(utf8[next])) ++next;
+        while (next < utf8.size() && IsUtf8Continuation(utf8[next])) ++next;
         if (CodePoints(text) >= max_length) break;
         const auto c = static_cast<unsigned char>(utf8[i]);
         if (c >= 0x20 && c != 0x7F) text.append(utf8.substr(i, next - i));
@@ -30,7 +28,7 @@ void TextInput::Backspace() {
     while (!text.empty()) {
         const char last = text.back();
         text.pop_back();
-        if (!IsContinuation(last)) break;
+        if (!IsUtf8Continuation(last)) break;
     }
     if (on_value_changed) on_value_changed();
 }

@@ -9,6 +9,9 @@
 
 namespace wickspin::engine {
 
+// Whether a byte of UTF-8 continues a code point rather than starting one.
+[[nodiscard]] inline bool IsUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0U) == 0x80U; }
+
 // An editable single-line text field. A password field is drawn as dots; `text` holds what was typed.
 class TextInput final : public CloneableComponent<TextInput> {
 public:

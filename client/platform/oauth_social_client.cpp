@@ -38,8 +38,7 @@ void OAuthSocialClient::Pump() {
 }
 
 void OAuthSocialClient::StartBrowserFlow(const std::function<std::string(const std::string&)>& page,
-                                         std::function<void(std::optional<Query>)> back,
-                                         std::function<void(std::string)> failed) {
+                                         std::function<void(std::optional<Query>)> back, game::SocialCallback failed) {
     // The listener's own address, known once it is open, tells the handler which flow ended.
     auto which = std::make_shared<const net::LoopbackRedirect*>(nullptr);
     std::shared_ptr<net::LoopbackRedirect> flow;
@@ -51,7 +50,7 @@ void OAuthSocialClient::StartBrowserFlow(const std::function<std::string(const s
                                            });
     } catch (const std::exception& failure) {
         Later([failed, error = std::string("no loopback port for the browser to come back to: ") + failure.what()] {
-            failed(error);
+            failed(SocialFailure(error));
         });
         return;
     }
@@ -59,7 +58,7 @@ void OAuthSocialClient::StartBrowserFlow(const std::function<std::string(const s
     auto url = page(flow->redirect_uri());
     if (!browser_.Open(url)) {
         flow->Close();
-        Later([failed] { failed("the browser could not be started"); });
+        Later([failed] { failed(SocialFailure("the browser could not be started", game::SocialProblem::NoBrowser)); });
         return;
     }
     flows_.push_back({std::move(flow), std::move(url), std::move(failed)});
@@ -83,13 +82,13 @@ void OAuthSocialClient::EndFailedFlows() {
         const auto failed = open->failed;
         redirect->Close();
         EndBrowserFlow(redirect.get());
-        failed("the browser could not show the page");
+        failed(SocialFailure("the browser could not show the page", game::SocialProblem::NoBrowser));
     }
 }
 
 void OAuthSocialClient::LogIn(const std::vector<std::string>& permissions, game::SocialCallback done) {
     if (const auto problem = SocialLoginProblem(settings_); !problem.empty()) {
-        Later([done, problem] { done(SocialFailure(problem)); });
+        Later([done, problem] { done(SocialFailure(problem, game::SocialProblem::NotSetUp)); });
         return;
     }
     const auto pkce = net::MakePkce();
@@ -110,7 +109,7 @@ void OAuthSocialClient::LogIn(const std::vector<std::string>& permissions, game:
         }
         ExchangeCode(query->at("code"), *redirect_uri, verifier, done);
     };
-    StartBrowserFlow(page, back, [done](const std::string& error) { done(SocialFailure(error)); });
+    StartBrowserFlow(page, back, done);
 }
 
 void OAuthSocialClient::ExchangeCode(const std::string& code, const std::string& redirect_uri, const std::string& verifier,
@@ -184,8 +183,8 @@ void OAuthSocialClient::Dialog(const std::string& path, net::QueryFields fields,
             if (const auto it = query->find("error_message"); it != query->end())
                 log_.Info("the " + what + " dialog closed: " + it->second);
         },
-        [this, what = std::string(what)](const std::string& error) {
-            log_.Error("the " + what + " dialog could not open: " + error);
+        [this, what = std::string(what)](const SocialResult& failure) {
+            log_.Error("the " + what + " dialog could not open: " + failure.error);
         });
 }
 

@@ -50,7 +50,7 @@ private:
     // Opens a redirect listener and the page built from its redirect URI; `back` gets the query
     // (nothing: the page was left open too long), `failed` the reason when the page was never shown.
     void StartBrowserFlow(const std::function<std::string(const std::string& redirect_uri)>& page,
-                          std::function<void(std::optional<Query>)> back, std::function<void(std::string)> failed);
+                          std::function<void(std::optional<Query>)> back, game::SocialCallback failed);
     void EndBrowserFlow(const net::LoopbackRedirect* flow);
     void Later(std::function<void()> call) { later_.push_back(std::move(call)); }
     void ExchangeCode(const std::string& code, const std::string& redirect_uri, const std::string& verifier,
@@ -67,7 +67,7 @@ private:
     struct OpenFlow {
         std::shared_ptr<net::LoopbackRedirect> redirect;
         std::string page; // the URL the browser was asked to show
-        std::function<void(std::string)> failed;
+        game::SocialCallback failed;
     };
     void EndFailedFlows();
     std::vector<OpenFlow> flows_;

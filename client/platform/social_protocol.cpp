@@ -28,9 +28,10 @@ std::string ProviderError(const json& answer) {
 }
 } // namespace
 
-SocialResult SocialFailure(std::string error) {
+SocialResult SocialFailure(std::string error, game::SocialProblem problem) {
     SocialResult result;
     result.error = std::move(error);
+    result.problem = problem;
     return result;
 }
 

@@ -30,7 +30,7 @@ struct ProviderAnswer {
 
 // The social network's protocol as the game's clients speak it, whatever carries it: the login
 // page's address, and what its redirect, the code exchange and the Graph API answer mean.
-game::SocialResult SocialFailure(std::string error);
+game::SocialResult SocialFailure(std::string error, game::SocialProblem problem = game::SocialProblem::Other);
 game::SocialResult SocialCancelled();
 // Why the login cannot start with these settings (no application, an address unsafe for tokens), or empty.
 std::string SocialLoginProblem(const SocialSettings& settings);

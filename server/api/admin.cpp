@@ -41,7 +41,7 @@ constexpr const char* help_text = R"(usage: wickspin-server [--config FILE] admi
   tournaments ensure                 make sure "Asia Cup" (1) and "Champion League" (2) exist
   tournaments list                   list the newest edition of each tournament
   tournaments entries ID             show the entries of tournament ID's newest edition
-  tournaments bracket ID [EDITION]   show an edition (the newest by default): places, matches and
+  tournaments bracket ID [EDITION]   show an edition (the newest joined by default): places, matches and
                                      their players and winners, the champion, refused reports
   tournaments open ID [START_DATE]   open a new edition of tournament ID; one still taking entries
                                      is closed first (voided when nobody joined it)

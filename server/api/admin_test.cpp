@@ -214,10 +214,17 @@ TEST_P(Admin, decide_and_void_settle_what_players_leave_undone) {
     EXPECT_EQ(admin({"tournaments", "decide", semifinal, "1"}).first, 1) << "already decided";
     EXPECT_NE(admin({"tournaments", "bracket", "1", "1"}).second.find("champion\t" + me + " Ops\n"), std::string::npos);
     EXPECT_NE(admin({"tournaments", "list"}).second.find("Asia Cup\tedition 2\t0/8"), std::string::npos);
+    // By default the operator sees the edition just finished, not the empty one its final opened.
+    const auto latest = admin({"tournaments", "bracket", "1"}).second;
+    EXPECT_NE(latest.find("\tedition 1\tcomplete\t"), std::string::npos) << latest;
+    EXPECT_NE(latest.find("champion\t" + me + " Ops\n"), std::string::npos) << latest;
+    EXPECT_NE(latest.find("newer edition\t2 has no entries yet\n"), std::string::npos) << latest;
     EXPECT_EQ(admin({"tournaments", "void", "1", "1"}).first, 1) << "its results stand";
 
     // Voiding the newest edition frees its players and opens the next.
     EXPECT_EQ(store_->join_tournament(1, account_, 0), store::JoinOutcome::joined);
+    EXPECT_NE(admin({"tournaments", "bracket", "1"}).second.find("\tedition 2\topen\t1/8 entries"), std::string::npos)
+        << "once joined, the newest is the default";
     EXPECT_EQ(admin({"tournaments", "void", "1", "2"}).second, "tournament 1 edition 2 void\n");
     EXPECT_EQ(admin({"tournaments", "void", "1", "2"}).first, 1) << "already void";
     EXPECT_NE(admin({"tournaments", "list"}).second.find("Asia Cup\tedition 3\t0/8"), std::string::npos);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "testsupport/server/backend_fixture.h"
+#include "testsupport/server/manual_clock.h"
 
 namespace wickspin::api::testing {
 namespace {

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 
 namespace wickspin::api {
 
-// Wall time in milliseconds since the Unix epoch; tests move a manual clock instead of sleeping.
+// Wall time in milliseconds since the Unix epoch; tests move a manual one
+// (testsupport/server/manual_clock.h) instead of sleeping.
 class Clock {
 public:
     virtual ~Clock() = default;
@@ -18,16 +18,6 @@ public:
     std::int64_t now_ms() const override {
         return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     }
-};
-
-class ManualClock final : public Clock {
-public:
-    explicit ManualClock(std::int64_t start_ms) : now_(start_ms) {}
-    std::int64_t now_ms() const override { return now_.load(); }
-    void advance_ms(std::int64_t ms) { now_ += ms; }
-
-private:
-    std::atomic<std::int64_t> now_;
 };
 
 } // namespace wickspin::api

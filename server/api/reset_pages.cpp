@@ -4,6 +4,8 @@
 
 namespace wickspin::api {
 
+using server::html_escape;
+
 namespace {
 
 constexpr const char* style = "body{font-family:sans-serif;max-width:32em;margin:3em auto;padding:0 1em;line-height:1.4}"
@@ -17,8 +19,8 @@ ApiResponse page(unsigned status, const std::string& title, const std::string& c
     response.body = "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\">"
                     "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
                     "<meta name=\"referrer\" content=\"no-referrer\"><title>Wickspin: " +
-                    server::html_escape(title) + "</title><style>" + style + "</style></head><body><h1>" +
-                    server::html_escape(title) + "</h1>" + content + "</body></html>";
+                    html_escape(title) + "</title><style>" + style + "</style></head><body><h1>" + html_escape(title) + "</h1>" +
+                    content + "</body></html>";
     response.headers = {
         {"Content-Security-Policy",
          "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; frame-ancestors 'none'; base-uri 'none'"},
@@ -36,9 +38,9 @@ ApiResponse reset_form_page(unsigned status, const std::string& action, const st
         "<p>Someone asked in the game to change the password of your Wickspin account. If it was you, type the new "
         "password you chose there to confirm it.</p>"
         "<p>If it was not you, close this page: your password stays as it is.</p>";
-    if (!notice.empty()) content += "<p class=\"notice\" role=\"alert\">" + server::html_escape(notice) + "</p>";
-    content += "<form method=\"post\" action=\"" + server::html_escape(action) + "\">" +
-               "<input type=\"hidden\" name=\"secret\" value=\"" + server::html_escape(secret) + "\">" +
+    if (!notice.empty()) content += "<p class=\"notice\" role=\"alert\">" + html_escape(notice) + "</p>";
+    content += "<form method=\"post\" action=\"" + html_escape(action) + "\">" +
+               "<input type=\"hidden\" name=\"secret\" value=\"" + html_escape(secret) + "\">" +
                "<label for=\"password\">New password</label>"
                "<input type=\"password\" id=\"password\" name=\"password\" autocomplete=\"new-password\" required autofocus>"
                "<button type=\"submit\">Change my password</button></form>";
@@ -46,7 +48,7 @@ ApiResponse reset_form_page(unsigned status, const std::string& action, const st
 }
 
 ApiResponse reset_message_page(unsigned status, const std::string& title, const std::string& text) {
-    return page(status, title, "<p>" + server::html_escape(text) + "</p>");
+    return page(status, title, "<p>" + html_escape(text) + "</p>");
 }
 
 } // namespace wickspin::api

@@ -157,6 +157,13 @@ std::optional<int> tournaments_command(store::Store& store, const ApiSettings& s
         const auto view = store.edition_view(tournament, number);
         if (!view) return fail("no such edition");
         BracketPrinter(*view).print(std::cout);
+        if (!number) {
+            for (const auto& newest : store.list_tournaments()) {
+                if (newest.id == tournament && newest.edition > view->edition.edition) {
+                    std::cout << "newer edition\t" << newest.edition << " has no entries yet\n";
+                }
+            }
+        }
         return 0;
     }
     if (verb == "open" && (args.size() == 3 || args.size() == 4) && tournament > 0) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "testsupport/server/api_test_support.h"
+#include "testsupport/server/manual_clock.h"
 
 namespace wickspin::api::testing {
 namespace {
@@ -212,7 +213,12 @@ TEST_P(TournamentPlay, a_whole_edition_is_played_to_its_champion_and_the_next_op
 TEST_P(TournamentPlay, requests_outside_the_schedule_are_refused) {
     auto p = join_players(port(), "1", "R", 7);
     expect_refused(claim(p[0], "FirstLeagueMatch", p[1].user_id), "stage_not_open", "the league before it fills");
+    for (const auto& place : league(&p[0])) EXPECT_EQ(place["match_open"], "0") << "the league waits for its eighth player";
     p.push_back(join_players(port(), "1", "S", 1).front());
+    for (const auto& place : league(&p[0])) EXPECT_EQ(place["match_open"], "1") << "the league is drawn";
+    const auto no_opponent = claim(p[0], "FirstLeagueMatch", "");
+    expect_refused(no_opponent, "no_opponent", "an empty opponent id");
+    EXPECT_NE(no_opponent.json()["message"], "Unknown tournament");
 
     struct Case {
         const char* what;

@@ -224,7 +224,8 @@ ApiResponse TournamentService::league_players(const Form& form, const CallContex
     if (!tournament) return unknown_tournament();
     Json data = Json::array();
     for (const auto& entry : store_.entries(*tournament, context.caller)) {
-        data.push_back(Json{{"name", entry.name}, {"user_id", id_text(entry.account_id)}});
+        data.push_back(
+            Json{{"name", entry.name}, {"user_id", id_text(entry.account_id)}, {"match_open", entry.match_open ? "1" : "0"}});
     }
     return json_response(Json{{"status", "1"}, {"message", "Players listed"}, {"data", data}});
 }
@@ -237,7 +238,12 @@ ApiResponse TournamentService::join_league(const Form& form, const CallContext& 
         return refusal(403, "Only a player of this match may join it");
     }
     const auto tournament = parse_id(form.get("tournament_id").value_or(""));
-    if (!tournament || !player1 || !player2) return unknown_tournament();
+    if (!tournament) return unknown_tournament();
+    // A device that has not found its opponent's id sends it empty: it is told so, not that the
+    // tournament is unknown.
+    if (!player1 || !player2) {
+        return refused("no_opponent", "Both players of the match must be named: an opponent's user id is missing");
+    }
     const auto slot = slot_of_room(form.get("league_name").value_or(""));
     if (!slot) return refused("not_a_match_room", "This room is not a match of a tournament");
     const auto joined = store_.join_match(*tournament, *slot, *player1, *player2, *context.caller);

@@ -12,11 +12,11 @@
 #include "server/store/wallet_ledger.h"
 #include "testsupport/server/api_test_support.h"
 #include "testsupport/server/backend_fixture.h"
+#include "testsupport/server/manual_clock.h"
 
 namespace wickspin::api::testing {
 namespace {
 
-constexpr std::int64_t start_ms = BackendOnEngine::start_ms;
 constexpr const char* relay_key = "relay-key-for-the-wallet-tests";
 constexpr const char* stake_path = "/api/internal/match_stake";
 constexpr const char* refund_path = "/api/internal/match_refund";

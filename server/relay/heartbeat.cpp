@@ -19,7 +19,7 @@ Heartbeat::Heartbeat(net::io_context& io, std::shared_ptr<RelayContext> context)
     : strand_(net::make_strand(io)), timer_(strand_), context_(std::move(context)),
       period_(std::clamp<std::chrono::steady_clock::duration>(context_->settings.heartbeat_timeout / 8,
                                                               std::chrono::milliseconds(1), max_period)),
-      schedule_(period_, context_->settings.heartbeat_timeout, std::chrono::steady_clock::now()) {}
+      schedule_(period_, context_->settings.heartbeat_timeout, context_->clock->now()) {}
 
 void Heartbeat::start() {
     net::post(strand_, [self = shared_from_this()] { self->wait(); });
@@ -43,7 +43,7 @@ void Heartbeat::wait() {
 }
 
 void Heartbeat::tick() {
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = context_->clock->now();
     const auto timeout = context_->settings.heartbeat_timeout;
     const auto quiet_after = timeout / 2;
     for (const auto id : context_->registry.take_added()) schedule_.schedule(id, now + quiet_after);

@@ -37,7 +37,7 @@ struct RelayContext {
     std::shared_ptr<RoomDirectory> directory;
     SessionRegistry registry;
     std::unique_ptr<UserVerifier> verifier;
-    std::shared_ptr<const RelayClock> clock; // the rate limits' time
+    std::shared_ptr<const RelayClock> clock; // the rate limits' and the heartbeat's time
     // The cluster's room directory; none for a lone relay.
     std::shared_ptr<cluster::ClusterDirectory> cluster;
     std::atomic<std::uint64_t> redirects{0};  // players sent to the node that holds their room

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "protocol/relay_messages.h"
+#include "testsupport/server/manual_relay_clock.h"
 #include "testsupport/server/relay_test_harness.h"
 
 namespace wickspin::relay {

@@ -31,8 +31,6 @@ public:
     boost::asio::ip::tcp::endpoint local_endpoint() const override;
     std::size_t connection_count() const { return context_->registry.size(); }
     std::size_t room_count() const { return context_->directory->room_count(); }
-    // Players sent to another node of the cluster since start (also in /healthz).
-    std::uint64_t redirect_count() const { return context_->redirects.load(); }
     // The relay's series for another role's /metrics (the api beside it); it may outlive the relay.
     std::function<std::string()> metrics_section() const;
     // Stops accepting and closes every connection; the io_context runs out of work soon after.

@@ -165,7 +165,6 @@ private:
 
     Member* find(int actor);
     const Member* find(int actor) const;
-    int active_count() const;
     void send_to_all(const Payload& payload, int except_actor = 0) const;
     void send_replays(const Member& member) const;
     // What a player who comes back hears of another who is not here now.

@@ -49,7 +49,7 @@ Session::Session(Socket socket, std::shared_ptr<RelayContext> context)
     : ws_(std::move(socket)), context_(std::move(context)), http_(std::make_unique<HttpPhase>()),
       budget_(context_->limits.max_frames_per_second.load(std::memory_order_relaxed),
               context_->limits.max_frame_burst.load(std::memory_order_relaxed), context_->clock->now()),
-      heard_at_(std::chrono::steady_clock::now().time_since_epoch().count()) {}
+      heard_at_(context_->clock->now().time_since_epoch().count()) {}
 
 Session::~Session() {
     // A connection that ends in a room leaves it, so the others are told.
@@ -116,7 +116,7 @@ void Session::on_heartbeat() {
     // Before the upgrade the hello time-out bounds the connection; while closing, Beast's close
     // handshake time-out does.
     if (!upgraded_ || closing_ || failed_) return;
-    const auto silent = std::chrono::steady_clock::now() - heard_at();
+    const auto silent = context_->clock->now() - heard_at();
     const auto timeout = context_->settings.heartbeat_timeout;
     if (pinged_ && silent >= timeout) return fail(beast::error::timeout, "read");
     if (pinged_ || pinging_ || silent < timeout / 2) return;
@@ -129,7 +129,7 @@ void Session::on_heartbeat() {
 }
 
 void Session::heard() {
-    heard_at_.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+    heard_at_.store(context_->clock->now().time_since_epoch().count(), std::memory_order_relaxed);
     pinged_ = false;
 }
 
@@ -436,9 +436,17 @@ void Session::remove_by_operator(std::string message) {
     });
 }
 
+namespace {
+// A well-formed frame refused for the room's state (a call racing the room's end, a leave sent
+// twice) is what a sound client sends now and then over a long session: only a frame that is
+// malformed, out of turn or over a limit counts towards closing the connection.
+bool CountsAsBadFrame(RelayError code) { return code != RelayError::not_in_room && code != RelayError::already_in_room; }
+} // namespace
+
 void Session::refuse(const RequestError& error) {
     spdlog::info("relay event=refused connection={} code={}", id_, protocol::error_name(error.code));
     enqueue(outgoing::error(error.code, error.message));
+    if (!CountsAsBadFrame(error.code)) return;
     if (++bad_frames_ >= context_->limits.max_bad_frames.load(std::memory_order_relaxed)) {
         enqueue(outgoing::error(RelayError::too_many_errors, "too many refused frames"));
         close_after_flush({websocket::close_code::policy_error, "too many refused frames"});

@@ -11,6 +11,7 @@
 
 #include "protocol/relay_messages.h"
 #include "server/relay/session.h"
+#include "testsupport/server/manual_relay_clock.h"
 #include "testsupport/server/relay_test_harness.h"
 
 namespace wickspin::relay {
@@ -208,6 +209,30 @@ TEST(RelayLimits, a_connection_that_keeps_sending_bad_frames_is_closed) {
     bystanders.still_spins();
 }
 
+// A long session sends a well-formed call now and then that comes after its room ended: such
+// refusals are answered but never close the connection, while garbage still does.
+TEST(RelayLimits, frames_refused_for_the_rooms_state_do_not_count_as_bad_frames) {
+    RunningRelay relay;
+    RawSocket raw(relay.port());
+    raw.say_hello();
+    const int many = 3 * quick_settings().max_bad_frames;
+    for (int i = 0; i < many; ++i) {
+        raw.send_text(i % 2 == 0 ? protocol::request::spin() : protocol::request::leave_room(false));
+        EXPECT_EQ(code_of(raw.read_text().value_or("")), "not_in_room") << "frame " << i;
+    }
+    raw.send_text(protocol::request::create_room("still-here", true, true, 2));
+    EXPECT_EQ(op_of(raw.read_text().value_or("")), "joined") << "the connection is still served";
+    for (int i = 0; i < many; ++i) {
+        raw.send_text(protocol::request::create_room("another", true, true, 2));
+        EXPECT_EQ(code_of(raw.read_text().value_or("")), "already_in_room") << "frame " << i;
+    }
+    std::vector<std::string> codes;
+    for (int i = 0; i < quick_settings().max_bad_frames; ++i) raw.send_text("garbage");
+    while (auto frame = raw.read_text()) codes.push_back(code_of(*frame));
+    ASSERT_FALSE(codes.empty());
+    EXPECT_EQ(codes.back(), "too_many_errors") << "malformed frames still close it";
+}
+
 TEST(RelayLimits, a_slow_reader_is_dropped_and_its_room_told) {
     auto settings = quick_settings();
     settings.heartbeat_timeout = 120s; // the drop must come from the output limit, not the heartbeat
@@ -278,6 +303,23 @@ TEST(RelayHeartbeat, a_client_that_stops_answering_is_gone_after_the_heartbeat_t
     EXPECT_EQ(left.player.nickname, "silent");
     // The relay pings after up to half the time-out of silence and gives up half a time-out later.
     EXPECT_GE(std::chrono::steady_clock::now() - start, settings.heartbeat_timeout / 4);
+}
+
+// The heartbeat reads the relay's one clock, as the rate limits do: while it stands still, a socket
+// that never answers outlives many real time-outs; once it runs, the socket is pinged and closed.
+TEST(RelayHeartbeat, a_silent_connection_times_out_on_the_relay_clock_not_on_real_time) {
+    auto settings = quick_settings();
+    settings.heartbeat_timeout = 200ms;
+    const auto clock = std::make_shared<ManualRelayClock>();
+    RunningRelay relay(settings, clock);
+    RawSocket silent(relay.port());
+    silent.say_hello("silent", "s");
+    ASSERT_EQ(relay.server().connection_count(), 1U);
+    EXPECT_FALSE(eventually([&] { return relay.server().connection_count() == 0; }, 1s));
+    EXPECT_TRUE(eventually([&] {
+        clock->advance(settings.heartbeat_timeout);
+        return relay.server().connection_count() == 0;
+    }));
 }
 
 // The client transport's own heartbeat time-out: 300 ms pings the relay often; 60 s would ping

@@ -36,6 +36,11 @@ constexpr SqlStatement lock_tournament{
 
 constexpr SqlStatement newest_edition{
     "newest_edition", "SELECT id, number, state, start_date FROM editions WHERE tournament_id = $1 ORDER BY number DESC LIMIT 1"};
+// The newest edition anyone joined: the one an operator means by default once a finished edition
+// has opened an empty successor.
+constexpr SqlStatement newest_joined_edition{
+    "newest_joined_edition", "SELECT e.id, e.number, e.state, e.start_date FROM editions e WHERE e.tournament_id = $1 AND "
+                             "EXISTS (SELECT 1 FROM entries n WHERE n.edition_id = e.id) ORDER BY e.number DESC LIMIT 1"};
 constexpr SqlStatement edition_numbered{
     "edition_numbered", "SELECT id, number, state, start_date FROM editions WHERE tournament_id = $1 AND number = $2"};
 constexpr SqlStatement edition_by_id{"edition_by_id", "SELECT id, number, state, start_date FROM editions WHERE id = $1"};
@@ -390,7 +395,9 @@ std::vector<Entry> SqlStore::entries(std::int64_t tournament_id, std::optional<A
     return in_statements(false, [&](SqlConnection& db) {
         const auto edition = seen_by(db, tournament_id, viewer);
         if (!edition) return std::vector<Entry>{};
-        return entries_in(db, edition->id);
+        auto list = entries_in(db, edition->id);
+        for (auto& entry : list) entry.match_open = edition->state != EditionState::open;
+        return list;
     });
 }
 
@@ -471,8 +478,9 @@ PlayOutcome SqlStore::report_winner(const WinnerReport& report) {
 
 std::optional<EditionView> SqlStore::edition_view(std::int64_t tournament_id, std::optional<int> number) {
     return in_statements(false, [&](SqlConnection& db) -> std::optional<EditionView> {
-        const auto edition = number ? edition_from(db.run(edition_numbered, {sql_int(tournament_id), sql_int(*number)}))
-                                    : newest(db, tournament_id);
+        auto edition = number ? edition_from(db.run(edition_numbered, {sql_int(tournament_id), sql_int(*number)}))
+                              : edition_from(db.run(newest_joined_edition, {sql_int(tournament_id)}));
+        if (!number && !edition) edition = newest(db, tournament_id);
         if (!edition) return std::nullopt;
         const auto details = db.run(edition_details, {sql_int(edition->id)}).front();
         EditionView view;

@@ -61,6 +61,8 @@ struct Entry {
     std::string name;
     int place = 0;
     std::int64_t entry_id = 0;
+    // The league is drawn (all places taken, or the entries closed): this place's match can be played.
+    bool match_open = false;
 };
 
 // A player placed in a semifinal or the final; `place` orders the list, `match_id` is the stage's match.
@@ -201,6 +203,7 @@ public:
     virtual PlayOutcome report_winner(const WinnerReport& report) = 0;
 
     // Operator work.
+    // The edition numbered `edition`; without one, the newest edition anyone joined (else the newest).
     virtual std::optional<EditionView> edition_view(std::int64_t tournament_id, std::optional<int> edition) = 0;
     // Opens a fresh edition; one still taking entries is first closed (or voided when nobody joined it).
     virtual EditionOpening open_edition(std::int64_t tournament_id, const std::string& start_date, TimeMs now) = 0;

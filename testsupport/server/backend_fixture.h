@@ -8,6 +8,7 @@
 
 #include "server/api/identity_verifier.h"
 #include "testsupport/server/api_test_support.h"
+#include "testsupport/server/manual_clock.h"
 
 namespace wickspin::api::testing {
 

@@ -8,11 +8,13 @@
 
 #include "client/net/oauth/pkce.h"
 #include "client/net/oauth/url_query.h"
+#include "server/common/html_escape.h"
 
 namespace wickspin::idp {
 
 namespace {
 using nlohmann::json;
+using server::html_escape;
 constexpr std::int64_t kCodeLifetimeS = 600;
 constexpr std::int64_t kTokenLifetimeS = 60LL * 24 * 3600;
 const std::vector<std::string> kKnownScopes{"public_profile", "email", "user_friends"};
@@ -30,32 +32,6 @@ std::string RandomId(std::size_t bytes) {
     return hex;
 }
 
-std::string Escape(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        default:
-            out.push_back(c);
-        }
-    }
-    return out;
-}
-
 std::string Get(const std::map<std::string, std::string>& fields, const std::string& name) {
     const auto it = fields.find(name);
     return it == fields.end() ? std::string() : it->second;
@@ -70,9 +46,9 @@ Response GraphError(const std::string& message, int code, unsigned status = 400)
 
 Response Page(const std::string& title, const std::string& content, unsigned status = 200) {
     std::ostringstream html;
-    html << "<!doctype html><html><head><meta charset=\"utf-8\"><title>" << Escape(title) << "</title>"
+    html << "<!doctype html><html><head><meta charset=\"utf-8\"><title>" << html_escape(title) << "</title>"
          << "<style>body{font-family:sans-serif;max-width:32em;margin:3em auto}button{font-size:1.1em;margin:.3em}"
-         << ".note{color:#666;font-size:.9em}</style></head><body><h1>" << Escape(title) << "</h1>" << content
+         << ".note{color:#666;font-size:.9em}</style></head><body><h1>" << html_escape(title) << "</h1>" << content
          << "<p class=\"note\">Stand-in identity provider for Wickspin's tests and local demo. Not the real service.</p>"
          << "</body></html>";
     return {status, "text/html; charset=utf-8", html.str(), {}};
@@ -83,11 +59,12 @@ Response Redirect(const std::string& uri, const net::QueryFields& fields) {
 }
 
 std::string Hidden(const std::string& name, const std::string& value) {
-    return "<input type=\"hidden\" name=\"" + Escape(name) + "\" value=\"" + Escape(value) + "\">";
+    return "<input type=\"hidden\" name=\"" + html_escape(name) + "\" value=\"" + html_escape(value) + "\">";
 }
 
 std::string Button(const std::string& name, const std::string& value, const std::string& label) {
-    return "<button type=\"submit\" name=\"" + Escape(name) + "\" value=\"" + Escape(value) + "\">" + Escape(label) + "</button>";
+    return "<button type=\"submit\" name=\"" + html_escape(name) + "\" value=\"" + html_escape(value) + "\">" +
+           html_escape(label) + "</button>";
 }
 
 std::vector<std::string> Scopes(const std::string& text) {
@@ -176,7 +153,7 @@ Response StandInProvider::Handle(const Request& request) {
     if (path == "/" && request.method == "GET") {
         std::string list = "<ul>";
         for (const auto& user : Users())
-            list += "<li>" + Escape(user.first_name + " " + user.last_name) + " (" + user.id + ")</li>";
+            list += "<li>" + html_escape(user.first_name + " " + user.last_name) + " (" + user.id + ")</li>";
         return Page("Stand-in identity provider", "<p>Test users:</p>" + list + "</ul>");
     }
     return GraphError("Unknown path components: " + path, 2500, 404);
@@ -194,13 +171,13 @@ Response StandInProvider::AuthorizationPage(const Fields& query) {
     const auto redirect_uri = Get(query, "redirect_uri");
     // An unknown application or address gets an error page: it is never redirected to.
     if (const auto why = RefuseClient(app_id, redirect_uri); !why.empty())
-        return Page("Error", "<p>" + Escape(why) + "</p>", 400);
+        return Page("Error", "<p>" + html_escape(why) + "</p>", 400);
     if (Get(query, "response_type") != "code") return Page("Error", "<p>response_type must be code.</p>", 400);
     if (Get(query, "code_challenge").empty() || Get(query, "code_challenge_method") != "S256") {
         return Page("Error", "<p>A desktop application must send a PKCE code_challenge with method S256.</p>", 400);
     }
     const auto scopes = Scopes(Get(query, "scope"));
-    std::string content = "<p><b>" + Escape(app_id) + "</b> asks for: " + Escape(Joined(scopes)) + ".</p>";
+    std::string content = "<p><b>" + html_escape(app_id) + "</b> asks for: " + html_escape(Joined(scopes)) + ".</p>";
     content += "<form method=\"post\" action=\"/dialog/oauth/consent\">";
     for (const char* name : {"client_id", "redirect_uri", "state", "code_challenge", "code_challenge_method"}) {
         content += Hidden(name, Get(query, name));
@@ -214,7 +191,7 @@ Response StandInProvider::AuthorizationPage(const Fields& query) {
 Response StandInProvider::Consent(const Fields& form) {
     const auto redirect_uri = Get(form, "redirect_uri");
     if (const auto why = RefuseClient(Get(form, "client_id"), redirect_uri); !why.empty()) {
-        return Page("Error", "<p>" + Escape(why) + "</p>", 400);
+        return Page("Error", "<p>" + html_escape(why) + "</p>", 400);
     }
     const auto state = Get(form, "state");
     if (!Get(form, "cancel").empty()) {
@@ -335,7 +312,7 @@ Response StandInProvider::DebugToken(const Fields& query) {
 Response StandInProvider::DialogPage(const std::string& kind, const Fields& query) {
     const auto app_id = Get(query, "app_id");
     if (const auto why = RefuseClient(app_id, Get(query, "redirect_uri")); !why.empty()) {
-        return Page("Error", "<p>" + Escape(why) + "</p>", 400);
+        return Page("Error", "<p>" + html_escape(why) + "</p>", 400);
     }
     const bool share = kind == "feed";
     const std::vector<const char*> names =
@@ -344,15 +321,15 @@ Response StandInProvider::DialogPage(const std::string& kind, const Fields& quer
     std::string content = "<form method=\"post\" action=\"/dialog/" + kind + "/submit\">";
     for (const char* name : names) content += Hidden(name, Get(query, name));
     if (share) {
-        content += "<p><img src=\"" + Escape(Get(query, "picture")) + "\" alt=\"\" style=\"max-width:100%\"></p><h2>" +
-                   Escape(Get(query, "name")) + "</h2><p>" + Escape(Get(query, "description")) + "</p><p><a href=\"" +
-                   Escape(Get(query, "link")) + "\">" + Escape(Get(query, "link")) + "</a></p>";
+        content += "<p><img src=\"" + html_escape(Get(query, "picture")) + "\" alt=\"\" style=\"max-width:100%\"></p><h2>" +
+                   html_escape(Get(query, "name")) + "</h2><p>" + html_escape(Get(query, "description")) + "</p><p><a href=\"" +
+                   html_escape(Get(query, "link")) + "\">" + html_escape(Get(query, "link")) + "</a></p>";
         content += Button("post", "1", "Post") + Button("cancel", "1", "Cancel");
     } else {
-        content += "<p>" + Escape(Get(query, "message")) + "</p><p>Send to:</p>";
+        content += "<p>" + html_escape(Get(query, "message")) + "</p><p>Send to:</p>";
         for (const auto& user : Users()) {
-            content += "<p><label><input type=\"checkbox\" name=\"to\" value=\"" + user.id + "\"> " + Escape(user.first_name) +
-                       "</label></p>";
+            content += "<p><label><input type=\"checkbox\" name=\"to\" value=\"" + user.id + "\"> " +
+                       html_escape(user.first_name) + "</label></p>";
         }
         content += Button("send", "1", "Send") + Button("cancel", "1", "Cancel");
     }
@@ -369,7 +346,7 @@ Response StandInProvider::DialogSubmit(const std::string& kind, const std::vecto
     }
     const auto redirect_uri = Get(fields, "redirect_uri");
     if (const auto why = RefuseClient(Get(fields, "app_id"), redirect_uri); !why.empty()) {
-        return Page("Error", "<p>" + Escape(why) + "</p>", 400);
+        return Page("Error", "<p>" + html_escape(why) + "</p>", 400);
     }
     if (!Get(fields, "cancel").empty()) {
         return Redirect(redirect_uri, {{"error_code", "4201"}, {"error_message", "User canceled the Dialog flow"}});

@@ -13,9 +13,10 @@ FramePacer::FramePacer(Settings settings, Now now, Sleep sleep)
 
 void FramePacer::DefaultSleep(Clock::duration duration) { std::this_thread::sleep_for(duration); }
 
-double FramePacer::NextFrame() {
+double FramePacer::NextFrame(bool presented, double waited) {
     Clock::time_point now = now_();
-    if (!settings_.vsync) {
+    const bool display_paced = settings_.vsync && presented && now - last_ >= period_ / 2;
+    if (!display_paced) {
         if (now < due_) {
             sleep_(due_ - now);
             now = now_();
@@ -25,7 +26,7 @@ double FramePacer::NextFrame() {
     }
     const double delta = std::chrono::duration<double>(now - last_).count();
     last_ = now;
-    return std::clamp(delta, 0.0, settings_.max_delta);
+    return std::clamp(delta, 0.0, settings_.max_delta + std::max(waited, 0.0));
 }
 
 } // namespace wickspin::frontend

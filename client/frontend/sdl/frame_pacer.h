@@ -21,8 +21,11 @@ public:
     explicit FramePacer(Settings settings, Now now = Clock::now, Sleep sleep = DefaultSleep);
 
     // Waits until the next frame is due and returns the seconds since the previous call (since
-    // construction for the first).
-    double NextFrame();
+    // construction for the first). `presented`: the frame before was shown, so with vsync the
+    // display paced it already (a present that came back at once, vsync not honoured, did not).
+    // `waited`: real seconds the loop chose to wait for input first, which count in full on top of
+    // `max_delta` (a timed wait after a still screen must come due).
+    double NextFrame(bool presented = true, double waited = 0);
 
 private:
     static void DefaultSleep(Clock::duration duration);

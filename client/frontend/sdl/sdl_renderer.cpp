@@ -60,6 +60,19 @@ SdlRenderer::~SdlRenderer() {
 
 void SdlRenderer::Render(const engine::Engine& engine) {
     last_engine_ = &engine;
+    int width = 0;
+    int height = 0;
+    SDL_GetRendererOutputSize(window_.sdl_renderer(), &width, &height);
+    const auto digest = engine::DigestOf(engine.draw_list(), (std::uint64_t{static_cast<std::uint32_t>(width)} << 32) |
+                                                                 static_cast<std::uint32_t>(height));
+    presented_last_ = invalidated_ || digest != last_digest_;
+    if (!presented_last_) {
+        ++kept_;
+        return;
+    }
+    invalidated_ = false;
+    last_digest_ = digest;
+    ++drawn_;
     Draw(engine.draw_list(), engine.canvas_size());
     SDL_RenderPresent(window_.sdl_renderer());
 }
@@ -68,17 +81,30 @@ RgbaImage SdlRenderer::CaptureFrame() {
     if (!last_engine_) return {};
     // A fresh list: the engine's own may point at objects destroyed after it was drawn.
     engine::BuildDrawList(*last_engine_, capture_items_);
-    Draw(capture_items_, last_engine_->canvas_size());
+    return CaptureItems(capture_items_);
+}
+
+RgbaImage SdlRenderer::CaptureItems(const std::vector<engine::DrawItem>& items, std::optional<OutputArea> area) {
+    if (!last_engine_) return {};
+    Draw(items, last_engine_->canvas_size(), area);
     SDL_Renderer* renderer = window_.sdl_renderer();
     int width = 0;
     int height = 0;
     SDL_GetRendererOutputSize(renderer, &width, &height);
-    RgbaImage image(width, height);
-    if (image.empty() || SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, image.rgba.data(), width * 4) != 0) {
+    SDL_Rect read{0, 0, width, height};
+    if (area) {
+        SDL_Rect asked{area->x, area->y, area->width, area->height};
+        SDL_Rect whole{0, 0, width, height};
+        if (!SDL_IntersectRect(&asked, &whole, &read)) return {};
+    }
+    RgbaImage image(read.w, read.h);
+    if (image.empty() || SDL_RenderReadPixels(renderer, &read, SDL_PIXELFORMAT_RGBA32, image.rgba.data(), read.w * 4) != 0) {
         log_.Error(std::string("cannot read the frame back (") + SDL_GetError() + ")");
         return {};
     }
     SDL_RenderPresent(renderer);
+    // What shows now is the capture's list: the next frame is drawn afresh.
+    invalidated_ = true;
     return image;
 }
 
@@ -92,7 +118,7 @@ bool SdlRenderer::SaveScreenshot(const std::filesystem::path& path) {
     return true;
 }
 
-void SdlRenderer::Draw(const std::vector<engine::DrawItem>& items, engine::Vec2 canvas) {
+void SdlRenderer::Draw(const std::vector<engine::DrawItem>& items, engine::Vec2 canvas, std::optional<OutputArea> only) {
     SDL_Renderer* renderer = window_.sdl_renderer();
     int width = 0;
     int height = 0;
@@ -104,8 +130,14 @@ void SdlRenderer::Draw(const std::vector<engine::DrawItem>& items, engine::Vec2 
     SDL_RenderClear(renderer);
     if (box.scale <= 0) return;
     const engine::Rect area = box.CanvasArea();
-    const SDL_Rect clip{static_cast<int>(std::lround(area.x)), static_cast<int>(std::lround(area.y)),
-                        static_cast<int>(std::lround(area.width)), static_cast<int>(std::lround(area.height))};
+    SDL_Rect clip{static_cast<int>(std::lround(area.x)), static_cast<int>(std::lround(area.y)),
+                  static_cast<int>(std::lround(area.width)), static_cast<int>(std::lround(area.height))};
+    if (only) {
+        const SDL_Rect asked{only->x, only->y, only->width, only->height};
+        SDL_Rect both{};
+        if (!SDL_IntersectRect(&clip, &asked, &both)) return;
+        clip = both;
+    }
     // Nothing spills onto the bars.
     SDL_RenderSetClipRect(renderer, &clip);
     SDL_SetRenderDrawColor(renderer, settings_.background.r, settings_.background.g, settings_.background.b, 255);
@@ -164,18 +196,21 @@ void SdlRenderer::DrawText(const engine::DrawItem& item, const Letterbox& box) {
     const std::string& text = item.text ? *item.text : item.owned_text;
     if (text.empty() || item.color.a == 0) return;
     const float rect_w = item.placement.size.x * box.scale;
+    const float rect_h = item.placement.size.y * box.scale;
     const int pixel_size = static_cast<int>(std::lround(static_cast<float>(item.font_size) * box.scale));
-    const TextCache::Rendered rendered =
-        text_.Get(text, pixel_size, item.bold, item.align, std::max(0, static_cast<int>(std::floor(rect_w))));
+    // Fitted to its rectangle at its size on screen: shrunk a little, then broken into lines.
+    const engine::FittedText& fitted = fitter_.Fit(text, rect_w, rect_h, pixel_size, item.bold, item.shows_end);
+    const TextCache::Rendered rendered = text_.Get(fitted.text, fitted.pixel_size, item.bold, item.align, 0);
     if (!rendered.texture) return;
 
-    // Laid out in the rectangle's own frame, then turned about the rectangle's centre.
+    // Laid out in the rectangle's own frame, inset from its sides, then turned about its centre.
     const engine::Vec2 centre = box.ToOutput(item.placement.center);
     const auto tw = static_cast<float>(rendered.width);
     const auto th = static_cast<float>(rendered.height);
+    const float inset = engine::TextInset(fitted.pixel_size, rect_w);
     float x = centre.x - tw / 2;
-    if (item.align == engine::TextAlign::Left) x = centre.x - rect_w / 2;
-    if (item.align == engine::TextAlign::Right) x = centre.x + rect_w / 2 - tw;
+    if (item.align == engine::TextAlign::Left) x = centre.x - rect_w / 2 + inset;
+    if (item.align == engine::TextAlign::Right) x = centre.x + rect_w / 2 - inset - tw;
     const float y = centre.y - th / 2;
     DrawTurnedTexture(window_.sdl_renderer(), rendered.texture, {x, y, tw, th}, centre, item.placement.rotation, item.color);
 }

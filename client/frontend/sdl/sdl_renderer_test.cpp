@@ -11,6 +11,7 @@
 #include "client/frontend/sdl/sprite_art.h"
 #include "testsupport/client/offscreen_fixture.h"
 #include "testsupport/client/screenshot_check.h"
+#include "testsupport/client/text_bounds_check.h"
 #include "tools/frontend_demo/demo_scene.h"
 
 namespace wickspin::frontend {
@@ -92,6 +93,56 @@ TEST_F(WheelPictureTest, the_button_is_one_patch_of_its_colour_with_its_four_let
     EXPECT_EQ(CountBlobs(picture, button, kWhite, 60, 6), 4) << "S, P, I and N";
     // Rounded corners: the very corner shows the canvas, not the button.
     EXPECT_LT(FractionNear(picture, Around({kButtonCentre.x - 98, kButtonCentre.y - 38}, {3, 3}), kButtonColour, 20), 0.2);
+}
+
+// A still screen costs next to nothing: a frame that shows what the last one showed is neither drawn
+// nor presented; a change, a lost picture or a new window size is drawn at once.
+TEST_F(OffscreenWindowTest, a_frame_that_shows_nothing_new_is_neither_drawn_nor_presented) {
+    engine::Text* label = nullptr;
+    ShowScene([&](engine::Engine& e) {
+        auto& object = e.CreateObject("label");
+        object.transform() = {{100, 100}, {400, 60}, 0};
+        label = &object.AddComponent<engine::Text>("Waiting", 30);
+    });
+    for (int frame = 0; frame < 5; ++frame) engine->Tick(1.0 / 60);
+    EXPECT_EQ(renderer->frames_drawn(), 1U);
+    EXPECT_EQ(renderer->frames_kept(), 5U);
+    EXPECT_FALSE(renderer->presented_last_frame());
+    label->text = "Go!";
+    engine->Tick(1.0 / 60);
+    EXPECT_EQ(renderer->frames_drawn(), 2U);
+    EXPECT_TRUE(renderer->presented_last_frame());
+    renderer->Invalidate();
+    engine->Tick(1.0 / 60);
+    EXPECT_EQ(renderer->frames_drawn(), 3U) << "the window lost what it showed";
+    window->SetSize(800, 600);
+    engine->Tick(1.0 / 60);
+    EXPECT_EQ(renderer->frames_drawn(), 4U) << "a new size";
+    engine->Tick(1.0 / 60);
+    EXPECT_EQ(renderer->frames_drawn(), 4U);
+}
+
+// A label drawn in its box whatever its length: shrunk a little, then broken into lines, kept clear of
+// the box's edges; only a word wider than any box at the smallest size is left outside, and the
+// picture check finds it.
+TEST_F(OffscreenWindowTest, text_is_fitted_to_its_box_and_what_cannot_be_is_found_outside_it) {
+    engine::Text* label = nullptr;
+    ShowScene([&](engine::Engine& e) {
+        auto& object = e.CreateObject("caption");
+        object.transform() = {{100, 100}, {180, 52}, 0};
+        label = &object.AddComponent<engine::Text>("New account", 30);
+        label->bold = true;
+    });
+    const auto box = window->letterbox();
+    const auto drawn = [&] { return TextOutsideItsBox(*renderer, *engine, box); };
+    EXPECT_TRUE(drawn().empty()) << Describe(drawn());
+    label->text = "Player Connected !..Wait for opponent player to start the match";
+    EXPECT_TRUE(drawn().empty()) << Describe(drawn());
+    label->text = "Supercalifragilisticexpialidocious-Supercalifragilisticexpialidocious";
+    const auto spills = drawn();
+    ASSERT_EQ(spills.size(), 1U);
+    EXPECT_EQ(spills[0].where, "caption");
+    EXPECT_GT(spills[0].pixels_outside, 0);
 }
 
 TEST_F(OffscreenWindowTest, a_missing_font_is_logged_once_and_text_is_left_out) {

@@ -1,5 +1,7 @@
 #include "client/frontend/sdl/sdl_window.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string_view>
 
 #include <SDL.h>
@@ -33,11 +35,24 @@ bool DriverHasNoDisplay() {
     return name == "offscreen" || name == "dummy";
 }
 
+// Whether the player (or a test) asked for the driver SDL chose. Without a display SDL falls back
+// to its offscreen driver by itself, which would open a window nobody can see.
+bool DriverAskedFor() {
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return asked && driver && SDL_strcasecmp(asked, driver) == 0;
+}
+
 } // namespace
 
 SdlWindow::Opened SdlWindow::Open(const WindowSettings& settings) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return {nullptr, std::string("no display for a window (") + SDL_GetError() + ")"};
+    }
+    if (DriverHasNoDisplay() && !DriverAskedFor()) {
+        std::string error = std::string("no display: SDL has only its ") + SDL_GetCurrentVideoDriver() + " driver";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return {nullptr, error};
     }
     SDL_Window* window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, settings.width,
                                           settings.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -88,11 +103,26 @@ std::vector<engine::InputEvent> SdlWindow::PollInput() {
     return input;
 }
 
+std::vector<engine::InputEvent> SdlWindow::WaitInput(double seconds) {
+    constexpr double kLongestWait = 0.25;
+    const int milliseconds = static_cast<int>(std::ceil(std::min(seconds, kLongestWait) * 1000));
+    std::vector<engine::InputEvent> input;
+    SDL_Event event;
+    if (milliseconds > 0 && SDL_WaitEventTimeout(&event, milliseconds) == 1) Translate(event, input);
+    while (SDL_PollEvent(&event)) Translate(event, input);
+    return input;
+}
+
 void SdlWindow::Translate(const SDL_Event& event, std::vector<engine::InputEvent>& out) {
     using Kind = engine::InputEvent::Kind;
     switch (event.type) {
     case SDL_QUIT:
         quit_requested_ = true;
+        break;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+            event.window.event == SDL_WINDOWEVENT_RESTORED || event.window.event == SDL_WINDOWEVENT_SHOWN)
+            exposed_ = true;
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
@@ -102,6 +132,24 @@ void SdlWindow::Translate(const SDL_Event& event, std::vector<engine::InputEvent
                        engine::Key::None,
                        {}});
         break;
+    case SDL_MOUSEMOTION:
+        out.push_back({Kind::PointerMove,
+                       WindowToCanvas({static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)}),
+                       engine::Key::None,
+                       {}});
+        break;
+    case SDL_MOUSEWHEEL: {
+        const int away = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+        if (away == 0) break;
+        int x = 0;
+        int y = 0;
+        SDL_GetMouseState(&x, &y);
+        engine::InputEvent scroll{
+            Kind::Scroll, WindowToCanvas({static_cast<float>(x), static_cast<float>(y)}), engine::Key::None, {}};
+        scroll.rows = -away; // turned away from the player: back towards the list's start
+        out.push_back(std::move(scroll));
+        break;
+    }
     case SDL_KEYDOWN: {
         const engine::Key key = KeyOf(event.key.keysym.sym);
         // Holding a key repeats only Backspace; a held Space must not press a button again and again.

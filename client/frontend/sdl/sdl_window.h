@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/engine/geometry.h"
@@ -40,9 +41,15 @@ public:
     SdlWindow& operator=(const SdlWindow&) = delete;
     ~SdlWindow();
 
-    // Everything that happened since the last call, as engine input; remembers a request to quit.
+    // Everything that happened since the last call, as engine input (presses, moves and the wheel of
+    // the mouse's left button, keys, typed text); remembers a request to quit.
     [[nodiscard]] std::vector<engine::InputEvent> PollInput();
+    // The same, after waiting up to `seconds` (at most a quarter of a second) for the first event:
+    // the loop of a still screen sleeps here rather than turning.
+    [[nodiscard]] std::vector<engine::InputEvent> WaitInput(double seconds);
     [[nodiscard]] bool quit_requested() const { return quit_requested_; }
+    // Whether the window lost what it showed (exposed, resized, restored) since the last call.
+    [[nodiscard]] bool TakeExposed() { return std::exchange(exposed_, false); }
 
     // The canvas's fit in the renderer's output as it is now.
     [[nodiscard]] Letterbox letterbox() const;
@@ -66,6 +73,7 @@ private:
     bool vsync_;
     bool software_;
     bool quit_requested_ = false;
+    bool exposed_ = true;
 };
 
 } // namespace wickspin::frontend

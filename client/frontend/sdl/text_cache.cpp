@@ -9,7 +9,7 @@
 namespace wickspin::frontend {
 
 namespace {
-constexpr std::size_t kMaxOpenFonts = 24;
+constexpr std::size_t kMaxOpenFonts = 48;
 constexpr int kMinPixels = 4;
 constexpr int kMaxPixels = 400;
 
@@ -58,6 +58,21 @@ TTF_Font* TextCache::Font(int pixel_size, bool bold) {
     TTF_Font* font = TTF_OpenFont((bold ? bold_path_ : regular_path_).c_str(), pixel_size);
     if (font) fonts_.emplace(key, font);
     return font;
+}
+
+int TextCache::Width(std::string_view line, int pixel_size, bool bold) {
+    if (!has_font() || line.empty()) return 0;
+    TTF_Font* font = Font(std::clamp(pixel_size, kMinPixels, kMaxPixels), bold);
+    int width = 0;
+    int height = 0;
+    if (!font || TTF_SizeUTF8(font, std::string(line).c_str(), &width, &height) != 0) return 0;
+    return width;
+}
+
+int TextCache::LineSkip(int pixel_size, bool bold) {
+    const int size = std::clamp(pixel_size, kMinPixels, kMaxPixels);
+    TTF_Font* font = has_font() ? Font(size, bold) : nullptr;
+    return font ? TTF_FontLineSkip(font) : size;
 }
 
 TextCache::Rendered TextCache::Get(const std::string& text, int pixel_size, bool bold, engine::TextAlign align, int wrap_width) {

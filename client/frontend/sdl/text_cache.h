@@ -5,6 +5,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -12,7 +13,7 @@
 
 struct SDL_Renderer;
 struct SDL_Texture;
-typedef struct _TTF_Font TTF_Font; // NOLINT: matches SDL_ttf's own declaration
+typedef struct _TTF_Font TTF_Font; // as SDL_ttf declares it
 
 namespace wickspin::frontend {
 
@@ -38,6 +39,9 @@ public:
     // `text` at `pixel_size`, broken into lines no wider than `wrap_width` pixels (0: only at
     // line breaks), each line aligned as asked.
     Rendered Get(const std::string& text, int pixel_size, bool bold, engine::TextAlign align, int wrap_width);
+    // The width of one line at `pixel_size`, and the distance from one line to the next, as drawn.
+    [[nodiscard]] int Width(std::string_view line, int pixel_size, bool bold);
+    [[nodiscard]] int LineSkip(int pixel_size, bool bold);
 
     [[nodiscard]] std::size_t size() const { return entries_.size(); }
 

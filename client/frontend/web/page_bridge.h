@@ -24,6 +24,8 @@ void wickspin_draw_picture(int id, double cx, double cy, double width, double he
 // vertically, turned about the rectangle's centre.
 void wickspin_draw_text(const char* utf8, int length, double cx, double cy, double width, double height, double degrees,
                         double pixel_size, int bold, int align, std::uint32_t colour);
+// The width of one line of UTF-8 text in the page's font, as wickspin_draw_text draws it.
+double wickspin_text_width(const char* utf8, int length, double pixel_size, int bold);
 
 // Listens to the canvas and the keyboard; events reach the exported wickspin_input_* functions.
 void wickspin_input_attach();

@@ -80,6 +80,9 @@ mergeInto(LibraryManager.library, {
       });
       return lines;
     },
+    // A line's height, in sizes; the game's layout measures with the same.
+    lineStep: 1.17,
+    measurer: null,
     unlockAudio: function () {
       if (!WickspinPage.audio) {
         var Context = window.AudioContext || window.webkitAudioContext;
@@ -221,10 +224,18 @@ mergeInto(LibraryManager.library, {
     context.textAlign = align === 0 ? 'left' : align === 2 ? 'right' : 'center';
     var x = align === 0 ? -width / 2 : align === 2 ? width / 2 : 0;
     var lines = WickspinPage.wrap(context, text, Math.max(1, width));
-    var step = size * 1.17;
+    var step = size * WickspinPage.lineStep;
     var top = -(lines.length - 1) * step / 2;
     for (var i = 0; i < lines.length; ++i) context.fillText(lines[i], x, top + i * step);
     context.restore();
+  },
+
+  wickspin_text_width__deps: ['$WickspinPage'],
+  wickspin_text_width: function (utf8, length, size, bold) {
+    if (!WickspinPage.measurer) WickspinPage.measurer = document.createElement('canvas').getContext('2d');
+    var context = WickspinPage.measurer;
+    context.font = (bold ? 'bold ' : '') + size + 'px "DejaVu Sans", sans-serif';
+    return context.measureText(UTF8ToString(utf8, length)).width;
   },
 
   wickspin_input_attach__deps: ['$WickspinPage'],
@@ -261,6 +272,19 @@ mergeInto(LibraryManager.library, {
       event.preventDefault();
     };
     canvas.addEventListener('pointerup', release);
+    // A mouse over the canvas moves the hover; a finger only presses.
+    canvas.addEventListener('pointermove', function (event) {
+      if (event.pointerType !== 'mouse') return;
+      var p = at(event);
+      Module['_wickspin_input_pointer'](2, p.x, p.y);
+    });
+    // The wheel scrolls the list under it, a row a notch.
+    canvas.addEventListener('wheel', function (event) {
+      if (!event.deltaY) return;
+      var p = at(event);
+      Module['_wickspin_input_scroll'](p.x, p.y, event.deltaY > 0 ? 1 : -1);
+      event.preventDefault();
+    }, {passive: false});
     canvas.addEventListener('pointercancel', function (event) { if (event.pointerId === pointer) pointer = null; });
     canvas.addEventListener('contextmenu', function (event) { event.preventDefault(); });
     var keys = {' ': 1, 'Enter': 2, 'Escape': 3, 'Backspace': 4, 'Tab': 5};

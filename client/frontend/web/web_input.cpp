@@ -41,6 +41,14 @@ bool WebInput::Pointer(engine::InputEvent::Kind kind, double x, double y) {
     return on_field;
 }
 
+void WebInput::Scroll(double x, double y, int rows) {
+    const engine::Vec2 point = renderer_.letterbox().ToCanvas({static_cast<float>(x), static_cast<float>(y)});
+    engine::InputEvent scroll{engine::InputEvent::Kind::Scroll, point, engine::Key::None, {}};
+    scroll.rows = rows;
+    events_.push_back(std::move(scroll));
+    if (on_event_) on_event_();
+}
+
 void WebInput::Key(engine::Key key) {
     events_.push_back(engine::InputEvent{engine::InputEvent::Kind::KeyDown, {}, key, {}});
     if (on_event_) on_event_();
@@ -61,14 +69,17 @@ void WebInput::FollowSelection() {
 
 } // namespace wickspin::frontend
 
-// What page_bridge.js calls; kind 0 is a press, 1 a release, positions in the canvas's pixels.
+// What page_bridge.js calls; kind 0 is a press, 1 a release, 2 a move, positions in the canvas's pixels.
 extern "C" {
 EMSCRIPTEN_KEEPALIVE int wickspin_input_pointer(int kind, double x, double y) {
     using Kind = wickspin::engine::InputEvent::Kind;
-    return wickspin::frontend::attached &&
-                   wickspin::frontend::attached->Pointer(kind == 0 ? Kind::PointerDown : Kind::PointerUp, x, y)
-               ? 1
-               : 0;
+    const Kind kinds[] = {Kind::PointerDown, Kind::PointerUp, Kind::PointerMove};
+    if (kind < 0 || kind > 2) return 0;
+    return wickspin::frontend::attached && wickspin::frontend::attached->Pointer(kinds[kind], x, y) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void wickspin_input_scroll(double x, double y, int rows) {
+    if (wickspin::frontend::attached && rows != 0) wickspin::frontend::attached->Scroll(x, y, rows);
 }
 
 // 1 Space, 2 Enter, 3 Escape, 4 Backspace, 5 Tab.

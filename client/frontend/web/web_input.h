@@ -30,6 +30,8 @@ public:
     // The page's events (page_bridge.js calls them through the exported functions).
     // Returns whether the press lands on a text field.
     bool Pointer(engine::InputEvent::Kind kind, double x, double y);
+    // The wheel turned over (x, y) by `rows` towards the end of a list.
+    void Scroll(double x, double y, int rows);
     void Key(engine::Key key);
     void Text(const char* utf8);
 

@@ -1,6 +1,7 @@
 #include "client/frontend/web/web_renderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <span>
 
@@ -30,54 +31,15 @@ int PicturePixels(SpriteShape shape) {
     return 0;
 }
 
-// FNV-1a over what a frame shows: two frames with the same digest look the same.
-class Digest {
-public:
-    void Add(const void* data, std::size_t size) {
-        const auto* bytes = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < size; ++i) value_ = (value_ ^ bytes[i]) * 1099511628211ULL;
-    }
-    template <class Plain> void Add(const Plain& value) { Add(&value, sizeof value); }
-    void Add(const std::string& text) {
-        Add(text.size());
-        Add(text.data(), text.size());
-    }
-    [[nodiscard]] std::uint64_t value() const { return value_; }
-
-private:
-    std::uint64_t value_ = 14695981039346656037ULL;
-};
-
-std::uint64_t DigestOf(const std::vector<engine::DrawItem>& items, int width, int height) {
-    Digest digest;
-    digest.Add(width);
-    digest.Add(height);
-    for (const auto& item : items) {
-        digest.Add(item.kind);
-        digest.Add(item.placement.center.x);
-        digest.Add(item.placement.center.y);
-        digest.Add(item.placement.size.x);
-        digest.Add(item.placement.size.y);
-        digest.Add(item.placement.rotation);
-        digest.Add(Packed(item.color));
-        digest.Add(item.corner_radius);
-        digest.Add(item.sprite ? *item.sprite : std::string());
-        digest.Add(item.sectors);
-        digest.Add(item.text ? *item.text : item.owned_text);
-        digest.Add(item.font_size);
-        digest.Add(item.align);
-        digest.Add(item.bold);
-    }
-    return digest.value();
-}
-
 } // namespace
 
 void WebRenderer::Render(const engine::Engine& engine) {
     const int width = wickspin_canvas_width();
     const int height = wickspin_canvas_height();
     box_ = Letterbox::Fit(engine.canvas_size(), width, height);
-    const auto digest = DigestOf(engine.draw_list(), width, height);
+    // The canvas's size goes in too: a resized canvas is cleared and must be drawn again.
+    const auto digest = engine::DigestOf(engine.draw_list(), (std::uint64_t{static_cast<std::uint32_t>(width)} << 32) |
+                                                                 static_cast<std::uint32_t>(height));
     if (digest == last_digest_ && drawn_ > 0) {
         ++kept_;
         return;
@@ -140,14 +102,26 @@ void WebRenderer::DrawSprite(const engine::DrawItem& item) {
     wickspin_draw_picture(picture, centre.x, centre.y, width, height, item.placement.rotation, Packed(item.color));
 }
 
+float WebRenderer::Measure::Width(std::string_view line, int pixel_size, bool bold) {
+    return static_cast<float>(wickspin_text_width(line.data(), static_cast<int>(line.size()), pixel_size, bold ? 1 : 0));
+}
+
+float WebRenderer::Measure::LineHeight(int pixel_size, bool /*bold*/) { return 1.17F * static_cast<float>(pixel_size); }
+
 void WebRenderer::DrawText(const engine::DrawItem& item) {
     const std::string& text = item.text ? *item.text : item.owned_text;
     if (text.empty() || item.color.a == 0) return;
     const engine::Vec2 centre = box_.ToOutput(item.placement.center);
     const int align = item.align == engine::TextAlign::Left ? 0 : item.align == engine::TextAlign::Right ? 2 : 1;
-    wickspin_draw_text(text.data(), static_cast<int>(text.size()), centre.x, centre.y, item.placement.size.x * box_.scale,
-                       item.placement.size.y * box_.scale, item.placement.rotation,
-                       static_cast<double>(item.font_size) * box_.scale, item.bold ? 1 : 0, align, Packed(item.color));
+    const float width = item.placement.size.x * box_.scale;
+    const float height = item.placement.size.y * box_.scale;
+    // Fitted as the window fits it; drawn in the box less the inset on either side.
+    const int pixel_size = static_cast<int>(std::lround(static_cast<float>(item.font_size) * box_.scale));
+    const engine::FittedText& fitted = fitter_.Fit(text, width, height, pixel_size, item.bold, item.shows_end);
+    const float inner = std::max(1.0F, width - 2 * engine::TextInset(fitted.pixel_size, width));
+    // Half a pixel more for the page: its own measure of a line that fits must not break it again.
+    wickspin_draw_text(fitted.text.data(), static_cast<int>(fitted.text.size()), centre.x, centre.y, inner + 0.5F, height,
+                       item.placement.rotation, fitted.pixel_size, item.bold ? 1 : 0, align, Packed(item.color));
 }
 
 } // namespace wickspin::frontend

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "client/engine/engine.h"
+#include "client/engine/text_fit.h"
 #include "client/frontend/sdl/letterbox.h"
 #include "client/frontend/sdl/sprite_art.h"
 
@@ -37,7 +38,15 @@ private:
     // 0 when the shape is drawn as geometry.
     int Picture(SpriteShape shape, const std::vector<float>* sectors);
 
+    // Text measured as the page draws it, for the fits of the labels (as the window fits them).
+    struct Measure final : engine::TextMeasure {
+        float Width(std::string_view line, int pixel_size, bool bold) override;
+        float LineHeight(int pixel_size, bool bold) override;
+    };
+
     WebRendererSettings settings_;
+    Measure measure_;
+    engine::TextFitter fitter_{measure_};
     Letterbox box_;
     std::uint64_t last_digest_ = 0;
     std::uint64_t drawn_ = 0;

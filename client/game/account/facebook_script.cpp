@@ -48,6 +48,19 @@ void SocialSignUpFailed() {
     ShowLoginChoicesAgain("Facebook login failed. Please try again.");
 }
 
+// What the player is told when the login did not come back: what kept it from starting, where that is known.
+const char* LoginFailureMessage(SocialProblem problem) {
+    switch (problem) {
+    case SocialProblem::NotSetUp:
+        return "Facebook login is not set up on this device.";
+    case SocialProblem::NoBrowser:
+        return "No browser could show the Facebook login page.";
+    case SocialProblem::Other:
+        break;
+    }
+    return "Facebook login failed. Please try again.";
+}
+
 // Runs `call` on the script that asked, or on the registered one when that has gone.
 template <class Call> auto OnScript(engine::Ref<FacebookScript> asker, Call call) {
     return [asker, call](auto&&... arguments) {
@@ -96,7 +109,7 @@ void FacebookScript::FacebookLogin() {
 void FacebookScript::AuthCallBack(const SocialResult& result) {
     if (!result.error.empty()) {
         Debug::Log(result.error);
-        ShowLoginChoicesAgain("Facebook login failed. Please try again.");
+        ShowLoginChoicesAgain(LoginFailureMessage(result.problem));
         return;
     }
     const bool logged_in = Social() && Social()->IsLoggedIn();

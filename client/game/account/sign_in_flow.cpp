@@ -91,6 +91,8 @@ engine::Routine SignedIn(std::string session_token, std::string device_token, Si
         }
         if (!credentials->Get(kRememberedPassword).empty()) credentials->Set(kRememberedPassword, "");
     }
+    // The automatic sign-in shows the sign-in form's loader too, over the screen it starts from.
+    if (menus && !from_form) Show(menus->_signincreen);
     if (menus) ShowLoader(menus->_signloadbar, "Please wait!...");
     co_await engine::WaitForSeconds(2);
     menus = StartScriptController::instance.get();

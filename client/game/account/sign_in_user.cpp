@@ -16,6 +16,8 @@ namespace {
 constexpr const char* kFillAllFields = "Please fill all the fields!...";
 // The backend answers 429 while it limits sign-ups or reset requests from this address.
 constexpr long kLimited = 429;
+// The backend's message for a sign-up whose e-mail has an account already.
+constexpr const char* kEmailTaken = "User already exists";
 
 StartScriptController* Menus() { return StartScriptController::instance.get(); }
 
@@ -86,7 +88,7 @@ engine::Routine SighUpUser::SignupAPI(engine::Ref<engine::TextInput> name, engin
     if (status != "1") {
         // A taken e-mail is "User already exist!..."; any other refusal says what the backend found wrong.
         const std::string reason = answer->Text({"message"});
-        const bool taken = answer->Text({"reason"}) == "email_taken" || reason.empty();
+        const bool taken = answer->Text({"reason"}) == "email_taken" || reason.empty() || reason == kEmailTaken;
         ShowWarning(menus->_warningDiag, taken ? "User already exist!..." : reason);
         co_return;
     }

@@ -76,6 +76,7 @@ void FortuneWheelManager::Awake() {
     // early (the opponent gone, the connection lost) leaves its runs and balls on the board.
     ScoreManager::ResetInnings();
     StaticString::OpponentScore = 0;
+    if (auto* ui = UIManager::_instance.get(); ui && ui->inningsText) ui->inningsText->text.clear();
     chaser_ = Network().IsMasterClient();
     StartCoroutine(CountdownToStart());
     GamesWin = engine().prefs().GetInt("Win");
@@ -93,7 +94,6 @@ void FortuneWheelManager::StartSpin(int value) {
         LandSpin();
         if (decided_) return;
     }
-    engine().KeepScreenAwake();
     SetText(awaretext, "");
     if (auto* ui = UIManager::_instance.get()) SetShown(ui->Popuptext, false);
     if (CurrentCoinsAmount < TurnCost) return;
@@ -294,6 +294,7 @@ bool FortuneWheelManager::ChangeInningsIfDue() {
     if (!FirstInningsEndsNow(false, FlagsOf(*this, false), ScoreManager::balls)) return false;
     DestroyPopups();
     StaticString::OpponentScore = ScoreManager::score;
+    first_innings_wickets_ = ScoreManager::wickets;
     if (chaser_) {
         SetText(awaretext, RunsNeededLine(StaticString::OpponentScore));
         ShowSpinButton(true);
@@ -311,6 +312,7 @@ bool FortuneWheelManager::ChangeInningsIfDue() {
 bool FortuneWheelManager::EndComputerInningsIfDue() {
     if (!AgainstComputer() || !FirstInningsEndsNow(true, FlagsOf(*this, true), ScoreManager::balls)) return false;
     StaticString::OpponentScore = ScoreManager::score;
+    first_innings_wickets_ = ScoreManager::wickets;
     SetText(awaretext, RunsNeededLine(StaticString::OpponentScore));
     SetShown(awaretext, true);
     SetText(targetscoretext, TargetLine(true, StaticString::OpponentScore, ScoreManager::wickets));
@@ -348,14 +350,32 @@ void FortuneWheelManager::EndMatch() {
     ShowSpinButton(false);
 }
 
-// Only a match between two players counts: it is the kind counted as played.
+void FortuneWheelManager::StopUndecided() {
+    decided_ = true;
+    ShowSpinButton(false);
+}
+
+// Every decided match counts, against the computer too, as every match started counts as played.
 void FortuneWheelManager::CountResult(bool won) {
-    if (AgainstComputer()) return;
     auto& prefs = engine().prefs();
     const char* key = won ? "Win" : "loss";
     prefs.SetInt(key, prefs.GetInt(key) + 1);
     GamesWin = prefs.GetInt("Win");
     GamesLoss = prefs.GetInt("loss");
+}
+
+void FortuneWheelManager::ShowInnings(UIManager& ui) const {
+    if (!ui.inningsText) return;
+    const auto name = [](const engine::Ref<engine::Text>& label) { return label ? label->text : std::string(); };
+    // The computer, and the master client's opponent, bat first.
+    const bool opponent_first = AgainstComputer() || chaser_;
+    const std::string me = name(myplayername);
+    const std::string opponent = name(opponentName);
+    const std::string first = (opponent_first ? opponent : me) + " " + std::to_string(StaticString::OpponentScore) + "/" +
+                              std::to_string(first_innings_wickets_);
+    const std::string second = (opponent_first ? me : opponent) + " " + std::to_string(ScoreManager::score) + "/" +
+                               std::to_string(ScoreManager::wickets);
+    ui.inningsText->text = first + "  \u00B7  " + second;
 }
 
 void FortuneWheelManager::ShowRandomResult(bool won) {
@@ -364,6 +384,7 @@ void FortuneWheelManager::ShowRandomResult(bool won) {
     UIManager* ui = UIManager::_instance.get();
     if (ui && ui->winlosspop) {
         ui->winlosspop->SetActive(true);
+        ShowInnings(*ui);
         ui->PopupElement(won ? UIManager::kWinPanel : UIManager::kLossPanel).SetActive(true);
         SetShown(ui->_gotonextLevel, false);
     }
@@ -423,6 +444,7 @@ void FortuneWheelManager::ShowStageResult(TournamentStage stage, const StageResu
     const bool popup = ui && ui->winlosspop;
     if (popup) {
         ui->winlosspop->SetActive(true);
+        ShowInnings(*ui);
         const std::size_t panel = result.won ? UIManager::kWinPanel : UIManager::kLossPanel;
         ui->PopupElement(panel).SetActive(true);
         if (auto* text = ui->PanelText(panel)) text->text = result.message;

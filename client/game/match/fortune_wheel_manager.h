@@ -12,6 +12,8 @@
 
 namespace wickspin::game {
 
+class UIManager;
+
 // The wheel controller of the match scene: the spin, the scoring of each ball, the countdown, the
 // innings and the decision of the match.
 class FortuneWheelManager : public engine::Component {
@@ -59,16 +61,24 @@ public:
     void StartSpin(int value);
     // The sectors of the balls this match has scored, in order.
     [[nodiscard]] const std::vector<int>& ScoredSectors() const { return scored_sectors_; }
+    // Scores the ball the wheel stopped on (no award: the sector's runs, wicket or extra).
     void GiveAwardByAngle();
+    // Shows the ball's outcome text `awardCoins` on the popup and plays its sound; no coins change.
     void RewardCoins(const std::string& awardCoins);
+    // The same as RewardCoins.
     void RewardAudio(const std::string& awards);
+    // Half a second on, takes the coins now held as the previous amount.
     engine::Routine UpdateCoinsAmount(float etime);
+    // Three seconds on, shows the popup text again: it hides nothing.
     engine::Routine HideCoinsDelta();
+    // Waits for the end of the frame; `time` is not read.
     engine::Routine Courutine(float time);
 
     engine::Routine CountdownToStart();
     void Btnplayclick();
+    // The computer's spin, `t` seconds on: no bid is made.
     engine::Routine AutoBid(float t);
+    // Removes the ball row's markers, not the popups.
     void DestroyPopups();
     void QuiteApp();
 
@@ -85,12 +95,11 @@ public:
     // Once a result is shown no further spin is taken.
     [[nodiscard]] bool matchDecided() const { return decided_; }
     void EndMatch();
+    // Takes no further spin, without a decision: the backend will not count this match, so the
+    // room's server is not told it was played to its end.
+    void StopUndecided();
     // Adds the decided match to the profile's wins or losses.
     void CountResult(bool won);
-    // Whether this device chases in a match between two players: the room's master client when the
-    // match began. Fixed for the match, so the master-client switch that follows the opponent's
-    // departure does not change the side a ball still turning is scored for.
-    [[nodiscard]] bool IsChaser() const { return chaser_; }
     // Runs `action` once every ball already drawn has been scored and its result dispatched: at once
     // when no wheel is turning, else right after the turning ball's result. A departure waits here,
     // so a ball that decides the match decides it whatever else has happened meanwhile.
@@ -107,6 +116,8 @@ private:
     // ball ended it.
     std::optional<ChaseEnd> DecideChase();
     void ShowRandomResult(bool won);
+    // Both innings on the result popup, the first batter first ("Ben 34/2 · Asha 35/1").
+    void ShowInnings(UIManager& ui) const;
     void ShowStageResult(TournamentStage stage, const StageResult& result);
     engine::Routine DestroyPopupsLater(float seconds);
 
@@ -115,7 +126,11 @@ private:
     int turning_sector_ = 0;
     std::vector<int> scored_sectors_;
     bool decided_ = false;
+    // This device chases: it was the room's master client when the match began. Fixed for the match,
+    // so the master-client switch after the opponent's departure does not change the side a ball
+    // still turning is scored for.
     bool chaser_ = false;
+    int first_innings_wickets_ = 0;
     std::vector<std::function<void()>> after_pending_ball_;
 };
 

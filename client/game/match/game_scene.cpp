@@ -56,7 +56,7 @@ engine::GameObject& BuildMarkerTemplate(engine::Engine& engine, engine::GameObje
 }
 
 // Children at fixed positions: 0 backdrop, 1 panels (0 frame, 1 title, 2 win, 3 loss, 4 exit,
-// 5 way to the semifinal, 6 way to the final, 7 leave the match, 8 next level).
+// 5 way to the semifinal, 6 way to the final, 7 leave the match, 8 next level, 9 both innings).
 engine::GameObject& BuildResultPopup(engine::Engine& engine, engine::GameObject* parent, MatchExit& exit) {
     auto& popup = engine.CreateObject("winlosspop", parent);
     engine::MakePanel(engine, &popup, "Backdrop", {0, 0, 1280, 720}, Color{0, 0, 0, 150});
@@ -65,10 +65,10 @@ engine::GameObject& BuildResultPopup(engine::Engine& engine, engine::GameObject*
     engine::MakePanel(engine, &panels, "Frame", {0, 0, 600, 420}, Color{250, 246, 232, 255}, "panel");
     engine::MakeLabel(engine, &panels, "Title", {0, 20, 600, 50}, "Match over", 34, Color{40, 40, 40, 255});
     auto result_panel = [&](const char* name, const char* message, Color color) {
-        auto& panel = engine::MakePanel(engine, &panels, name, {40, 90, 520, 150}, color);
+        auto& panel = engine::MakePanel(engine, &panels, name, {40, 80, 520, 130}, color);
         auto& holder = engine.CreateObject("Message", &panel);
-        holder.transform() = {{10, 10}, {500, 130}, 0};
-        engine::MakeLabel(engine, &holder, "Text", {0, 0, 500, 130}, message, 30, palette::kWhite).bold = true;
+        holder.transform() = {{10, 10}, {500, 110}, 0};
+        engine::MakeLabel(engine, &holder, "Text", {0, 0, 500, 110}, message, 30, palette::kWhite).bold = true;
         panel.SetActive(false);
     };
     result_panel("WinPanel", "You won the match!", Color{40, 150, 80, 255});
@@ -79,7 +79,8 @@ engine::GameObject& BuildResultPopup(engine::Engine& engine, engine::GameObject*
         return &button;
     };
     // The ways on belong to the wheel controller that decided the match: the first one, kept alive.
-    hidden_button("Exit", "Exit", 40, [&exit] { exit.LeaveMatchScene(); });
+    // Exit shows only where no way on does, under Continue: in the middle too.
+    hidden_button("Exit", "Exit", 215, [&exit] { exit.LeaveMatchScene(); });
     hidden_button("ToSemifinal", "Semifinal", 215, [] {
         if (auto* wheel = FortuneWheelManager::_instance.get()) wheel->GoToSemiFinalRoundSheduled();
     });
@@ -91,8 +92,39 @@ engine::GameObject& BuildResultPopup(engine::Engine& engine, engine::GameObject*
         exit.LeaveMatchScene();
     }).hotkey = engine::Key::Enter;
     hidden_button("NextLevel", "Next", 390);
+    // Both innings, under the verdict.
+    engine::MakeLabel(engine, &panels, "Innings", {40, 214, 520, 40}, "", 26, palette::kInk).bold = true;
     popup.SetActive(false);
     return popup;
+}
+// The way out of a match still being played, under the result popup: Quit asks first.
+engine::Button& BuildQuitButton(engine::Engine& engine, engine::GameObject& root) {
+    auto& quit = engine::MakeButton(engine, &root, kQuitButton, {20, 650, 120, 50}, "Quit", palette::kGrey);
+    quit.hotkey = engine::Key::Escape;
+    return quit;
+}
+
+// The question Quit asks, over everything; Escape, which both answer to, closes it once it shows
+// (the later button in the tree takes the key).
+void BuildQuitDialog(engine::Engine& engine, engine::GameObject& root, engine::Button& quit, MatchExit& exit) {
+    auto& dialog = engine.CreateObject(kQuitDialogName, &root);
+    auto& shade = engine::MakePanel(engine, &dialog, "Shade", {0, 0, 1280, 720}, Color{0, 0, 0, 150});
+    shade.GetComponent<engine::Image>()->corner_radius = 0;
+    auto& card = engine::MakePanel(engine, &dialog, "Card", {390, 230, 500, 260}, palette::kCard, "panel");
+    engine::MakeLabel(engine, &card, "Title", {20, 20, 460, 50}, "Leave the match?", 34, palette::kInk).bold = true;
+    engine::MakeLabel(engine, &card, "Message", {30, 76, 440, 80}, "Your opponent wins it, and it counts as a loss.", 24,
+                      palette::kInk);
+    engine::MakeButton(engine, &card, "StayButton", {60, 180, 170, 56}, "Stay", palette::kBlue, [&dialog] {
+        dialog.SetActive(false);
+    }).hotkey = engine::Key::Escape;
+    engine::MakeButton(engine, &card, kConfirmQuitButton, {270, 180, 170, 56}, "Leave", palette::kRed,
+                       [&exit] { exit.QuitMatch(); });
+    dialog.SetActive(false);
+    quit.AddListener([&dialog] {
+        const auto* wheel = FortuneWheelManager::_instance.get();
+        // A decided match is left from its result popup.
+        if (!wheel || !wheel->matchDecided()) dialog.SetActive(true);
+    });
 }
 } // namespace
 
@@ -158,21 +190,27 @@ void BuildGameScene(engine::Engine& engine) {
     ui.connectionBanner = &engine::MakeLabel(engine, &banner, "ConnectionText", {0, 0, 600, 64}, "", 30, palette::kWhite);
     banner.SetActive(false);
 
+    auto& music = engine::MakeButton(engine, &root, "MusicButton", {1140, 650, 120, 50}, "Music", palette::kBlue, [] {
+        if (auto* sound = SoundManager::instance.get()) sound->ToggleMusic();
+    });
+    auto& quit = BuildQuitButton(engine, root);
+
     auto& popup = BuildResultPopup(engine, &root, exit);
     ui.winlosspop = &popup;
     ui._gotonextLevel = popup.GetChild(UIManager::kPanels).FindChild("NextLevel")->GetComponent<engine::Button>();
+    ui.inningsText = popup.GetChild(UIManager::kPanels).FindChild("Innings")->GetComponent<engine::Text>();
 
     ui._audioSource = &root.AddComponent<engine::AudioSource>();
 
-    if (!SoundManager::instance) {
+    SoundManager* sound = SoundManager::instance.get();
+    if (!sound) {
         auto& sound_object = engine.CreateObject("SoundManager");
-        auto& sound = sound_object.AddComponent<SoundManager>();
-        sound._audioSources = &sound_object.AddComponent<engine::AudioSource>();
-        sound._audioClips = {"runs1", "runs2", "runs3", "runs4", "runs6", "noball", "wide", "legbye", "music"};
+        sound = &sound_object.AddComponent<SoundManager>();
+        sound->_audioSources = &sound_object.AddComponent<engine::AudioSource>();
+        sound->_audioClips = {"runs1", "runs2", "runs3", "runs4", "runs6", "noball", "wide", "legbye", "music"};
     }
-    engine::MakeButton(engine, &root, "MusicButton", {1140, 650, 120, 50}, "Music", palette::kBlue, [] {
-        if (auto* sound = SoundManager::instance.get()) sound->playbackgroundMusic();
-    });
+    sound->BindMusicButton(music);
+    BuildQuitDialog(engine, root, quit, exit);
     BuildStagePanels(engine, ui);
 }
 

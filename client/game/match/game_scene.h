@@ -12,10 +12,13 @@ inline constexpr const char* kMatchRootName = "GameUIManager";
 inline constexpr const char* kWheelControllerName = "Game Engine";
 inline constexpr const char* kSpinButtonName = "SpinButton";
 inline constexpr const char* kWheelName = "Wheel";
+inline constexpr const char* kQuitButton = "QuitButton";
+inline constexpr const char* kQuitDialogName = "QuitDialog";
+inline constexpr const char* kConfirmQuitButton = "ConfirmQuitButton";
 
 // Lays out the match scene: the wheel with its twelve sector labels and pointer, the spin button,
 // the score, status and target lines, the names, the countdown, the row of ball markers with its
-// template, and the result popup.
+// template, the music and quit controls, the result popup, and the question Quit asks.
 void BuildGameScene(engine::Engine& engine);
 
 // Text drawn on the wheel for each sector, in sector order.

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "client/engine/draw_list.h"
+#include "client/engine/engine.h"
 #include "client/game/match/fortune_wheel_manager.h"
 #include "client/game/match/score_manager.h"
 #include "client/game/match/static_string.h"
@@ -360,6 +362,48 @@ TEST(StageResult, the_change_of_innings_sets_the_target_and_neither_shows_a_resu
     }
 }
 
+// Exit and the ways on each show alone under Continue: each stands in the middle of the popup.
+TEST(StageResult, the_popups_buttons_stand_in_its_middle) {
+    auto match = MatchFixture::AgainstComputer(GameMode::TournamentMode);
+    match->master().Run([] {
+        auto& engine = engine::Engine::Current();
+        auto& panels = UIManager::_instance->winlosspop->GetChild(UIManager::kPanels);
+        const float middle = engine::PlacementOf(panels, engine.canvas_size()).center.x;
+        for (const char* name : {"LeaveMatch", "Exit", "ToSemifinal", "ToFinal"}) {
+            EXPECT_FLOAT_EQ(engine::PlacementOf(*panels.FindChild(name), engine.canvas_size()).center.x, middle) << name;
+        }
+    });
+}
+
+// A league match the player wins against the computer (15 runs), chasing it down in three balls.
+void WinLeagueAgainstTheComputer(MatchFixture& match, ScriptedWebClient& web) {
+    auto& device = match.master();
+    device.Run([&] {
+        EnterStage(TournamentStage::League, "u-solo", "", web);
+        device.random().next.assign(kComputerInnings.begin(), kComputerInnings.end());
+    });
+    match.Advance(10 + 6 * 5 + 4.5);
+    for (const int ball : kComputerBeatenEarly) {
+        device.Run([&] {
+            device.random().next = {ball};
+            FortuneWheelManager::_instance->Btnplayclick();
+        });
+        match.Advance(4.25);
+    }
+}
+
+TEST(StageResult, the_popup_shows_both_innings_the_first_batter_first) {
+    auto match = MatchFixture::AgainstComputer(GameMode::TournamentMode);
+    ScriptedWebClient web;
+    WinLeagueAgainstTheComputer(*match, web);
+    match->master().Run([&] {
+        ASSERT_EQ(ShownVerdict(), Verdict::Won);
+        const auto& wheel = *FortuneWheelManager::_instance;
+        EXPECT_EQ(UIManager::_instance->inningsText->text,
+                  wheel.opponentName->text + " 15/0  \u00B7  " + wheel.myplayername->text + " 16/0");
+    });
+}
+
 // The popup's ways on lead where the stage panels bind them; unbound, they only say so.
 TEST(StageResult, the_ways_on_lead_where_they_are_bound) {
     auto match = MatchFixture::AgainstComputer(GameMode::TournamentMode);
@@ -367,18 +411,7 @@ TEST(StageResult, the_ways_on_lead_where_they_are_bound) {
     ScriptedWebClient web;
     int to_semifinal = 0;
     int to_final = 0;
-    device.Run([&] {
-        EnterStage(TournamentStage::League, "u-solo", "", web);
-        device.random().next.assign(kComputerInnings.begin(), kComputerInnings.end());
-    });
-    match->Advance(10 + 6 * 5 + 4.5);
-    for (const int ball : kComputerBeatenEarly) {
-        device.Run([&] {
-            device.random().next = {ball};
-            FortuneWheelManager::_instance->Btnplayclick();
-        });
-        match->Advance(4.25);
-    }
+    WinLeagueAgainstTheComputer(*match, web);
     device.Run([&] {
         ASSERT_EQ(ShownVerdict(), Verdict::Won);
         auto& panels = UIManager::_instance->winlosspop->GetChild(UIManager::kPanels);

@@ -21,6 +21,7 @@ public:
     engine::Ref<engine::GameObject> statics;                   // ball marker template; child 1 carries its label
     engine::Ref<engine::GameObject> Parentobject;              // row the ball markers are placed in
     engine::Ref<engine::GameObject> winlosspop;                // the result popup
+    engine::Ref<engine::Text> inningsText;                     // its line of both innings' scores
     engine::Ref<engine::AudioSource> _audioSource;             // the wheel controller's audio source
     engine::Ref<engine::Button> _gotonextLevel;                // next-level button of the result popup
     engine::Ref<engine::GameObject> semifinalSheduled;         // the semifinal schedule panel template

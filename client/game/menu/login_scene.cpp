@@ -1,5 +1,6 @@
 #include "client/game/menu/login_scene.h"
 
+#include "client/engine/focus_on_show.h"
 #include "client/engine/widgets.h"
 #include "client/game/account/facebook_script.h"
 #include "client/game/account/guest_sign_in.h"
@@ -48,12 +49,13 @@ void BuildLoginScene(engine::Engine& engine) {
     root.AddComponent<AdsManager>();
     auto& shop = root.AddComponent<CoinsPurchase>();
 
-    // A form's loader carries its text on child 0, a warning its message on child 1.
-    auto loader = [&](GameObject& form, float y) -> GameObject& {
-        auto& bar = MakePanel(engine, &form, "Loader", {390, y, 500, 56}, Color{10, 40, 24, 235});
-        MakeLabel(engine, &bar, "Text", {0, 0, 500, 56}, "", 26, palette::kGold);
-        bar.SetActive(false);
-        return bar;
+    // A form's loader carries its text on child 0, a warning its message on child 1. The loader
+    // covers the whole card: nothing on the form can be pressed while it runs.
+    auto loader = [&](GameObject& form) -> GameObject& {
+        auto& cover = MakePanel(engine, &form, "Loader", {340, 90, 600, 540}, Color{10, 40, 24, 240}, "panel");
+        MakeLabel(engine, &cover, "Text", {40, 200, 520, 140}, "", 30, palette::kGold).bold = true;
+        cover.SetActive(false);
+        return cover;
     };
     auto warning = [&](GameObject& form, float y) -> GameObject& {
         auto& box = MakePanel(engine, &form, "Warning", {390, y, 500, 50}, Color{170, 50, 50, 255});
@@ -103,6 +105,7 @@ void BuildLoginScene(engine::Engine& engine) {
     MakeLabel(engine, &guest, "Caption", {370, 290, 540, 30}, "The name the other players will see", 22, palette::kInk);
     menus._guestnameinput = &engine::MakeInput(engine, &guest, "Name", {420, 330, 440, 56}, "Your name");
     menus._guestnameinput->max_length = 16;
+    guest.AddComponent<engine::FocusOnShow>().field = &menus._guestnameinput->gameObject();
     menus._guestnameinput->on_value_changed = [&guest_sign_in] { guest_sign_in.OnvalueChangedNameField(); };
     menus._guestwarning = &warning(guest, 400);
     MakeButton(engine, &guest, "PlayAsGuest", {660, 490, 200, 60}, "Play", palette::kRed, [&guest_sign_in] {
@@ -149,13 +152,22 @@ void BuildLoginScene(engine::Engine& engine) {
 
     BuildTournamentScreens(engine, root, menus, shop);
 
+    // What matchmaking says, over the game mode and tournament screens it is started from.
+    auto& room_status = MakePanel(engine, &root, "RoomStatus", {0, 0, 1280, 720}, Color{0, 0, 0, 150});
+    room_status.GetComponent<engine::Image>()->corner_radius = 0;
+    auto& room_card = MakePanel(engine, &room_status, "Card", {390, 250, 500, 220}, palette::kCard, "panel");
+    MakeLabel(engine, &room_card, "Text", {30, 30, 440, 90}, "", 30, palette::kInk).bold = true;
+    MakeButton(engine, &room_card, "Back", {175, 140, 150, 56}, "Back", palette::kGrey,
+               [&room_status] { room_status.SetActive(false); });
+    room_status.SetActive(false);
+    menus.roomStatus = &room_status;
+
     // The forms.
     auto& sign_in = Form(engine, root, "SignInScreen", "Sign in");
     auto& sign_in_user = sign_in.AddComponent<SignInUser>();
     menus._emailisignin = &engine::MakeInput(engine, &sign_in, "Email", {420, 190, 440, 56}, "E-mail");
     menus._passwordsignin = &engine::MakeInput(engine, &sign_in, "Password", {420, 266, 440, 56}, "Password", true);
     menus._signinwarning = &warning(sign_in, 336);
-    menus._signloadbar = &loader(sign_in, 336);
     MakeButton(engine, &sign_in, "Submit", {540, 400, 200, 60}, "Sign in", palette::kRed, [&sign_in_user] {
         sign_in_user.ClickLoginButton();
     }).hotkey = engine::Key::Enter;
@@ -165,6 +177,8 @@ void BuildLoginScene(engine::Engine& engine) {
     MakeButton(engine, &sign_in, "ToReset", {750, 560, 170, 52}, "Forgot?", palette::kGrey, [&menus] {
         if (menus._forpasswordscreen) menus._forpasswordscreen->SetActive(true);
     });
+    menus._signloadbar = &loader(sign_in);
+    sign_in.AddComponent<engine::FocusOnShow>().field = &menus._emailisignin->gameObject();
     menus._signincreen = &sign_in;
 
     auto& sign_up = Form(engine, root, "SignUpScreen", "Create an account");
@@ -176,10 +190,11 @@ void BuildLoginScene(engine::Engine& engine) {
     menus._email->on_value_changed = [&sigh_up_user] { sigh_up_user.OnvalueChangedEmailField(); };
     menus._Password->on_value_changed = [&sigh_up_user] { sigh_up_user.OnvalueChangedPasswordFiels(); };
     menus._warningDiag = &warning(sign_up, 390);
-    menus._loadbarDiag = &loader(sign_up, 390);
     MakeButton(engine, &sign_up, "Submit", {540, 460, 200, 60}, "Create", palette::kRed, [&sigh_up_user] {
         sigh_up_user.CreateButton();
     }).hotkey = engine::Key::Enter;
+    menus._loadbarDiag = &loader(sign_up);
+    sign_up.AddComponent<engine::FocusOnShow>().field = &menus._nameInput->gameObject();
     menus._signupScreen = &sign_up;
 
     auto& reset = Form(engine, root, "ResetPasswordScreen", "Reset the password");
@@ -187,10 +202,11 @@ void BuildLoginScene(engine::Engine& engine) {
     menus._nameInputfield = &engine::MakeInput(engine, &reset, "Email", {420, 190, 440, 56}, "E-mail");
     menus._passwordfield = &engine::MakeInput(engine, &reset, "Password", {420, 266, 440, 56}, "New password", true);
     menus._fgwarningDiag = &warning(reset, 336);
-    menus._fgloadbarDiag = &loader(reset, 336);
     MakeButton(engine, &reset, "Submit", {540, 400, 200, 60}, "Reset", palette::kRed, [&forget] {
         forget.Forgotpassword();
     }).hotkey = engine::Key::Enter;
+    menus._fgloadbarDiag = &loader(reset);
+    reset.AddComponent<engine::FocusOnShow>().field = &menus._nameInputfield->gameObject();
     menus._forpasswordscreen = &reset;
 
     // Dialogs.

@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "client/engine/engine.h"
+#include "client/engine/image.h"
 #include "client/game/match/ui_manager.h"
+#include "client/game/platform/palette.h"
 
 namespace wickspin::game {
 
@@ -39,12 +41,51 @@ int SoundManager::ClipForPopup(const std::string& text) {
 }
 
 void SoundManager::playbackgroundMusic() {
+    const auto& prefs = engine().prefs();
+    if (prefs.HasKey(kMusicPreference) && prefs.GetInt(kMusicPreference) == 0) return;
+    StartMusic();
+}
+
+void SoundManager::StartMusic() {
     auto* source = _audioSources.get();
     if (!source || _audioClips.size() <= kMusicClip) return;
     source->channel = engine::AudioChannel::Music;
     source->clip = _audioClips[kMusicClip];
     source->loop = true;
     source->Play();
+    ShowMusicState();
+}
+
+bool SoundManager::MusicPlaying() const {
+    const auto* source = _audioSources.get();
+    return source && source->isPlaying() && source->channel == engine::AudioChannel::Music;
+}
+
+void SoundManager::ToggleMusic() {
+    const bool on = !MusicPlaying();
+    engine().prefs().SetInt(kMusicPreference, on ? 1 : 0);
+    if (on) {
+        StartMusic();
+    } else if (auto* source = _audioSources.get()) {
+        source->Stop();
+    }
+    ShowMusicState();
+}
+
+void SoundManager::BindMusicButton(engine::Button& button) {
+    // The first match scene's controls stay alive over later ones: its button is the one pressed.
+    if (!music_button_) music_button_ = &button;
+    if (engine().prefs().GetInt(kMusicPreference) == 1 && !MusicPlaying()) StartMusic();
+    ShowMusicState();
+    PaintMusicButton(&button);
+}
+
+void SoundManager::ShowMusicState() { PaintMusicButton(music_button_.get()); }
+
+// Playing, the button has its full colour; silent, it is greyed.
+void SoundManager::PaintMusicButton(engine::Button* button) const {
+    auto* image = button ? button->gameObject().GetComponent<engine::Image>() : nullptr;
+    if (image) image->color = MusicPlaying() ? palette::kBlue : palette::kGrey;
 }
 
 engine::Routine SoundManager::_PopuplaySound(float time) {

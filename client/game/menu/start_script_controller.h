@@ -46,6 +46,9 @@ public:
     engine::Ref<engine::GameObject> _parents;
     engine::Ref<engine::GameObject> _showProfilediag;
     engine::Ref<engine::GameObject> SheduledmatchScreen;
+    // Over every screen of the scene while a room is looked for: child 0 its card, with the text on
+    // child 0 and, for a message the player must answer, the way back on child 1.
+    engine::Ref<engine::GameObject> roomStatus;
 
     void Awake() override;
 

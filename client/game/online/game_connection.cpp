@@ -6,9 +6,11 @@
 #include "client/game/match/static_string.h"
 #include "client/game/menu/start_script_controller.h"
 #include "client/game/online/login_manager.h"
+#include "client/game/online/scene_names.h"
 #include "client/game/online/stage_room.h"
 #include "client/game/platform/debug.h"
 #include "client/game/platform/services.h"
+#include "client/game/tournament/match_refusal.h"
 #include "client/game/tournament/tournament_requests.h"
 #include "client/game/tournament/tournament_stage.h"
 
@@ -82,6 +84,8 @@ void GameConnection::StopOpponentCountdown() {
     if (!countdown_running_) return;
     countdown_running_ = false;
     StopAllCoroutines();
+    // The panel keeps the last count it showed, out of sight: nobody is waited for any more.
+    if (TimerstojoinPlayer) TimerstojoinPlayer->SetActive(false);
 }
 
 void GameConnection::onbuttonConnect() {
@@ -102,6 +106,9 @@ void GameConnection::onbuttonConnect() {
         }
         Debug::Log("Room is not close");
     } else {
+        // Counted as played as a match between two players is when it loads (no stake is taken).
+        auto& prefs = engine().prefs();
+        prefs.SetInt("MatchPlayed", prefs.GetInt("MatchPlayed") + 1);
         // The opponent never came: the match is played against the computer, and the backend is told
         // so (the computer's id for the opponent) in every stage, so that the computer's win can be
         // reported too.
@@ -119,6 +126,15 @@ void GameConnection::onbuttonConnect() {
     engine().LoadScene(kGameScene);
 }
 
+void GameConnection::LeaveLobby() {
+    StopOpponentCountdown();
+    computermode = computer::None;
+    if (auto* root = engine().Find(kLobbyRootName)) engine().Destroy(*root);
+    if (Network().InRoom()) Network().LeaveRoom(false);
+    // The opening scene shows the game mode screen again once the room service has the player back.
+    if (engine().HasScene(kLoginScene)) engine().LoadScene(kLoginScene);
+}
+
 void GameConnection::MatchNotStarted(const std::string& why) {
     if (loaderobject) loaderobject->SetActive(true);
     SetLoaderText(why);
@@ -132,24 +148,32 @@ void GameConnection::ShowProfileInfo() {
 
 engine::Routine GameConnection::PlayMatchAPI(std::string name, std::string t_id, std::string myplayerid, std::string opponentid) {
     Debug::LogError("InPlay leaguematchAPI");
-    co_await RequestJoinLeague(std::move(name), std::move(t_id), std::move(myplayerid), std::move(opponentid));
+    StageAnswer taken;
+    co_await RequestJoinLeague(std::move(name), std::move(t_id), std::move(myplayerid), std::move(opponentid), &taken);
+    HeedJoinLeagueAnswer(taken);
 }
 
 engine::Routine GameConnection::UpdateleaguematchWinner(std::string tbl_leagueid, std::string WinnerID,
                                                         std::string TournamentID) {
     Debug::LogError("UPDATE WIINNER OF LEAGUE MATCH DECLARED");
-    co_await ReportLeagueWinner(std::move(tbl_leagueid), std::move(WinnerID), std::move(TournamentID));
+    StageAnswer taken;
+    co_await ReportLeagueWinner(std::move(tbl_leagueid), std::move(WinnerID), std::move(TournamentID), &taken);
+    HeedWinnerReportAnswer(taken);
 }
 
 engine::Routine GameConnection::UpdatedSemifinalWinner(std::string TournamentID, std::string SemifinalMatchID,
                                                        std::string UserId) {
     Debug::LogError("UPdated the Winner of Semifinal match");
-    co_await ReportSemifinalWinner(std::move(TournamentID), std::move(SemifinalMatchID), std::move(UserId));
+    StageAnswer taken;
+    co_await ReportSemifinalWinner(std::move(TournamentID), std::move(SemifinalMatchID), std::move(UserId), &taken);
+    HeedWinnerReportAnswer(taken);
 }
 
 engine::Routine GameConnection::UpdatedFinalMatchWiner(std::string finalMatchId, std::string winnerid, std::string TournamentID) {
     Debug::LogError("Final MatchWinner updated");
-    co_await ReportFinalWinner(std::move(finalMatchId), std::move(winnerid), std::move(TournamentID));
+    StageAnswer taken;
+    co_await ReportFinalWinner(std::move(finalMatchId), std::move(winnerid), std::move(TournamentID), &taken);
+    HeedWinnerReportAnswer(taken);
 }
 
 } // namespace wickspin::game

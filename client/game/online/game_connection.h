@@ -36,6 +36,9 @@ public:
     void Start() override;
 
     void onbuttonConnect();
+    // The lobby's way back to the game mode screen before the match starts: out of the room, the
+    // lobby removed. Nothing was staked yet (the stake is taken as the match starts).
+    void LeaveLobby();
     void ShowProfileInfo();
     engine::Routine CountdownToOpponentJoinPlayer();
     // Stops the wait for an opponent (a second player is here, or the match is starting).

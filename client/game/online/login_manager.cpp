@@ -156,7 +156,12 @@ void LoginManager::RunConnectedSteps() {
     if (auto* menus = Menus(); menus && menus->firstscreen) {
         if (auto* retry = menus->firstscreen->FindChild("TryAgain")) retry->SetActive(false);
     }
-    if (CurrentServices().signed_in) {
+    // A social login is remembered nowhere on the device: while it holds, back from a room, the
+    // player is the one it signed in.
+    const auto* social = CurrentServices().social;
+    const bool social_login_holds =
+        logintypes == LoginTypes::Facebook && CurrentServices().account_session && social && social->IsLoggedIn();
+    if (CurrentServices().signed_in || social_login_holds) {
         ShowGameModeScreen();
         return;
     }
@@ -197,6 +202,7 @@ engine::Routine LoginManager::GetTournamentList(std::string Tournament_ID) {
         StartScriptController::userid.push_back(place.user_id);
     }
     lengthofdata = static_cast<int>(places.size());
+    TournamentSheduled::leagueDrawn = TournamentSheduled::OwnMatchOpen(places);
     // Whoever asked (a room report or the league screen's poll), the league screen shows the list.
     TournamentSheduled::ShowLeaguePlayers();
 }
@@ -242,6 +248,14 @@ void LoginManager::ShowRoomStatus(const std::string& text, bool raise) {
     auto& status = menus->secondscreen->GetChild(1);
     status.SetActive(true);
     if (auto* label = status.GetComponentInChildren<engine::Text>()) label->text = text;
+    // The screen the search started from covers the status panel: the same text shows over it at
+    // once, as a loader, or with a way back for a message the player must see.
+    if (auto* overlay = menus->roomStatus.get(); overlay && overlay->childCount() > 0) {
+        overlay->SetActive(true);
+        auto& card = overlay->GetChild(0);
+        StartScriptController::SetChildLabel(card, 0, text);
+        if (card.childCount() > 1) card.GetChild(1).SetActive(raise);
+    }
 }
 
 void LoginManager::Matchmake() {
@@ -276,6 +290,12 @@ engine::Routine LoginManager::JoinStageRoom() {
         // The places as the backend has them now: the league screen's own list may be on its way again.
         co_await RequestLeaguePlayers(StaticString::tournament_ID, keys.places);
         keys.match_name = TournamentSheduled::matchName;
+        if (TournamentSheduled::OwnPlaceNotDrawn(keys.places)) {
+            // The pairs are not drawn yet: a room named now would not be the partner's.
+            Debug::LogError("the league of " + StaticString::tournament_ID + " is not drawn yet");
+            ShowRoomStatus("The league starts when all eight places are taken.", true);
+            co_return;
+        }
     } else if (stage == TournamentStage::Semifinal) {
         keys.match_name = SheduledSemifinalMatches::matchName;
         keys.match_id = StaticString::semifinalMatchID;

@@ -33,22 +33,30 @@ public:
     [[nodiscard]] bool NeedsUpdate() const override;
     void OnDestroy() override;
 
+    // Connects to the room service (the relay) under the player's name.
     void ConnectToPhoton();
+    // The guest choice: opens the guest form, the name to play under.
     void Onguest();
+    // Opens the sign-in form (e-mail and password), not the guest form.
     void OnGuestclick_buttonClick();
     // The guest form's play button: signed in as a guest under `name`, on to the game mode screen.
     void PlayAsGuest(const std::string& name);
     void OnFacebooklogin_buttonClick();
+    // Starts matchmaking: a random room, or the stage room of a tournament match.
     void RandomRoomjoined();
+    // Matchmaking as RandomRoomjoined: the semifinal's or the final's scheduled room, never a random one.
     void RandomRoomForSemifinal();
     void RandomRoomForfinal();
+    // `t` seconds after the room is joined, loads the lobby and spawns this player's object there.
     engine::Routine Changetextloader(float t);
+    // Asks the room to start the match: the buffered "LoadGameScene" call, passed on once the stakes are taken.
     void GotoGameScene();
     void LoadGameScene();
     void LoadMenuScene();
     void OnLoadGameSeen();
     // The automatic sign-in: by the remembered device token, or once by a password an older game kept.
     engine::Routine SignInAPI(std::string EmailiD, std::string Password, std::string DeviceToken);
+    // Asks for the league's player list (not the tournament list) and shows it on the league screen.
     engine::Routine GetTournamentList(std::string Tournament_ID);
 
     // The next disconnection is the player's own (a logout) and shows no lost connection.

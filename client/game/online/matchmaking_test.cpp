@@ -85,7 +85,7 @@ TEST(Matchmaking, too_few_coins_show_the_dialog_and_join_nothing) {
     });
 }
 
-TEST(Lobby, the_first_players_countdown_panel_keeps_its_last_text_when_the_second_arrives) {
+TEST(Lobby, the_first_players_countdown_panel_hides_with_its_last_text_when_the_second_arrives) {
     auto hub = std::make_shared<LocalRoomHub>();
     MenuDevice first(hub);
     MenuDevice second(hub);
@@ -102,7 +102,7 @@ TEST(Lobby, the_first_players_countdown_panel_keeps_its_last_text_when_the_secon
     TickTogether({&first, &second}, 40);
     ASSERT_TRUE(second.Run([&] { return second.Shown("StartMatchButton"); }));
     first.Run([&] {
-        EXPECT_TRUE(first.Shown("OpponentTimer")) << "the panel stays with its last text";
+        EXPECT_FALSE(first.Shown("OpponentTimer")) << "no count left standing beside the two names";
         EXPECT_EQ(GameConnection::instance->timertext->text, last);
         EXPECT_EQ(GameConnection::instance->OpponentName(), "Tester");
         EXPECT_EQ(GameConnection::computermode, computer::None);
@@ -127,6 +127,79 @@ TEST(MatchExit, leaving_a_match_shows_the_game_mode_screen_when_the_room_answers
         EXPECT_EQ(engine::Engine::Current().ActiveSceneName(), kLoginScene);
         EXPECT_FALSE(Network().InRoom());
         EXPECT_TRUE(device.Shown("GameModeScreen"));
+    });
+}
+
+// A button of the device's screens by name, pressed as the player would.
+bool PressButton(MenuDevice& device, const std::string& name) {
+    auto* object = device.engine().Find(name);
+    auto* button = object ? object->GetComponent<engine::Button>() : nullptr;
+    return button && button->Press();
+}
+
+TEST(LeaveLobby, leads_back_to_the_game_mode_screen_with_nothing_staked_and_the_other_waiting) {
+    auto hub = std::make_shared<LocalRoomHub>();
+    MenuDevice first(hub);
+    MenuDevice second(hub);
+    first.Run([] { StartScriptController::instance->SelectMode(0); });
+    TickTogether({&first, &second}, 3.5);
+    second.Run([] { StartScriptController::instance->SelectMode(0); });
+    TickTogether({&first, &second}, 3.5);
+    ASSERT_TRUE(second.Run([&] { return second.Shown(kStartMatchButton); }));
+    second.Run([&] {
+        EXPECT_TRUE(PressButton(second, kLeaveLobbyButton));
+        second.Tick(0.2);
+        EXPECT_EQ(engine::Engine::Current().ActiveSceneName(), kLoginScene);
+        EXPECT_FALSE(Network().InRoom());
+        EXPECT_TRUE(second.Shown(kGameModeScreen));
+        EXPECT_EQ(engine::Engine::Current().Find(kLobbyRootName), nullptr);
+        EXPECT_EQ(StaticString::totalCoins, 500) << "nothing staked";
+        EXPECT_FALSE(engine::Engine::Current().prefs().HasKey("MatchPlayed"));
+    });
+    TickTogether({&first, &second}, 0.5);
+    first.Run([&] {
+        EXPECT_EQ(engine::Engine::Current().ActiveSceneName(), kMenuScene);
+        EXPECT_EQ(GameConnection::instance->OpponentName(), "") << "the one who stays waits for another opponent";
+    });
+    // The lobby left before the computer took the place: the next lobby waits for a person again.
+    first.Run([&] {
+        EXPECT_TRUE(PressButton(first, kLeaveLobbyButton));
+        first.Tick(0.2);
+        StartScriptController::instance->SelectMode(0);
+        first.Tick(3.5);
+        EXPECT_EQ(GameConnection::computermode, computer::None);
+    });
+}
+
+TEST(QuitMatch, asks_first_counts_a_loss_and_the_opponent_wins_by_the_departure) {
+    auto hub = std::make_shared<LocalRoomHub>();
+    MenuDevice first(hub);
+    MenuDevice second(hub);
+    first.Run([] { StartScriptController::instance->SelectMode(0); });
+    TickTogether({&first, &second}, 3.5);
+    second.Run([] { StartScriptController::instance->SelectMode(0); });
+    TickTogether({&first, &second}, 3.5);
+    second.Run([&] { EXPECT_TRUE(PressButton(second, kStartMatchButton)); });
+    TickTogether({&first, &second}, 5);
+    second.Run([&] {
+        ASSERT_EQ(engine::Engine::Current().ActiveSceneName(), kGameScene);
+        EXPECT_TRUE(PressButton(second, kQuitButton));
+        EXPECT_TRUE(second.Shown(kQuitDialogName)) << "it asks first";
+        EXPECT_TRUE(PressButton(second, "StayButton"));
+        EXPECT_FALSE(second.Shown(kQuitDialogName));
+        EXPECT_EQ(engine::Engine::Current().ActiveSceneName(), kGameScene) << "staying changes nothing";
+        EXPECT_TRUE(PressButton(second, kQuitButton));
+        EXPECT_TRUE(PressButton(second, kConfirmQuitButton));
+        second.Tick(0.2);
+        EXPECT_EQ(engine::Engine::Current().ActiveSceneName(), kLoginScene);
+        EXPECT_FALSE(Network().InRoom());
+        EXPECT_TRUE(second.Shown(kGameModeScreen));
+        EXPECT_EQ(engine::Engine::Current().prefs().GetInt("loss"), 1) << "a match given up counts as lost";
+    });
+    TickTogether({&first, &second}, 0.5);
+    first.Run([&] {
+        EXPECT_EQ(engine::Engine::Current().prefs().GetInt("Win"), 1) << "the one who stays wins by the departure";
+        EXPECT_TRUE(first.Shown("winlosspop"));
     });
 }
 

@@ -66,6 +66,8 @@ void BuildMenuScene(engine::Engine& engine) {
     computer.gameObject().SetActive(false);
     lobby.playButtoon = &computer;
 
+    MakeButton(engine, &root, kLeaveLobbyButton, {40, 630, 160, 60}, "Leave", palette::kGrey, [&lobby] { lobby.LeaveLobby(); });
+
     auto& dialogs = engine.CreateObject("Dialogs", &root);
     lobby.Parent = &dialogs;
     shop._shopdiag = &MakeShopDialog(engine, root);

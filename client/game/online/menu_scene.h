@@ -10,5 +10,6 @@ void BuildMenuScene(engine::Engine& engine);
 
 inline constexpr const char* kStartMatchButton = "StartMatchButton";
 inline constexpr const char* kPlayComputerButton = "PlayComputerButton";
+inline constexpr const char* kLeaveLobbyButton = "LeaveLobbyButton";
 
 } // namespace wickspin::game

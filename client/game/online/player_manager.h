@@ -17,6 +17,7 @@ public:
     void Awake() override;
     void Start() override;
 
+    // Both name the opponent in the lobby, on the master client and on the other device alike.
     void GetOpponentIDNonMasterClient();
     void GetOpponentIDforNonMasterClient();
     [[nodiscard]] const RoomPlayer& owner() const { return owner_; }

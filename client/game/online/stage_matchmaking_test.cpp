@@ -34,7 +34,7 @@ struct Place {
 };
 
 // A signed-in player at the game mode screen, with a backend that lists `league` as the places of
-// the tournament's league.
+// the tournament's league, drawn.
 struct Player {
     MenuDevice device;
     ScriptedWebClient web;
@@ -48,7 +48,9 @@ struct Player {
         web.answer = [league](const ScriptedWebClient::Sent& request) {
             if (!request.url.ends_with("joined_tournament_user_list_api.php")) return WebAnswer{false, 200, "{}"};
             nlohmann::json data = nlohmann::json::array();
-            for (const auto& place : league) data.push_back({{"name", place.name}, {"user_id", place.user_id}});
+            for (const auto& place : league) {
+                data.push_back({{"name", place.name}, {"user_id", place.user_id}, {"match_open", "1"}});
+            }
             return WebAnswer{false, 200, nlohmann::json{{"status", "1"}, {"data", data}}.dump()};
         };
         Run([&] {

@@ -7,6 +7,13 @@
 
 namespace wickspin::game {
 
+// Why a call to the social network could not even start, so the player can be told.
+enum class SocialProblem {
+    Other,    // it started and failed on the way (refused, unreachable, a bad answer)
+    NotSetUp, // this device has no application of the network set up (or an unsafe address)
+    NoBrowser // no browser could be started, or it could not show the provider's page
+};
+
 // What one call to the social network ended with. `error` is empty on success; `members` are the
 // answer's top-level members (values as their JSON text, strings unquoted), `raw` the answer's text.
 struct SocialResult {
@@ -14,6 +21,7 @@ struct SocialResult {
     bool cancelled = false; // the player closed or refused the provider's page
     std::map<std::string, std::string> members;
     std::string raw;
+    SocialProblem problem = SocialProblem::Other; // with `error`: why
 };
 
 // The access token of the current login: the provider's user id it was issued for, the

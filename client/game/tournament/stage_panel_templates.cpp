@@ -1,4 +1,5 @@
 #include <string>
+#include <vector>
 
 #include "client/engine/widgets.h"
 #include "client/game/match/ui_manager.h"
@@ -79,41 +80,49 @@ GameObject& MatchCard(engine::Engine& engine, GameObject& panel, const std::stri
     return card;
 }
 
-GameObject& SemifinalTemplate(engine::Engine& engine, GameObject& parent) {
-    auto& panel = PanelFrame(engine, parent, kSemifinalPanelName, "Semifinals");
-    for (int match = 0; match < 2; ++match) {
-        auto& card = MatchCard(engine, panel, "Semifinal " + std::to_string(match + 1),
-                               {100 + 560 * static_cast<float>(match), 170, 520, 300}, 2 * match,
-                               kStageStartButton + std::to_string(match), "Play semifinal");
-        card.FindChild(kStageStartButton + std::to_string(match))->GetComponent<Button>()->AddListener([match](Button& start) {
-            if (auto* semifinals = PanelOf<SheduledSemifinalMatches>(start)) semifinals->PlaySemiFialMatch(match);
+// Where one match card of a stage panel goes and what it says.
+struct CardLayout {
+    std::string title;
+    engine::Rect rect;
+    int first_place;
+    const char* start_label;
+};
+
+// A stage panel's template: the frame, a card per match whose start button calls `start` with the
+// match's index, the retry button, and the panel's controller.
+template <class Panel>
+GameObject& StagePanelTemplate(engine::Engine& engine, GameObject& parent, const char* name, const char* title,
+                               const std::vector<CardLayout>& cards, void (*start)(Panel&, int)) {
+    auto& panel = PanelFrame(engine, parent, name, title);
+    for (int match = 0; match < static_cast<int>(cards.size()); ++match) {
+        const auto& layout = cards[static_cast<std::size_t>(match)];
+        const std::string start_name = kStageStartButton + std::to_string(match);
+        auto& card = MatchCard(engine, panel, layout.title, layout.rect, layout.first_place, start_name, layout.start_label);
+        card.FindChild(start_name)->GetComponent<Button>()->AddListener([match, start](Button& button) {
+            if (auto* controller = PanelOf<Panel>(button)) start(*controller, match);
         });
     }
     MakeButton(engine, &panel, kStageRetryButton, {540, 580, 200, 60}, "Try again", palette::kBlue)
         .AddListener([](Button& retry) {
-            if (auto* semifinals = PanelOf<SheduledSemifinalMatches>(retry)) semifinals->AskAgain();
+            if (auto* controller = PanelOf<Panel>(retry)) controller->AskAgain();
         });
     panel.FindChild(kStageRetryButton)->SetActive(false);
-    panel.AddComponent<SheduledSemifinalMatches>();
+    panel.AddComponent<Panel>();
     panel.SetActive(false);
     return panel;
 }
 
+GameObject& SemifinalTemplate(engine::Engine& engine, GameObject& parent) {
+    return StagePanelTemplate<SheduledSemifinalMatches>(
+        engine, parent, kSemifinalPanelName, "Semifinals",
+        {{"Semifinal 1", {100, 170, 520, 300}, 0, "Play semifinal"}, {"Semifinal 2", {660, 170, 520, 300}, 2, "Play semifinal"}},
+        [](SheduledSemifinalMatches& semifinals, int match) { semifinals.PlaySemiFialMatch(match); });
+}
+
 GameObject& FinalTemplate(engine::Engine& engine, GameObject& parent) {
-    auto& panel = PanelFrame(engine, parent, kFinalPanelName, "Final");
-    auto& card =
-        MatchCard(engine, panel, "The final", {340, 170, 600, 300}, 0, std::string(kStageStartButton) + "0", "Play the final");
-    card.FindChild(std::string(kStageStartButton) + "0")->GetComponent<Button>()->AddListener([](Button& start) {
-        if (auto* final_match = PanelOf<SheduledFinalMatch>(start)) final_match->PlayFinalMatch();
-    });
-    MakeButton(engine, &panel, kStageRetryButton, {540, 580, 200, 60}, "Try again", palette::kBlue)
-        .AddListener([](Button& retry) {
-            if (auto* final_match = PanelOf<SheduledFinalMatch>(retry)) final_match->AskAgain();
-        });
-    panel.FindChild(kStageRetryButton)->SetActive(false);
-    panel.AddComponent<SheduledFinalMatch>();
-    panel.SetActive(false);
-    return panel;
+    return StagePanelTemplate<SheduledFinalMatch>(
+        engine, parent, kFinalPanelName, "Final", {{"The final", {340, 170, 600, 300}, 0, "Play the final"}},
+        [](SheduledFinalMatch& final_match, int /*match*/) { final_match.PlayFinalMatch(); });
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "client/game/tournament/stage_panels.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 #include "client/engine/engine.h"
@@ -134,6 +135,59 @@ constexpr std::size_t kSemifinalPlaces = 4;
 constexpr std::size_t kFinalPlaces = 2;
 } // namespace
 
+// What a stage panel's controller keeps of its stage's list, in the backend's order, with the
+// labels that show the names, and how it asks for the list.
+struct StageLists {
+    const StageTexts& texts;
+    engine::Routine (*request)(std::string tournament_id, std::vector<StagePlace>& places, RequestEnd* ended);
+    const char* count_line; // logged with the ids held before the answer
+    std::vector<std::string>& names;
+    std::vector<std::string>& ids;
+    std::vector<std::string>& player_ids;
+    std::vector<std::string>& match_ids;
+    std::vector<bool>& match_open;
+    const std::vector<engine::Ref<engine::Text>>& labels;
+
+    void Clear() const {
+        names.clear();
+        ids.clear();
+        player_ids.clear();
+        match_ids.clear();
+        match_open.clear();
+        ClearLabels(labels);
+    }
+};
+
+namespace {
+// Asks for the stage's list, keeps and shows what it names, runs the controller's `join_event`, then
+// says on `panel` what the player now has.
+engine::Routine AskForStageList(engine::GameObject& panel, StageLists lists, std::string tournament_id,
+                                std::function<void()> join_event) {
+    ShowStatus(panel, lists.texts.loading, false);
+    std::vector<StagePlace> places;
+    RequestEnd ended = RequestEnd::NetworkError;
+    co_await lists.request(std::move(tournament_id), places, &ended);
+    if (ended != RequestEnd::NetworkError) {
+        Debug::LogError(lists.count_line + std::to_string(lists.ids.size()));
+        Debug::Log("Length of data" + std::to_string(places.size()));
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            const auto& place = places[i];
+            LogPlace(place);
+            lists.names.push_back(place.name);
+            lists.ids.push_back(place.id);
+            lists.player_ids.push_back(place.player_id);
+            lists.match_ids.push_back(place.match_id);
+            lists.match_open.push_back(place.match_open);
+            if (i < lists.labels.size()) {
+                if (auto* label = lists.labels[i].get()) label->text = lists.names[i];
+            }
+        }
+    }
+    join_event();
+    ShowListOutcome(panel, lists.texts, ended, StandingIn(lists.player_ids, lists.match_open));
+}
+} // namespace
+
 void DestroyKeptMatchObjects(engine::Engine& engine) {
     for (const char* name : {kWheelControllerName, kMatchRootName, kLobbyRootName}) {
         if (auto* object = engine.Find(name)) engine.Destroy(*object);
@@ -179,38 +233,24 @@ void SheduledSemifinalMatches::OnEnable() {
     DestroyKeptMatchObjects(engine());
 }
 
+StageLists SheduledSemifinalMatches::Lists() {
+    return {kSemifinalTexts,
+            RequestSemifinalPlayers,
+            "SemifinalistId.Count",
+            SemifinalistName,
+            SemifinalistId,
+            SemifinalistplayerID,
+            tblSemifinalmatchID,
+            match_open_,
+            _ForSemiFinalmatch_PlayerName};
+}
+
 engine::Routine SheduledSemifinalMatches::SemifinalaList(std::string Tournament_ID) {
-    ShowStatus(gameObject(), kSemifinalTexts.loading, false);
-    std::vector<StagePlace> places;
-    RequestEnd ended = RequestEnd::NetworkError;
-    co_await RequestSemifinalPlayers(std::move(Tournament_ID), places, &ended);
-    if (ended != RequestEnd::NetworkError) {
-        Debug::LogError("SemifinalistId.Count" + std::to_string(SemifinalistId.size()));
-        Debug::Log("Length of data" + std::to_string(places.size()));
-        for (std::size_t i = 0; i < places.size(); ++i) {
-            const auto& place = places[i];
-            LogPlace(place);
-            SemifinalistName.push_back(place.name);
-            SemifinalistId.push_back(place.id);
-            SemifinalistplayerID.push_back(place.player_id);
-            tblSemifinalmatchID.push_back(place.match_id);
-            match_open_.push_back(place.match_open);
-            if (i < _ForSemiFinalmatch_PlayerName.size()) {
-                if (auto* label = _ForSemiFinalmatch_PlayerName[i].get()) label->text = SemifinalistName[i];
-            }
-        }
-    }
-    SemifinalMatchjoinEvent();
-    ShowListOutcome(gameObject(), kSemifinalTexts, ended, StandingIn(SemifinalistplayerID, match_open_));
+    return AskForStageList(gameObject(), Lists(), std::move(Tournament_ID), [this] { SemifinalMatchjoinEvent(); });
 }
 
 void SheduledSemifinalMatches::AskAgain() {
-    SemifinalistId.clear();
-    SemifinalistName.clear();
-    SemifinalistplayerID.clear();
-    tblSemifinalmatchID.clear();
-    match_open_.clear();
-    ClearLabels(_ForSemiFinalmatch_PlayerName);
+    Lists().Clear();
     StartCoroutine(SemifinalaList(StaticString::tournament_ID));
 }
 
@@ -231,7 +271,9 @@ void SheduledSemifinalMatches::SemifinalMatchjoinEvent() {
     } else {
         return;
     }
-    for (std::size_t j = 0; j < _ForSemifinalMatch_button.size(); ++j) SetShown(_ForSemifinalMatch_button[j], j == own);
+    // No start while the opponent is still to be decided: the match could not be played yet.
+    const bool ready = p < match_open_.size() && match_open_[p];
+    for (std::size_t j = 0; j < _ForSemifinalMatch_button.size(); ++j) SetShown(_ForSemifinalMatch_button[j], j == own && ready);
 }
 
 void SheduledSemifinalMatches::PlaySemiFialMatch(int index) {
@@ -265,38 +307,17 @@ void SheduledFinalMatch::OnEnable() {
     DestroyKeptMatchObjects(engine());
 }
 
+StageLists SheduledFinalMatch::Lists() {
+    return {kFinalTexts,     RequestFinalPlayers, "Fianlist.Count",         finalistName, finalistId, finalistplayerID,
+            tblfinalmatchID, match_open_,         _ForFinalmatch_PlayerName};
+}
+
 engine::Routine SheduledFinalMatch::FinalMatchList(std::string Tournament_ID) {
-    ShowStatus(gameObject(), kFinalTexts.loading, false);
-    std::vector<StagePlace> places;
-    RequestEnd ended = RequestEnd::NetworkError;
-    co_await RequestFinalPlayers(std::move(Tournament_ID), places, &ended);
-    if (ended != RequestEnd::NetworkError) {
-        Debug::LogError("Fianlist.Count" + std::to_string(finalistId.size()));
-        Debug::Log("Length of data" + std::to_string(places.size()));
-        for (std::size_t i = 0; i < places.size(); ++i) {
-            const auto& place = places[i];
-            LogPlace(place);
-            finalistName.push_back(place.name);
-            finalistId.push_back(place.id);
-            finalistplayerID.push_back(place.player_id);
-            tblfinalmatchID.push_back(place.match_id);
-            match_open_.push_back(place.match_open);
-            if (i < _ForFinalmatch_PlayerName.size()) {
-                if (auto* label = _ForFinalmatch_PlayerName[i].get()) label->text = finalistName[i];
-            }
-        }
-    }
-    finalMatchjoinEvent();
-    ShowListOutcome(gameObject(), kFinalTexts, ended, StandingIn(finalistplayerID, match_open_));
+    return AskForStageList(gameObject(), Lists(), std::move(Tournament_ID), [this] { finalMatchjoinEvent(); });
 }
 
 void SheduledFinalMatch::AskAgain() {
-    finalistId.clear();
-    finalistName.clear();
-    finalistplayerID.clear();
-    tblfinalmatchID.clear();
-    match_open_.clear();
-    ClearLabels(_ForFinalmatch_PlayerName);
+    Lists().Clear();
     StartCoroutine(FinalMatchList(StaticString::tournament_ID));
 }
 
@@ -305,7 +326,7 @@ void SheduledFinalMatch::finalMatchjoinEvent() {
     if (!place) return;
     SetNickName(finalistName[*place]);
     StaticString::finalMatchID = tblfinalmatchID[*place];
-    SetShown(FinalMatchStartButton, true);
+    SetShown(FinalMatchStartButton, *place < match_open_.size() && match_open_[*place]);
 }
 
 void SheduledFinalMatch::PlayFinalMatch() {

@@ -11,6 +11,8 @@
 
 namespace wickspin::game {
 
+struct StageLists;
+
 // The schedule panels of the semifinals and the final, copied from templates of the match scene
 // after a tournament match. Each asks the backend once who plays in its stage, shows the names,
 // finds the local player, records the row id of the player's match for the winner report and shows
@@ -39,6 +41,7 @@ public:
     void AskAgain();
 
 private:
+    StageLists Lists();
     bool shown_before_ = false;
     std::vector<bool> match_open_; // parallel to the lists: whether that place's opponent is known
 };
@@ -66,6 +69,7 @@ public:
     void AskAgain();
 
 private:
+    StageLists Lists();
     bool shown_before_ = false;
     std::vector<bool> match_open_; // parallel to the lists: whether that place's opponent is known
 };

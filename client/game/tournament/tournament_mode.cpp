@@ -5,10 +5,12 @@
 #include <utility>
 
 #include "client/engine/engine.h"
+#include "client/engine/scroll_view.h"
 #include "client/game/match/static_string.h"
 #include "client/game/menu/start_script_controller.h"
 #include "client/game/platform/debug.h"
 #include "client/game/platform/services.h"
+#include "client/game/tournament/tournament_screens.h"
 #include "client/game/tournament/tournament_sheduled.h"
 
 namespace wickspin::game {
@@ -18,7 +20,7 @@ thread_local engine::Ref<TournamentMode> TournamentMode::instance;
 namespace {
 constexpr const char* kOpen = "Status :Open";
 constexpr const char* kEntryFull = "Status :Entry-full";
-constexpr float kRowStep = 110; // entries are listed top to bottom, this far apart
+
 // The tournaments the game knows, by name and id.
 constexpr std::array<std::pair<const char*, const char*>, 2> kKnownTournaments{{{"Asia Cup", "1"}, {"Champion League", "2"}}};
 
@@ -50,7 +52,7 @@ void SetNotice(const engine::Ref<engine::Text>& notice, const std::string& text)
 engine::GameObject& NewRow(engine::Engine& engine, const engine::GameObject& original, engine::GameObject& parent,
                            std::size_t index) {
     auto& row = engine.Instantiate(original, parent);
-    row.transform().position = {0, static_cast<float>(index) * kRowStep};
+    row.transform().position = {0, static_cast<float>(index) * kTournamentRowStep};
     row.SetActive(true);
     return row;
 }
@@ -242,6 +244,7 @@ void TournamentMode::ClearallList() {
         if (auto* object = entry.get()) engine().Destroy(*object);
     }
     ListOfMycontest.clear();
+    contest_editions_.clear();
 }
 
 // --- my contests ---
@@ -292,6 +295,7 @@ engine::Routine TournamentMode::GetListMyContestAPI(std::string userid) {
             });
         }
         ListOfMycontest.emplace_back(&entry);
+        contest_editions_.push_back(tournament.edition);
     }
     if (!ListOfMycontest.empty()) {
         SetNotice(myContestNotice, "");
@@ -307,6 +311,10 @@ void TournamentMode::OnEnterToPlayTourNaments() {
     const std::string id = KnownTournamentId(entry->name());
     if (id.empty()) return;
     StaticString::tournament_ID = id;
+    const auto listed = std::find_if(ListOfMycontest.begin(), ListOfMycontest.end(),
+                                     [entry](const engine::Ref<engine::GameObject>& row) { return row.get() == entry; });
+    const auto row = static_cast<std::size_t>(listed - ListOfMycontest.begin());
+    TournamentSheduled::EnterEdition(id, row < contest_editions_.size() ? contest_editions_[row] : std::string());
     // The league screen names the tournament entered, not the one last tapped in the list.
     StaticString::tounamentname = entry->name();
     if (auto* menus = Menus(); menus && menus->SheduledmatchScreen) menus->SheduledmatchScreen->SetActive(true);
@@ -337,6 +345,8 @@ engine::Routine TournamentMode::GetHistoryAPI(std::string userid) {
     ClearHistory();
     auto* original = myHistoryItems.get();
     auto* parent = myHistoryParent.get();
+    // A list loaded afresh starts at its top.
+    if (auto* rows = parent ? parent->GetComponent<engine::ScrollView>() : nullptr) rows->first = 0;
     for (const auto& tournament : finished) {
         if (!original || !parent) break;
         auto& row = NewRow(engine(), *original, *parent, history_rows_.size());

@@ -74,6 +74,7 @@ private:
     void ClearHistory();
     std::string requestURL;
     std::vector<engine::Ref<engine::GameObject>> history_rows_;
+    std::vector<std::string> contest_editions_; // the edition of each entry of ListOfMycontest
 };
 
 // The load bar's child 1: a control that asks for the list again after it could not be loaded.

@@ -18,6 +18,15 @@ struct TournamentListing {
 };
 struct LeaguePlace {
     std::string name, user_id;
+    // The league is drawn, so this place's match can be played. An answer that does not say is
+    // taken as drawn once it lists all eight places.
+    bool match_open = false;
+};
+// How the backend took a join-league or a winner report. A request that did not get through is
+// neither accepted nor refused.
+struct StageAnswer {
+    bool refused = false;
+    std::string message, reason;
 };
 struct StagePlace {
     std::string name, id, player_id, match_id;
@@ -45,12 +54,15 @@ engine::Routine RequestTournamentHistory(std::string user_id, std::vector<Finish
 engine::Routine RequestLeaguePlayers(std::string tournament_id, std::vector<LeaguePlace>& places);
 // Stores the league match's row id ("tbl_league_id", read at the top level) in the game record.
 engine::Routine RequestJoinLeague(std::string league_name, std::string tournament_id, std::string player1_id,
-                                  std::string player2_id);
+                                  std::string player2_id, StageAnswer* taken = nullptr);
 engine::Routine RequestSemifinalPlayers(std::string tournament_id, std::vector<StagePlace>& places, RequestEnd* ended = nullptr);
 engine::Routine RequestFinalPlayers(std::string tournament_id, std::vector<StagePlace>& places, RequestEnd* ended = nullptr);
-engine::Routine ReportLeagueWinner(std::string tbl_league_id, std::string winner_id, std::string tournament_id);
-engine::Routine ReportSemifinalWinner(std::string tournament_id, std::string semifinal_match_id, std::string winner_id);
-engine::Routine ReportFinalWinner(std::string final_match_id, std::string winner_id, std::string tournament_id);
+engine::Routine ReportLeagueWinner(std::string tbl_league_id, std::string winner_id, std::string tournament_id,
+                                   StageAnswer* taken = nullptr);
+engine::Routine ReportSemifinalWinner(std::string tournament_id, std::string semifinal_match_id, std::string winner_id,
+                                      StageAnswer* taken = nullptr);
+engine::Routine ReportFinalWinner(std::string final_match_id, std::string winner_id, std::string tournament_id,
+                                  StageAnswer* taken = nullptr);
 
 // The readers of the list elements whose keys are not fixed by the list itself: one place each, so
 // a change of the backend's keys is made here and nowhere else.

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "client/engine/scroll_view.h"
 #include "client/engine/widgets.h"
 #include "client/game/menu/coins_purchase.h"
 #include "client/game/menu/start_script_controller.h"
@@ -73,11 +74,16 @@ void BuildTournamentTemplates(engine::Engine& engine, GameObject& screen, Tourna
     browser.myHistoryItems = &history;
 }
 
-// A tab panel: the list parent and a notice line for when there is nothing to list.
+// A tab panel: the list parent, which scrolls by rows (the wheel over it, or its arrows), and a
+// notice line for when there is nothing to list.
 GameObject& TabPanel(engine::Engine& engine, GameObject& screen, const char* name, engine::Ref<GameObject>& list,
                      engine::Ref<engine::Text>* notice) {
-    auto& panel = Holder(engine, screen, name, {190, 190, 900, 400});
-    list = &Holder(engine, panel, "Entries", {0, 0, 900, 400});
+    auto& panel = Holder(engine, screen, name, {190, 186, 960, 426});
+    auto& entries = Holder(engine, panel, "Entries", {0, 0, 900, 426});
+    auto& rows = entries.AddComponent<engine::ScrollView>(kTournamentRowStep);
+    list = &entries;
+    MakeButton(engine, &panel, "ScrollUp", {910, 0, 50, 200}, "\u25B2", palette::kBlue, [&rows] { rows.ScrollBy(-1); });
+    MakeButton(engine, &panel, "ScrollDown", {910, 226, 50, 200}, "\u25BC", palette::kBlue, [&rows] { rows.ScrollBy(1); });
     if (notice) {
         auto& line = MakeLabel(engine, &panel, "Notice", {0, 150, 900, 50}, "", 26, palette::kWhite);
         line.gameObject().SetActive(false);
@@ -130,7 +136,7 @@ GameObject& BuildBrowser(engine::Engine& engine, GameObject& root, StartScriptCo
     BuildTournamentTemplates(engine, screen, browser);
 
     // The load bar: child 0 its text, child 1 the way to ask again when the list did not come.
-    auto& bar = MakePanel(engine, &screen, kTournamentLoadBarName, {290, 610, 700, 80}, palette::kPanel);
+    auto& bar = MakePanel(engine, &screen, kTournamentLoadBarName, {290, 626, 700, 80}, palette::kPanel);
     MakeLabel(engine, &bar, "Text", {16, 0, 480, 80}, "", 24, palette::kGold, TextAlign::Left);
     MakeButton(engine, &bar, kLoadBarRetry, {520, 14, 164, 52}, "Try again", palette::kRed,
                [&browser] { browser.LoadTournamentList(); })

@@ -28,5 +28,7 @@ inline constexpr const char* kLeaguePlayButtonName = "PlayLeague"; // followed b
 inline constexpr const char* kStagePanelsRootName = "StagePanels";
 inline constexpr const char* kSemifinalPanelName = "SemifinalPanel";
 inline constexpr const char* kFinalPanelName = "FinalPanel";
+// The browser's lists show their entries top to bottom, this far apart.
+inline constexpr float kTournamentRowStep = 110;
 
 } // namespace wickspin::game

@@ -20,6 +20,12 @@ thread_local bool TournamentSheduled::_IsSemifinalmatchOver = false;
 thread_local bool TournamentSheduled::IsFinalmatchStart = false;
 thread_local bool TournamentSheduled::_IsFinalMatchOver = false;
 thread_local std::string TournamentSheduled::matchName;
+thread_local bool TournamentSheduled::leagueDrawn = false;
+
+namespace {
+// The edition the stage flags belong to: tournament id and edition number.
+thread_local std::string flags_edition;
+} // namespace
 
 namespace {
 // The log line of each league match's start, in the order of TournamentSheduled::kLeagueMatchNames.
@@ -80,8 +86,50 @@ void TournamentSheduled::MatchJoinEvents() {
     Debug::LogError(kPairLines[static_cast<std::size_t>(own)]);
     for (int j = 0; j < static_cast<int>(_Forleagurmatch_button.size()); ++j) {
         if (own == 0) Debug::LogError(j == 0 ? "Position 0,1  if condition" : "Position 0,1  else condition");
-        if (auto* button = _Forleagurmatch_button[static_cast<std::size_t>(j)].get()) button->gameObject().SetActive(j == own);
+        // A league not yet drawn names no pair: a room named now would not be the partner's.
+        if (auto* button = _Forleagurmatch_button[static_cast<std::size_t>(j)].get())
+            button->gameObject().SetActive(j == own && leagueDrawn);
+        // The player's own match can be played now: no "Start in" beside its Play.
+        if (static_cast<std::size_t>(j) < _timerforleaguematch.size()) {
+            if (auto* clock = _timerforleaguematch[static_cast<std::size_t>(j)].get()) clock->gameObject().SetActive(j != own);
+        }
     }
+}
+
+namespace {
+const LeaguePlace* OwnPlace(const std::vector<LeaguePlace>& places) {
+    const auto own = std::find_if(places.begin(), places.end(),
+                                  [](const LeaguePlace& place) { return place.user_id == StaticString::user_ID; });
+    return own == places.end() ? nullptr : &*own;
+}
+} // namespace
+
+bool TournamentSheduled::OwnMatchOpen(const std::vector<LeaguePlace>& places) {
+    const auto* own = OwnPlace(places);
+    return own && own->match_open;
+}
+
+bool TournamentSheduled::OwnPlaceNotDrawn(const std::vector<LeaguePlace>& places) {
+    const auto* own = OwnPlace(places);
+    return own && !own->match_open;
+}
+
+void TournamentSheduled::EnterEdition(const std::string& tournament_id, const std::string& edition) {
+    const std::string entered = tournament_id + "#" + edition;
+    if (entered == flags_edition) return;
+    flags_edition = entered;
+    for (bool* flag : {&_isleaguematchStart, &_isleaguematchOver, &_IsSemifinalmatchStart, &_IsSemifinalmatchOver,
+                       &IsFinalmatchStart, &_IsFinalMatchOver, &leagueDrawn}) {
+        *flag = false;
+    }
+    for (std::string* text :
+         {&matchName, &SheduledSemifinalMatches::matchName, &SheduledFinalMatch::matchName, &StaticString::JoinleaguetableID,
+          &StaticString::semifinalMatchID, &StaticString::finalMatchID, &StaticString::OpponentPlayerID}) {
+        text->clear();
+    }
+    // A stage panel of the last edition that is still about registers no more: the next one does.
+    SheduledSemifinalMatches::instance = nullptr;
+    SheduledFinalMatch::instance = nullptr;
 }
 
 void TournamentSheduled::PlayLeagueMatch(int index) {

@@ -10,6 +10,7 @@
 #include "client/engine/text.h"
 // The stage panels' match names are read with the stage flags wherever a room is named.
 #include "client/game/tournament/stage_panels.h"
+#include "client/game/tournament/tournament_requests.h"
 
 namespace wickspin::game {
 
@@ -26,12 +27,14 @@ public:
 
     static thread_local bool _isleaguematchStart;
     static thread_local bool _isleaguematchOver;
-    static thread_local bool _IsSemifinalmatchStart; // NOLINT(bugprone-reserved-identifier)
-    static thread_local bool _IsSemifinalmatchOver;  // NOLINT(bugprone-reserved-identifier)
+    static thread_local bool _IsSemifinalmatchStart;
+    static thread_local bool _IsSemifinalmatchOver;
     static thread_local bool IsFinalmatchStart;
-    static thread_local bool _IsFinalMatchOver; // NOLINT(bugprone-reserved-identifier)
+    static thread_local bool _IsFinalMatchOver;
     // Room name of the league match being played ("FirstLeagueMatch" ...).
     static thread_local std::string matchName;
+    // The last player list said the player's league match can be played (the league is drawn).
+    static thread_local bool leagueDrawn;
 
     [[nodiscard]] static bool LeagueStage() { return _isleaguematchStart && !_isleaguematchOver && !_IsSemifinalmatchStart; }
     [[nodiscard]] static bool SemifinalStage() { return _IsSemifinalmatchStart && _isleaguematchOver && !_IsSemifinalmatchOver; }
@@ -45,7 +48,7 @@ public:
     static constexpr double kPollSeconds = 10;
 
     std::vector<engine::Ref<engine::Text>> _Forleaguematch_PlayerName; // label i: league place i
-    std::vector<engine::Ref<engine::Button>> _Forleagurmatch_button;   // button k: league match k + 1
+    std::vector<engine::Ref<engine::Button>> _Forleagurmatch_button;   // button k: league match k + 1; shown once drawn
     std::vector<engine::Ref<engine::Text>> _timerforleaguematch;       // one clock per league match
     engine::Ref<engine::GameObject> _tournamentNameDiag;               // child 2: the tournament's name
 
@@ -63,6 +66,13 @@ public:
 
     // What a player list answer shows: the names by place, then the player's own button.
     static void ShowLeaguePlayers();
+    // Whether the player's own place in `places` says its league match can be played.
+    [[nodiscard]] static bool OwnMatchOpen(const std::vector<LeaguePlace>& places);
+    // Whether the player holds a place in `places` whose league is not drawn yet.
+    [[nodiscard]] static bool OwnPlaceNotDrawn(const std::vector<LeaguePlace>& places);
+    // The player enters a tournament edition from the browser: the stage flags, match names and ids
+    // of another edition (the last one played in this run) are set back, so this one starts afresh.
+    static void EnterEdition(const std::string& tournament_id, const std::string& edition);
 
 private:
     bool polling_ = false;

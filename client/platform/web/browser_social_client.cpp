@@ -86,7 +86,7 @@ void BrowserSocialClient::CameBack(int id, std::optional<std::string> query) {
 
 void BrowserSocialClient::LogIn(const std::vector<std::string>& permissions, game::SocialCallback done) {
     if (const auto problem = SocialLoginProblem(settings_); !problem.empty()) {
-        Later([done, problem] { done(SocialFailure(problem)); });
+        Later([done, problem] { done(SocialFailure(problem, game::SocialProblem::NotSetUp)); });
         return;
     }
     const auto state = RandomText();
@@ -107,7 +107,7 @@ void BrowserSocialClient::LogIn(const std::vector<std::string>& permissions, gam
                                ReadIdentity(std::get<std::string>(token), done);
                            });
         },
-        [done](const std::string& error) { done(SocialFailure(error)); });
+        [done](const std::string& error) { done(SocialFailure(error, game::SocialProblem::NoBrowser)); });
 }
 
 // The token's user id and granted permissions, as the Graph API tells them to the token itself.

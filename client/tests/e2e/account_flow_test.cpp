@@ -172,6 +172,29 @@ TEST_F(AccountFlows, sign_up_sign_in_stay_signed_in_and_log_out) {
     EXPECT_EQ(log.str().find("s3cret"), std::string::npos);
 }
 
+// The sign-up form says why the backend refused it; a taken e-mail keeps the game's own words.
+TEST_F(AccountFlows, a_refused_sign_up_shows_the_backends_reason) {
+    auto device = Start();
+    SignUp(*device, "Asha", "asha@example.com", "s3cret pass");
+    const struct {
+        const char* name;
+        const char* email;
+        const char* password;
+        const char* shown;
+    } refusals[] = {{"Bo", "bo@example.com", "", "The password is not valid"},
+                    {"Bo", "not an address", "pw of bo", "The e-mail address is not valid"},
+                    {"Bo", "ASHA@example.com", "pw of bo", "User already exist!..."}};
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.shown);
+        device->Press("LoginChoices", "CreateAccountButton");
+        device->Fill("SignUpScreen", {{"Name", refusal.name}, {"Email", refusal.email}, {"Password", refusal.password}});
+        device->Press("SignUpScreen", "Submit");
+        ASSERT_TRUE(device->Until([&] { return device->Shown("SignUpScreen/Warning"); }));
+        EXPECT_EQ(device->Text("SignUpScreen", "Warning"), refusal.shown);
+        device->Run([&] { device->Find("SignUpScreen")->SetActive(false); });
+    }
+}
+
 TEST_F(AccountFlows, the_sign_in_form_shows_only_what_each_failure_calls_for) {
     testsupport::ScriptedServer failing([](const testsupport::ScriptedServer::Seen& seen) {
         if (seen.body.find("error500") != std::string::npos) return std::pair<unsigned, std::string>{500, "{\"status\":\"1\"}"};

@@ -18,10 +18,11 @@ struct Run {
     std::string output;
 };
 
-Run RunClient(const std::string& arguments) {
+// `prefix` goes before the binary (an environment, a time limit).
+Run RunClient(const std::string& arguments, const std::string& prefix = {}, const char* mode = "--headless") {
     const auto data = std::filesystem::temp_directory_path() / ("wickspin-headless-" + std::to_string(::getpid()));
     const std::string command =
-        std::string(WICKSPIN_CLIENT_BINARY) + " --headless --data " + data.string() + " " + arguments + " 2>&1";
+        prefix + std::string(WICKSPIN_CLIENT_BINARY) + " " + mode + " --data " + data.string() + " " + arguments + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     Run run{-1, {}};
     if (!pipe) return run;
@@ -79,6 +80,26 @@ TEST(HeadlessPractice, a_bad_option_is_refused_with_a_message) {
     const auto run = RunClient("--speed -3");
     EXPECT_NE(run.status, 0);
     EXPECT_NE(run.output.find("speed"), std::string::npos) << run.output;
+}
+
+// Without a display SDL would pick its offscreen driver by itself and play in a window nobody sees.
+TEST(HeadlessPractice, without_a_display_the_window_says_so_and_the_match_is_played_headless) {
+    const auto run = RunClient("--practice --seed 7 --speed 0",
+                               "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy timeout 120 ", "");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("cannot open a window (no display"), std::string::npos) << run.output;
+    const auto last = LastLine(run.output);
+    EXPECT_TRUE(last == "verdict: win" || last == "verdict: loss") << run.output;
+}
+
+// The window is a module the binary loads: one that needs a symbol the binary does not carry fails
+// to load, and the game would fall back to headless in front of the player. A window that opens
+// plays until it is stopped; SDL's offscreen driver needs no display.
+TEST(HeadlessPractice, the_binary_loads_its_window_module_and_opens_the_window) {
+    const auto run =
+        RunClient("--practice --seed 7", "env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout -s TERM 3 ", "");
+    EXPECT_EQ(run.output.find("cannot open a window"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("verdict:"), std::string::npos) << run.output;
 }
 
 } // namespace

@@ -13,11 +13,13 @@ namespace {
 
 constexpr const char* kPlayers = "joined_tournament_user_list_api.php";
 
-// An answer of `count` players "P0", "P1", ... with user ids "100", "101", ...
-std::string Players(int count, const std::string& prefix = "P") {
+// An answer of `count` players "P0", "P1", ... with user ids "100", "101", ...; with `match_open`,
+// each says so of its league match (an answer that does not say is drawn with eight places).
+std::string Players(int count, const std::string& prefix = "P", const char* match_open = nullptr) {
     std::vector<std::string> elements;
     for (int i = 0; i < count; ++i) {
-        elements.push_back(R"({"name":")" + prefix + std::to_string(i) + R"(","user_id":")" + std::to_string(100 + i) + R"("})");
+        elements.push_back(R"({"name":")" + prefix + std::to_string(i) + R"(","user_id":")" + std::to_string(100 + i) + '"' +
+                           (match_open ? std::string(R"(,"match_open":")") + match_open + '"' : std::string()) + "}");
     }
     return DataAnswer(elements);
 }
@@ -93,7 +95,7 @@ TEST(LeagueScreen, a_shorter_list_leaves_the_later_places_as_they_were) {
     scripted.Answer(kPlayers, 200, Players(8));
     TournamentDevice device(scripted.base_url(), "Me", "101");
     ShowLeague(device);
-    scripted.Answer(kPlayers, 500, Players(3, "New")); // no code test on this list
+    scripted.Answer(kPlayers, 500, Players(3, "New", "1")); // no code test on this list
     device.Advance(10.1);
     for (int place = 0; place < 3; ++place) EXPECT_EQ(device.Label(PlacePath(place)), "New" + std::to_string(place));
     for (int place = 3; place < 8; ++place) EXPECT_EQ(device.Label(PlacePath(place)), "P" + std::to_string(place));

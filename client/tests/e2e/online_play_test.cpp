@@ -79,7 +79,7 @@ TEST_F(OnlinePlay, two_players_meet_start_pay_the_stake_and_play_the_same_balls_
     const std::string frozen = first->Label("OpponentTimer");
     Advance(both, 40);
     EXPECT_EQ(first->Label("OpponentTimer"), frozen) << "the first player's wait stopped when the second came";
-    EXPECT_TRUE(first->Shown("OpponentTimer")) << "and its panel still shows the last count";
+    EXPECT_FALSE(first->Shown("OpponentTimer")) << "and its count no longer shows beside the start control";
     EXPECT_NE(first->Label("OpponentPanel"), "Guest User");
     EXPECT_NE(second->Label("OpponentPanel"), "Guest User") << "the second player's wait stopped too";
 
@@ -161,7 +161,22 @@ TEST_F(OnlinePlay, with_nobody_there_the_computer_takes_the_place_after_thirty_s
     solo->Run([] {
         EXPECT_EQ(game::GameConnection::computermode, game::computer::computer);
         EXPECT_FALSE(engine::Engine::Current().prefs().HasKey("Coins")) << "no stake against the computer";
-        EXPECT_EQ(engine::Engine::Current().prefs().GetInt("MatchPlayed"), 0);
+        EXPECT_EQ(engine::Engine::Current().prefs().GetInt("MatchPlayed"), 1) << "a match against the computer counts as played";
+    });
+    // Its result counts on the profile too.
+    auto player =
+        solo->Run([] { return std::make_unique<AutoPlayer>(engine::Engine::Current(), std::vector<std::string>{"SpinButton"}); });
+    ASSERT_TRUE(AdvanceUntil(
+        {solo.get()},
+        [&] {
+            solo->Run([&] { player->Act(); });
+            return !solo->verdict.empty();
+        },
+        400));
+    solo->Run([&] {
+        auto& prefs = engine::Engine::Current().prefs();
+        EXPECT_EQ(prefs.GetInt(solo->verdict == "win" ? "Win" : "loss"), 1);
+        EXPECT_EQ(prefs.GetInt("Win") + prefs.GetInt("loss"), 1);
     });
 }
 
@@ -605,6 +620,27 @@ TEST(SocialPlay, headless_social_login_says_who_signed_in_and_nobody_when_the_ba
     }
 }
 
+// The README's lines in its order on one device: the sign-up leaves a remembered account, and the
+// social login line after it still logs in with the social network, as it is asked to.
+TEST(SocialPlay, a_social_login_after_a_sign_up_on_the_same_device_logs_in_with_the_social_network) {
+    IdpProcess idp;
+    ApiProcess api(idp.base_url());
+    RelayProcess relay(api.address());
+    const auto data = std::filesystem::temp_directory_path() / ("wickspin-readme-order-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(data);
+    const std::vector<std::string> servers{"--relay", relay.url(), "--api", api.base_url(), "--speed", "0"};
+    auto with = [&](std::vector<std::string> own) {
+        own.insert(own.end(), servers.begin(), servers.end());
+        return own;
+    };
+    ClientProcess sign_up(with({"--sign-up", "Asha", "--email", "a@example.com", "--password", "secret words"}), data);
+    ASSERT_EQ(sign_up.Wait(std::chrono::seconds(180)), 0) << sign_up.Output();
+    ClientProcess social(with({"--social-login", "--social-provider", idp.base_url()}), data);
+    EXPECT_EQ(social.Wait(std::chrono::seconds(180)), 0) << social.Output();
+    EXPECT_NE(social.Output().find("signed in: Anna"), std::string::npos) << social.Output();
+    std::filesystem::remove_all(data);
+}
+
 // Matches of signed-in devices through a relay whose backend is behind a network of the test's own.
 struct StakedPlay : OnlinePlay {
     ApiProcess api;
@@ -724,6 +760,9 @@ struct TournamentPlay : OnlinePlay {
             accounts[name] = account;
         }
     }
+    // The operator ends the entries: the league is drawn with the places taken, so its matches can
+    // be played (an empty place's opponent plays the computer).
+    void Draw(const std::string& tournament) { ASSERT_EQ(api.Admin({"tournaments", "close", tournament}), 0); }
     // A device of an entered player at the game mode screen, signed in under its account's id.
     // On the relay at `relay_url` when given (through a proxy, say).
     std::unique_ptr<OnlineDevice> Player(const std::string& name, const std::string& tournament,
@@ -772,6 +811,8 @@ struct TournamentPlay : OnlinePlay {
 TEST_F(TournamentPlay, only_the_scheduled_opponent_meets_a_league_player) {
     ASSERT_NO_FATAL_FAILURE(Enter("1", {"Ann", "Ben", "Cid"}));
     ASSERT_NO_FATAL_FAILURE(Enter("2", {"Eve"}));
+    ASSERT_NO_FATAL_FAILURE(Draw("1"));
+    ASSERT_NO_FATAL_FAILURE(Draw("2"));
     auto ann = Player("Ann", "1");
     auto ben = Player("Ben", "1");
     auto cid = Player("Cid", "1"); // the same tournament, the next league match
@@ -803,6 +844,7 @@ TEST_F(TournamentPlay, only_the_scheduled_opponent_meets_a_league_player) {
 
 TEST_F(TournamentPlay, two_scheduled_players_who_tap_at_once_meet) {
     ASSERT_NO_FATAL_FAILURE(Enter("1", {"Ann", "Ben"}));
+    ASSERT_NO_FATAL_FAILURE(Draw("1"));
     auto ann = Player("Ann", "1");
     auto ben = Player("Ben", "1");
     const std::vector<OnlineDevice*> both{ann.get(), ben.get()};
@@ -816,14 +858,19 @@ TEST_F(TournamentPlay, two_scheduled_players_who_tap_at_once_meet) {
 // Each device leaves the room as soon as it has decided, so the other hears of it while its own
 // deciding ball may still be turning: it keeps the verdict of that ball. The first batter's device
 // alone reports the winner, once; both leave the room. The chaser decides first in even matches.
+// Each match is the first league match of an edition of its own, as a decided match is not played
+// again.
 TEST_F(TournamentPlay, a_league_match_ends_with_opposite_verdicts_and_one_report_from_the_first_batter) {
-    ASSERT_NO_FATAL_FAILURE(Enter("1", {"Ann", "Ben"}));
     constexpr int kMatches = 6;
     int departures_during_the_deciding_ball = 0;
     for (int match = 0; match < kMatches; ++match) {
         SCOPED_TRACE("match " + std::to_string(match));
-        auto ann = Player("Ann", "1");
-        auto ben = Player("Ben", "1");
+        const auto first = "Ann" + std::to_string(match);
+        const auto second = "Ben" + std::to_string(match);
+        ASSERT_NO_FATAL_FAILURE(Enter("1", {first, second}));
+        ASSERT_NO_FATAL_FAILURE(Draw("1"));
+        auto ann = Player(first, "1");
+        auto ben = Player(second, "1");
         const std::vector<OnlineDevice*> both{ann.get(), ben.get()};
         ASSERT_NO_FATAL_FAILURE(StartLeagueMatch(*ann, *ben));
         auto& fast = match % 2 == 0 ? ann : ben;
@@ -847,6 +894,9 @@ TEST_F(TournamentPlay, a_league_match_ends_with_opposite_verdicts_and_one_report
         EXPECT_TRUE(Settle(both, [&] { return !InRoom(*ann) && !InRoom(*ben); })) << "both left the room";
         EXPECT_EQ(Logged(*ben, "UPDATE WIINNER OF LEAGUE MATCH DECLARED"), 1U);
         EXPECT_EQ(Logged(*ann, "UPDATE WIINNER OF LEAGUE MATCH DECLARED"), 0U) << "the chaser reports nothing";
+        for (auto* device : both) EXPECT_EQ(Logged(*device, "the backend refused"), 0U) << "the match and its result count";
+        // The edition is set aside, so the next pair's is the newest.
+        ASSERT_EQ(api.Admin({"tournaments", "void", "1", std::to_string(match + 1)}), 0);
     }
     EXPECT_EQ(departures_during_the_deciding_ball, kMatches) << "each departure came while the deciding ball was still turning";
 }

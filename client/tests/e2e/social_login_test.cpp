@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "client/engine/button.h"
 #include "client/engine/text.h"
 #include "client/game/account/facebook_script.h"
+#include "client/game/match/game_scene.h"
 #include "client/game/match/static_string.h"
 #include "client/game/menu/login_scene.h"
+#include "client/game/online/menu_scene.h"
 #include "client/game/platform/services.h"
 #include "client/net/oauth/url_query.h"
 #include "server/api/api_settings.h"
@@ -170,6 +173,36 @@ TEST_F(SocialLogin, the_button_logs_in_in_the_browser_names_the_player_opens_the
     EXPECT_EQ(text.find("access_token="), std::string::npos);
 }
 
+// The social login is remembered nowhere on the device; back from a match, the player is still the
+// one it signed in, and goes on at the game mode screen, not the login choices.
+TEST_F(SocialLogin, a_social_player_is_still_signed_in_after_a_match) {
+    auto device = Start();
+    LogIn(*device);
+    auto press = [&](const char* name) {
+        auto* object = device->Find(name);
+        auto* button = object ? object->GetComponent<engine::Button>() : nullptr;
+        return button && button->interactable && button->Press();
+    };
+    const auto not_signed_in = device->Run([&] { return device->engine().log().Count("Not Signed In"); });
+    device->Run([&] { EXPECT_TRUE(press(game::kRandomMatchButton)); });
+    ASSERT_TRUE(device->Until([&] { return device->Shown(game::kPlayComputerButton); }, 60)) << "the computer's offer";
+    device->Run([&] { EXPECT_TRUE(press(game::kPlayComputerButton)); });
+    ASSERT_TRUE(device->Until(
+        [&] {
+            press(game::kSpinButtonName);
+            return device->Shown("LeaveMatch");
+        },
+        300))
+        << "the match was decided";
+    device->Run([&] { EXPECT_TRUE(press("LeaveMatch")); });
+    ASSERT_TRUE(device->Until([&] { return device->Shown(game::kGameModeScreen) || device->Shown("LoginChoices"); }, 30));
+    device->Run([&] {
+        EXPECT_TRUE(device->Shown(game::kGameModeScreen));
+        EXPECT_FALSE(device->Shown("LoginChoices")) << "no new login asked for";
+        EXPECT_EQ(device->engine().log().Count("Not Signed In"), not_signed_in);
+    });
+}
+
 TEST_F(SocialLogin, the_social_sign_up_form_is_exactly_name_type_soacial_id_and_beside_them_the_token) {
     std::mutex mutex;
     std::vector<std::string> bodies;
@@ -294,7 +327,7 @@ TEST_F(SocialLogin, on_a_machine_whose_browser_cannot_show_the_page_the_login_an
 
     device->Press("LoginChoices", game::kFacebookButton);
     ASSERT_TRUE(device->Until(
-        [&] { return device->Text("SecondScreen", "StatusPanel") == "Facebook login failed. Please try again."; }, 600));
+        [&] { return device->Text("SecondScreen", "StatusPanel") == "No browser could show the Facebook login page."; }, 600));
     device->Run([&] {
         EXPECT_TRUE(device->Shown("LoginChoices"));
         EXPECT_TRUE(device->engine().log().Contains("the browser could not show the page", engine::Log::Level::Info));
@@ -332,6 +365,7 @@ TEST_F(SocialLogin, an_application_the_provider_does_not_know_or_none_at_all_end
     device->Run([&] {
         EXPECT_TRUE(device->engine().log().Contains("Facebook login is not set up: no application id in the settings",
                                                     engine::Log::Level::Info));
+        EXPECT_EQ(device->Text("SecondScreen", "StatusPanel"), "Facebook login is not set up on this device.");
         EXPECT_TRUE(browser.opened().empty());
     });
     device.reset();

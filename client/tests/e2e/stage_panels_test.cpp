@@ -244,7 +244,7 @@ TEST(StagePanels, a_panel_until_the_players_match_is_ready_says_why_and_asking_a
     for (const auto& c : {Case{"the win not recorded yet", StagePlayers(2, "S", 200, 90, "tbl_semii_final_match_id", "0"),
                                "You are not in the semifinals.", false},
                           Case{"the opponent still playing", StagePlayers(3, "S", 200, 90, "tbl_semii_final_match_id", "0"),
-                               "Your opponent is still to be decided. Try again in a moment.", true}}) {
+                               "Your opponent is still to be decided. Try again in a moment.", false}}) {
         SCOPED_TRACE(c.name);
         ScriptedBackend scripted;
         scripted.Answer(kSemifinalList, 200, c.first_answer);
@@ -254,7 +254,7 @@ TEST(StagePanels, a_panel_until_the_players_match_is_ready_says_why_and_asking_a
         ASSERT_NE(panel, nullptr);
         EXPECT_EQ(device.Label(game::kStageStatusLabel, panel), c.status);
         EXPECT_TRUE(device.Shown(game::kStageRetryButton, panel));
-        EXPECT_EQ(device.Shown("Semifinal 2/Start1", panel), c.start_shown) << "the button goes by the place alone";
+        EXPECT_EQ(device.Shown("Semifinal 2/Start1", panel), c.start_shown) << "no start before the opponent is known";
 
         scripted.Answer(kSemifinalList, 200, StagePlayers(4, "S", 200, 90, "tbl_semii_final_match_id", "1"));
         device.Press(game::kStageRetryButton, panel);

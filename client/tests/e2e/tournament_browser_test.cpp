@@ -173,7 +173,7 @@ TEST(TournamentBrowser, a_second_load_replaces_the_entries_and_one_tap_joins_onc
     EXPECT_TRUE(device.Shown("ScheduleScreen/TournamentNameDialog"));
     EXPECT_EQ(device.Label("ScheduleScreen/TournamentNameDialog/Name"), "Asia Cup");
     EXPECT_EQ(device.Label("ScheduleScreen/LeagueMatch1/Place0"), "Asha");
-    EXPECT_TRUE(device.Shown("ScheduleScreen/LeagueMatch1/PlayLeague1"));
+    EXPECT_FALSE(device.Shown("ScheduleScreen/LeagueMatch1/PlayLeague1")) << "one player: the league is not drawn yet";
     for (int match = 2; match <= 4; ++match) {
         const auto name = "ScheduleScreen/LeagueMatch" + std::to_string(match) + "/PlayLeague" + std::to_string(match);
         EXPECT_FALSE(device.Shown(name)) << name;
@@ -357,12 +357,11 @@ TEST(TournamentBrowser, my_contests_show_the_tournaments_the_player_joined) {
     }
 }
 
-TEST(TournamentBrowser, the_history_tab_lists_the_finished_tournaments) {
+// The rows themselves are read from the real backend's answer (tournament_editions_test).
+TEST(TournamentBrowser, the_history_tab_asks_for_the_players_finished_tournaments_and_says_when_they_did_not_come) {
     ScriptedBackend scripted;
     scripted.Answer(kList, 200, kTwoTournaments);
-    scripted.Answer(
-        game::kTournamentHistoryScript, 200,
-        R"({"status":"1","data":[{"tournament_id":"1","tournament_name":"Asia Cup","edition":1,"reached":"final","champion":"Name"}]})");
+    scripted.Answer(game::kTournamentHistoryScript, 200, DataAnswer({}));
     TournamentDevice device(scripted.base_url(), "Fay", "66");
     OpenAndLoad(device);
     device.Press("TournamentScreen/Tab2");
@@ -372,12 +371,7 @@ TEST(TournamentBrowser, the_history_tab_lists_the_finished_tournaments) {
     EXPECT_EQ(sent[0].method, "POST");
     EXPECT_EQ(Form(sent[0]), "user_id=66");
     EXPECT_TRUE(device.Shown("TournamentScreen/History"));
-    const auto rows = device.Entries("TournamentScreen/History/Entries");
-    ASSERT_EQ(rows.size(), 1U);
-    EXPECT_EQ(ChildText(device, rows[0], 0), "Asia Cup, edition 1");
-    EXPECT_EQ(ChildText(device, rows[0], 1), "Reached the final");
-    EXPECT_EQ(ChildText(device, rows[0], 2), "Champion: Name");
-    EXPECT_FALSE(device.Shown("TournamentScreen/History/Notice"));
+    EXPECT_EQ(device.Label("TournamentScreen/History/Notice"), "No finished tournaments yet.");
 
     device.Run([] { game::CurrentServices().api_base_url = kUnreachableBackend; });
     device.Press("TournamentScreen/Tab0");

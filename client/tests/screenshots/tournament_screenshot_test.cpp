@@ -133,15 +133,53 @@ TEST_F(TournamentScreenshots, the_league_shows_the_eight_names_the_clocks_and_th
                                                         std::to_string(place))))
             << place;
     }
+    // The player's own match can be played now: its card says no "Start in" beside its Play.
     for (int match = 1; match <= 4; ++match) {
-        EXPECT_TRUE(camera.TextAt(device, device.Object("ScheduleScreen/LeagueMatch" + std::to_string(match) + "/Clock")))
+        EXPECT_EQ(camera.TextAt(device, device.Object("ScheduleScreen/LeagueMatch" + std::to_string(match) + "/Clock")),
+                  match != 2)
             << match;
     }
-    EXPECT_EQ(device.Label("ScheduleScreen/LeagueMatch2/Clock"), "Start in 02:44:30");
+    EXPECT_EQ(device.Label("ScheduleScreen/LeagueMatch1/Clock"), "Start in 02:44:30");
+    EXPECT_EQ(device.Label("ScheduleScreen/LeagueMatch2/Clock"), "Start in 02:44:30") << "the label is kept up to date";
     auto* own = device.Object("ScheduleScreen/LeagueMatch2/PlayLeague2");
     EXPECT_GT(camera.ColourAt(device, own, game::palette::kRed), 0.4) << "the player's own league button";
     EXPECT_LT(camera.ColourAt(device, device.Object("ScheduleScreen/LeagueMatch1/PlayLeague1"), game::palette::kRed), 0.05);
     EXPECT_TRUE(camera.TextAt(device, device.Object("ScheduleScreen/TournamentNameDialog/Name")));
+}
+
+TEST_F(TournamentScreenshots, the_history_scrolls_to_its_last_entry) {
+    std::vector<std::string> finished;
+    for (int edition = 1; edition <= 6; ++edition) {
+        finished.push_back(R"({"tournament_id":"1","tournament_name":"Asia Cup","edition":")" + std::to_string(edition) +
+                           R"(","reached":"final","champion":"Eli"})");
+    }
+    scripted.Answer("tournament_history_api.php", 200, DataAnswer(finished));
+    TournamentDevice device(scripted.base_url(), "Dev", "103");
+    device.Press("GameModeScreen/TournamentButton");
+    device.Settle();
+    device.Advance(3.05);
+    device.Press("TournamentScreen/Tab2");
+    device.Settle();
+    device.Advance(0.05);
+    const auto rows = device.Entries("TournamentScreen/History/Entries");
+    ASSERT_EQ(rows.size(), 6U);
+    auto* list = device.Object("TournamentScreen/History/Entries");
+    const auto bottom = [&](engine::GameObject* object) {
+        const auto placed = device.Run([&] { return engine::PlacementOf(*object, device.engine().canvas_size()); });
+        return placed.center.y + placed.size.y / 2;
+    };
+    EXPECT_GT(bottom(rows[5]), bottom(list)) << "the sixth entry starts below the list";
+    for (int press = 0; press < 2; ++press) {
+        device.Press("TournamentScreen/History/ScrollDown");
+        device.Advance(0.05);
+    }
+    camera.Take(device, "tournament-history.png");
+    EXPECT_LE(bottom(rows[5]), bottom(list) + 0.5F);
+    EXPECT_TRUE(camera.TextAt(device, device.Object("Name", rows[5])));
+    EXPECT_EQ(device.Label("Name", rows[5]), "Asia Cup, edition 6");
+    device.Press("TournamentScreen/History/ScrollDown");
+    device.Advance(0.05);
+    EXPECT_LE(bottom(rows[5]), bottom(list) + 0.5F) << "the list stops at its last entry";
 }
 
 TEST_F(TournamentScreenshots, the_stage_panels_show_the_names_and_the_players_start_button) {
