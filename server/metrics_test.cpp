@@ -101,12 +101,12 @@ TEST_F(Metrics, every_series_is_there_from_zero_on_both_ports_in_text_a_parser_t
 // Before, a wrong password counted as code="200" like a right one (the endpoint answers 200 either way).
 TEST_F(Metrics, sign_ins_count_by_outcome_and_each_request_in_its_endpoints_histogram) {
     const auto port = server_.api_port();
-    api::testing::sign_up_and_in(port, "Met", "met@x.io", "right");
+    api::testing::sign_up_and_in(port, "Met", "met@x.io", "right-password");
     const auto login = [&](const char* password) {
         return post_form(port, "/api/login_api.php", {{"email", "met@x.io"}, {"password", password}}).status;
     };
     for (int i = 0; i < 5; ++i) EXPECT_EQ(login("wrong"), 200u);
-    EXPECT_EQ(login("right"), 429u);
+    EXPECT_EQ(login("right-password"), 429u);
     const auto page = api_page();
     EXPECT_EQ(sample(page, "wickspin_signin_total{outcome=\"ok\"}"), 1);
     EXPECT_EQ(sample(page, "wickspin_signin_total{outcome=\"failed\"}"), 5);

@@ -36,7 +36,8 @@ TEST(ServerStop, the_console_answers_and_a_sighup_ends_nothing_while_the_relay_d
     // A signed-in match under way: the drain waits for it for ten minutes.
     std::vector<std::unique_ptr<TestPlayer>> pair;
     for (const auto* name : {"alice", "bob"}) {
-        const auto account = api::testing::sign_up_and_in(api_port, name, std::string(name) + "@x.io", "pw-" + std::string(name));
+        const auto account =
+            api::testing::sign_up_and_in(api_port, name, std::string(name) + "@x.io", "password-of-" + std::string(name));
         pair.push_back(std::make_unique<TestPlayer>(url, name, ""));
         pair.back()->use_token(account.token);
         pair.back()->connect_and_wait();

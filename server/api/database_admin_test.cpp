@@ -163,12 +163,12 @@ TEST(DatabaseOperations, a_backup_taken_while_the_server_runs_restores_every_acc
     ScratchDir folder;
     const auto backup = folder.path() / "backup.db";
     testsupport::ServerProcess server({.config = cheap_argon, .role = "api", .folder = folder.path()});
-    sign_up_and_in(server.port(), "Before", "before@x.io", "pw");
+    sign_up_and_in(server.port(), "Before", "before@x.io", "pass-word");
     std::string printed;
     EXPECT_EQ(server.RunCommand({"admin", "db", "backup", backup.string()}, &printed), 0) << printed;
     EXPECT_EQ(static_cast<unsigned>(std::filesystem::status(backup).permissions() & std::filesystem::perms::mask), 0600u);
     // The copy holds what was there, not what came after it; it is never overwritten.
-    sign_up_and_in(server.port(), "After", "after@x.io", "pw");
+    sign_up_and_in(server.port(), "After", "after@x.io", "pass-word");
     EXPECT_EQ(server.RunCommand({"admin", "db", "backup", backup.string()}, &printed), 1);
     EXPECT_NE(printed.find("exists; a backup never overwrites a file"), std::string::npos) << printed;
     server.Stop();
@@ -178,7 +178,7 @@ TEST(DatabaseOperations, a_backup_taken_while_the_server_runs_restores_every_acc
     std::filesystem::copy_file(backup, data / "wickspin.db");
     server.StartAgain();
     const auto sign_in = [&](const char* email) {
-        return post_form(server.port(), "/api/login_api.php", {{"email", email}, {"password", "pw"}}).json()["status"];
+        return post_form(server.port(), "/api/login_api.php", {{"email", email}, {"password", "pass-word"}}).json()["status"];
     };
     EXPECT_EQ(sign_in("before@x.io"), "1");
     EXPECT_EQ(sign_in("after@x.io"), "0");

@@ -110,9 +110,9 @@ async function postForm(address, target, fields, token) {
 }
 
 async function signUp(server, name, email) {
-  const signup = await postForm(server.api, "/api/signup_api.php", { name, email, password: "pw", type: "NORMAL" });
+  const signup = await postForm(server.api, "/api/signup_api.php", { name, email, password: "pass-word", type: "NORMAL" });
   assert.equal(JSON.parse(signup.body).data.status, "1", signup.body);
-  return signIn(server, email, "pw");
+  return signIn(server, email, "pass-word");
 }
 
 async function signIn(server, email, password) {
@@ -173,7 +173,7 @@ describe("the operator console", () => {
       { tbl_league_id: league, winner_id: players[1].id, tournament_id: "1" }, players[1].token);
     // Asha's account locked out from this address by wrong passwords.
     for (let i = 0; i < 5; ++i) await signIn(server, "asha@example.com", "wrong");
-    assert.equal((await signIn(server, "asha@example.com", "pw")).status, 429);
+    assert.equal((await signIn(server, "asha@example.com", "pass-word")).status, 429);
 
     const root = process.getuid?.() === 0;
     browser = await chromium.launch({
@@ -203,7 +203,7 @@ describe("the operator console", () => {
     await shot(page, "console-sign-in");
     // A player's account is no operator's.
     await page.fill("input[name=name]", "asha@example.com");
-    await page.fill("input[name=password]", "pw");
+    await page.fill("input[name=password]", "pass-word");
     await page.click("button[type=submit]");
     await page.waitForSelector("text=Wrong name or password.");
     await page.fill("input[name=name]", "ops");
@@ -248,7 +248,7 @@ describe("the operator console", () => {
   it("lifts the lock-outs, ends the sessions, disables and enables the account", async () => {
     await page.click("button:text('Lift its lock-outs')");
     await page.waitForSelector("text=The lock-outs are lifted: sign-in and password reset");
-    const again = await signIn(server, "asha@example.com", "pw");
+    const again = await signIn(server, "asha@example.com", "pass-word");
     assert.ok(again.ok, "the owner signs in at once");
 
     const session = async (token) =>
@@ -261,11 +261,11 @@ describe("the operator console", () => {
     await page.click("button:text('Disable the account')");
     await page.waitForSelector("text=The account is disabled and its sessions ended.");
     assert.equal(await page.textContent("dd.disabled"), "disabled");
-    assert.equal((await signIn(server, "asha@example.com", "pw")).ok, false);
+    assert.equal((await signIn(server, "asha@example.com", "pass-word")).ok, false);
     await shot(page, "console-account");
     await page.click("button:text('Enable the account')");
     await page.waitForSelector("text=The account is enabled.");
-    assert.ok((await signIn(server, "asha@example.com", "pw")).ok);
+    assert.ok((await signIn(server, "asha@example.com", "pass-word")).ok);
   });
 
   it("draws a tournament's bracket with its refused reports", async () => {
