@@ -4,11 +4,13 @@
 include(GNUInstallDirs)
 set(WICKSPIN_INSTALL_DATADIR "${CMAKE_INSTALL_DATADIR}/wickspin")
 set(WICKSPIN_INSTALL_ASSETDIR "${WICKSPIN_INSTALL_DATADIR}/assets")
-file(RELATIVE_PATH WICKSPIN_ASSETS_FROM_BINDIR "${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}"
+# The game goes where Debian keeps games (/usr/games), beside the folder of the other programs.
+set(WICKSPIN_INSTALL_GAMESDIR "games")
+file(RELATIVE_PATH WICKSPIN_ASSETS_FROM_BINDIR "${CMAKE_INSTALL_PREFIX}/${WICKSPIN_INSTALL_GAMESDIR}"
   "${CMAKE_INSTALL_PREFIX}/${WICKSPIN_INSTALL_ASSETDIR}")
 # The client's window module (client/app), found the same way from the executable's folder.
 set(WICKSPIN_INSTALL_MODULEDIR "${CMAKE_INSTALL_LIBDIR}/wickspin")
-file(RELATIVE_PATH WICKSPIN_WINDOW_MODULE_FROM_BINDIR "${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}"
+file(RELATIVE_PATH WICKSPIN_WINDOW_MODULE_FROM_BINDIR "${CMAKE_INSTALL_PREFIX}/${WICKSPIN_INSTALL_GAMESDIR}"
   "${CMAKE_INSTALL_PREFIX}/${WICKSPIN_INSTALL_MODULEDIR}")
 # The server's config: /etc/wickspin for a system install (prefix /usr, as the Debian packages are
 # built), else etc/wickspin under the prefix, so an install into a private folder needs no root.

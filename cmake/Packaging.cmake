@@ -23,18 +23,19 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_DEBIAN_CLIENT_PACKAGE_NAME wickspin)
-set(CPACK_COMPONENT_CLIENT_DESCRIPTION "Wickspin: one-over cricket decided by a spinning wheel
-The game client: a window (SDL2) and a headless mode for scripts and bots, playing against the
-computer or online through wickspin-server.")
+set(CPACK_COMPONENT_CLIENT_DESCRIPTION "one-over cricket decided by a spinning wheel
+The game client: a window (SDL2) and a headless mode for scripts and bots,
+playing against the computer or online through wickspin-server.")
 # The window's text is drawn in DejaVu Sans; the social login opens pages with xdg-open.
 set(CPACK_DEBIAN_CLIENT_PACKAGE_DEPENDS "fonts-dejavu-core")
 set(CPACK_DEBIAN_CLIENT_PACKAGE_RECOMMENDS "xdg-utils")
 
 set(CPACK_DEBIAN_SERVER_PACKAGE_NAME wickspin-server)
 set(CPACK_DEBIAN_SERVER_PACKAGE_SECTION net)
-set(CPACK_COMPONENT_SERVER_DESCRIPTION "Wickspin server: the realtime relay and the game backend
-Runs the relay the game clients meet in and the backend of accounts, wallets and tournaments, on
-SQLite in /var/lib/wickspin or on PostgreSQL, as the systemd service wickspin-server.")
+set(CPACK_COMPONENT_SERVER_DESCRIPTION "realtime relay and game backend of Wickspin
+Runs the relay the game clients meet in and the backend of accounts, wallets
+and tournaments, on SQLite in /var/lib/wickspin or on PostgreSQL, as the
+systemd service wickspin-server, with an operator console in the browser.")
 # adduser makes the service's system user in postinst.
 set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "adduser")
 set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA

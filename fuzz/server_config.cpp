@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "server/api/api_settings.h"
+#include "server/common/config_shape.h"
 #include "server/common/listen_address.h"
 #include "server/relay/relay_settings.h"
 
@@ -30,6 +31,7 @@ void read_everything(std::string_view text) {
     } catch (const toml::parse_error&) {
         return;
     }
+    server::check_config_shape(file);
     const auto config = server::server_config_from(std::move(file));
     const toml::node_view<const toml::node> server_table = config.file["server"];
     check_integer(server_table, "threads", config.threads);

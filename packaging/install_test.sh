@@ -20,7 +20,7 @@ DESTDIR=$stage cmake --install "$build" --prefix "$prefix" >"$scratch/install.lo
 echo "installed into $stage$prefix ($(du -sh "$stage" | cut -f1))"
 
 if [[ $client == ON ]]; then
-  check_installed_client "$stage$prefix/bin/wickspin"
+  check_installed_client "$stage$prefix/games/wickspin"
   [ -f "$stage$prefix/share/wickspin/client.toml" ] || installed_fail "no client.toml template installed"
 fi
 if [[ $server == ON ]]; then

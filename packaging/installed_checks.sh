@@ -61,8 +61,9 @@ check_installed_server() {
   "$bin" --help | grep -q '127.0.0.1:8080' || installed_fail "wickspin-server --help shows no default api address" || return 1
   if ldd "$bin" | grep -i sdl; then installed_fail "wickspin-server links SDL" || return 1; fi
   echo "ok: wickspin-server links no SDL"
-  # The shipped config, with the data folder moved to the scratch folder (it names the service's).
-  "$bin" --config "$config" --data "$scratch/config-check" admin tournaments list >"$scratch/config-check.log" 2>&1 ||
+  # The shipped config, as the server reads and checks it (it names the service's data folder, which
+  # check-config does not open).
+  "$bin" --config "$config" check-config >"$scratch/config-check.log" 2>&1 ||
     installed_fail "the installed config was refused: $(cat "$scratch/config-check.log")" || return 1
   echo "ok: $config accepted"
 

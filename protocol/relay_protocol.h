@@ -102,13 +102,15 @@ enum class RelayError {
     cluster_unavailable, // the relay cannot reach the cluster's room directory just now; try again
     stakes_unavailable,  // a match could not start: the stakes of its signed-in players could not all be taken
     server_stopping,     // the relay is stopping: it starts no new room or match
+    removed_by_operator, // an operator took the player out of its room; the message says why; the connection is closed
 };
 
-inline constexpr std::array<std::string_view, 21> relay_error_names{
-    "bad_frame",           "unknown_op",         "bad_field",       "out_of_order", "version_mismatch", "wrong_app",
-    "user_refused",        "not_in_room",        "already_in_room", "no_room",      "name_in_use",      "room_not_found",
-    "room_full",           "room_closed",        "too_many_errors", "rate_limited", "buffer_full",      "bad_ticket",
-    "cluster_unavailable", "stakes_unavailable", "server_stopping",
+inline constexpr std::array<std::string_view, 22> relay_error_names{
+    "bad_frame",       "unknown_op",          "bad_field",   "out_of_order",        "version_mismatch",
+    "wrong_app",       "user_refused",        "not_in_room", "already_in_room",     "no_room",
+    "name_in_use",     "room_not_found",      "room_full",   "room_closed",         "too_many_errors",
+    "rate_limited",    "buffer_full",         "bad_ticket",  "cluster_unavailable", "stakes_unavailable",
+    "server_stopping", "removed_by_operator",
 };
 
 constexpr std::string_view error_name(RelayError error) { return relay_error_names[static_cast<std::size_t>(error)]; }

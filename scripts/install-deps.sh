@@ -17,12 +17,17 @@ packages=(
   nlohmann-json3-dev libspdlog-dev libcli11-dev libtomlplusplus-dev libsodium-dev libssl-dev
   # servers
   libboost1.81-dev libsqlite3-dev libpqxx-dev postgresql libhiredis-dev redis-server
+  # readiness and reloads told to systemd (sd_notify)
+  libsystemd-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth wrk nginx-light procps hyperfine
   # the relay benchmark's peer (bench/peer, npm ci there): Node.js 20 or later, with its npm
   nodejs
-  # the browser build (cmake --preset web) and its tests in a real headless browser
+  # the browser build (cmake --preset web) and its tests in a real headless browser (the operator
+  # console's browser test, server/console/tests, drives the same chromium)
   emscripten chromium
+  # Debian's checks of the packages scripts/package.sh builds
+  lintian
   # asset generation
   sox espeak-ng
 )

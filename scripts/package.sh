@@ -36,17 +36,33 @@ dpkg-deb -I "$server_deb" postinst | grep -q 'adduser --system' || fail "the ser
 dpkg-deb -I "$server_deb" conffiles | grep -qx '/etc/wickspin/server.toml' || fail "the server config is no conffile"
 dpkg-deb -c "$server_deb" | grep -q './usr/lib/systemd/system/wickspin-server.service' || fail "no systemd unit"
 if dpkg-deb -c "$server_deb" | grep -q 'assets'; then fail "the server package holds the client's assets"; fi
-echo "ok: control data"
+# Listed once each: grep -q on the pipe would end dpkg-deb early, which pipefail takes for a failure.
+server_files=$(dpkg-deb -c "$server_deb")
+client_files=$(dpkg-deb -c "$client_deb")
+for file in ./usr/share/doc/wickspin-server/copyright ./usr/share/doc/wickspin-server/changelog.gz \
+  ./usr/share/man/man8/wickspin-server.8.gz; do
+  grep -q " $file\$" <<<"$server_files" || fail "the server package has no $file"
+done
+for file in ./usr/share/doc/wickspin/copyright ./usr/share/doc/wickspin/changelog.gz ./usr/share/man/man6/wickspin.6.gz \
+  ./usr/share/applications/wickspin.desktop ./usr/share/icons/hicolor/scalable/apps/wickspin.svg; do
+  grep -q " $file\$" <<<"$client_files" || fail "the game's package has no $file"
+done
+echo "ok: control data, copyright files, changelogs, manual pages, the desktop entry and its icon"
+# Debian's own checks of a package; an error fails the build of the packages.
+lintian --fail-on error "$client_deb" "$server_deb" ||
+  fail "lintian found errors"
+echo "ok: lintian finds no error"
 
 for deb in "$client_deb" "$server_deb"; do dpkg-deb -x "$deb" "$scratch/root"; done
 if command -v systemd-analyze >/dev/null; then
   # The unit names /usr/bin/wickspin-server, which is in the scratch root only: check the syntax alone.
   sed "s|/usr/bin/wickspin-server|$scratch/root/usr/bin/wickspin-server|" \
     "$scratch/root/usr/lib/systemd/system/wickspin-server.service" >"$scratch/wickspin-server.service"
-  systemd-analyze verify "$scratch/wickspin-server.service" || fail "systemd-analyze refused the unit"
+  # The unit's Documentation= names the manual page the package holds.
+  MANPATH="$scratch/root/usr/share/man" systemd-analyze verify "$scratch/wickspin-server.service" || fail "systemd-analyze refused the unit"
   echo "ok: systemd-analyze verify of the unit"
 fi
-check_installed_client "$scratch/root/usr/bin/wickspin"
+check_installed_client "$scratch/root/usr/games/wickspin"
 check_installed_server "$scratch/root/usr/bin/wickspin-server" "$scratch/root/etc/wickspin/server.toml"
 
 echo

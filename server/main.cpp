@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -24,9 +22,15 @@
 #include "server/common/descriptor_plan.h"
 #include "server/common/graceful_stop.h"
 #include "server/common/listen_address.h"
+#include "server/common/ready_file.h"
 #include "server/common/server_config.h"
+#include "server/common/service_log.h"
+#include "server/common/service_manager.h"
 #include "server/common/usable_cores.h"
+#include "server/config_reload.h"
+#include "server/console/console_role.h"
 #include "server/relay/relay_role.h"
+#include "server/role_settings.h"
 
 namespace {
 
@@ -78,33 +82,51 @@ int main(int argc, char** argv) {
     app.fallthrough();
     auto* relay_only = app.add_subcommand("relay", "run the relay only");
     auto* api_only = app.add_subcommand("api", "run the api only");
+    auto* check_config = app.add_subcommand("check-config", "read and check the config, then exit (0: good, 2: refused)");
     auto* admin = app.add_subcommand("admin", "operator commands (admin help lists them)");
     app.require_subcommand(0, 1);
     const int admin_start = admin_words_start(argc, argv, app);
     const std::vector<std::string> admin_args(argv + admin_start, argv + argc);
     CLI11_PARSE(app, admin_start, argv);
 
+    // The command line's settings win over the file's, at start and at every reload.
+    const auto read_config = [&] {
+        auto read = server::load_server_config(config_path);
+        if (relay_listen) read.relay_listen = *relay_listen;
+        if (public_url) {
+            if (!public_url->starts_with("ws://") && !public_url->starts_with("wss://")) {
+                throw std::runtime_error("--public-url must be the ws://HOST:PORT/PATH players reach this node at");
+            }
+            read.public_url = *public_url;
+        }
+        if (api_listen) read.api_listen = *api_listen;
+        if (data_dir) read.data_dir = *data_dir;
+        if (!social_provider.empty()) read.social_provider = social_provider;
+        if (!social_app_id.empty()) read.social_app_id = social_app_id;
+        if (!web_root.empty()) read.web_root = web_root;
+        return read;
+    };
     server::ServerConfig config;
     try {
-        config = server::load_server_config(config_path);
+        config = read_config();
+        if (check_config->parsed()) {
+            (void)server::read_role_settings(config, true, true);
+            std::cout << "config " << config_path.value_or("(none: the defaults)") << " is good\n";
+            return 0;
+        }
+        if (admin->parsed()) {
+            // An admin command logs to the terminal that runs it, never to the service's log file:
+            // run as root, it would leave a file there that the service could not open.
+            auto on_terminal = config;
+            on_terminal.log_file.clear();
+            server::start_logging(on_terminal);
+        } else {
+            server::start_logging(config);
+        }
     } catch (const std::exception& error) {
         std::cerr << error.what() << "\n";
         return 2;
     }
-    if (relay_listen) config.relay_listen = *relay_listen;
-    if (public_url) {
-        if (!public_url->starts_with("ws://") && !public_url->starts_with("wss://")) {
-            std::cerr << "--public-url must be the ws://HOST:PORT/PATH players reach this node at\n";
-            return 2;
-        }
-        config.public_url = *public_url;
-    }
-    if (api_listen) config.api_listen = *api_listen;
-    if (data_dir) config.data_dir = *data_dir;
-    if (!social_provider.empty()) config.social_provider = social_provider;
-    if (!social_app_id.empty()) config.social_app_id = social_app_id;
-    if (!web_root.empty()) config.web_root = web_root;
-    spdlog::set_level(spdlog::level::from_str(config.log_level));
 
     if (admin->parsed()) return api::run_admin(config, admin_args);
 
@@ -117,19 +139,14 @@ int main(int argc, char** argv) {
     const bool run_api = !relay_only->parsed();
     const bool run_relay = !api_only->parsed();
     boost::asio::io_context io;
+    // Caught from here on: a SIGHUP (a log rotation) must never end the server.
+    boost::asio::signal_set hangups(io, SIGHUP);
     std::vector<std::unique_ptr<server::Role>> roles;
     try {
-        std::optional<api::ApiSettings> api_settings;
-        std::optional<relay::RelaySettings> relay_settings;
+        auto [api_settings, relay_settings] = server::read_role_settings(config, run_api, run_relay);
         std::vector<server::ConnectionWish> wishes;
-        if (run_api) {
-            api_settings = api::read_api_settings(config);
-            wishes.push_back({"api", api_settings->max_connections, 1});
-        }
-        if (run_relay) {
-            relay_settings = relay::relay_settings_of(config);
-            wishes.push_back({"relay", relay_settings->max_connections, 3});
-        }
+        if (run_api) wishes.push_back({"api", api_settings->max_connections, 1});
+        if (run_relay) wishes.push_back({"relay", relay_settings->max_connections, 3});
         // Each role gets its own connection budget, and together they leave the reserve free: a
         // flood of one role meets its budget, never the other role's descriptors.
         const auto descriptors = server::raise_descriptor_limit();
@@ -138,6 +155,7 @@ int main(int argc, char** argv) {
         std::size_t next_budget = 0;
         // The api starts first, so that a relay beside it checks session tokens at its real port.
         std::optional<boost::asio::ip::tcp::endpoint> own_api;
+        api::ApiRole* api_role = nullptr;
         std::shared_ptr<api::RelayBeside> relay_for_page;
         if (run_api) {
             relay_for_page = api_settings->relay_beside;
@@ -149,7 +167,9 @@ int main(int argc, char** argv) {
             }
             spdlog::info("api event=connection_budget max_connections={} max_connections_per_address={}",
                          api_settings->max_connections, api_settings->max_connections_per_address);
-            roles.push_back(api::start_api(io, std::move(*api_settings)));
+            auto started = api::start_api(io, std::move(*api_settings));
+            api_role = started.get();
+            roles.push_back(std::move(started));
             own_api = roles.back()->local_endpoint();
         }
         if (run_relay) {
@@ -157,23 +177,35 @@ int main(int argc, char** argv) {
             spdlog::info("relay event=connection_budget max_connections={} max_connections_per_address={} descriptors={}",
                          relay_settings->max_connections, relay_settings->max_connections_per_address, descriptors);
             auto relay_role = relay::start_relay(io, config, std::move(*relay_settings), own_api);
+            // Beside the api, the relay's series show on the api's /metrics too: one scrape sees the node.
+            if (api_role) api_role->server().metrics().add_section(relay_role->metrics_section());
             const auto bound = relay_role->local_endpoint();
             std::cout << "relay listening on " << bound.address().to_string() << ":" << bound.port() << std::endl;
             // The page served beside it reaches this relay at the port it listens on, on the host the
             // page was loaded from (the page puts that host in).
             if (relay_for_page) relay_for_page->set("ws://{page_host}:" + std::to_string(bound.port()) + "/relay");
-            if (ready_file) {
-                // Written to a side name and renamed, so a reader never sees half a line.
-                const std::string partial = *ready_file + ".partial";
-                std::ofstream(partial) << bound.address().to_string() << ":" << bound.port() << "\n";
-                std::filesystem::rename(partial, *ready_file);
-            }
+            if (ready_file) server::write_ready_file(*ready_file, bound);
             roles.push_back(std::move(relay_role));
         }
+        // The operator console, on its own address, once the relay beside it listens. It stands before
+        // the relay in the roles, so that it stops after the relay's drain: an operator watches the
+        // node's last matches end from it.
+        if (api_role && api_role->server().settings().console.enabled) {
+            const auto own_relay = run_relay ? std::optional(roles.back()->local_endpoint()) : std::nullopt;
+            roles.insert(run_relay ? roles.end() - 1 : roles.end(), console::start_console(io, api_role->server(), own_relay));
+        }
     } catch (const std::exception& error) {
+        // Seen whatever the log level: a start that fails says why.
+        if (!spdlog::should_log(spdlog::level::err)) std::cerr << "cannot start: " << error.what() << "\n";
         spdlog::error("cannot start: {}", error.what());
         return 1;
     }
+
+    std::vector<server::Role*> running;
+    for (auto& role : roles) running.push_back(role.get());
+    server::ConfigReload reload(read_config, config, running, run_api, run_relay);
+    reload.on(hangups);
+    server::tell_ready();
 
     boost::asio::signal_set signals(io, SIGINT, SIGTERM);
     boost::asio::steady_timer grace(io);
@@ -191,6 +223,8 @@ int main(int argc, char** argv) {
                                                                                int signal) {
         if (error) return;
         spdlog::info("stopping on signal {}", signal);
+        server::tell_stopping();
+        hangups.cancel();
         stopping.stop();
         signals.async_wait(on_signal);
     };

@@ -7,6 +7,7 @@
 #include <spdlog/spdlog.h>
 
 #include "server/api/reset_pages.h"
+#include "server/common/event_counters.h"
 #include "server/common/outside_text.h"
 #include "server/common/terminal_text.h"
 #include "server/common/usable_cores.h"
@@ -176,6 +177,7 @@ ApiResponse AccountService::login(const Form& form, const CallContext& context) 
     const auto decision = sign_in_limits_.take_attempt(counted_as, address, now);
     if (!decision.allowed) {
         spdlog::warn("signin event=rate_limited limit={} address={}", decision.limit, context.client_address);
+        server::count_sign_in(server::SignInOutcome::limited);
         return sign_in_limited(decision.retry_after_ms);
     }
     AttemptSlot slot(sign_in_limits_, counted_as, address, decision);
@@ -189,12 +191,14 @@ ApiResponse AccountService::login(const Form& form, const CallContext& context) 
     if (!matches) {
         slot.failed();
         spdlog::info("signin event=refused address={}", context.client_address);
+        server::count_sign_in(server::SignInOutcome::failed);
         return json_response(Json{{"status", "0"}, {"message", "Invalid email or password"}});
     }
     // The device that typed the password signs in again by its device token, never by a kept password.
     const auto tokens = sessions_.issue(account->id, true);
     slot.signed_in();
     spdlog::info("signin event=ok account={}", account->id);
+    server::count_sign_in(server::SignInOutcome::ok);
     return signed_in(*account, tokens, "Login successful");
 }
 
@@ -414,6 +418,12 @@ ApiResponse AccountService::apply_reset(const std::string& secret, const std::st
         break;
     }
     return link_gone(store::ResetState::unknown_or_used);
+}
+
+int AccountService::lift_lockout(const std::string& email) {
+    const auto counted_as = limit_key(email_key(email));
+    const auto now = clock_.now_ms();
+    return sign_in_limits_.lift_lockout(counted_as, now) + resets_.lift(counted_as, now);
 }
 
 ApiResponse AccountService::session_owner(const CallContext& context) {

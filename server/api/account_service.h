@@ -58,6 +58,9 @@ public:
     ApiResponse logout(const Form& form, const CallContext& context);
     // Ends every session and device of the caller's account.
     ApiResponse logout_everywhere(const CallContext& context);
+    // An operator lifts the lock-outs on the account of `email`: its sign-in failures and its reset
+    // requests from every address are forgotten. Answers how many counts were cleared.
+    int lift_lockout(const std::string& email);
     // Who a session token belongs to: lets other services (the relay) check a player's token.
     ApiResponse session_owner(const CallContext& context);
 

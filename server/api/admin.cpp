@@ -1,4 +1,6 @@
 // `wickspin-server admin ...`: operator commands that work on the backend's storage directly.
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <iostream>
 #include <optional>
@@ -13,6 +15,8 @@
 #include "server/api/api_settings.h"
 #include "server/api/call_context.h"
 #include "server/api/clock.h"
+#include "server/api/database_admin.h"
+#include "server/api/operator_admin.h"
 #include "server/api/tournament_admin.h"
 #include "server/api/utc_time.h"
 #include "server/common/terminal_text.h"
@@ -46,7 +50,16 @@ constexpr const char* help_text = R"(usage: wickspin-server [--config FILE] admi
   tournaments void ID EDITION        annul an unfinished edition: its results no longer count and its
                                      players may join the next one
   tournaments decide MATCH WINNER    record the result of a match that has none (WINNER 1: the computer)
+  operators add NAME                 add an operator of the console ([console] in the config); the
+                                     password is read from the terminal or one line of stdin
+  operators list                     the operators' names
+  db status                          the database's schema version beside this build's
+  db migrate                         apply the migrations this build has and the database lacks
+  db backup FILE                     copy the SQLite database to the new FILE while the server runs
+                                     (PostgreSQL: pg_dump)
   help                               this text
+
+Every command opens only a database that is there: the server makes it at its first start.
 )";
 
 int usage(std::ostream& out, int code) {
@@ -186,12 +199,21 @@ int wallet_command(store::Store& store, const std::vector<std::string>& args) {
 
 int run_admin(const server::ServerConfig& config, const std::vector<std::string>& args) {
     if (args.empty() || args[0] == "help" || args[0] == "--help") return usage(std::cout, args.empty() ? 2 : 0);
-    if (args[0] != "accounts" && args[0] != "wallet" && args[0] != "tournaments") return usage(std::cerr, 2);
+    constexpr std::array commands{"accounts", "wallet", "tournaments", "operators", "db"};
+    if (std::find(commands.begin(), commands.end(), args[0]) == commands.end()) return usage(std::cerr, 2);
     try {
         const auto settings = read_api_settings(config);
-        const auto store = store::open_store({settings.database_url, settings.sqlite_path(), 1});
+        if (args[0] == "db") {
+            if (const auto code = database_command(settings, args)) return *code;
+            return usage(std::cerr, 2);
+        }
+        const auto store = store::open_store({settings.database_url, settings.sqlite_path(), 1}, store::existing_database);
         if (args[0] == "accounts") return accounts_command(*store, args);
         if (args[0] == "wallet") return wallet_command(*store, args);
+        if (args[0] == "operators") {
+            if (const auto code = operators_command(*store, settings, args)) return *code;
+            return usage(std::cerr, 2);
+        }
         if (const auto code = tournaments_command(*store, settings, args)) return *code;
         return usage(std::cerr, 2);
     } catch (const std::exception& error) {

@@ -21,6 +21,10 @@ struct ApiRequest {
     std::string origin;        // the Origin header a browser sends, or empty
     bool accepts_gzip = false; // Accept-Encoding names gzip
     std::string if_none_match; // the entity tag a cache holds
+    // For the operator console, which signs in with a cookie and refuses cross-site forms.
+    std::string cookie;     // the Cookie header
+    std::string host;       // the Host header
+    std::string fetch_site; // Sec-Fetch-Site ("same-origin", "cross-site", ...); empty when none
 };
 
 struct ApiResponse {
@@ -28,7 +32,7 @@ struct ApiResponse {
     std::string content_type = "application/json";
     std::string body;
     std::optional<unsigned> retry_after_s;                      // set with 429, and with the 503 of a database away
-    std::vector<std::pair<std::string, std::string>> headers{}; // more headers, in order
+    std::vector<std::pair<std::string, std::string>> headers{}; // more headers, in order (Set-Cookie, Location, ...)
     std::string cache_control = "no-store";
 };
 

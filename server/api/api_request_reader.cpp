@@ -71,6 +71,13 @@ ApiRequest read_api_request(http::request<http::string_body>&& message, const st
     }
     if (const auto tag = message.find(http::field::if_none_match); tag != message.end())
         request.if_none_match = std::string(tag->value());
+    const auto header = [&message](auto field) {
+        const auto found = message.find(field);
+        return found == message.end() ? std::string() : std::string(found->value());
+    };
+    request.cookie = header(http::field::cookie);
+    request.host = header(http::field::host);
+    request.fetch_site = header("Sec-Fetch-Site");
     request.client_address = client_address(message, peer, proxies);
     request.body = std::move(message.body());
     return request;

@@ -13,6 +13,7 @@
 #include "server/api/provider_token_verifier.h"
 #include "server/common/listen_address.h"
 #include "server/common/private_files.h"
+#include "server/common/ready_file.h"
 #include "server/common/terminal_text.h"
 #include "server/common/usable_cores.h"
 #include "server/store/open_store.h"
@@ -21,9 +22,12 @@ namespace wickspin::api {
 
 namespace {
 std::unique_ptr<store::Store> open_configured_store(const ApiSettings& settings) {
-    server::make_private_folder(settings.data_dir); // the outbox lives there with either engine
+    // The outbox lives there with either engine; the SQLite store makes its own file's folder.
+    const bool sqlite_folder = settings.database_url.empty() && settings.sqlite_path().parent_path() == settings.data_dir;
+    if (!sqlite_folder) server::make_private_folder(settings.data_dir);
     store::StoreLocation location{settings.database_url, settings.sqlite_path(), settings.db_connections};
-    return store::open_store(location);
+    return store::open_store(location,
+                             {settings.migrate_at_start ? store::SchemaUse::migrate : store::SchemaUse::require_current, true});
 }
 
 // Trusted proxies carry many callers, and the exempt addresses (the relay beside the api) many
@@ -125,8 +129,9 @@ ApiServer::ApiServer(boost::asio::io_context& io, ApiSettings settings, ApiDepen
     router_.serve_web(web_.get(), settings_.web_origins);
     SessionLimits limits{settings_.max_body_bytes, std::chrono::milliseconds(settings_.idle_timeout_ms),
                          std::make_shared<TrustedProxies>(settings_.trusted_proxies)};
+    connection_budget_ = make_connection_budget(settings_);
     listener_ = std::make_shared<HttpListener>(io, connections_, server::parse_listen_address(settings_.listen), router_, limits,
-                                               make_connection_budget(settings_));
+                                               connection_budget_);
     // Links in mails name the port bound, not the 0 of a listen address that asked for any.
     if (settings_.public_url.empty()) {
         const auto host = listener_->local_endpoint().address();
@@ -140,12 +145,7 @@ ApiServer::ApiServer(boost::asio::io_context& io, ApiSettings settings, ApiDepen
         spdlog::warn("api event=relay_stake_disabled reason=\"no service key: set WICKSPIN_SERVICE_KEY or [api] "
                      "service_key, the same for the relay\"");
     }
-    if (!settings_.port_file.empty()) {
-        const auto partial = settings_.port_file.string() + ".partial";
-        // HOST:PORT, the format of the relay's --ready-file.
-        std::ofstream(partial) << listener_->local_endpoint().address().to_string() << ":" << listener_->port() << "\n";
-        std::filesystem::rename(partial, settings_.port_file); // readers never see a half-written file
-    }
+    if (!settings_.port_file.empty()) server::write_ready_file(settings_.port_file, listener_->local_endpoint());
 }
 
 ApiServer::~ApiServer() {
@@ -160,6 +160,11 @@ ApiServer::~ApiServer() {
 }
 
 void ApiServer::stop() { listener_->stop(); }
+
+void ApiServer::reload(const ApiSettings& settings) {
+    sign_in_limits_->set_limits(settings.sign_in_limits());
+    connection_budget_->set_max_per_address(settings.max_connections_per_address);
+}
 
 void ApiServer::drain(std::function<void()> done) {
     constexpr std::chrono::seconds longest_wait{30};

@@ -45,10 +45,19 @@ public:
     unsigned short port() const { return listener_->port(); }
     const boost::asio::ip::tcp::endpoint& local_endpoint() const { return listener_->local_endpoint(); }
     store::Store& store() { return *store_; }
+    // What the operator console beside the backend works with.
+    const ApiSettings& settings() const { return settings_; }
+    const Clock& clock() const { return *clock_; }
+    AccountService& accounts() { return accounts_; }
+    boost::asio::thread_pool& workers() { return workers_; }
+    IoPool& connections() { return connections_; }
     // Where other parts of the node add what /healthz checks and what /metrics shows.
     HealthChecks& health_checks() { return health_; }
     Metrics& metrics() { return router_.metrics(); }
     void stop();
+    // The limits `settings` (read again on SIGHUP) may change while it runs: the sign-in limits and
+    // the per-address connection limit.
+    void reload(const ApiSettings& settings);
     // Stops accepting and answers the requests it holds before closing their connections (30 s at
     // most); `done` is called once then, on the io_context.
     void drain(std::function<void()> done);
@@ -73,6 +82,7 @@ private:
     std::unique_ptr<WebFiles> web_;
     Router router_;
     IoPool connections_;
+    std::shared_ptr<server::ConnectionBudget> connection_budget_;
     std::shared_ptr<HttpListener> listener_;
     // Last, so it stops first: its thread calls into tournaments_.
     std::unique_ptr<store::ChangeNotices> tournament_changes_;

@@ -8,39 +8,46 @@
 #include "server/api/cors.h"
 #include "server/api/provider_token_verifier.h"
 #include "server/api/trusted_proxies.h"
+#include "server/common/config_error.h"
 #include "server/common/config_number.h"
+#include "server/common/listen_address.h"
 #include "server/common/node_name.h"
 
 namespace wickspin::api {
 
 namespace {
 
-template <class T> void read(const toml::node_view<const toml::node>& table, const char* key, T& target) {
+template <class T>
+void read(const toml::node_view<const toml::node>& table, const char* key, T& target, const char* table_name = "api") {
     const auto node = table[key];
     if (!node) return;
     if constexpr (std::is_same_v<T, std::vector<std::string>>) {
         const auto* array = node.as_array();
-        if (!array) throw std::runtime_error(std::string("[api] ") + key + " must be a list of texts");
+        if (!array) server::refuse_setting(table_name, key, "a list of texts");
         target.clear();
         for (const auto& element : *array) {
             const auto value = element.value<std::string>();
-            if (!value) throw std::runtime_error(std::string("[api] ") + key + " must be a list of texts");
+            if (!value) server::refuse_setting(table_name, key, "a list of texts");
             target.push_back(*value);
         }
     } else if constexpr (std::is_same_v<T, std::string>) {
         const auto value = node.value<std::string>();
-        if (!value) throw std::runtime_error(std::string("[api] ") + key + " must be text");
+        if (!value) server::refuse_setting(table_name, key, "text");
         target = *value;
     } else if constexpr (std::is_same_v<T, std::filesystem::path>) {
         const auto value = node.value<std::string>();
-        if (!value) throw std::runtime_error(std::string("[api] ") + key + " must be text");
+        if (!value) server::refuse_setting(table_name, key, "text");
+        target = *value;
+    } else if constexpr (std::is_same_v<T, bool>) {
+        const auto value = node.value<bool>();
+        if (!value) server::refuse_setting(table_name, key, "true or false");
         target = *value;
     } else {
         // No more than the setting can hold, so the number taken is the number written.
         const auto value = server::whole_number(node.node());
         constexpr auto most = std::numeric_limits<T>::max();
         if (!value || *value < 0 || static_cast<std::uint64_t>(*value) > static_cast<std::uint64_t>(most)) {
-            throw std::runtime_error(std::string("[api] ") + key + " must be a whole number from 0 to " + std::to_string(most));
+            server::refuse_setting(table_name, key, "a whole number from 0 to " + std::to_string(most));
         }
         target = static_cast<T>(*value);
     }
@@ -52,10 +59,26 @@ void read_between(const toml::node_view<const toml::node>& table, const char* ke
     if (!node) return;
     const auto value = server::whole_number(node.node());
     if (!value || *value < low || *value > high) {
-        throw std::runtime_error(std::string("[api] ") + key + " must be a whole number from " + std::to_string(low) + " to " +
-                                 std::to_string(high));
+        server::refuse_setting("api", key, "a whole number from " + std::to_string(low) + " to " + std::to_string(high));
     }
     target = static_cast<int>(*value);
+}
+
+void read_console(const toml::node_view<const toml::node>& table, ConsoleSettings& console) {
+    read(table, "enabled", console.enabled, "console");
+    read(table, "listen", console.listen, "console");
+    try {
+        (void)server::parse_listen_address(console.listen);
+    } catch (const std::invalid_argument&) {
+        server::refuse_setting("console", "listen", "HOST:PORT, an IP address and a port (127.0.0.1:8090)");
+    }
+    read(table, "relays", console.relays, "console");
+    for (const auto& relay : console.relays) {
+        if (!relay.starts_with("http://")) server::refuse_setting("console", "relays", "a list of http://HOST:PORT addresses");
+    }
+    read(table, "session_ttl_ms", console.session_ttl_ms, "console");
+    read(table, "port_file", console.port_file, "console");
+    if (console.session_ttl_ms < 1) server::refuse_setting("console", "session_ttl_ms", "milliseconds, at least 1");
 }
 
 } // namespace
@@ -67,6 +90,7 @@ ApiSettings read_api_settings(const server::ServerConfig& config) {
     const toml::node_view<const toml::node> api = config.file["api"];
     read(api, "database_url", settings.database_url);
     read(api, "sqlite_file", settings.sqlite_file);
+    read(api, "migrate_at_start", settings.migrate_at_start);
     read(api, "db_connections", settings.db_connections);
     read(api, "workers", settings.workers);
     read(api, "io_threads", settings.io_threads);
@@ -83,7 +107,7 @@ ApiSettings read_api_settings(const server::ServerConfig& config) {
     try {
         TrustedProxies checked(settings.trusted_proxies);
     } catch (const std::invalid_argument& error) {
-        throw std::runtime_error(std::string("[api] trusted_proxies: ") + error.what());
+        server::refuse_setting("api", "trusted_proxies", std::string("a list of addresses or networks (") + error.what() + ")");
     }
     read(api, "max_connections", settings.max_connections);
     read(api, "max_connections_per_address", settings.max_connections_per_address);
@@ -91,13 +115,14 @@ ApiSettings read_api_settings(const server::ServerConfig& config) {
     try {
         TrustedProxies checked(settings.connection_limit_exempt);
     } catch (const std::invalid_argument& error) {
-        throw std::runtime_error(std::string("[api] connection_limit_exempt: ") + error.what());
+        server::refuse_setting("api", "connection_limit_exempt",
+                               std::string("a list of addresses or networks (") + error.what() + ")");
     }
     read(api, "argon2_opslimit", settings.argon2_opslimit);
     std::size_t memlimit_kib = settings.argon2_memlimit_bytes / 1024;
     read(api, "argon2_memlimit_kib", memlimit_kib);
     if (memlimit_kib > std::numeric_limits<std::size_t>::max() / 1024) {
-        throw std::runtime_error("[api] argon2_memlimit_kib is larger than this machine can address");
+        server::refuse_setting("api", "argon2_memlimit_kib", "no more KiB than this machine can address");
     }
     settings.argon2_memlimit_bytes = memlimit_kib * 1024;
     read(api, "starting_wallet", settings.starting_wallet);
@@ -159,7 +184,7 @@ ApiSettings read_api_settings(const server::ServerConfig& config) {
             throw std::runtime_error("[api] web_origins: \"" + origin +
                                      "\" is not an origin (http(s)://HOST or http(s)://HOST:PORT)");
     }
-    if (settings.db_connections == 0) throw std::runtime_error("[api] db_connections must be at least 1");
+    if (settings.db_connections == 0) server::refuse_setting("api", "db_connections", "a whole number, at least 1");
     // A limit of 0 would refuse every sign-in (sign-up, reset...), the owner's too; a pool of 0
     // threads would answer nothing.
     for (const auto& [key, value] :
@@ -174,20 +199,21 @@ ApiSettings read_api_settings(const server::ServerConfig& config) {
           std::pair{"outside_failures_to_open", settings.outside_failures_to_open},
           std::pair{"outside_workers", static_cast<int>(std::min<std::size_t>(settings.outside_workers, 1))},
           std::pair{"outside_calls", static_cast<int>(std::min<std::size_t>(settings.outside_calls, 1))}}) {
-        if (value < 1) throw std::runtime_error(std::string("[api] ") + key + " must be at least 1");
+        if (value < 1) server::refuse_setting("api", key, "a whole number, at least 1");
     }
     if (settings.outside_calls < settings.outside_workers) {
-        throw std::runtime_error("[api] outside_calls must be at least outside_workers");
+        server::refuse_setting("api", "outside_calls", "a whole number, at least outside_workers");
     }
     if (settings.hash_workers && settings.hash_queue && settings.hash_queue < settings.hash_workers) {
-        throw std::runtime_error("[api] hash_queue must be at least hash_workers");
+        server::refuse_setting("api", "hash_queue", "a whole number, at least hash_workers");
     }
     for (const auto& [key, value] :
          {std::pair{"signin_failure_window_ms", settings.signin_failure_window_ms},
           std::pair{"reset_window_ms", settings.reset_window_ms}, std::pair{"signup_window_ms", settings.signup_window_ms},
           std::pair{"outside_timeout_ms", settings.outside_timeout_ms}}) {
-        if (value < 1) throw std::runtime_error(std::string("[api] ") + key + " must be at least 1");
+        if (value < 1) server::refuse_setting("api", key, "milliseconds, at least 1");
     }
+    read_console(config.file["console"], settings.console);
     return settings;
 }
 

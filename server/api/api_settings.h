@@ -15,6 +15,18 @@
 
 namespace wickspin::api {
 
+// The operator console ([console] of the server config): a site of its own for operators, on an
+// address of its own, off unless enabled.
+struct ConsoleSettings {
+    bool enabled = false;
+    std::string listen = "127.0.0.1:8090";
+    // Relay nodes whose rooms the console shows (http://HOST:PORT, the relay's own port); the relay
+    // of this process, when it runs one, is added at start.
+    std::vector<std::string> relays;
+    std::int64_t session_ttl_ms = 8LL * 3600 * 1000;
+    std::filesystem::path port_file; // when set, HOST:PORT is written there once listening (as [api] port_file)
+};
+
 // The address of the relay beside the api in one process, as the page's players reach it: known
 // only once that relay listens, after the api started (main sets it). Safe between threads.
 class RelayBeside {
@@ -39,6 +51,9 @@ struct ApiSettings {
     std::filesystem::path data_dir = "data";
     std::string database_url; // postgresql://...; empty: SQLite in data_dir
     std::string sqlite_file = "wickspin.db";
+    // Pending migrations are applied at start; off, a database behind this build stops the start
+    // (the operator runs `admin db migrate` first).
+    bool migrate_at_start = true;
     std::size_t db_connections = 4;
     std::size_t io_threads = 0; // threads for HTTP connections; 0: one per core
     std::size_t workers = 0;    // threads for blocking work (database, the sign-in's argon2id); 0: one per core
@@ -134,6 +149,7 @@ struct ApiSettings {
     // This node's name in /metrics and the log, telling apart api nodes on one database;
     // WICKSPIN_NODE_NAME wins; empty: the host name.
     std::string node_name;
+    ConsoleSettings console;
 
     std::filesystem::path sqlite_path() const { return data_dir / sqlite_file; }
     std::filesystem::path outbox() const { return outbox_dir.empty() ? data_dir / "outbox" : outbox_dir; }
@@ -153,7 +169,7 @@ struct ApiSettings {
 // pointed at a loopback provider with no application of its own; its secret is a setting as any.
 inline constexpr const char* kStandInAppId = "wickspin-local";
 
-// Reads [api] of `config` over the defaults; throws std::runtime_error for a value of the wrong kind.
+// Reads [api] of `config` over the defaults; throws server::SettingError for a bad value.
 ApiSettings read_api_settings(const server::ServerConfig& config);
 
 } // namespace wickspin::api

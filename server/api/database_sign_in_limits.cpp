@@ -21,23 +21,48 @@ KeyCount count_of(const store::CountWindow& window, std::int64_t now_ms) {
 
 } // namespace
 
+SignInLimitSettings DatabaseSignInLimits::limits() const {
+    std::lock_guard lock(mutex_);
+    return limits_;
+}
+
+void DatabaseSignInLimits::set_limits(const SignInLimitSettings& limits) {
+    std::lock_guard lock(mutex_);
+    const auto window_ms = limits_.window_ms;
+    limits_ = limits;
+    limits_.window_ms = window_ms;
+}
+
+int DatabaseSignInLimits::lift_lockout(const std::string& account, std::int64_t now_ms) {
+    int lifted = 0;
+    store_.change_count_windows({"signin account " + account}, now_ms, [&lifted](std::vector<store::CountWindow>& windows) {
+        // The failures go; attempts still being checked stay counted, as a sign-in forgives.
+        if (windows[0].events > windows[0].pending) ++lifted;
+        windows[0].events = windows[0].pending;
+    });
+    // Pair keys are "signin pair ADDRESS ACCOUNT", and address groups hold no space.
+    return lifted + store_.forget_count_windows("signin pair ", " " + account);
+}
+
 AttemptDecision DatabaseSignInLimits::take_attempt(const std::string& account, const std::string& address, std::int64_t now_ms) {
     AttemptDecision decision;
+    const auto limits_now = limits();
     store_.change_count_windows(keys_of(account, address), now_ms, [&](std::vector<store::CountWindow>& windows) {
         // While this attempt waited for the rows, an attempt read later (on another node, say) may
         // have opened a window that starts after this one's time: it is the window in force, so the
         // attempt is judged and counted at its start rather than opening another over it.
         auto at = now_ms;
         for (const auto& window : windows) {
-            if (window.events > 0 && window.start_ms > at && window.start_ms <= now_ms + limits_.window_ms) at = window.start_ms;
+            if (window.events > 0 && window.start_ms > at && window.start_ms <= now_ms + limits_now.window_ms)
+                at = window.start_ms;
         }
-        decision = judge_attempt(limits_, count_of(windows[0], at), count_of(windows[1], at), count_of(windows[2], at));
+        decision = judge_attempt(limits_now, count_of(windows[0], at), count_of(windows[1], at), count_of(windows[2], at));
         decision.taken_ms = at;
         if (!decision.allowed) return;
         for (std::size_t i = 0; i < windows.size(); ++i) {
             if (i == 1 && !decision.on_address) continue;
             auto& window = windows[i];
-            if (!window.is_open(at)) window = {window.key, at, at + limits_.window_ms, 0, 0};
+            if (!window.is_open(at)) window = {window.key, at, at + limits_now.window_ms, 0, 0};
             ++window.events;
             ++window.pending;
         }

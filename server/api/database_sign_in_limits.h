@@ -1,5 +1,7 @@
 #pragma once
 
+#include <mutex>
+
 #include "server/api/sign_in_limits.h"
 #include "server/store/count_window_store.h"
 
@@ -20,13 +22,18 @@ public:
     void failed(const std::string& account, const std::string& address, const AttemptDecision& taken) override;
     void signed_in(const std::string& account, const std::string& address, const AttemptDecision& taken) override;
     void give_back(const std::string& account, const std::string& address, const AttemptDecision& taken) override;
+    void set_limits(const SignInLimitSettings& limits) override;
+    int lift_lockout(const std::string& account, std::int64_t now_ms) override;
 
 private:
     enum class Settle { keep_failure, take_back, forgive };
     // Settles the attempt `taken` on each key, the pair by `pair` and the others by `others`.
     void settle(const std::string& account, const std::string& address, const AttemptDecision& taken, Settle pair, Settle others);
 
+    SignInLimitSettings limits() const;
+
     store::CountWindowStore& store_;
+    mutable std::mutex mutex_;
     SignInLimitSettings limits_;
 };
 

@@ -1,8 +1,12 @@
 #include "server/api/http_listener.h"
 
+#include <system_error>
+
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
 #include <spdlog/spdlog.h>
+
+#include "server/common/listen_address.h"
 
 namespace wickspin::api {
 
@@ -26,13 +30,18 @@ const std::string& refusal_answer(server::ConnectionRefusal why) {
 } // namespace
 
 HttpListener::HttpListener(boost::asio::io_context& io, IoPool& connections, const boost::asio::ip::tcp::endpoint& endpoint,
-                           Router& router, SessionLimits limits, std::shared_ptr<server::ConnectionBudget> budget)
-    : connections_(connections), acceptor_(boost::asio::make_strand(io)), retry_timer_(acceptor_.get_executor()), router_(router),
-      limits_(std::move(limits)), budget_(std::move(budget)) {
-    acceptor_.open(endpoint.protocol());
-    acceptor_.set_option(boost::asio::socket_base::reuse_address(true));
-    acceptor_.bind(endpoint);
-    acceptor_.listen(boost::asio::socket_base::max_listen_connections);
+                           RequestHandler& handler, SessionLimits limits, std::shared_ptr<server::ConnectionBudget> budget)
+    : connections_(connections), acceptor_(boost::asio::make_strand(io)), retry_timer_(acceptor_.get_executor()),
+      handler_(handler), limits_(std::move(limits)), budget_(std::move(budget)) {
+    boost::system::error_code error;
+    acceptor_.open(endpoint.protocol(), error);
+    if (!error) acceptor_.set_option(boost::asio::socket_base::reuse_address(true), error);
+    if (!error) acceptor_.bind(endpoint, error);
+    if (!error) acceptor_.listen(boost::asio::socket_base::max_listen_connections, error);
+    if (error) {
+        // As the relay says it: the role and the address, so an operator knows which setting to change.
+        throw std::system_error(error, "api cannot listen on " + server::address_text(endpoint));
+    }
     endpoint_ = acceptor_.local_endpoint();
 }
 
@@ -74,7 +83,7 @@ void HttpListener::serve(boost::asio::ip::tcp::socket accepted) {
     const auto protocol = accepted.local_endpoint(ignored).protocol();
     boost::asio::ip::tcp::socket socket(connections_.next(), protocol, accepted.release(ignored));
     auto session = server::make_shared_holding<HttpSession>(std::move(std::get<server::ConnectionTicket>(admitted)),
-                                                            std::move(socket), router_, limits_);
+                                                            std::move(socket), handler_, limits_);
     {
         std::lock_guard lock(sessions_mutex_);
         std::erase_if(sessions_, [](const auto& weak) { return weak.expired(); });

@@ -25,8 +25,8 @@ namespace wickspin::api {
 class HttpListener : public std::enable_shared_from_this<HttpListener> {
 public:
     // Accepts on `io`; each connection then lives on one io_context of `connections`.
-    HttpListener(boost::asio::io_context& io, IoPool& connections, const boost::asio::ip::tcp::endpoint& endpoint, Router& router,
-                 SessionLimits limits, std::shared_ptr<server::ConnectionBudget> budget);
+    HttpListener(boost::asio::io_context& io, IoPool& connections, const boost::asio::ip::tcp::endpoint& endpoint,
+                 RequestHandler& handler, SessionLimits limits, std::shared_ptr<server::ConnectionBudget> budget);
     void start();
     void stop();
     // Stops accepting, lets every connection end after the request it holds (see
@@ -48,7 +48,7 @@ private:
     IoPool& connections_;
     boost::asio::ip::tcp::acceptor acceptor_;
     boost::asio::steady_timer retry_timer_;
-    Router& router_;
+    RequestHandler& handler_;
     SessionLimits limits_;
     std::shared_ptr<server::ConnectionBudget> budget_;
     server::AcceptBackoff backoff_{"http"};

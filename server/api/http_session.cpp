@@ -11,8 +11,8 @@ namespace wickspin::api {
 namespace beast = boost::beast;
 namespace http = boost::beast::http;
 
-HttpSession::HttpSession(boost::asio::ip::tcp::socket socket, Router& router, SessionLimits limits)
-    : stream_(std::move(socket)), router_(router), metrics_(router.shared_metrics()), limits_(limits) {
+HttpSession::HttpSession(boost::asio::ip::tcp::socket socket, RequestHandler& handler, SessionLimits limits)
+    : stream_(std::move(socket)), handler_(handler), metrics_(handler.shared_metrics()), limits_(std::move(limits)) {
     boost::system::error_code error;
     const auto peer = stream_.socket().remote_endpoint(error);
     if (!error) peer_ = peer.address();
@@ -72,7 +72,7 @@ void HttpSession::on_read(beast::error_code error, std::size_t /*bytes*/) {
     busy_ = true;
     auto request = read_api_request(std::move(message), peer_, *limits_.trusted_proxies);
     stream_.expires_never();
-    router_.dispatch(std::move(request), [self = shared_from_this(), keep_alive](ApiResponse response) {
+    handler_.dispatch(std::move(request), [self = shared_from_this(), keep_alive](ApiResponse response) {
         boost::asio::post(self->stream_.get_executor(), [self, keep_alive, response = std::move(response)]() mutable {
             self->answer(std::move(response), keep_alive);
         });

@@ -9,7 +9,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
-#include "server/api/router.h"
+#include "server/api/request_handler.h"
 #include "server/api/trusted_proxies.h"
 
 namespace wickspin::api {
@@ -25,7 +25,7 @@ struct SessionLimits {
 // answer, reads the next. Handlers hold shared_from_this(), so the session lives while I/O is pending.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
-    HttpSession(boost::asio::ip::tcp::socket socket, Router& router, SessionLimits limits);
+    HttpSession(boost::asio::ip::tcp::socket socket, RequestHandler& handler, SessionLimits limits);
     ~HttpSession();
     void start();
     // Closes the socket from any thread; pending handlers then end the session.
@@ -48,7 +48,7 @@ private:
     boost::beast::flat_buffer buffer_;
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
     std::shared_ptr<boost::beast::http::response<boost::beast::http::string_body>> response_;
-    Router& router_;
+    RequestHandler& handler_;
     std::shared_ptr<Metrics> metrics_;
     SessionLimits limits_;
     std::optional<boost::asio::ip::address> peer_;

@@ -30,4 +30,10 @@ void InMemoryCountWindows::change_count_windows(const std::vector<std::string>& 
     }
 }
 
+int InMemoryCountWindows::forget_count_windows(const std::string& prefix, const std::string& suffix) {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(
+        std::erase_if(windows_, [&](const auto& item) { return store::is_key_around(item.first, prefix, suffix); }));
+}
+
 } // namespace wickspin::api

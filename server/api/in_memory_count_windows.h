@@ -13,6 +13,7 @@ class InMemoryCountWindows final : public store::CountWindowStore {
 public:
     void change_count_windows(const std::vector<std::string>& keys, store::TimeMs now,
                               const std::function<void(std::vector<store::CountWindow>&)>& change) override;
+    int forget_count_windows(const std::string& prefix, const std::string& suffix) override;
 
 private:
     std::mutex mutex_;

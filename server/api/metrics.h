@@ -12,8 +12,9 @@
 
 namespace wickspin::api {
 
-// Request counters and latency sums per endpoint and status, shown at /metrics in Prometheus text.
-// Lock-free: counting is on every request's path.
+// Request counters per endpoint and status and latency histograms per endpoint, shown at /metrics in
+// Prometheus text with every series from 0, beside the process's figures and the api's events
+// (server/common). Lock-free: counting is on every request's path.
 class Metrics {
 public:
     explicit Metrics(std::vector<std::string> endpoint_names);
@@ -36,10 +37,15 @@ public:
 
 private:
     static constexpr std::array<unsigned, 12> tracked_statuses{200, 400, 401, 403, 404, 405, 413, 415, 429, 500, 503, 0};
+    // Upper bounds of the latency buckets, in microseconds (the histogram's le, in seconds).
+    static constexpr std::array<std::int64_t, 13> bucket_micros{
+        1'000, 2'500, 5'000, 10'000, 25'000, 50'000, 100'000, 250'000, 500'000, 1'000'000, 2'500'000, 5'000'000, 10'000'000};
     struct PerEndpoint {
         std::array<std::atomic<std::uint64_t>, tracked_statuses.size()> by_status{};
+        std::array<std::atomic<std::uint64_t>, bucket_micros.size()> by_bucket{}; // each bucket alone, not cumulative
         std::atomic<std::uint64_t> micros_sum{0};
     };
+    void render_requests(std::string& out) const;
 
     std::vector<std::string> names_;
     std::unique_ptr<PerEndpoint[]> endpoints_;

@@ -48,6 +48,16 @@ LimitVerdict RequestLimits::take(const std::string& address, const std::string& 
     return verdict;
 }
 
+int RequestLimits::lift(const std::string& account, std::int64_t now_ms) {
+    int lifted = 0;
+    windows_.change_count_windows({kind_ + " account " + account}, now_ms, [&](std::vector<store::CountWindow>& windows) {
+        if (windows[0].is_open(now_ms)) ++lifted;
+        windows[0].events = 0;
+    });
+    // Pair keys are "KIND pair ADDRESS ACCOUNT", and address groups hold no space.
+    return lifted + windows_.forget_count_windows(kind_ + " pair ", " " + account);
+}
+
 std::int64_t retry_after_seconds(std::int64_t wait_ms) { return std::max<std::int64_t>(1, (wait_ms + 999) / 1000); }
 
 } // namespace wickspin::api

@@ -34,6 +34,9 @@ public:
     // Counts the request under its keys unless one of them is at its limit. `account` may be empty
     // (nothing named). Throws store::StoreError when shared windows cannot be reached.
     LimitVerdict take(const std::string& address, const std::string& account, std::int64_t now_ms);
+    // An operator lifts the limits on `account` from every address (the address's own budget
+    // stays); answers how many counts held requests.
+    int lift(const std::string& account, std::int64_t now_ms);
 
 private:
     std::string kind_;

@@ -14,6 +14,7 @@
 #include "server/api/cors.h"
 #include "server/api/health_checks.h"
 #include "server/api/metrics.h"
+#include "server/api/request_handler.h"
 #include "server/api/session_tokens.h"
 #include "server/api/tournament_service.h"
 #include "server/api/wallet_service.h"
@@ -23,11 +24,10 @@ namespace wickspin::api {
 
 // Maps a request to its endpoint, refuses malformed ones with a readable 4xx, and runs the
 // endpoint's blocking work on the worker pool so the network threads never wait for the database.
-class Router {
+class Router final : public RequestHandler {
     struct Route;
 
 public:
-    using Done = std::function<void(ApiResponse)>;
     // Where a request goes: the answer it gets without running an endpoint (an unknown path, a
     // refused form, the metrics...), or else the endpoint to run and the form it gets.
     struct Routing {
@@ -45,12 +45,12 @@ public:
     void serve_web(const WebFiles* files, std::vector<std::string> origins);
 
     // Calls `done` exactly once, on a network thread (inline answers) or a worker thread.
-    void dispatch(ApiRequest request, Done done);
+    void dispatch(ApiRequest request, Done done) override;
     // The decision of dispatch(), taken on the calling thread; nothing runs and nothing is counted.
     Routing route(const ApiRequest& request) const;
     Metrics& metrics() { return *metrics_; }
     // Shared so that connections outliving the router (queued on a stopped io_context) can still count.
-    std::shared_ptr<Metrics> shared_metrics() const { return metrics_; }
+    std::shared_ptr<Metrics> shared_metrics() const override { return metrics_; }
 
 private:
     enum class Body { none, form };

@@ -4,6 +4,8 @@
 
 #include <boost/asio/ip/address.hpp>
 
+#include "server/store/count_window_store.h"
+
 namespace wickspin::api {
 
 std::string pair_key(const std::string& account, const std::string& address) { return address + " " + account; }
@@ -109,6 +111,21 @@ void InMemorySignInLimits::give_back(const std::string& account, const std::stri
     by_pair_.take_back(pair_key(account, address), taken.taken_ms);
     if (taken.on_address) by_address_.take_back(address, taken.taken_ms);
     by_account_.take_back(account, taken.taken_ms);
+}
+
+void InMemorySignInLimits::set_limits(const SignInLimitSettings& limits) {
+    std::lock_guard lock(mutex_);
+    const auto window_ms = limits_.window_ms;
+    limits_ = limits;
+    limits_.window_ms = window_ms;
+}
+
+int InMemorySignInLimits::lift_lockout(const std::string& account, std::int64_t now_ms) {
+    const auto suffix = " " + account;
+    std::lock_guard lock(mutex_);
+    // A pair key is "ADDRESS ACCOUNT", and address groups hold no space.
+    return by_account_.forgive_if([&account](const std::string& key) { return key == account; }, now_ms) +
+           by_pair_.forgive_if([&suffix](const std::string& key) { return store::is_key_around(key, "", suffix); }, now_ms);
 }
 
 std::string address_group(std::string_view address) {

@@ -67,6 +67,12 @@ public:
     virtual void signed_in(const std::string& account, const std::string& address, const AttemptDecision& taken) = 0;
     // The attempt could not be judged (the database failed): its slots are given back.
     virtual void give_back(const std::string& account, const std::string& address, const AttemptDecision& taken) = 0;
+    // New limits (a reload) for the attempts from now on; the window's length stays as it started.
+    virtual void set_limits(const SignInLimitSettings& limits) = 0;
+    // An operator lifts the lock-out of `account`: its failures from every address are forgotten, so
+    // its owner may try again at once (attempts still being checked may stay counted). Answers how
+    // many keys held failures.
+    virtual int lift_lockout(const std::string& account, std::int64_t now_ms) = 0;
 };
 
 // The limits in this process's memory: one node on its own (the SQLite default).
@@ -77,6 +83,8 @@ public:
     void failed(const std::string& account, const std::string& address, const AttemptDecision& taken) override;
     void signed_in(const std::string& account, const std::string& address, const AttemptDecision& taken) override;
     void give_back(const std::string& account, const std::string& address, const AttemptDecision& taken) override;
+    void set_limits(const SignInLimitSettings& limits) override;
+    int lift_lockout(const std::string& account, std::int64_t now_ms) override;
 
     static constexpr std::int64_t busy_retry_ms = api::busy_retry_ms;
 
@@ -99,6 +107,15 @@ private:
         void take_back(const std::string& key, std::int64_t now_ms); // checked: counts for nothing
         // The failures go; attempts of others still being checked stay counted.
         void forgive(const std::string& key);
+        // Forgives each key `pick` holds for; answers how many of them held failures.
+        template <class Pick> int forgive_if(Pick&& pick, std::int64_t now_ms) {
+            int forgiven = 0;
+            for (const auto& key : attempts_.keys_where(pick)) {
+                if (failures(key, now_ms) > 0) ++forgiven;
+                forgive(key);
+            }
+            return forgiven;
+        }
 
     private:
         WindowCounts attempts_;

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "server/api/database_sign_in_limits.h"
+#include "server/api/in_memory_count_windows.h"
 #include "server/api/rate_limiter.h"
+#include "server/api/request_limits.h"
 #include "server/api/sign_in_limits.h"
 #include "server/store/open_store.h"
 #include "testsupport/server/api_test_support.h"
@@ -151,6 +153,47 @@ TEST_P(SignInLimitsKept, windows_end_and_late_settlements_touch_only_their_own) 
     EXPECT_FALSE(resets.try_take("reset:a@x.io", 59'999));
     EXPECT_TRUE(resets.try_take("reset:b@x.io", 59'999));
     EXPECT_TRUE(resets.try_take("reset:a@x.io", 60'000));
+}
+
+// An operator lifts an account's lock-out: its failures from every address are forgotten, those of an
+// account whose e-mail merely ends the same way stay.
+TEST_P(SignInLimitsKept, lifting_a_lockout_forgets_the_accounts_failures_from_every_address_and_no_others) {
+    auto limits = this->limits({60'000, 2, 100, 100});
+    const auto fail_twice = [&](const std::string& account, const std::string& address) {
+        for (int i = 0; i < 2; ++i) {
+            const auto taken = limits->take_attempt(account, address, 1000);
+            ASSERT_TRUE(taken.allowed);
+            limits->failed(account, address, taken);
+        }
+    };
+    fail_twice("l@x.io", "10.0.0.1");
+    fail_twice("l@x.io", "10.0.0.2");
+    fail_twice("evil@x.io", "10.0.0.1");
+    EXPECT_FALSE(limits->take_attempt("l@x.io", "10.0.0.1", 1000).allowed);
+    EXPECT_EQ(limits->lift_lockout("l@x.io", 1000), 3); // the account's count and its two pairs
+    for (const char* address : {"10.0.0.1", "10.0.0.2"}) {
+        const auto taken = limits->take_attempt("l@x.io", address, 1000);
+        EXPECT_TRUE(taken.allowed) << address;
+        limits->give_back("l@x.io", address, taken);
+    }
+    EXPECT_FALSE(limits->take_attempt("evil@x.io", "10.0.0.1", 1000).allowed);
+}
+
+// Lifting an account's request limits forgets what every address asked for it, and no more: another
+// account's counts and each address's own budget stay.
+TEST_P(SignInLimitsKept, lifting_an_accounts_request_limits_forgets_its_counts_from_every_address_and_no_others) {
+    InMemoryCountWindows memory;
+    store::CountWindowStore& windows = store_ ? static_cast<store::CountWindowStore&>(*store_) : memory;
+    RequestLimits resets("reset", {60'000, 3, 1, 0}, windows);
+    ASSERT_TRUE(resets.take("10.0.0.1", "l@x.io", 0).allowed);
+    ASSERT_TRUE(resets.take("10.0.0.2", "l@x.io", 0).allowed);
+    ASSERT_TRUE(resets.take("10.0.0.1", "al@x.io", 0).allowed);
+    EXPECT_FALSE(resets.take("10.0.0.1", "l@x.io", 1).allowed);
+    EXPECT_EQ(resets.lift("l@x.io", 1), 3); // the account's count and its two pairs
+    EXPECT_EQ(resets.take("10.0.0.1", "al@x.io", 2).limit, "account_address");
+    EXPECT_TRUE(resets.take("10.0.0.1", "l@x.io", 2).allowed);
+    EXPECT_TRUE(resets.take("10.0.0.2", "l@x.io", 2).allowed);
+    EXPECT_EQ(resets.take("10.0.0.1", "b@x.io", 2).limit, "address") << "the address spent its own budget";
 }
 
 INSTANTIATE_TEST_SUITE_P(Kept, SignInLimitsKept, ::testing::Values(Kept::in_memory, Kept::sqlite, Kept::postgres), kept_name);

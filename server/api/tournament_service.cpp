@@ -5,6 +5,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "server/common/event_counters.h"
 #include "server/store/tournament_text.h"
 
 namespace wickspin::api {
@@ -280,6 +281,8 @@ ApiResponse TournamentService::report_winner(const Form& form, const CallContext
     spdlog::info("tournament event=winner_report stage={} match={} reporter={} outcome={}", store::to_text(stage),
                  report.match_id.value_or(0), report.reporter, store::to_text(outcome));
     if (outcome != PlayOutcome::accepted) return play_refusal(outcome);
+    server::count_tournament_match_decided();
+    if (stage == Stage::final) server::count_tournament_finished();
     forget_cached_list(); // a final's result opens the next edition
     return answer(true, "Winner recorded");
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace wickspin::api {
 
@@ -23,6 +24,14 @@ public:
     void erase(const std::string& key) { windows_.erase(key); }
     // Leaves the key's window with at most `count` events (none: no window).
     void keep_at_most(const std::string& key, int count);
+    // The keys `pick` holds for, whether their windows are open or not.
+    template <class Pick> std::vector<std::string> keys_where(Pick&& pick) const {
+        std::vector<std::string> keys;
+        for (const auto& entry : windows_) {
+            if (pick(entry.first)) keys.push_back(entry.first);
+        }
+        return keys;
+    }
 
 private:
     struct Window {

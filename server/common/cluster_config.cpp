@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "server/common/config_error.h"
 #include "server/common/config_number.h"
 
 namespace wickspin::server {
@@ -15,15 +16,15 @@ std::chrono::milliseconds positive_milliseconds(const toml::table& table, std::s
     const auto* node = table.get(key);
     if (node == nullptr) return fallback;
     const auto value = whole_number(node);
-    if (!value || *value <= 0) throw std::runtime_error("[cluster] " + std::string(key) + " must be a positive integer");
+    if (!value || *value <= 0) refuse_setting("cluster", key, "a positive whole number of milliseconds");
     return std::chrono::milliseconds(*value);
 }
 
-std::string text(const toml::table& table, std::string_view key, const std::string& fallback) {
+std::string text_or(const toml::table& table, std::string_view key, const std::string& fallback) {
     const auto* node = table.get(key);
     if (node == nullptr) return fallback;
     const auto value = node->value<std::string>();
-    if (!value || value->empty()) throw std::runtime_error("[cluster] " + std::string(key) + " must be a non-empty text");
+    if (!value || value->empty()) refuse_setting("cluster", key, "text, not empty");
     return *value;
 }
 
@@ -84,41 +85,41 @@ std::optional<RedisAddress> parse_redis_url(const std::string& url) {
 std::optional<ClusterConfig> cluster_config_of(const toml::table& file) {
     const auto* table = file["cluster"].as_table();
     if (table == nullptr) {
-        if (file.contains("cluster")) throw std::runtime_error("[cluster] must be a table");
+        if (file.contains("cluster")) refuse_setting("cluster", "", "a table");
         return std::nullopt;
     }
     ClusterConfig config;
-    config.redis_url = text(*table, "redis_url", "");
-    if (config.redis_url.empty()) throw std::runtime_error("[cluster] redis_url is missing (redis://HOST:PORT or unix:///PATH)");
+    config.redis_url = text_or(*table, "redis_url", "");
+    if (config.redis_url.empty()) refuse_setting("cluster", "redis_url", "redis://HOST:PORT or unix:///PATH (it is missing)");
     const auto redis = parse_redis_url(config.redis_url);
-    if (!redis) throw std::runtime_error("[cluster] redis_url must be redis://HOST:PORT or unix:///PATH");
+    if (!redis) refuse_setting("cluster", "redis_url", "redis://HOST:PORT or unix:///PATH");
     config.redis = *redis;
     if (!redis->password.empty()) {
         // Shown in the log without its password.
         const auto at = config.redis_url.rfind('@');
         config.redis_url = "redis://" + (redis->user.empty() ? "" : redis->user + "@") + config.redis_url.substr(at + 1);
     }
-    config.redis_password_env = text(*table, "redis_password_env", "");
+    config.redis_password_env = text_or(*table, "redis_password_env", "");
     if (!config.redis_password_env.empty()) {
         if (!config.redis.password.empty()) {
-            throw std::runtime_error("[cluster] redis_password_env and a password in redis_url: give the password once");
+            refuse_setting("cluster", "redis_password_env", "no password in redis_url as well: give the password once");
         }
         const char* password = std::getenv(config.redis_password_env.c_str());
         if (password == nullptr || *password == '\0') {
-            throw std::runtime_error("[cluster] redis_password_env names " + config.redis_password_env +
-                                     ", which holds no password in the environment");
+            refuse_setting("cluster", "redis_password_env",
+                           "the name of a variable that holds the password (" + config.redis_password_env + " holds none)");
         }
         config.redis.password = password;
     }
-    config.redis.user = text(*table, "redis_user", config.redis.user);
-    config.public_url = text(*table, "public_url", "");
+    config.redis.user = text_or(*table, "redis_user", config.redis.user);
+    config.public_url = text_or(*table, "public_url", "");
     if (!config.public_url.empty() && !config.public_url.starts_with("ws://") && !config.public_url.starts_with("wss://")) {
-        throw std::runtime_error("[cluster] public_url must be the ws://HOST:PORT/PATH clients reach this node at");
+        refuse_setting("cluster", "public_url", "the ws://HOST:PORT/PATH clients reach this node at");
     }
     config.presence_ttl = positive_milliseconds(*table, "presence_ttl_ms", config.presence_ttl);
     config.ticket_ttl = positive_milliseconds(*table, "ticket_ttl_ms", config.ticket_ttl);
-    config.key_prefix = text(*table, "key_prefix", config.key_prefix);
-    config.ticket_secret_env = text(*table, "ticket_secret_env", config.ticket_secret_env);
+    config.key_prefix = text_or(*table, "key_prefix", config.key_prefix);
+    config.ticket_secret_env = text_or(*table, "ticket_secret_env", config.ticket_secret_env);
     const char* secret = std::getenv(config.ticket_secret_env.c_str());
     if (secret == nullptr || std::string_view(secret).size() < min_ticket_secret) {
         throw std::runtime_error("[cluster] needs the ticket secret in the environment variable " + config.ticket_secret_env +

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -52,7 +53,9 @@ public:
 
     std::size_t open() const;
     std::size_t max_total() const { return max_total_; }
-    std::size_t max_per_address() const { return max_per_address_; }
+    std::size_t max_per_address() const { return max_per_address_.load(std::memory_order_relaxed); }
+    // A new per-address limit (a reload): connections already open stay, new ones meet it.
+    void set_max_per_address(std::size_t limit) { max_per_address_.store(limit, std::memory_order_relaxed); }
 
 private:
     friend class ConnectionTicket;
@@ -60,7 +63,7 @@ private:
     void give_back(const boost::asio::ip::address& address);
 
     const std::size_t max_total_;
-    const std::size_t max_per_address_;
+    std::atomic<std::size_t> max_per_address_;
     const Exempt exempt_;
     mutable std::mutex mutex_;
     std::size_t open_ = 0;

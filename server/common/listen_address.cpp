@@ -38,4 +38,10 @@ boost::asio::ip::tcp::endpoint reachable(boost::asio::ip::tcp::endpoint endpoint
     return endpoint;
 }
 
+std::string address_text(const boost::asio::ip::tcp::endpoint& endpoint) {
+    const auto host = endpoint.address().to_string();
+    const auto port = std::to_string(endpoint.port());
+    return endpoint.address().is_v6() ? "[" + host + "]:" + port : host + ":" + port;
+}
+
 } // namespace wickspin::server

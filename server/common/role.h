@@ -5,6 +5,8 @@
 
 #include <boost/asio/ip/tcp.hpp>
 
+#include "server/common/server_config.h"
+
 namespace wickspin::server {
 
 // A running service of the server binary (the relay or the api). Its sockets live on the shared
@@ -25,6 +27,9 @@ public:
     }
     // Where it listens (the real port when port 0 was asked).
     virtual boost::asio::ip::tcp::endpoint local_endpoint() const = 0;
+    // Takes the settings of `config` (read again on SIGHUP, already checked) that apply while it
+    // runs (config_keys.cpp marks them reloadable); the rest waits for a restart.
+    virtual void reload(const ServerConfig& config) = 0;
 };
 
 } // namespace wickspin::server

@@ -5,9 +5,13 @@
 #include <optional>
 #include <string>
 
+#include <spdlog/common.h>
 #include <toml++/toml.h>
 
 namespace wickspin::server {
+
+// How log lines are written: key=value text, or one JSON object a line.
+enum class LogFormat { text, json };
 
 // Settings every role shares, read from the config file and overridden by the command line.
 // Each role reads its own table ([relay], [api]) from `file`.
@@ -16,7 +20,9 @@ struct ServerConfig {
     std::string api_listen = "127.0.0.1:8080";
     std::filesystem::path data_dir = "data";
     unsigned threads = 0; // 0: one per core this process may run on; at most max_threads
-    std::string log_level = "info";
+    spdlog::level::level_enum log_level = spdlog::level::info;
+    LogFormat log_format = LogFormat::text;
+    std::filesystem::path log_file; // empty: the standard streams (or the journal under systemd)
     // Descriptors kept back from the roles' connection budgets for everything else the process
     // opens (event queues, the database, calls to the backend, refusals being answered).
     std::size_t descriptor_reserve = 1024;
@@ -43,10 +49,12 @@ inline constexpr unsigned max_threads = 1024;
 constexpr std::size_t min_service_key = 16;
 std::string configured_service_key(const toml::table& file);
 
-// Reads `path` when given (a missing or malformed file is an error), else the defaults.
-// Throws std::runtime_error with a message an operator can act on.
+// Reads `path` when given, else the defaults. A missing file, a folder, a syntax error, an unknown
+// table or key, a value of the wrong kind or out of range stop it with std::runtime_error
+// "FILE:LINE:COLUMN: ..." (config_shape.h, config_error.h).
 ServerConfig load_server_config(const std::optional<std::filesystem::path>& path);
-// The same for a config file's parsed table, which the result keeps as `file`.
+// The [server] table of a config file's parsed table (no check of the other tables), which the
+// result keeps as `file`. Throws SettingError (config_error.h) for a bad value.
 ServerConfig server_config_from(toml::table file);
 
 } // namespace wickspin::server

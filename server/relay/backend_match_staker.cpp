@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
+#include "server/common/event_counters.h"
 #include "server/relay/backend_exchange.h"
 
 namespace wickspin::relay {
@@ -88,10 +89,16 @@ public:
     }
 
 private:
+    // Stakes taken count on /metrics; give-backs do not.
+    void count(server::StakeOutcome outcome) const {
+        if (post_.target() == "/api/internal/match_stake") server::count_stake(outcome);
+    }
+
     void on_answer(const boost::system::error_code& error, const BackendAnswer& answer) {
         const bool worth_retrying = error || answer.result_int() >= 500;
         if (!worth_retrying) {
             const auto result = answer_of(answer);
+            count(result.outcome == StakeAnswer::Outcome::refused ? server::StakeOutcome::refused : server::StakeOutcome::taken);
             if (result.outcome == StakeAnswer::Outcome::refused) {
                 spdlog::error("relay event=stake_refused call={} match={} start={} user={} status={}", post_.target(),
                               request_.match_key, request_.start, request_.user_id, answer.result_int());
@@ -101,6 +108,7 @@ private:
         const auto wait = std::min(kFirstRetryDelay * (1 << std::min(attempts_ - 1, 4)), kLongestRetryDelay);
         if (stopped_ || std::chrono::steady_clock::now() + wait + kShortestTry > deadline_) {
             // Unanswered is not refused: the backend may have taken it and only the answer is lost.
+            count(server::StakeOutcome::failed);
             spdlog::error("relay event=stake_failed call={} match={} start={} user={} attempts={} error=\"{}\"", post_.target(),
                           request_.match_key, request_.start, request_.user_id, attempts_,
                           error ? error.message() : std::to_string(answer.result_int()));

@@ -14,6 +14,7 @@ public:
     FrameBudget(double per_second, double burst, time_point now);
     // Takes one frame's token; false when none is left.
     bool take(time_point now);
+    double per_second() const { return per_second_; }
 
 private:
     double per_second_;

@@ -6,6 +6,7 @@
 #include <boost/asio/post.hpp>
 #include <spdlog/spdlog.h>
 
+#include "server/common/listen_address.h"
 #include "server/relay/session.h"
 
 namespace wickspin::relay {
@@ -40,8 +41,7 @@ Listener::Listener(net::io_context& io, const tcp::endpoint& endpoint, std::shar
     if (!error) acceptor_.bind(endpoint, error);
     if (!error) acceptor_.listen(net::socket_base::max_listen_connections, error);
     if (error) {
-        throw std::system_error(error, "relay cannot listen on " + endpoint.address().to_string() + ":" +
-                                           std::to_string(endpoint.port()));
+        throw std::system_error(error, "relay cannot listen on " + server::address_text(endpoint));
     }
     endpoint_ = acceptor_.local_endpoint();
 }

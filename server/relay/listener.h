@@ -28,6 +28,7 @@ public:
     void start();
     void stop();
     boost::asio::ip::tcp::endpoint local_endpoint() const { return endpoint_; }
+    void set_max_connections_per_address(std::size_t limit) { budget_->set_max_per_address(limit); }
 
 private:
     void accept_next();

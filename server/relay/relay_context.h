@@ -17,9 +17,23 @@ class ClusterDirectory;
 struct DirectoryAnswer;
 } // namespace cluster
 
+// The limits a reload may change while connections are open: read by each session as it needs
+// them (the frame budget when a connection starts), written by a reload.
+struct LiveLimits {
+    std::atomic<int> max_frames_per_second{0};
+    std::atomic<int> max_frame_burst{0};
+    std::atomic<int> max_bad_frames{0};
+    void take(const RelaySettings& settings) {
+        max_frames_per_second.store(settings.max_frames_per_second, std::memory_order_relaxed);
+        max_frame_burst.store(settings.max_frame_burst, std::memory_order_relaxed);
+        max_bad_frames.store(settings.max_bad_frames, std::memory_order_relaxed);
+    }
+};
+
 // What every connection of one relay shares; sessions hold it so it outlives the last of them.
 struct RelayContext {
-    RelaySettings settings;
+    RelaySettings settings; // as at start: the reloadable limits are read from `limits`
+    LiveLimits limits;
     std::shared_ptr<RoomDirectory> directory;
     SessionRegistry registry;
     std::unique_ptr<UserVerifier> verifier;

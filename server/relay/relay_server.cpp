@@ -6,6 +6,8 @@
 #include "server/relay/cluster/cluster_directory.h"
 #include "server/relay/heartbeat.h"
 #include "server/relay/listener.h"
+#include "server/relay/relay_metrics.h"
+#include "server/relay/relay_settings.h"
 
 namespace wickspin::relay {
 
@@ -18,6 +20,7 @@ RelayServer::RelayServer(boost::asio::io_context& io, const boost::asio::ip::tcp
         RoomBufferLimits{settings.max_room_buffered, settings.max_room_buffered_bytes}, settings.rejoin_ttl);
     context_->clock = clock ? std::move(clock) : std::make_shared<const SteadyRelayClock>();
     context_->settings = std::move(settings);
+    context_->limits.take(context_->settings);
     if (context_->settings.node_name.empty()) context_->settings.node_name = server::node_name({});
     context_->verifier = std::move(verifier);
     if (cluster) {
@@ -38,6 +41,20 @@ RelayServer::RelayServer(boost::asio::io_context& io, const boost::asio::ip::tcp
 }
 
 RelayServer::~RelayServer() { stop(); }
+
+std::function<std::string()> RelayServer::metrics_section() const {
+    return [context = std::weak_ptr<const RelayContext>(context_)] {
+        const auto alive = context.lock();
+        return alive ? render_relay_series(*alive) : std::string();
+    };
+}
+
+void RelayServer::reload(const server::ServerConfig& config) {
+    const auto* table = config.file["relay"].as_table();
+    const auto settings = read_relay_settings(table ? *table : toml::table{});
+    context_->limits.take(settings);
+    listener_->set_max_connections_per_address(settings.max_connections_per_address);
+}
 
 boost::asio::ip::tcp::endpoint RelayServer::local_endpoint() const { return listener_->local_endpoint(); }
 

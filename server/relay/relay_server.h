@@ -33,8 +33,13 @@ public:
     std::size_t room_count() const { return context_->directory->room_count(); }
     // Times freed heap was given back to the system since start.
     std::uint64_t memory_trims() const { return context_->directory->memory_trim().trims(); }
+    // The relay's series for another role's /metrics (the api beside it); it may outlive the relay.
+    std::function<std::string()> metrics_section() const;
     // Stops accepting and closes every connection; the io_context runs out of work soon after.
     void stop() override;
+    // The frame budget and refused frames of connections made from now on, and the per-address
+    // connection limit, from the [relay] table of `config`.
+    void reload(const server::ServerConfig& config) override;
     // Stops gracefully: no new room or match from now on, and every player not in a match under way
     // is told and let go; the matches under way go on until they are decided or the stop's grace
     // (settings.stop_grace) is over. Then the matches left are ended (their stakes given back),

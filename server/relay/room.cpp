@@ -37,6 +37,13 @@ protocol::RoomInfo Room::info() const {
     return room;
 }
 
+std::vector<Room::Occupant> Room::occupants() const {
+    std::vector<Occupant> occupants;
+    occupants.reserve(members_.size());
+    for (const auto& member : members_) occupants.push_back({member.info, member.inactive, member.peer});
+    return occupants;
+}
+
 Room::Seat Room::add(std::weak_ptr<RoomPeer> peer, std::string nickname, std::string user_id, bool created) {
     assert(!full() && "the directory admits players only to rooms with a free place");
     Member member{{next_actor_++, std::move(nickname), std::move(user_id)}, std::move(peer)};

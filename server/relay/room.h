@@ -51,6 +51,13 @@ public:
     // No player left, active or inactive: the room goes.
     bool empty() const { return members_.empty(); }
     protocol::RoomInfo info() const;
+    // Every place for an operator: its player, whether inactive, and its connection (none when inactive).
+    struct Occupant {
+        protocol::PlayerInfo player;
+        bool inactive = false;
+        std::weak_ptr<RoomPeer> peer;
+    };
+    std::vector<Occupant> occupants() const;
 
     // One connection's hold on a place: the actor, and which of the place's connections it is (a
     // place taken back by a newer connection no longer answers to the older one).

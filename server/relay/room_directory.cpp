@@ -7,6 +7,7 @@
 #include <sodium.h>
 #include <spdlog/spdlog.h>
 
+#include "server/common/event_counters.h"
 #include "server/common/terminal_text.h"
 #include "server/relay/random_id.h"
 
@@ -199,6 +200,7 @@ std::optional<RequestError> RoomDirectory::call(const Placement& placement, cons
     refresh_index(*room);
     // A match against the computer is free, and so is one of guests alone.
     const bool two_players = start.players.size() >= 2;
+    if (start.first && two_players) server::count_match_started();
     std::erase_if(start.players, [](const protocol::PlayerInfo& player) { return player.user_id.empty(); });
     if (!two_players || start.players.empty()) return operation();
     if (draining_ || !staker_) {
@@ -260,6 +262,67 @@ void RoomDirectory::release(Room& room) {
 std::size_t RoomDirectory::room_count() const {
     const std::lock_guard lock(mutex_);
     return rooms_.size();
+}
+
+std::vector<OperatorRoomView> RoomDirectory::operator_view() const {
+    std::vector<OperatorRoomView> rooms;
+    const std::lock_guard lock(mutex_);
+    rooms.reserve(rooms_.size());
+    for (const auto& [name, room] : rooms_) {
+        rooms.push_back(
+            {room->name(), room->app_version(), room->open(), room->visible(), room->match_started(), room->occupants()});
+    }
+    std::sort(rooms.begin(), rooms.end(),
+              [this](const auto& a, const auto& b) { return rooms_.at(a.name)->sequence() < rooms_.at(b.name)->sequence(); });
+    return rooms;
+}
+
+bool RoomDirectory::close_room(const std::string& name, const std::string& message) {
+    std::vector<Room::Occupant> occupants;
+    {
+        const std::lock_guard lock(mutex_);
+        const auto found = rooms_.find(name);
+        if (found == rooms_.end()) return false;
+        const auto room = found->second;
+        const bool was_open = room->open();
+        room->set_open(false);
+        tell_open(*room, was_open);
+        refresh_index(*room);
+        occupants = room->occupants();
+        spdlog::info("relay event=room_closed_by_operator room={} players={}", server::log_value(name), occupants.size());
+    }
+    for (const auto& occupant : occupants) remove_player(name, occupant.player.actor, message);
+    return true;
+}
+
+bool RoomDirectory::remove_player(const std::string& room_name, int actor, const std::string& message) {
+    std::shared_ptr<RoomPeer> peer;
+    {
+        const std::lock_guard lock(mutex_);
+        const auto found = rooms_.find(room_name);
+        if (found == rooms_.end()) return false;
+        const auto room = found->second;
+        const auto occupants = room->occupants();
+        const auto seat = std::find_if(occupants.begin(), occupants.end(),
+                                       [actor](const Room::Occupant& occupant) { return occupant.player.actor == actor; });
+        if (seat == occupants.end()) return false;
+        spdlog::info("relay event=removed_by_operator room={} actor={} user={} inactive={}", server::log_value(room_name), actor,
+                     server::log_value(seat->player.user_id), seat->inactive);
+        peer = seat->peer.lock();
+        if (!peer) {
+            // An inactive player's place is given up at once, as when its time-to-live ends; an
+            // active one without a connection is leaving already.
+            if (seat->inactive && room->expire(actor, room->inactive_count(actor))) {
+                if (watcher_) watcher_->seat_freed(room_name);
+                refresh_index(*room);
+                forget_if_empty(room);
+            }
+            return true;
+        }
+    }
+    // Outside the lock: the session leaves the room through the directory on its own strand.
+    peer->remove_by_operator(message);
+    return true;
 }
 
 std::vector<WatchedRoom> RoomDirectory::snapshot() const {

@@ -45,6 +45,16 @@ struct Placement {
 // node or the cluster's directory refused.
 RequestError room_refusal(protocol::RelayError code, const std::string& room = {});
 
+// A room as an operator sees it.
+struct OperatorRoomView {
+    std::string name;
+    std::string app_version;
+    bool open = true;
+    bool visible = true;
+    bool match_started = false;
+    std::vector<Room::Occupant> seats;
+};
+
 // Every room of the relay, by name, and the matchmaking over them. One lock guards the directory and
 // all its rooms; messages go out through RoomPeer::deliver, which only queues them.
 class RoomDirectory : public std::enable_shared_from_this<RoomDirectory> {
@@ -110,6 +120,14 @@ public:
     void watch(std::shared_ptr<RoomWatcher> watcher) { watcher_ = std::move(watcher); }
 
     std::size_t room_count() const;
+    // Every room with its seats, oldest first, for the operator console.
+    std::vector<OperatorRoomView> operator_view() const;
+    // An operator closes the room: nobody may join it any more, and each of its players is removed
+    // (told `message`). False when there is no such room.
+    bool close_room(const std::string& name, const std::string& message);
+    // An operator removes one player (its actor number in the room): an active one is told `message`
+    // and disconnected, an inactive one loses its place. False when there is no such room or player.
+    bool remove_player(const std::string& room, int actor, const std::string& message);
     // Every room as it is now, oldest first; copied under the lock.
     std::vector<WatchedRoom> snapshot() const;
     // Cancels the time-to-live timers of inactive players and the memory trim.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "server/relay/outgoing.h"
 
 namespace wickspin::relay {
@@ -12,6 +14,9 @@ public:
     RoomPeer& operator=(const RoomPeer&) = delete;
     virtual ~RoomPeer() = default;
     virtual void deliver(Payload payload) = 0;
+    // An operator removes the player: it leaves its room for good, is told `message` and its
+    // connection is closed. Safe from any thread, the directory's lock held or not.
+    virtual void remove_by_operator(std::string message) = 0;
     // A newer connection of the same player took its place back: this one no longer plays there.
     virtual void replaced() {}
 };

@@ -8,8 +8,10 @@
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
+#include "server/common/event_counters.h"
 #include "server/common/terminal_text.h"
 #include "server/relay/cluster/cluster_directory.h"
+#include "server/relay/operator_endpoint.h"
 #include "server/relay/relay_metrics.h"
 
 namespace wickspin::relay {
@@ -23,14 +25,16 @@ using protocol::RelayError;
 // The HTTP request before the upgrade, and the answer of a plain request.
 struct Session::HttpPhase {
     beast::flat_buffer buffer{4096};
-    http::request_parser<http::empty_body> parser;
-    http::request<http::empty_body> request; // kept until the upgrade is answered
+    // A body only for the operator's calls (operator_endpoint.h), bounded by max_request_body_bytes.
+    http::request_parser<http::string_body> parser;
+    http::request<http::string_body> request; // kept until the upgrade is answered
     http::response<http::string_body> response;
 };
 
 namespace {
 
 constexpr std::size_t max_request_header_bytes = 4096;
+constexpr std::size_t max_request_body_bytes = 4096;
 // Reads of a frame ask for this much at a time: most frames fit in one.
 constexpr std::size_t read_step_bytes = 256;
 
@@ -44,7 +48,8 @@ bool is_ordinary_end(const boost::system::error_code& error) {
 Session::Session(Socket socket, std::shared_ptr<RelayContext> context)
     : strand_(socket.get_executor()), ws_(std::in_place, std::move(socket)), context_(std::move(context)),
       http_(std::make_unique<HttpPhase>()),
-      budget_(context_->settings.max_frames_per_second, context_->settings.max_frame_burst, context_->clock->now()),
+      budget_(context_->limits.max_frames_per_second.load(std::memory_order_relaxed),
+              context_->limits.max_frame_burst.load(std::memory_order_relaxed), context_->clock->now()),
       heard_at_(context_->clock->now().time_since_epoch().count()) {}
 
 Session::~Session() {
@@ -142,6 +147,7 @@ void Session::on_hello_deadline(const boost::system::error_code& error) {
 
 void Session::read_request() {
     http_->parser.header_limit(max_request_header_bytes);
+    http_->parser.body_limit(max_request_body_bytes);
     http::async_read(
         ws_->next_layer(), http_->buffer, http_->parser,
         [self = shared_from_this()](const boost::system::error_code& error, std::size_t) { self->on_request(error); });
@@ -180,6 +186,9 @@ void Session::on_request(const boost::system::error_code& error) {
     }
     if (request.method() == http::verb::get && target.substr(0, target.find('?')) == "/metrics") {
         return answer_http(200, render_relay_metrics(*context_), "text/plain; version=0.0.4");
+    }
+    if (auto operator_answer = answer_operator(request, *context_)) {
+        return answer_http(operator_answer->status, std::move(operator_answer->body));
     }
     answer_http(404, R"({"status":"not found"})");
 }
@@ -259,7 +268,7 @@ void Session::on_frame(const boost::system::error_code& error, std::size_t /*byt
 
 void Session::act_on(const HeldFrame& frame) {
     if (!budget_.take(context_->clock->now())) {
-        refuse({RelayError::rate_limited, "more than " + std::to_string(context_->settings.max_frames_per_second) +
+        refuse({RelayError::rate_limited, "more than " + std::to_string(static_cast<long long>(budget_.per_second())) +
                                               " frames a second: this frame was not acted on"});
     } else if (!frame.text_frame) {
         refuse({RelayError::bad_frame, "frames must be text"});
@@ -285,11 +294,13 @@ void Session::resume_reading() {
 void Session::handle(const HelloRequest& hello) {
     if (identity_ || verifying_) return refuse({RelayError::out_of_order, "hello was already said"});
     if (hello.protocol != protocol::relay_protocol_version) {
+        server::count_hello_refused(server::HelloRefusal::version_mismatch);
         enqueue(outgoing::error(RelayError::version_mismatch,
                                 "this relay speaks protocol " + std::to_string(protocol::relay_protocol_version)));
         return close_after_flush({websocket::close_code::policy_error, "protocol version"});
     }
     if (hello.app_id != context_->settings.app_id) {
+        server::count_hello_refused(server::HelloRefusal::wrong_app);
         enqueue(outgoing::error(RelayError::wrong_app, "this relay does not serve app '" + hello.app_id + "'"));
         return close_after_flush({websocket::close_code::policy_error, "app id"});
     }
@@ -310,6 +321,7 @@ void Session::on_verified(std::optional<std::string> user_id, std::string nickna
         // Nothing more to say; reading goes on until the peer's close frame.
     } else if (!user_id) {
         spdlog::info("relay event=hello_refused connection={}", id_);
+        server::count_hello_refused(server::HelloRefusal::user_refused);
         enqueue(outgoing::error(RelayError::user_refused, "the user could not be verified"));
         close_after_flush({websocket::close_code::policy_error, "user refused"});
     } else {
@@ -431,6 +443,14 @@ void Session::take_placement(std::variant<Placement, RequestError> result, bool 
                      : outgoing::join_failed(refused.code, refused.message));
 }
 
+void Session::remove_by_operator(std::string message) {
+    net::post(strand_, [self = shared_from_this(), message = std::move(message)] {
+        self->leave_room(false);
+        self->enqueue(outgoing::error(RelayError::removed_by_operator, message));
+        self->close_after_flush({websocket::close_code::policy_error, "removed by the operator"});
+    });
+}
+
 namespace {
 // A well-formed frame refused for the room's state (a call racing the room's end, a leave sent
 // twice) is what a sound client sends now and then over a long session: only a frame that is
@@ -442,7 +462,7 @@ void Session::refuse(const RequestError& error) {
     spdlog::info("relay event=refused connection={} code={}", id_, protocol::error_name(error.code));
     enqueue(outgoing::error(error.code, error.message));
     if (!CountsAsBadFrame(error.code)) return;
-    if (++bad_frames_ >= context_->settings.max_bad_frames) {
+    if (++bad_frames_ >= context_->limits.max_bad_frames.load(std::memory_order_relaxed)) {
         enqueue(outgoing::error(RelayError::too_many_errors, "too many refused frames"));
         close_after_flush({websocket::close_code::policy_error, "too many refused frames"});
     }
@@ -545,6 +565,7 @@ void Session::fail(const boost::system::error_code& error, const char* what) {
     if (failed_) return;
     if (error == beast::error::timeout) {
         spdlog::info("relay event=heartbeat_timeout connection={} during={}", id_, what);
+        server::count_heartbeat_timeout();
     } else if (error == websocket::error::message_too_big) {
         spdlog::info("relay event=refused connection={} code=frame_too_large", id_);
     } else if (!is_ordinary_end(error)) {

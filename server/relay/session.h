@@ -37,6 +37,7 @@ public:
     void start();
     // Queues a message; always goes through the strand, so callers may hold the directory's lock.
     void deliver(Payload payload) override;
+    void remove_by_operator(std::string message) override;
     void replaced() override;
     void close_going_away();
     // The relay is stopping: tells the player ("closing") and closes (going away), at once or,

@@ -21,6 +21,13 @@ struct CountWindow {
     [[nodiscard]] bool is_open(TimeMs now_ms) const { return events > 0 && start_ms <= now_ms && now_ms < ends_ms; }
 };
 
+// Whether `key` is `prefix`, then text without a space, then `suffix`: a key of one account from
+// any address, where address groups hold no space.
+inline bool is_key_around(const std::string& key, const std::string& prefix, const std::string& suffix) {
+    return key.size() >= prefix.size() + suffix.size() && key.starts_with(prefix) && key.ends_with(suffix) &&
+           key.find(' ', prefix.size()) >= key.size() - suffix.size();
+}
+
 class CountWindowStore {
 public:
     CountWindowStore() = default;
@@ -36,6 +43,9 @@ public:
     // e-mails do not pile up.
     virtual void change_count_windows(const std::vector<std::string>& keys, TimeMs now,
                                       const std::function<void(std::vector<CountWindow>&)>& change) = 0;
+    // Deletes every window whose key is `prefix`, then text without a space, then `suffix` (an
+    // operator lifting the limits on one account, from any address); answers how many there were.
+    virtual int forget_count_windows(const std::string& prefix, const std::string& suffix) = 0;
 };
 
 } // namespace wickspin::store

@@ -3,6 +3,8 @@
 #include <array>
 #include <string>
 
+#include <spdlog/spdlog.h>
+
 #include "server/store/sql_text.h"
 #include "server/store/tournament_migration.h"
 
@@ -237,25 +239,80 @@ BEGIN
 END
 $$;
 )sql"},
+    // The operator console: its operators (never players), their sessions, and the audit log of
+    // every action they take.
+    Migration{9, R"sql(
+CREATE TABLE operators (
+  id {id},
+  name TEXT NOT NULL UNIQUE,
+  password_hash TEXT NOT NULL,
+  created_at_ms BIGINT NOT NULL
+);
+CREATE TABLE operator_sessions (
+  token_hash TEXT PRIMARY KEY,
+  operator_id BIGINT NOT NULL REFERENCES operators(id),
+  created_at_ms BIGINT NOT NULL,
+  expires_at_ms BIGINT NOT NULL
+);
+CREATE TABLE audit_log (
+  id {id},
+  at_ms BIGINT NOT NULL,
+  operator_name TEXT NOT NULL,
+  action TEXT NOT NULL,
+  target TEXT NOT NULL,
+  detail TEXT NOT NULL DEFAULT ''
+);
+CREATE INDEX audit_log_by_time ON audit_log(at_ms, id);
+)sql",
+              nullptr},
 };
 
 constexpr SqlStatement create_version_table{"create_version_table",
                                             "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER PRIMARY KEY)"};
 constexpr SqlStatement claim_version{"claim_version",
                                      "INSERT INTO schema_version (version) VALUES ($1) ON CONFLICT DO NOTHING RETURNING version"};
+constexpr SqlStatement sqlite_has_version_table{
+    "sqlite_has_version_table", "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'schema_version'"};
+constexpr SqlStatement postgres_has_version_table{"postgres_has_version_table",
+                                                  "SELECT COUNT(*) FROM (SELECT to_regclass('schema_version') AS t) s "
+                                                  "WHERE s.t IS NOT NULL"};
+constexpr SqlStatement highest_version{"highest_version", "SELECT COALESCE(MAX(version), 0) FROM schema_version"};
 
-void apply_pending(SqlConnection& connection);
+std::vector<int> apply_pending(SqlConnection& connection);
+
+void refuse_newer(int version) {
+    if (version <= latest_schema_version()) return;
+    throw StoreError("the database's schema is version " + std::to_string(version) + ", newer than this build's " +
+                     std::to_string(latest_schema_version()) +
+                     ": a newer wickspin-server made it; run that one, or restore a backup made for this version");
+}
 
 } // namespace
 
 int latest_schema_version() { return migrations.back().version; }
 
-void apply_migrations(SqlConnection& connection) {
+int schema_version(SqlConnection& connection) {
+    const auto& has_table = connection.dialect() == SqlDialect::postgres ? postgres_has_version_table : sqlite_has_version_table;
+    if (as_int(connection.run(has_table, {}).front()[0]) == 0) return 0;
+    return static_cast<int>(as_int(connection.run(highest_version, {}).front()[0]));
+}
+
+void require_current_schema(SqlConnection& connection) {
+    const int version = schema_version(connection);
+    refuse_newer(version);
+    if (version < latest_schema_version()) {
+        throw StoreError("the database's schema is version " + std::to_string(version) + ", this build needs " +
+                         std::to_string(latest_schema_version()) + ": run `wickspin-server admin db migrate` first");
+    }
+}
+
+std::vector<int> apply_migrations(SqlConnection& connection) {
     // On PostgreSQL a session lock also covers creating schema_version itself, which two nodes may race.
     const bool postgres = connection.dialect() == SqlDialect::postgres;
     if (postgres) connection.run_script("SELECT pg_advisory_lock(7350001)");
+    std::vector<int> applied;
     try {
-        apply_pending(connection);
+        applied = apply_pending(connection);
     } catch (...) {
         // The lock ends with the session anyway; a failed unlock must not hide the first error.
         if (postgres) {
@@ -267,11 +324,14 @@ void apply_migrations(SqlConnection& connection) {
         throw;
     }
     if (postgres) connection.run_script("SELECT pg_advisory_unlock(7350001)");
+    return applied;
 }
 
 namespace {
-void apply_pending(SqlConnection& connection) {
+std::vector<int> apply_pending(SqlConnection& connection) {
+    refuse_newer(schema_version(connection));
     connection.run_script(create_version_table.text);
+    std::vector<int> applied;
     for (const auto& migration : migrations) {
         connection.begin(true);
         try {
@@ -289,7 +349,10 @@ void apply_pending(SqlConnection& connection) {
             connection.rollback();
             throw;
         }
+        spdlog::info("storage event=migrated version={} latest={}", migration.version, latest_schema_version());
+        applied.push_back(migration.version);
     }
+    return applied;
 }
 } // namespace
 

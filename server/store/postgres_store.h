@@ -15,8 +15,8 @@ constexpr const char* tournament_changes_channel = "wickspin_tournaments";
 // The backend's rules on a PostgreSQL server, for more than one api node.
 class PostgresStore final : public SqlStore {
 public:
-    PostgresStore(const std::string& url, std::size_t connections)
-        : SqlStore([url] { return std::make_unique<PostgresConnection>(url); }, connections), url_(url) {}
+    PostgresStore(const std::string& url, std::size_t connections, SchemaUse schema = SchemaUse::migrate)
+        : SqlStore([url] { return std::make_unique<PostgresConnection>(url); }, connections, schema), url_(url) {}
 
     std::unique_ptr<ChangeNotices> listen_for_tournament_changes(ChangeCallback changed) override {
         return std::make_unique<PostgresChangeListener>(url_, tournament_changes_channel, std::move(changed));

@@ -38,6 +38,12 @@ constexpr SqlStatement commit_without_flush{"count_windows_commit_without_flush"
 void commit_without_flush_on_postgres(SqlConnection& db) {
     if (db.dialect() == SqlDialect::postgres) db.run(commit_without_flush, {});
 }
+constexpr SqlStatement delete_count_windows_around{
+    "delete_count_windows_around",
+    "DELETE FROM count_windows WHERE length(window_key) >= length($1) + length($2) AND substr(window_key, 1, length($1)) = $1 "
+    "AND substr(window_key, length(window_key) - length($2) + 1) = $2 "
+    "AND replace(substr(window_key, length($1) + 1, length(window_key) - length($1) - length($2)), ' ', '') = "
+    "substr(window_key, length($1) + 1, length(window_key) - length($1) - length($2)) RETURNING window_key"};
 
 } // namespace
 
@@ -74,6 +80,12 @@ void SqlStore::change_count_windows(const std::vector<std::string>& keys, TimeMs
             }
         }
         return true;
+    });
+}
+
+int SqlStore::forget_count_windows(const std::string& prefix, const std::string& suffix) {
+    return in_transaction(true, [&](SqlConnection& db) {
+        return static_cast<int>(db.run(delete_count_windows_around, {prefix, suffix}).size());
     });
 }
 

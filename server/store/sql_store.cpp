@@ -84,7 +84,9 @@ constexpr SqlStatement pending_reset{"pending_reset",
 constexpr SqlStatement use_reset{"use_reset", "UPDATE password_resets SET used = 1 WHERE id = $1 AND used = 0 RETURNING id"};
 constexpr SqlStatement void_resets{"void_resets", "UPDATE password_resets SET used = 1 WHERE account_id = $1 AND used = 0"};
 
-Account account_from(const SqlRow& row) {
+} // namespace
+
+Account account_from_row(const SqlRow& row) {
     Account account;
     account.id = as_int(row[0]);
     account.name = as_text(row[1]);
@@ -98,16 +100,23 @@ Account account_from(const SqlRow& row) {
     return account;
 }
 
+namespace {
+
 std::optional<Account> first_account(const std::vector<SqlRow>& rows) {
     if (rows.empty()) return std::nullopt;
-    return account_from(rows.front());
+    return account_from_row(rows.front());
 }
 
 } // namespace
 
-SqlStore::SqlStore(ConnectionPool::Factory factory, std::size_t connections) : pool_(std::move(factory), connections) {
+SqlStore::SqlStore(ConnectionPool::Factory factory, std::size_t connections, SchemaUse schema)
+    : pool_(std::move(factory), connections) {
     auto connection = pool_.acquire();
-    apply_migrations(*connection);
+    if (schema == SchemaUse::migrate) {
+        apply_migrations(*connection);
+    } else {
+        require_current_schema(*connection);
+    }
 }
 
 bool SqlStore::healthy() {
@@ -146,7 +155,7 @@ std::vector<Account> SqlStore::list_accounts(int limit, int offset) {
     return in_statements(false, [&](SqlConnection& db) {
         std::vector<Account> accounts;
         for (const auto& row : db.run(accounts_page, {sql_int(limit), sql_int(offset)})) {
-            accounts.push_back(account_from(row));
+            accounts.push_back(account_from_row(row));
         }
         return accounts;
     });

@@ -10,10 +10,11 @@
 namespace wickspin::store {
 
 // The backend's rules over SQL, written once for both engines (SqliteStore, PostgresStore): they
-// differ only in the connections the pool opens. Migrations run when the store is constructed.
+// differ only in the connections the pool opens. Migrations run when the store is constructed, or
+// the schema must be this build's (SchemaUse).
 class SqlStore : public Store {
 public:
-    SqlStore(ConnectionPool::Factory factory, std::size_t connections);
+    SqlStore(ConnectionPool::Factory factory, std::size_t connections, SchemaUse schema = SchemaUse::migrate);
 
     bool healthy() override;
 
@@ -22,6 +23,7 @@ public:
     std::optional<Account> find_account_by_email_key(const std::string& email_key) override;
     std::optional<Account> find_account_by_social_id(const std::string& social_id) override;
     std::vector<Account> list_accounts(int limit, int offset) override;
+    std::vector<Account> search_accounts(const std::string& text, int limit) override;
     bool set_disabled(AccountId id, bool disabled) override;
 
     WalletChange take_stake(AccountId account, const std::string& match_key, const std::string& room, std::int64_t amount,
@@ -67,8 +69,18 @@ public:
     EditionChange void_edition(std::int64_t tournament_id, int edition, TimeMs now) override;
     PlayOutcome decide_match(std::int64_t match_id, AccountId winner, TimeMs now) override;
 
+    std::optional<std::int64_t> create_operator(const std::string& name, const std::string& password_hash, TimeMs now) override;
+    std::optional<Operator> find_operator(const std::string& name) override;
+    std::vector<std::string> operator_names() override;
+    void add_operator_session(const std::string& token_hash, std::int64_t operator_id, TimeMs now, TimeMs expires) override;
+    std::optional<Operator> session_operator(const std::string& token_hash, TimeMs now) override;
+    void end_operator_session(const std::string& token_hash) override;
+    void audit(const AuditEntry& entry) override;
+    std::vector<AuditEntry> audit_log(int limit) override;
+
     void change_count_windows(const std::vector<std::string>& keys, TimeMs now,
                               const std::function<void(std::vector<CountWindow>&)>& change) override;
+    int forget_count_windows(const std::string& prefix, const std::string& suffix) override;
 
 private:
     template <class Work> auto in_transaction(bool write, Work&& work);
@@ -82,6 +94,10 @@ private:
     ConnectionPool pool_;
     std::atomic<TimeMs> last_count_sweep_ms_{0};
 };
+
+// An account from a row of the accounts' columns in their order (id, name, email, login_type,
+// password_hash, social_id, wallet_coins, disabled, created_at_ms).
+Account account_from_row(const SqlRow& row);
 
 // One call of the store: `work` runs in one transaction on a pooled connection; a connection that
 // failed is not lent again.

@@ -17,9 +17,9 @@ bool is_busy(int code) {
 } // namespace
 
 SqliteConnection::SqliteConnection(const std::filesystem::path& file, std::shared_ptr<SqliteWriterTurn> writers,
-                                   std::chrono::milliseconds busy_wait)
+                                   std::chrono::milliseconds busy_wait, bool create)
     : writers_(std::move(writers)), busy_wait_(busy_wait) {
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(file.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
         const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
         sqlite3_close(db_);

@@ -50,9 +50,10 @@ class SqliteConnection final : public SqlConnection {
 public:
     static constexpr std::chrono::milliseconds default_busy_wait{10'000};
 
+    // Without `create`, a file that is not there is an error rather than a new, empty database.
     explicit SqliteConnection(const std::filesystem::path& file,
                               std::shared_ptr<SqliteWriterTurn> writers = std::make_shared<SqliteWriterTurn>(),
-                              std::chrono::milliseconds busy_wait = default_busy_wait);
+                              std::chrono::milliseconds busy_wait = default_busy_wait, bool create = true);
     ~SqliteConnection() override;
 
     SqlDialect dialect() const override { return SqlDialect::sqlite; }

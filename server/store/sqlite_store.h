@@ -10,13 +10,15 @@ namespace wickspin::store {
 // The embedded default: the backend's rules on one SQLite file (WAL), `connections` at once.
 class SqliteStore final : public SqlStore {
 public:
+    // Without `create`, a file that is not there is an error rather than a new, empty database.
     SqliteStore(const std::filesystem::path& file, std::size_t connections,
-                std::chrono::milliseconds busy_wait = SqliteConnection::default_busy_wait)
+                std::chrono::milliseconds busy_wait = SqliteConnection::default_busy_wait, SchemaUse schema = SchemaUse::migrate,
+                bool create = true)
         : SqlStore(
-              [file, busy_wait, writers = std::make_shared<SqliteWriterTurn>()] {
-                  return std::make_unique<SqliteConnection>(file, writers, busy_wait);
+              [file, busy_wait, create, writers = std::make_shared<SqliteWriterTurn>()] {
+                  return std::make_unique<SqliteConnection>(file, writers, busy_wait, create);
               },
-              connections) {}
+              connections, schema) {}
 };
 
 } // namespace wickspin::store

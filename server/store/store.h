@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "server/store/count_window_store.h"
+#include "server/store/operator_store.h"
 #include "server/store/store_ids.h"
 #include "server/store/tournament_store.h"
 
@@ -33,6 +34,11 @@ struct NewAccount {
     std::int64_t wallet_coins = 0;
     TimeMs created_at_ms = 0;
 };
+
+// What opening a store does with the database's schema: brings it up to this build's version (the
+// server's start), or requires it to be that already (the admin commands; `admin db migrate` first).
+// Either way a schema newer than this build's is refused.
+enum class SchemaUse { migrate, require_current };
 
 enum class ResetOutcome { changed, unknown_or_used, expired };
 
@@ -123,7 +129,7 @@ struct WalletState {
 
 // Everything the backend keeps. Each call is one transaction; implementations are safe to call
 // from several threads at once and block the calling thread while the database works.
-class Store : public TournamentStore, public CountWindowStore {
+class Store : public TournamentStore, public CountWindowStore, public OperatorStore {
 public:
     Store() = default;
     Store(const Store&) = delete;
@@ -138,6 +144,8 @@ public:
     virtual std::optional<Account> find_account_by_email_key(const std::string& email_key) = 0;
     virtual std::optional<Account> find_account_by_social_id(const std::string& social_id) = 0;
     virtual std::vector<Account> list_accounts(int limit, int offset) = 0;
+    // Accounts whose id is `text`, or whose name or e-mail holds it (in any case), lowest id first.
+    virtual std::vector<Account> search_accounts(const std::string& text, int limit) = 0;
     virtual bool set_disabled(AccountId id, bool disabled) = 0;
 
     // Wallets. accounts.wallet_coins is the balance; every change writes a ledger row in the same
