@@ -139,8 +139,10 @@ int main(int argc, char** argv) {
     const bool run_api = !relay_only->parsed();
     const bool run_relay = !api_only->parsed();
     boost::asio::io_context io;
-    // Caught from here on: a SIGHUP (a log rotation) must never end the server.
+    // Caught from here on: a SIGHUP (a log rotation) must never end the server, and a SIGTERM that
+    // comes as soon as a role says it is ready (its ready file) stops it gracefully.
     boost::asio::signal_set hangups(io, SIGHUP);
+    boost::asio::signal_set signals(io, SIGINT, SIGTERM);
     std::vector<std::unique_ptr<server::Role>> roles;
     try {
         auto [api_settings, relay_settings] = server::read_role_settings(config, run_api, run_relay);
@@ -207,7 +209,6 @@ int main(int argc, char** argv) {
     reload.on(hangups);
     server::tell_ready();
 
-    boost::asio::signal_set signals(io, SIGINT, SIGTERM);
     boost::asio::steady_timer grace(io);
     std::vector<server::Role*> in_order;
     for (auto& role : roles) in_order.push_back(role.get());

@@ -126,7 +126,8 @@ TEST_F(ServiceLog, a_redis_error_is_quoted_once) {
         std::this_thread::sleep_for(20ms);
         log = relay.Log();
     }
-    EXPECT_TRUE(std::regex_search(log, std::regex(R"(relay event=presence_failed error="READONLY [^"]+"\n)"))) << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex(R"(relay event=presence_failed error="READONLY [^"]+"( unlogged=\d+)?\n)")))
+        << log;
 }
 
 } // namespace

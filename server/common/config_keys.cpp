@@ -111,6 +111,8 @@ constexpr std::array cluster_keys{
     SettingKey{"ticket_ttl_ms", whole_number, "milliseconds"},
     SettingKey{"key_prefix", text, "text"},
     SettingKey{"ticket_secret_env", text, "the name of an environment variable"},
+    SettingKey{"redis_user", text, "a Redis ACL user name"},
+    SettingKey{"redis_password_env", text, "the name of an environment variable"},
 };
 
 constexpr std::array console_keys{
