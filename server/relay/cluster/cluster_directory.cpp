@@ -18,10 +18,10 @@ ClusterDirectory::ClusterDirectory(boost::asio::io_context& io, const server::Cl
     : redis_(std::make_shared<RedisConnection>(io, config.redis)), node_(config.public_url), holder_(config.holder),
       prefix_(config.key_prefix), presence_ttl_(config.presence_ttl), ticket_ttl_(config.ticket_ttl),
       signer_(config.ticket_secret), announce_timer_(redis_->strand()), sweep_timer_(redis_->strand()) {
-    const std::array<std::string_view, ScriptCount> specific{scripts::announce,    scripts::reset_node,   scripts::sweep,
-                                                             scripts::create,      scripts::claim_random, scripts::take_seat,
-                                                             scripts::claim_named, scripts::release_seat, scripts::set_open,
-                                                             scripts::remove_room, scripts::republish,    scripts::claim_random_or_create};
+    const std::array<std::string_view, ScriptCount> specific{
+        scripts::announce,     scripts::reset_node,  scripts::sweep,       scripts::create,
+        scripts::claim_random, scripts::take_seat,   scripts::claim_named, scripts::release_seat,
+        scripts::set_open,     scripts::remove_room, scripts::republish,   scripts::claim_random_or_create};
     for (std::size_t i = 0; i < ScriptCount; ++i) bodies_[i] = std::string(scripts::common) + std::string(specific[i]);
 }
 
