@@ -15,22 +15,6 @@ namespace wickspin::frontend {
 
 namespace {
 
-// Painted once at these sizes and scaled when drawn.
-int SpritePixels(SpriteShape shape) {
-    switch (shape) {
-    case SpriteShape::Wheel:
-        return 512;
-    case SpriteShape::Pointer:
-        return 128;
-    case SpriteShape::Disc:
-        return 256;
-    case SpriteShape::Panel:
-    case SpriteShape::Plain:
-        return 0;
-    }
-    return 0;
-}
-
 SDL_Texture* TextureFromImage(SDL_Renderer* renderer, const RgbaImage& image) {
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image.rgba.data()), image.width,
                                                               image.height, 32, image.width * 4, SDL_PIXELFORMAT_RGBA32);

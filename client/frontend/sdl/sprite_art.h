@@ -43,6 +43,22 @@ inline constexpr float kWheelHubRadius = 0.07F;
 // Corner radius of a "panel" whose Image asks for none, as a fraction of its shorter side.
 inline constexpr float kPanelCornerFraction = 0.12F;
 
+// The size each textured shape is painted at once, scaled when drawn (0: drawn as geometry).
+[[nodiscard]] constexpr int SpritePixels(SpriteShape shape) {
+    switch (shape) {
+    case SpriteShape::Wheel:
+        return 512;
+    case SpriteShape::Pointer:
+        return 128;
+    case SpriteShape::Disc:
+        return 256;
+    case SpriteShape::Panel:
+    case SpriteShape::Plain:
+        return 0;
+    }
+    return 0;
+}
+
 // The picture of a textured shape at `pixels` x `pixels` (Wheel, with these sectors; Pointer, Disc);
 // nothing for the shapes drawn as geometry, nor for a wheel without sectors.
 [[nodiscard]] std::optional<RgbaImage> PaintSprite(SpriteShape shape, int pixels, std::span<const float> sectors = {});

@@ -15,22 +15,6 @@ std::uint32_t Packed(engine::Color colour) {
     return (std::uint32_t{colour.r} << 24) | (std::uint32_t{colour.g} << 16) | (std::uint32_t{colour.b} << 8) | colour.a;
 }
 
-// Painted once at these sizes and scaled when drawn, as in the window.
-int PicturePixels(SpriteShape shape) {
-    switch (shape) {
-    case SpriteShape::Wheel:
-        return 512;
-    case SpriteShape::Pointer:
-        return 128;
-    case SpriteShape::Disc:
-        return 256;
-    case SpriteShape::Panel:
-    case SpriteShape::Plain:
-        return 0;
-    }
-    return 0;
-}
-
 } // namespace
 
 void WebRenderer::Render(const engine::Engine& engine) {
@@ -78,7 +62,7 @@ int WebRenderer::Picture(SpriteShape shape, const std::vector<float>* sectors) {
     int& id = shape == SpriteShape::Wheel && sectors ? wheels_[*sectors] : pictures_[shape];
     if (id == 0) {
         const std::span<const float> wedges = sectors ? std::span<const float>(*sectors) : std::span<const float>();
-        const auto image = PaintSprite(shape, PicturePixels(shape), wedges);
+        const auto image = PaintSprite(shape, SpritePixels(shape), wedges);
         if (!image) return 0;
         id = next_picture_++;
         wickspin_add_picture(id, image->rgba.data(), image->width, image->height);
