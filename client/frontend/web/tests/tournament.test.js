@@ -7,7 +7,7 @@ import {after, before, test} from 'node:test';
 import {launchBrowser, openGame, patience, playMatch, press, runNative, signUpAndIn, startServer, waitShown} from './support.js';
 
 // Resolves with the first match of `pattern` in what the native client `bot` printed, once it prints it.
-async function printed(bot, pattern, timeout = 5 * patience) {
+async function printed(bot, pattern, timeout = patience) {
   const until = Date.now() + timeout;
   for (;;) {
     const found = bot.log().match(pattern);
@@ -47,28 +47,24 @@ test('a browser player plays its league match against a native bot', async () =>
                          '--sign-up', `Bot${i}`, '--email', `bot${i}@example.com`, '--password', `bot password ${i}`]));
   }
   // Once the league screen lists all eight, this player's own match's Play meets its scheduled
-  // opponent (pressed before, it would wait for nobody and play the computer).
-  const play = await (await page.waitForFunction(() => {
-    for (let place = 0; place < 8; ++place) {
-      if (window.wickspin.text(`ScheduleScreen/Place${place}`) === 'Open place') return false;
-    }
+  // opponent (pressed before, it would wait for nobody and play the computer). The opponent is the
+  // other name of that match's pair, read now: the match scene replaces the league screen.
+  const {play, opponent} = await (await page.waitForFunction(() => {
+    const names = [];
+    for (let place = 0; place < 8; ++place) names.push(window.wickspin.text(`ScheduleScreen/Place${place}`));
+    if (names.includes('Open place')) return false;
     for (let match = 1; match <= 4; ++match) {
-      if (window.wickspin.where(`PlayLeague${match}`)) return `PlayLeague${match}`;
+      const pair = names.slice(2 * match - 2, 2 * match);
+      if (pair.includes('Webster') && window.wickspin.where(`PlayLeague${match}`)) {
+        return {play: `PlayLeague${match}`, opponent: pair.find((name) => name !== 'Webster')};
+      }
     }
     return false;
   }, null, {timeout: 3 * patience})).jsonValue();
+  assert.match(opponent, /^Bot[1-7]$/);
   await press(page, play);
   const verdict = await playMatch(page);
 
-  const opponent = await page.evaluate(() => {
-    for (let place = 0; place < 8; ++place) {
-      const name = window.wickspin.text(`ScheduleScreen/Place${place}`);
-      const other = window.wickspin.text(`ScheduleScreen/Place${place ^ 1}`);
-      if (name === 'Webster') return other;
-    }
-    return '';
-  });
-  assert.match(opponent, /^Bot[1-7]$/);
   const bot = bots[Number(opponent.slice(3)) - 1];
   // The bot says how its league match went, once it is decided for it too.
   const [, botVerdict] = await printed(bot, /stage: league (win|loss) vs Webster/);
