@@ -129,7 +129,7 @@ void TournamentPlayer::Join() {
     auto* entry = ChildNamed(browser->_parentOfTournamentsMode.get(), tournament_);
     if (!entry) return;
     if (Tap(entry)) {
-        out_ << "tournament: joining " << tournament_ << '\n';
+        Say("tournament: joining " + tournament_);
         ToStep(Step::JoinAnswer);
     } else {
         // Full: the player may hold one of its places already; my contests tells.
@@ -195,7 +195,7 @@ bool TournamentPlayer::ToldTheOpponentStartedAlone() const {
 
 void TournamentPlayer::Match() {
     if (ToldTheOpponentStartedAlone()) {
-        out_ << "stage: " << stage_ << " not played: " << kOpponentStartedAlone << '\n';
+        Say("stage: " + stage_ + " not played: " + kOpponentStartedAlone);
         Finish("out in " + stage_);
         return;
     }
@@ -203,7 +203,7 @@ void TournamentPlayer::Match() {
     if (!verdict) return;
     auto* wheel = game::FortuneWheelManager::_instance.get();
     const std::string opponent = wheel && wheel->opponentName ? wheel->opponentName->text : std::string();
-    out_ << "stage: " << stage_ << ' ' << *verdict << " vs " << opponent << '\n';
+    Say("stage: " + stage_ + ' ' + *verdict + " vs " + opponent);
     if (*verdict == "loss") {
         Finish("out in " + stage_);
     } else if (stage_ == "final") {
@@ -216,7 +216,7 @@ void TournamentPlayer::Match() {
 void TournamentPlayer::WayOn() {
     // The backend may refuse the result after the popup showed it: the popup then says so instead.
     if (ShownVerdict() == "loss") {
-        out_ << "stage: " << stage_ << " not recorded\n";
+        Say("stage: " + stage_ + " not recorded");
         Finish("out in " + stage_);
         return;
     }
@@ -243,6 +243,10 @@ void TournamentPlayer::Panel() {
         Tap(retry);
     }
 }
+
+// A line another program may be waiting for while this player goes on: written out at once, not
+// kept in the stream's buffer until the run ends.
+void TournamentPlayer::Say(const std::string& line) { out_ << line << '\n' << std::flush; }
 
 void TournamentPlayer::Finish(std::string outcome) { outcome_ = std::move(outcome); }
 

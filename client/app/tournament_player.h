@@ -50,6 +50,7 @@ private:
     [[nodiscard]] bool ToldTheOpponentStartedAlone() const;
     void WayOn();
     void Panel();
+    void Say(const std::string& line);
     void Finish(std::string outcome);
 
     engine::Engine& engine_;

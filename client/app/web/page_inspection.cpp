@@ -77,17 +77,21 @@ EMSCRIPTEN_KEEPALIVE const char* wickspin_inspect_text(const char* path) {
     return app::answer.c_str();
 }
 
-// The object's centre and size in the canvas's pixels, and whether a button takes presses, as JSON
+// The object's centre and size in the canvas's pixels, and for a button whether a press at its
+// centre would reach it (it takes presses and nothing drawn over it catches them first), as JSON
 // ({} when it is not shown).
 EMSCRIPTEN_KEEPALIVE const char* wickspin_inspect_where(const char* path) {
     using namespace wickspin;
     auto json = nlohmann::json::object();
     if (const auto* object = app::Named(path); object && object->activeInHierarchy()) {
+        const auto& engine = app::inspected->engine();
         const auto& box = app::inspected->renderer().letterbox();
-        const auto placement = engine::PlacementOf(*object, app::inspected->engine().canvas_size());
+        const auto placement = engine::PlacementOf(*object, engine.canvas_size());
         const auto centre = box.ToOutput(placement.center);
         json = {
             {"x", centre.x}, {"y", centre.y}, {"width", placement.size.x * box.scale}, {"height", placement.size.y * box.scale}};
+        if (const auto* button = object->GetComponent<engine::Button>())
+            json["interactable"] = button->interactable && engine.HitTest(placement.center) == object;
     }
     app::answer = json.dump();
     return app::answer.c_str();

@@ -77,8 +77,10 @@ export async function startServer({socialProvider, appSecret, origins = []} = {}
   const folder = scratch('server');
   const portFile = path.join(folder, 'api.port');
   const ready = path.join(folder, 'relay.ready');
+  // A test ends its matches when it is done: the server then stops at once instead of letting
+  // what its players left behind run on.
   fs.writeFileSync(path.join(folder, 'server.toml'),
-                   `[api]\nport_file = ${JSON.stringify(portFile)}\nweb_origins = ${JSON.stringify(origins)}\n`);
+                   `[api]\nport_file = ${JSON.stringify(portFile)}\nweb_origins = ${JSON.stringify(origins)}\n[relay]\nstop_grace_ms = 0\n`);
   const args = ['--config', path.join(folder, 'server.toml'), '--data', path.join(folder, 'data'), '--relay-listen', '127.0.0.1:0',
                 '--api-listen', '127.0.0.1:0', '--ready-file', ready, '--web-root', binaries.webRoot];
   if (socialProvider) args.push('--social-provider', socialProvider);
