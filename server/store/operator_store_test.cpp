@@ -2,8 +2,7 @@
 // sessions, the audit log, the account search and the ending of an account's sessions.
 #include <gtest/gtest.h>
 
-#include "server/store/open_store.h"
-#include "testsupport/server/api_test_support.h"
+#include "testsupport/server/scratch_database.h"
 
 namespace wickspin::store {
 namespace {
@@ -13,21 +12,14 @@ using api::testing::Engine;
 class OperatorStoreTest : public ::testing::TestWithParam<Engine> {
 protected:
     void SetUp() override {
-        if (GetParam() == Engine::postgres) {
-            const auto url = api::testing::test_postgres_url();
-            if (!url) GTEST_SKIP() << api::testing::no_postgres_message;
-            schema_ = std::make_unique<api::testing::ScratchSchema>(*url);
-            store_ = open_postgres_store(schema_->url(), 1);
-        } else {
-            store_ = open_sqlite_store(scratch_.path() / "console.db", 1);
-        }
+        if (!database_.available()) GTEST_SKIP() << api::testing::no_postgres_message;
+        store_ = database_.open_store();
     }
     AccountId account(const std::string& name, const std::string& email) {
         return *store_->create_account({name, email, email, "hash", "NORMAL", std::nullopt, 100, 0});
     }
 
-    api::testing::ScratchDir scratch_;
-    std::unique_ptr<api::testing::ScratchSchema> schema_;
+    api::testing::ScratchDatabase database_{GetParam()};
     std::unique_ptr<Store> store_;
 };
 

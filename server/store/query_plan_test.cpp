@@ -20,8 +20,7 @@
 
 #include "server/store/postgres_connection.h"
 #include "server/store/sql_store.h"
-#include "server/store/sqlite_connection.h"
-#include "testsupport/server/api_test_support.h"
+#include "testsupport/server/scratch_database.h"
 
 namespace wickspin::store {
 namespace {
@@ -245,24 +244,15 @@ void fill(SqlConnection& db) {
 class QueryPlans : public ::testing::TestWithParam<Engine> {
 protected:
     void SetUp() override {
-        if (GetParam() == Engine::postgres) {
-            const auto url = api::testing::test_postgres_url();
-            if (!url) GTEST_SKIP() << api::testing::no_postgres_message;
-            schema_ = std::make_unique<api::testing::ScratchSchema>(*url);
-        }
+        if (!database_.available()) GTEST_SKIP() << api::testing::no_postgres_message;
         store_ = std::make_unique<SqlStore>(
-            [this] { return std::make_unique<PlanningConnection>(connect(), log_, schema_ ? schema_->url() : std::string()); },
-            1);
+            [this] { return std::make_unique<PlanningConnection>(connect(), log_, database_.postgres_url()); }, 1);
         fill(*connect());
     }
 
-    std::unique_ptr<SqlConnection> connect() {
-        if (schema_) return std::make_unique<PostgresConnection>(schema_->url());
-        return std::make_unique<SqliteConnection>(scratch_.path() / "wickspin.db");
-    }
+    std::unique_ptr<SqlConnection> connect() { return database_.connect(); }
 
-    api::testing::ScratchDir scratch_;
-    std::unique_ptr<api::testing::ScratchSchema> schema_;
+    api::testing::ScratchDatabase database_{GetParam()};
     PlanLog log_;
     std::unique_ptr<SqlStore> store_;
 };

@@ -1,10 +1,7 @@
 // A database from before the wallet ledger, with accounts in it, gets one opening row per account.
 #include <gtest/gtest.h>
 
-#include "server/store/open_store.h"
-#include "server/store/postgres_connection.h"
-#include "server/store/sqlite_connection.h"
-#include "testsupport/server/api_test_support.h"
+#include "testsupport/server/scratch_database.h"
 
 namespace wickspin::store {
 namespace {
@@ -14,22 +11,13 @@ using api::testing::Engine;
 class WalletMigration : public ::testing::TestWithParam<Engine> {
 protected:
     void SetUp() override {
-        if (GetParam() == Engine::postgres) {
-            const auto url = api::testing::test_postgres_url();
-            if (!url) GTEST_SKIP() << api::testing::no_postgres_message;
-            schema_ = std::make_unique<api::testing::ScratchSchema>(*url);
-        }
+        if (!database_.available()) GTEST_SKIP() << api::testing::no_postgres_message;
     }
 
-    std::unique_ptr<Store> open() { return schema_ ? open_postgres_store(schema_->url(), 1) : open_sqlite_store(file(), 1); }
-    std::unique_ptr<SqlConnection> connect() {
-        if (schema_) return std::make_unique<PostgresConnection>(schema_->url());
-        return std::make_unique<SqliteConnection>(file());
-    }
-    std::filesystem::path file() const { return scratch_.path() / "wickspin.db"; }
+    std::unique_ptr<Store> open() { return database_.open_store(); }
+    std::unique_ptr<SqlConnection> connect() { return database_.connect(); }
 
-    api::testing::ScratchDir scratch_;
-    std::unique_ptr<api::testing::ScratchSchema> schema_;
+    api::testing::ScratchDatabase database_{GetParam()};
 };
 
 TEST_P(WalletMigration, accounts_made_before_the_ledger_get_an_opening_row_with_their_balance) {
